@@ -1,0 +1,37 @@
+// TWFileStream: the stream through which engine code opens a file by name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/U_Stream.h"
+#include "engine/U_UnicodeUtils.h"
+
+namespace orv {
+
+class TWFileStream : public TStream {
+public:
+    // Mode: fmOpenRead/Write/ReadWrite | fmShare..., or fmCreate.
+    // Throws std::runtime_error "Cannot open file %s" / "Cannot create file %s".
+    TWFileStream(const std::string& FileName, std::uint32_t Mode, std::uint32_t Rights = 0);
+    ~TWFileStream() override;
+    TWFileStream(const TWFileStream&) = delete;
+    TWFileStream& operator=(const TWFileStream&) = delete;
+
+    // Short transfers are continued until done; Read returns less only at the end of
+    // the file. A failed read or write throws std::runtime_error.
+    std::int64_t Read(void* Buffer, std::int64_t Count) override;
+    std::int64_t Write(const void* Buffer, std::int64_t Count) override;
+    std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
+    std::int64_t GetSize() override;
+    void SetSize(std::int64_t NewSize) override;  // throws on failure
+
+    int Handle() const { return Fd_; }
+    const std::string& FileName() const { return FileName_; }
+
+private:
+    int Fd_ = -1;
+    std::string FileName_;
+};
+
+}  // namespace orv

@@ -1,0 +1,56 @@
+// Small shared helpers: byte counts and times for display, version comparison,
+// subtitle line cutting, drive space, file size, shell open, alignment and byte order.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "engine/U_DateTime.h"
+
+namespace orv {
+
+// Never set on this platform: the old-system path of the file layer does not exist here.
+inline constexpr bool IsWin9x = false;
+inline bool DetectWin9x() { return IsWin9x; }
+
+std::string FormatByteSize(std::int64_t Size);
+std::string FormatMegaBytes(std::int64_t Size);
+// "%.2d%s%.2d": total minutes of the time of day, the separator, seconds.
+std::string FormatMinSec(char Separator, TDateTime Time);
+int CompareVersions(const std::string& A, const std::string& B);
+
+// Break characters: a set of 8-bit codes, tested against the low 8 bits of a character.
+using TBreakChars = std::bitset<256>;
+TBreakChars MakeBreakChars(const std::string& Chars);
+// Cut one line off the front of Text for word wrap (N: wanted length, Max: hard limit).
+void CutLine(std::u32string& Text, const TBreakChars& BreakChars, int N, std::u32string& Line, int Max);
+void CutLineBalanced(std::u32string& Text, const TBreakChars& BreakChars, int N, std::u32string& Line, int Max);
+// Text with blanks and control characters (codes up to 32) removed at both ends.
+std::u32string TrimControls(const std::u32string& Text);
+
+inline char LowerAsciiChar(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C + 32) : C; }
+
+// Bytes available to the user on the file system holding Path (the current folder when empty); -1 on failure.
+std::int64_t DiskFreeSpace(const std::string& Path);
+// Size of the named file, 0 when it does not exist.
+std::int64_t GetFileSize64(const std::string& FileName);
+// Opens a document, folder or web address with the desktop's handler (no shell involved).
+bool ShellOpen(const std::string& Target);
+// The user's documents folder (XDG), not created; empty when it cannot be told.
+std::string GetMyDocumentsFolder();
+
+inline std::uint32_t AlignUp(std::uint32_t Value, std::uint32_t Alignment) {
+    return (Value + Alignment - 1) & ~(Alignment - 1);
+}
+inline std::int64_t AlignUp64(std::uint32_t Alignment, std::int64_t Value) {
+    return (Value + Alignment - 1) & ~static_cast<std::int64_t>(Alignment - 1);
+}
+std::int64_t MinInt64(std::initializer_list<std::int64_t> Values);
+inline std::uint32_t SwapBytes32(std::uint32_t V) { return __builtin_bswap32(V); }
+inline std::uint32_t SwapBytes16(std::uint32_t V) {
+    return (V & 0xFFFF0000u) | ((V & 0xFFu) << 8) | ((V >> 8) & 0xFFu);
+}
+
+}  // namespace orv
