@@ -17,6 +17,7 @@ namespace orv {
 inline constexpr std::int64_t VobPartLimit = 0x3FFF8000;
 
 class TFileClusterReadOnlyStream;
+class TFileClusterRWStream;
 
 class TFileAtom {
 public:
@@ -38,6 +39,7 @@ public:
 
 private:
     friend class TFileCluster;
+    friend class TFileClusterRWStream;
     std::int64_t FileSize_ = 0;
 };
 
@@ -77,6 +79,7 @@ public:
 
 private:
     friend class TFileClusterReadOnlyStream;
+    friend class TFileClusterRWStream;
     std::vector<std::unique_ptr<TFileAtom>> Items_;
     std::string Path_;
     TFileClusterReadOnlyStream* Stream_ = nullptr;

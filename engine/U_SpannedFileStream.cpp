@@ -1,0 +1,77 @@
+#include "engine/U_SpannedFileStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "engine/U_Format.h"
+
+namespace orv {
+
+TWFileStream::TWFileStream(const std::string& FileName, std::uint32_t Mode, std::uint32_t /*Rights*/)
+    : FileName_(FileName) {
+    if ((Mode & 0xFFFF) == fmCreate) {
+        Fd_ = UniCreateFile(FileName);
+        if (Fd_ < 0) throw std::runtime_error(Format("Cannot create file %s", {FileName}));
+    } else {
+        Fd_ = UniFileOpen(FileName, Mode);
+        if (Fd_ < 0) throw std::runtime_error(Format("Cannot open file %s", {FileName}));
+    }
+}
+
+TWFileStream::~TWFileStream() {
+    if (Fd_ >= 0) ::close(Fd_);
+}
+
+std::int64_t TWFileStream::Read(void* Buffer, std::int64_t Count) {
+    auto* p = static_cast<std::uint8_t*>(Buffer);
+    std::int64_t total = 0;
+    while (total < Count) {
+        ssize_t n = ::read(Fd_, p + total, static_cast<size_t>(Count - total));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error(Format("Error reading %s: %s", {FileName_, std::strerror(errno)}));
+        }
+        if (n == 0) break;
+        total += n;
+    }
+    return total;
+}
+
+std::int64_t TWFileStream::Write(const void* Buffer, std::int64_t Count) {
+    const auto* p = static_cast<const std::uint8_t*>(Buffer);
+    std::int64_t total = 0;
+    while (total < Count) {
+        ssize_t n = ::write(Fd_, p + total, static_cast<size_t>(Count - total));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error(Format("Error writing %s: %s", {FileName_, std::strerror(errno)}));
+        }
+        if (n == 0) throw std::runtime_error(Format("Error writing %s: %s", {FileName_, "no space"}));
+        total += n;
+    }
+    return total;
+}
+
+std::int64_t TWFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
+    int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+    off_t r = ::lseek(Fd_, static_cast<off_t>(Offset), whence);
+    return r < 0 ? -1 : static_cast<std::int64_t>(r);
+}
+
+std::int64_t TWFileStream::GetSize() {
+    struct stat st {};
+    if (::fstat(Fd_, &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+void TWFileStream::SetSize(std::int64_t NewSize) {
+    if (::lseek(Fd_, static_cast<off_t>(NewSize), SEEK_SET) < 0 || ::ftruncate(Fd_, static_cast<off_t>(NewSize)) != 0)
+        throw std::runtime_error(Format("Error resizing %s: %s", {FileName_, std::strerror(errno)}));
+}
+
+}  // namespace orv

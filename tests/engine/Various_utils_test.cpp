@@ -1,0 +1,114 @@
+#include "engine/Various_utils.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "tests/support/TempDir.h"
+
+using namespace orv;
+
+TEST(FormatByteSize, UnitsAndDigits) {
+    const std::int64_t K = 1024, T = K * K * K * K;
+    struct { std::int64_t in; const char* out; } cases[] = {
+        {0, "0    b."},       {1023, "1023 b."},          {1024, "1 Kb."},
+        {1536, "1.5 Kb."},    {1048064, "1023 Kb."},       {1048576, "1 Mb."},
+        {K * K * K * 3 / 2, "1.5 Gb."}, {T * 1500, "1500 Tb."}, {T * 1024 * 5, "5120 Tb."}};
+    for (auto c : cases) EXPECT_EQ(FormatByteSize(c.in), c.out) << c.in;
+}
+
+TEST(FormatMegaBytes, BelowAndAboveOneMegabyte) {
+    EXPECT_EQ(FormatMegaBytes(524288), "0.5 Mb.");
+    EXPECT_EQ(FormatMegaBytes(3 * 1048576 + 1000), "3 Mb.");
+}
+
+TEST(FormatMinSec, CountsHoursAsMinutes) {
+    EXPECT_EQ(FormatMinSec(':', EncodeDate(2020, 5, 6) + EncodeTime(1, 2, 3, 0)), "62:03");
+    EXPECT_EQ(FormatMinSec('.', EncodeTime(0, 0, 9, 0)), "00.09");
+}
+
+TEST(CompareVersions, DigitGroups) {
+    struct { const char* a; const char* b; int sign; } cases[] = {
+        {"2.0.0.95", "2.0.0.95", 0}, {"10", "9", 1},     {"", "1", -1},
+        {"2.0.0.95", "2.0.1", -1},   {"1.0", "1.0.0", 0}, {"v2.1 beta", "2.1", 0},
+        {"2.0.1.0", "2.0.0.999", 1}};
+    for (auto c : cases) {
+        int r = CompareVersions(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    }
+    EXPECT_EQ(CompareVersions("10", "9"), 1);
+}
+
+TEST(CutLine, BreaksNearTheWantedLength) {
+    const TBreakChars blanks = MakeBreakChars(" -");
+    {
+        std::u32string text = U"0123456789 abcdef ghij", line;
+        CutLine(text, blanks, 10, line, 20);
+        EXPECT_EQ(line, U"0123456789");
+        EXPECT_EQ(text, U"abcdef ghij");
+    }
+    {
+        std::u32string text = U"012345-789abcdefghij", line;  // hyphen stays on the line
+        CutLine(text, blanks, 10, line, 20);
+        EXPECT_EQ(line, U"012345-");
+        EXPECT_EQ(text, U"789abcdefghij");
+    }
+    {
+        std::u32string text = U"0123456789abcdefghij xyz", line;  // nothing up to Max + 1
+        CutLine(text, blanks, 10, line, 12);
+        EXPECT_EQ(line, U"0123456789-");
+        EXPECT_EQ(text, U"abcdefghij xyz");
+    }
+    {
+        std::u32string text = U"  short  ", line;
+        CutLine(text, blanks, 10, line, 20);
+        EXPECT_EQ(line, U"short");
+        EXPECT_TRUE(text.empty());
+    }
+}
+
+TEST(CutLineBalanced, WholeWhenShortElseLastBreakBeforeMax) {
+    const TBreakChars blanks = MakeBreakChars(" ");
+    std::u32string text = U"one two three", line;
+    CutLineBalanced(text, blanks, 5, line, 20);
+    EXPECT_EQ(line, U"one two three");
+    EXPECT_TRUE(text.empty());
+
+    text = U"aaaa bbbb cccc dddd";
+    CutLineBalanced(text, blanks, 8, line, 12);
+    EXPECT_EQ(line, U"aaaa bbbb");
+    EXPECT_EQ(text, U"cccc dddd");
+
+    text = U"abcdefghijklmnopqrstuvwxyz";
+    CutLineBalanced(text, blanks, 8, line, 12);
+    EXPECT_EQ(line, U"abcdefghij-");
+}
+
+TEST(Numbers, AlignmentAndByteOrder) {
+    EXPECT_EQ(AlignUp(2049, 2048), 4096u);
+    EXPECT_EQ(AlignUp(2048, 2048), 2048u);
+    EXPECT_EQ(AlignUp64(2048, 0x100000001LL), 0x100000800LL);
+    EXPECT_EQ(SwapBytes16(0x12345678), 0x12347856u);
+    EXPECT_EQ(SwapBytes32(0x12345678), 0x78563412u);
+    EXPECT_EQ(MinInt64({5, -3, 9}), -3);
+    EXPECT_EQ(LowerAsciiChar('Q'), 'q');
+    EXPECT_EQ(LowerAsciiChar('\xC4'), '\xC4');
+}
+
+TEST(Folders, DocumentsFolderFromUserDirs) {
+    test::TempDir cfg;
+    test::WriteFile(cfg.file("user-dirs.dirs"), "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    const char* oldCfg = getenv("XDG_CONFIG_HOME");
+    std::string saved = oldCfg ? oldCfg : "";
+    setenv("XDG_CONFIG_HOME", cfg.path().c_str(), 1);
+    setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(GetMyDocumentsFolder(), "/home/someone/Papers");
+    if (oldCfg) setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(Folders, FreeSpaceOfAFolderNotYetCreated) {
+    test::TempDir dir;
+    std::int64_t here = DiskFreeSpace(dir.str());
+    EXPECT_GT(here, 0);
+    EXPECT_GT(DiskFreeSpace(dir.str() + "not/yet/made/"), 0);
+    EXPECT_FALSE(ShellOpen(""));
+}
