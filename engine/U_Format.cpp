@@ -30,14 +30,14 @@ std::uint64_t TFmtArg::asUInt64() const {
 
 namespace {
 
-struct Spec {
+struct Directive {
     bool left = false;
     int width = -1;
     int prec = -1;
     char type = 0;
 };
 
-std::string Pad(std::string body, const Spec& s) {
+std::string Pad(std::string body, const Directive& s) {
     if (s.width > 0 && static_cast<int>(body.size()) < s.width) {
         std::string fill(static_cast<size_t>(s.width) - body.size(), ' ');
         if (s.left)
@@ -77,7 +77,7 @@ std::string Grouped(const std::string& fixed) {
     return out;
 }
 
-std::optional<std::string> One(const Spec& s, const TFmtArg& a) {
+std::optional<std::string> One(const Directive& s, const TFmtArg& a) {
     using K = TFmtArg::Kind;
     switch (s.type) {
         case 'd': {
@@ -181,7 +181,7 @@ bool TryFormat(std::string_view Fmt, std::span<const TFmtArg> Args, std::string&
             ++i;
             continue;
         }
-        Spec s;
+        Directive s;
         // Optional "index:" (digits or '*' followed by a colon).
         {
             size_t save = i;
