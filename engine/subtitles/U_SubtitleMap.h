@@ -1,0 +1,70 @@
+// Layout and colour choice of a text subtitle: the lines with their tags are stripped,
+// wrapped by the style's wrap style, and the tags put back into the wrapped lines.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Various_utils.h"
+#include "engine/subtitles/U_SttBase.h"
+#include "engine/subtitles/U_SttPalette.h"
+#include "platform/TextEngine.h"
+
+namespace orv {
+
+using TSttLines = std::vector<std::u32string>;
+
+// Where lines may be cut: tab, space, comma, hyphen, full stop, colon, semicolon.
+const TBreakChars& SubtitleBreakChars();
+
+// One laid-out line cut into segments at its escapes ("\N", "\n", "\\") for a wrap style.
+std::vector<std::u32string> SplitSubtitleEscapes(const std::u32string& Line, E_Wrap_Style Style);
+// The lines wrapped by a wrap style with L characters per line. When Origins is given it
+// receives, for every wrapped line, the index of the line it came from.
+TSttLines WrapSubtitleLines(const TSttLines& Lines, E_Wrap_Style Style, int L,
+                            std::vector<int>* Origins = nullptr);
+
+class TSubtitleMap {
+public:
+    // Palette: the caller's (not owned, may be null); Style copied into a private entry.
+    TSubtitleMap(TDVDPalette* Palette, const TTypeSettingEntry* Style);
+    virtual ~TSubtitleMap();
+    TSubtitleMap(const TSubtitleMap&) = delete;
+    TSubtitleMap& operator=(const TSubtitleMap&) = delete;
+
+    // Copies the style into the private entry (a missing style is ignored).
+    virtual void AssignTypeSetting(const TTypeSettingEntry* Style);
+    virtual TTextSize GetTextExtent(const std::u32string& Text) = 0;
+    // Font colours into the private style and the palette.
+    virtual void ChooseColors();
+    virtual void Render() {}
+
+    void SetLines(const TSttLines& Lines);
+    // When dirty: palette colours, ChooseColors, LayoutText, Render.
+    void Prepare();
+    void LayoutText();
+
+    const TSttLines& SourceLines() const { return sourceLines_; }
+    const TSttLines& LaidOutLines() const { return lines_; }
+    int ColorCount() const { return colorCount_; }
+    bool Dirty() const { return dirty_; }
+    const TTypeSettingEntry& Style() const { return *style_; }
+    TDVDPalette* Palette() const { return palette_; }
+
+protected:
+    // Characters per line for a style whose LineBreak is 0.
+    virtual int LineBreakForFont(const TTextFont& Font);
+
+    TTypeSettingEntry& StyleRef() { return *style_; }
+
+    TBreakChars breakChars_;
+    std::unique_ptr<TTypeSettingEntry> style_;
+    TDVDPalette* palette_ = nullptr;
+    int colorCount_ = 1;
+    TSttLines sourceLines_;
+    TSttLines lines_;
+    bool dirty_ = true;
+};
+
+}  // namespace orv

@@ -1,0 +1,174 @@
+// Layout: escapes, wrap styles and the tags put back into wrapped lines.
+#include "engine/subtitles/U_SubtitleMap.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/subtitles/U_SubtitleMap8.h"
+#include "platform/TextEngineFake.h"
+
+namespace orv {
+namespace {
+
+using Lines = TSttLines;
+
+TEST(SubtitleEscapes, ByWrapStyle) {
+    struct Case {
+        std::u32string line;
+        E_Wrap_Style style;
+        Lines segments;
+    };
+    const Case cases[] = {
+        {U"a\\nb", WS_NO_WORDWRAP, {U"a", U"b"}},
+        {U"a\\nb", WS_SMART_EVEN, {U"a b"}},
+        {U"a\\nb", WS_EOL_WORDWRAP, {U"a b"}},
+        {U"a\\Nb", WS_EOL_WORDWRAP, {U"a", U"b"}},
+        {U"a\\Nb", WS_NO_WORDWRAP, {U"a", U"b"}},
+        {U"a\\Nb", WS_TOP_WIDER, {U"a b"}},
+        {U"a\\\\b\\xc\\", WS_SMART_EVEN, {U"a\\b\\xc\\"}},
+        {U"a\\N", WS_NO_WORDWRAP, {U"a"}},
+        {U"\\N\\Nb", WS_NO_WORDWRAP, {U"", U"", U"b"}},
+        {U"", WS_SMART_EVEN, {U""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitSubtitleEscapes(c.line, c.style), c.segments);
+}
+
+TEST(SubtitleWrap, Styles) {
+    struct Case {
+        Lines in;
+        E_Wrap_Style style;
+        int L;
+        Lines out;
+    };
+    const std::u32string seven = U"one two three four five six seven";
+    const Case cases[] = {
+        {{U"short"}, WS_SMART_EVEN, 10, {U"short"}},
+        {{U"aaaa bbbb cccc dddd"}, WS_SMART_EVEN, 10, {U"aaaa bbbb", U"cccc dddd"}},
+        {{seven}, WS_TOP_WIDER, 20, {U"one two three four", U"five six seven"}},
+        {{seven}, WS_BOTTOM_WIDER, 20, {U"one two three", U"four five six seven"}},
+        {{U"Hello world again"}, WS_EOL_WORDWRAP, 8, {U"Hello", U"world", U"again"}},
+        {{U"abcdefghijkl"}, WS_EOL_WORDWRAP, 8, {U"abcdef-", U"ghijkl"}},
+        {{seven}, WS_NO_WORDWRAP, 5, {seven}},
+        {{U"", U"x"}, WS_TOP_WIDER, 10, {U"", U"x"}},  // an empty line keeps its place
+        {{U"", U"x"}, WS_BOTTOM_WIDER, 10, {U"", U"x"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WrapSubtitleLines(c.in, c.style, c.L), c.out) << int(c.style);
+}
+
+TEST(SubtitleWrap, TinyLineLengthsEnd) {
+    for (int style = WS_SMART_EVEN; style <= WS_BOTTOM_WIDER; ++style)
+        for (int L : {0, 1, 2, 3}) {
+            Lines out = WrapSubtitleLines({U"abc def, ghi"}, static_cast<E_Wrap_Style>(style), L);
+            EXPECT_FALSE(out.empty());
+        }
+}
+
+TEST(SubtitleWrap, OriginsNameTheSourceLine) {
+    std::vector<int> origins;
+    Lines out = WrapSubtitleLines({U"aaaa bbbb", U"c", U"dddd eeee"}, WS_EOL_WORDWRAP, 5, &origins);
+    EXPECT_EQ(out, (Lines{U"aaaa", U"bbbb", U"c", U"dddd", U"eeee"}));
+    EXPECT_EQ(origins, (std::vector<int>{0, 0, 1, 2, 2}));
+}
+
+// A map drawing with the fake engine on a style with the given wrap.
+struct LayoutFixture {
+    TDVDPalette palette;
+    TTypeSettingEntry style;
+    TFakeTextEngine* engine = nullptr;
+    std::unique_ptr<TSubtitleMap8> map;
+
+    void Make(E_Wrap_Style Wrap, int L) {
+        style.SetWrapStyle(Wrap);
+        style.SetLineBreak(static_cast<std::uint16_t>(L));
+        style.SetRenderResX(200);
+        style.SetRenderResY(100);
+        auto e = std::make_unique<TFakeTextEngine>();
+        engine = e.get();
+        map = std::make_unique<TSubtitleMap8>(&palette, &style, std::move(e));
+    }
+    void Run(const Lines& In) {
+        map->SetLines(In);
+        map->Prepare();
+    }
+};
+
+TEST(SubtitleLayout, TagsGoBackIntoWrappedLines) {
+    struct Case {
+        Lines in;
+        E_Wrap_Style wrap;
+        int L;
+        Lines laidOut;
+        Lines tagged;
+    };
+    const Case cases[] = {
+        {{U"Hello there <i>world</i>"}, WS_SMART_EVEN, 12, {U"Hello there", U"world"},
+         {U"Hello there", U"<i>world</i>"}},
+        {{U"<b>aaaa bbbb</b> cccc"}, WS_EOL_WORDWRAP, 5, {U"aaaa", U"bbbb", U"cccc"},
+         {U"<b>aaaa", U"bbbb</b>", U"cccc"}},
+        {{U"<I>abcdefghijkl</I>"}, WS_EOL_WORDWRAP, 8, {U"abcdef-", U"ghijkl"}, {U"<i>abcdef-", U"ghijkl</i>"}},
+        {{U"<font color=\"#ff0000\">red</font> and\\Nmore"}, WS_EOL_WORDWRAP, 40, {U"red and", U"more"},
+         {U"<font color=\"#FF0000\">red</font> and", U"more"}},
+        {{U"<i>a\\Nb</i>"}, WS_SMART_EVEN, 40, {U"a b"}, {U"<i>a b</i>"}},
+        {{U"<i>a\\Nb</i>"}, WS_EOL_WORDWRAP, 40, {U"a", U"b"}, {U"<i>a", U"b</i>"}},
+        {{U"x\\\\y"}, WS_SMART_EVEN, 40, {U"x\\y"}, {U"x\\y"}},
+        {{U"<b></b>", U"two"}, WS_SMART_EVEN, 40, {U"", U"two"}, {U"<b></b>", U"two"}},
+        // The closing tag after a blank the wrap trimmed stays on its line; the next line keeps its text.
+        {{U"<i>Hello world </i>", U"Next"}, WS_EOL_WORDWRAP, 8, {U"Hello", U"world", U"Next"},
+         {U"<i>Hello", U"world</i>", U"Next"}},
+    };
+    for (const auto& c : cases) {
+        LayoutFixture f;
+        f.Make(c.wrap, c.L);
+        f.Run(c.in);
+        EXPECT_EQ(f.map->LaidOutLines(), c.laidOut);
+        EXPECT_EQ(f.map->SourceLines(), c.tagged);
+    }
+}
+
+TEST(SubtitleLayout, WrappedItalicWordStaysItalicAndEnds) {
+    LayoutFixture f;
+    f.Make(WS_SMART_EVEN, 12);
+    f.Run({U"Hello there <i>world</i>", U"x"});
+    ASSERT_EQ(f.map->LaidOutLines().size(), 3u);
+    std::u32string italic, plain;
+    for (const auto& call : f.engine->Calls())
+        ((call.Style & fsItalic) ? italic : plain) += call.Char;
+    EXPECT_EQ(italic, U"world");
+    EXPECT_EQ(plain, U"Hello therex");
+    EXPECT_EQ(f.engine->Calls().back().Style, fsBold);  // back to the style's own font style
+}
+
+TEST(SubtitleLayout, LineLengthFromFontWhenZero) {
+    LayoutFixture f;
+    f.Make(WS_SMART_EVEN, 0);
+    // Bold adds 2 to each: n 14, o 14, n 14, e 13 = 55 pixels.
+    f.engine->SetCharWidth(U'n', 12);
+    f.engine->SetCharWidth(U'o', 12);
+    f.engine->SetCharWidth(U'e', 11);
+    f.Run({U"x"});
+    EXPECT_EQ(f.map->Style().LineBreak(), 60);
+
+    TFakeTextEngine zero;
+    zero.SetDefaultWidth(0);
+    EXPECT_EQ(DefaultLineBreakForFont(TTextFont{}, &zero), 60);
+    TFakeTextEngine plain;
+    EXPECT_EQ(DefaultLineBreak("Any", 8, false, false, &plain), 82);  // 3300 / 40
+}
+
+TEST(SubtitleLayout, PrepareRunsOnlyWhenDirty) {
+    LayoutFixture f;
+    f.Make(WS_SMART_EVEN, 40);
+    f.Run({U"ab"});
+    const std::size_t calls = f.engine->Calls().size();
+    EXPECT_FALSE(f.map->Dirty());
+    f.map->Prepare();
+    f.map->AssignTypeSetting(&f.style);  // a new style alone does not set the flag
+    f.map->Prepare();
+    EXPECT_EQ(f.engine->Calls().size(), calls);
+    f.map->SetLines({U"cd"});
+    EXPECT_TRUE(f.map->Dirty());
+    f.map->Prepare();
+    EXPECT_GT(f.engine->Calls().size(), calls);
+}
+
+}  // namespace
+}  // namespace orv
