@@ -1,0 +1,116 @@
+// Subtitle frames (one event of one stream of one subtitle file: its time and either its
+// text lines or a ready sub-picture unit) and the time-sorted frame list the encode loop
+// takes its sub-picture packets from.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/subtitles/U_SttRleCodec.h"
+#include "platform/TextEngine.h"
+
+namespace orv {
+
+class TAbstractSubtitleFile;
+class TSubIdxSubtitleFile;
+class TTypeSettingEntry;
+class TTypeSettingList;
+class TSubtitleFrameList;
+
+// Makes the text engine subtitle pictures are drawn with; none: the default engine.
+using TTextEngineFactory = std::function<std::unique_ptr<TTextEngine>()>;
+
+class TAbstractSubtitleFrame {
+public:
+    explicit TAbstractSubtitleFrame(TAbstractSubtitleFile* Owner) : Owner_(Owner) {}
+    virtual ~TAbstractSubtitleFrame() = default;
+    TAbstractSubtitleFrame(const TAbstractSubtitleFrame&) = delete;
+    TAbstractSubtitleFrame& operator=(const TAbstractSubtitleFrame&) = delete;
+
+    // Fills Packet with this frame's unit drawn in Style; the unit's size (0: nothing to show).
+    virtual int BuildPacket(TSubPacket& Packet, const TTypeSettingEntry* Style) = 0;
+
+    TAbstractSubtitleFile* Owner() const { return Owner_; }
+
+    std::string Name;            // the stream's name, the key of its style
+    std::int64_t Start = 0;      // ms from the start of the title
+    std::int32_t Duration = 0;   // ms
+    int Stream = 0;              // within its file, 0-31
+    int OutputStream = -1;       // index of the output sub-picture stream bound to it; -1 unbound
+
+protected:
+    friend class TSubtitleFrameList;
+    TAbstractSubtitleFile* Owner_;
+    const TSubtitleFrameList* List_ = nullptr;
+};
+
+class TTextSubtitleFrame : public TAbstractSubtitleFrame {
+public:
+    using TAbstractSubtitleFrame::TAbstractSubtitleFrame;
+
+    // Once: byte lines become UTF-8 through the style's code page.
+    void DecodeLines(const TTypeSettingEntry* Style);
+    int BuildPacket(TSubPacket& Packet, const TTypeSettingEntry* Style) override;
+
+    // The file's bytes until decoded, then UTF-8.
+    std::vector<std::string> Lines;
+    bool Decoded = false;
+};
+
+class TSubIdxSubtitleFrame : public TAbstractSubtitleFrame {
+public:
+    explicit TSubIdxSubtitleFrame(TSubIdxSubtitleFile* Owner);
+    int BuildPacket(TSubPacket& Packet, const TTypeSettingEntry* Style) override;
+
+    std::int64_t FilePos = 0;        // the unit's position in the SUB file
+    std::vector<std::uint8_t> Spu;   // the unit's bytes
+
+private:
+    TSubIdxSubtitleFile* SubIdx_;
+};
+
+class TSubtitleFrameList {
+public:
+    TSubtitleFrameList() = default;
+    TSubtitleFrameList(const TSubtitleFrameList&) = delete;
+    TSubtitleFrameList& operator=(const TSubtitleFrameList&) = delete;
+
+    // Inserts before the first frame starting at or after the frame's start; the position,
+    // -1 for no frame.
+    int AddFrame(std::unique_ptr<TAbstractSubtitleFrame> Frame);
+    // Binds every frame of File and Stream to an output stream; how many.
+    int BindStream(const TAbstractSubtitleFile* File, int Stream, int OutputStream);
+    // Takes the styles (not owned) and puts the cursor on the first frame.
+    void Rewind(TTypeSettingList* TypeSettings);
+    // Start of the frame under the cursor in 90 kHz units; the largest value past the last.
+    std::int64_t NextTime() const;
+    // Has the frame under the cursor build Packet with its style and moves on; the size.
+    int BuildNextPacket(TSubPacket& Packet);
+
+    TAbstractSubtitleFrame* GetItem(int Index) const;
+    int Count() const { return static_cast<int>(Frames_.size()); }
+    void Clear();
+    int CursorIndex() const { return Cursor_; }
+    TAbstractSubtitleFrame* Current() const { return GetItem(Cursor_); }
+
+    // The text engine text frames are drawn with (tests give a fixed-metric one).
+    void SetTextEngineFactory(TTextEngineFactory F) { EngineFactory_ = std::move(F); }
+    const TTextEngineFactory& TextEngineFactory() const { return EngineFactory_; }
+
+private:
+    std::vector<std::unique_ptr<TAbstractSubtitleFrame>> Frames_;
+    TTypeSettingList* TypeSettings_ = nullptr;
+    int Cursor_ = 0;
+    TTextEngineFactory EngineFactory_;
+};
+
+// Adds a text frame of stream 0 with the reader's stream-0 name (the SRT reader) or of the
+// given stream and name (the SSA reader); the new frame's position in the list.
+int AddTextFrame(TSubtitleFrameList& List, TAbstractSubtitleFile* Owner, const std::vector<std::string>& Lines,
+                 bool AlreadyUtf8, std::int64_t Start, std::int64_t End, int Stream, const std::string& Name);
+
+}  // namespace orv
