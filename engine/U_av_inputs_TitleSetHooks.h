@@ -1,0 +1,18 @@
+// What a title set asks of the demuxer of a DVD source: the colours of its title.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace orv {
+
+// Implemented by a demuxer that reads a DVD title set: the 16 colours of the source's
+// longest title (blue bits 0-7, green 8-15, red 16-23).
+class TSourcePaletteProvider {
+public:
+    virtual ~TSourcePaletteProvider() = default;
+    // False when the source holds no palette.
+    virtual bool SourcePalette(std::array<std::uint32_t, 16>& Colors) const = 0;
+};
+
+}  // namespace orv

@@ -1,0 +1,101 @@
+// External subtitle files of a title set: their frames are loaded into the title set's
+// frame list, and every used stream of a file becomes a sub-picture stream of the title.
+#include "engine/U_av_inputs_TitleSet.h"
+#include "engine/dvd/U_IFO_Languages.h"
+
+namespace orv {
+
+namespace {
+
+// Size of the picture the subtitle styles are laid out for.
+constexpr int SubtitleRenderWidth = 720;
+constexpr int SubtitleRenderHeightPal = 572;
+constexpr int SubtitleRenderHeightNtsc = 476;
+
+}  // namespace
+
+TAbstractSubtitleFile* Tav_titleset::AddSubtitleFile(E_SubtitleFileFormat Format, const TApplyToReader& Apply) {
+    std::unique_ptr<TAbstractSubtitleFile> reader;
+    switch (Format) {
+        case SFF_SRT: reader = std::make_unique<TSrtSubtitleFile>(); break;
+        case SFF_SUBIDX: reader = std::make_unique<TSubIdxSubtitleFile>(); break;
+        case SFF_SSA: reader = std::make_unique<TSSaSubtitleFile>(); break;
+        default: return nullptr;
+    }
+    if (!LastInput) {
+        Log(EVT_ERROR, "A subtitle file needs the video it belongs to: add an input first");
+        return nullptr;
+    }
+    reader->OnLog = OnLog;
+    if (Apply) Apply(*reader);
+    TAbstractSubtitleFile* added = reader.get();
+    SubtitleFiles.Add(std::move(reader));
+    SubtitleInputs_.push_back(LastInput);
+    return added;
+}
+
+TAv_input_file* Tav_titleset::SubtitleFileInput(int Index) const {
+    if (Index < 0 || static_cast<size_t>(Index) >= SubtitleInputs_.size()) return nullptr;
+    return SubtitleInputs_[static_cast<size_t>(Index)];
+}
+
+void Tav_titleset::ClearSubtitles() {
+    SubtitleFrames.Clear();
+    SubtitleFiles.Clear();
+    SubtitleInputs_.clear();
+}
+
+bool Tav_titleset::PrepareSubtitleStreams(bool Pal) {
+    SubtitleFrames.Clear();
+    const int height = Pal ? SubtitleRenderHeightPal : SubtitleRenderHeightNtsc;
+    for (int i = 0; i < TypeSettings.Count(); ++i)
+        if (TTypeSettingEntry* e = TypeSettings.GetItem(i)) e->Rescale(SubtitleRenderWidth, height);
+
+    for (int f = 0; f < SubtitleFiles.Count(); ++f) {
+        TAbstractSubtitleFile& file = *SubtitleFiles.GetItem(f);
+        file.SetPalette(&Palette);
+        if (!file.SetFrameListAndLoad(&SubtitleFrames)) {
+            SubtitleFrames.Clear();
+            return false;
+        }
+        TAv_input_file* in = SubtitleFileInput(f);
+        if (!in || !in->Opened || !in->FormatContext) {
+            LogFmt(EVT_ERROR, "Subtitle file \"%s\": its video is not open", file.FirstFileName());
+            SubtitleFrames.Clear();
+            return false;
+        }
+        const int inputIndex = InputFiles.IndexOf(in);
+        for (int n = 0; n < file.UsedStreamCount(); ++n) {
+            const int stream = file.StreamOfIndex(n);
+            if (stream < 0) break;
+            AVStream* st = AvFormat.avformat_new_stream(in->FormatContext, nullptr);
+            if (!st) {
+                Log(EVT_ERROR, "Subtitle stream can't be allocated");
+                SubtitleFrames.Clear();
+                return false;
+            }
+            st->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
+            st->codecpar->codec_id = AV_CODEC_ID_DVD_SUBTITLE;
+            // The frames are stamped in 90 kHz units.
+            st->time_base = AVRational{1, 90000};
+            std::string code3;
+            if (LanguageCode2To3(file.GetLanguage(stream), code3))
+                AvUtil.av_dict_set(&st->metadata, "language", code3.c_str(), 0);
+
+            auto created = std::make_unique<TAV_Input_Stream>(in, st);
+            created->External = true;
+            created->InputIndex = inputIndex;
+            created->Index = Streams.Count();
+            created->Delay = file.GetDelay(stream);
+            created->Discard = false;
+            // The packets of these frames carry the title-set stream's position, which is
+            // also the number of its output stream.
+            SubtitleFrames.BindStream(&file, stream, created->Index);
+            Streams.Add(std::move(created));
+        }
+    }
+    SubtitleFrames.Rewind(&TypeSettings);
+    return true;
+}
+
+}  // namespace orv
