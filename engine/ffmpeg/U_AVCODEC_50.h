@@ -28,7 +28,7 @@ extern "C" {
     X(av_packet_ref) X(av_packet_unref) X(av_packet_move_ref) X(av_packet_clone)                    \
     X(av_packet_copy_props) X(av_packet_make_refcounted) X(av_packet_rescale_ts) X(av_new_packet)   \
     X(av_shrink_packet) X(av_grow_packet) X(av_packet_from_data) X(av_parser_init)                  \
-    X(av_parser_parse2) X(av_parser_close)
+    X(av_parser_parse2) X(av_parser_close) X(av_packet_get_side_data)
 
 // Entry points of libswscale.
 #define ORV_SWSCALE_ENTRIES(X) \

@@ -1,0 +1,386 @@
+// The conversion driver: title sets, the run over them on the worker thread, pause,
+// abort and priority, the events, and the decoding library's log route.
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+
+#include "engine/U_av_convert_50.h"
+#include "engine/U_av_inputs.h"
+#include "engine/dvd/U_DVDMux_50_Format.h"
+
+namespace orv {
+
+namespace {
+
+int CurrentTid() { return static_cast<int>(::syscall(SYS_gettid)); }
+
+// Priorities are nice values relative to the process's own, so a program started
+// with a lower priority keeps it for "normal".
+bool SetThreadNice(int Tid, int Base, int Offset) {
+    const int Nice = std::clamp(Base + Offset, -20, 19);
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(Tid), Nice) == 0;
+}
+
+// The driver that receives the library's messages (the library has one log callback).
+std::atomic<AvConverter*> LoggingDriver{nullptr};
+constexpr int EngineMessageLimit = 16384;
+
+}  // namespace
+
+int NiceValueOf(TThreadPriority P) {
+    switch (P) {
+        case TThreadPriority::Idle: return 19;
+        case TThreadPriority::Lowest: return 15;
+        case TThreadPriority::Lower: return 10;
+        case TThreadPriority::Normal: return 0;
+        case TThreadPriority::Higher: return -5;
+        case TThreadPriority::Highest: return -10;
+        case TThreadPriority::TimeCritical: return -20;
+    }
+    return 0;
+}
+
+TThreadPriority CallingThreadPriorityFor(TThreadPriority Worker) {
+    switch (Worker) {
+        case TThreadPriority::Higher: return TThreadPriority::Higher;
+        case TThreadPriority::Highest: return TThreadPriority::Highest;
+        case TThreadPriority::TimeCritical: return TThreadPriority::TimeCritical;
+        default: return TThreadPriority::Normal;
+    }
+}
+
+// ---- the worker ----
+
+TAv_Conv_thread::TAv_Conv_thread(AvConverter& Owner) : Owner_(Owner) {}
+
+TAv_Conv_thread::~TAv_Conv_thread() { Join(); }
+
+void TAv_Conv_thread::Start() { Thread_ = std::thread([this] { Execute(); }); }
+
+void TAv_Conv_thread::Join() {
+    if (Thread_.joinable() && Thread_.get_id() != std::this_thread::get_id()) Thread_.join();
+}
+
+void TAv_Conv_thread::Execute() {
+    Owner_.WorkerTid_ = CurrentTid();
+    Owner_.ApplyPriority();
+    try {
+        Owner_.Run();
+    } catch (const std::exception& E) {
+        Owner_.AbortCleanup();
+        Owner_.LogFmt(EVT_ERROR, "Exception raised in conversion Thread with message \"%s\"", std::string(E.what()));
+        Owner_.FireFinish();
+    } catch (...) {
+        Owner_.AbortCleanup();
+        Owner_.LogFmt(EVT_ERROR, "Exception raised in conversion Thread with message \"%s\"", std::string("unknown"));
+        Owner_.FireFinish();
+    }
+    Owner_.ThreadEnded();
+}
+
+// ---- the driver ----
+
+AvConverter::AvConverter() {
+    errno = 0;
+    const int Nice = ::getpriority(PRIO_PROCESS, 0);
+    BaseNice_ = errno == 0 ? Nice : 0;
+    RegisterDvdMux();
+    ResetOptions();
+    StructureBuilder = [](const std::string& Folder, const std::vector<const TVobuCollection*>& Titlesets,
+                          const std::vector<const TVobuCollection*>& Menus, const TIfoParametersContext* Parameters,
+                          std::string& Error) {
+        return BuildDvdStructure(Folder, Titlesets, Menus, Parameters, &Error);
+    };
+}
+
+AvConverter::~AvConverter() {
+    Abort();
+    WaitForWorker();
+    Worker_.reset();
+    if (LoggingDriver.load() == this) SetEngineLogging(false);
+    AbortCleanup();
+}
+
+void AvConverter::Reset() {
+    ResetOptions();
+    OutputStreams.clear();
+    CurrentTitleset = nullptr;
+    Titlesets.Clear();
+    TitleNames.clear();
+}
+
+Tav_titleset* AvConverter::AddTitleset(const std::string& Name) {
+    auto Ts = std::make_unique<Tav_titleset>();
+    Ts->OnLog = OnLog;
+    Ts->ThreadCount = 1;
+    Tav_titleset* Added = Titlesets.Add(std::move(Ts));
+    TitleNames.push_back(Name);
+    CurrentTitleset = Added;
+    return Added;
+}
+
+std::int64_t AvConverter::GetAudioSize() const {
+    std::int64_t Sum = 0;
+    for (int i = 0; i < Titlesets.Count(); ++i) Sum += Titlesets[i].AudioSize();
+    return Sum;
+}
+
+std::int64_t AvConverter::GetTotalDuration() const {
+    std::int64_t Sum = 0;
+    for (int i = 0; i < Titlesets.Count(); ++i) Sum += Titlesets[i].TotalDuration();
+    return Sum;
+}
+
+std::int64_t AvConverter::GetSourceFilesSize() const {
+    std::int64_t Sum = 0;
+    for (int i = 0; i < Titlesets.Count(); ++i) Sum += Titlesets[i].TotalFileSize();
+    return Sum;
+}
+
+std::int64_t AvConverter::GetVideoBudget() const {
+    return VideoBudget(TargetSize, GetAudioSize(), GetSourceFilesSize(), IncludeSources);
+}
+
+// ---- events ----
+
+void AvConverter::OnMain(const std::function<void()>& Call) {
+    if (MainThread_ && WorkerActive_.load() && WorkerTid_.load() == CurrentTid())
+        MainThread_(Call);
+    else
+        Call();
+}
+
+void AvConverter::FireStart() {
+    Running = true;
+    if (OnStart) OnMain([this] { OnStart(this); });
+}
+
+void AvConverter::FireFinish() {
+    Running = false;
+    if (OnFinish) OnMain([this] { OnFinish(this); });
+}
+
+// ---- run control ----
+
+void AvConverter::StartThread() {
+    if (Running.load() || WorkerActive_.load()) return;
+    if (Worker_) {
+        Worker_->Join();
+        Worker_.reset();
+    }
+    WorkerActive_ = true;
+    AbortRequested = 0;
+    Worker_ = std::make_unique<TAv_Conv_thread>(*this);
+    try {
+        Worker_->Start();
+    } catch (...) {
+        WorkerActive_ = false;
+        Worker_.reset();
+        throw;
+    }
+}
+
+void AvConverter::ThreadEnded() {
+    WorkerTid_ = 0;
+    WorkerActive_ = false;
+}
+
+void AvConverter::WaitForWorker() {
+    if (Worker_) Worker_->Join();
+}
+
+void AvConverter::SetPaused(bool P) {
+    {
+        std::lock_guard<std::mutex> G(PauseMutex_);
+        Paused = P;
+    }
+    PauseCv_.notify_all();
+}
+
+void AvConverter::Abort() {
+    AbortRequested = 1;
+    SetPaused(false);
+}
+
+void AvConverter::PausePoint() {
+    if (!Paused.load() || Aborting()) return;
+    std::unique_lock<std::mutex> L(PauseMutex_);
+    Halted_ = true;
+    PauseCv_.wait(L, [this] { return !Paused.load() || Aborting(); });
+    Halted_ = false;
+}
+
+void AvConverter::SetPriority(TThreadPriority P) {
+    Priority = P;
+    // Raising a priority needs a privilege here; without it the request is left out.
+    SetThreadNice(CurrentTid(), BaseNice_, NiceValueOf(CallingThreadPriorityFor(P)));
+    if (WorkerActive_.load()) ApplyPriority();
+}
+
+void AvConverter::ApplyPriority() {
+    const int Tid = WorkerTid_.load();
+    if (Tid != 0) SetThreadNice(Tid, BaseNice_, NiceValueOf(Priority));
+}
+
+// ---- the library's log route ----
+
+namespace {
+
+void DriverLogHook(void* Context, int Level, const char* Fmt, va_list Args) {
+    AvConverter* Driver = LoggingDriver.load();
+    if (!Driver || !Fmt || Level > AvUtil.av_log_get_level()) return;
+    char Buffer[EngineMessageLimit + 1];
+    va_list Copy;
+    va_copy(Copy, Args);
+    int Prefix = 1;
+    const int N = AvUtil.av_log_format_line2(Context, Level, Fmt, Copy, Buffer, sizeof Buffer, &Prefix);
+    va_end(Copy);
+    if (N <= 0 || !Buffer[0]) return;
+    if (Level >= AV_LOG_DEBUG) {
+        DebugOutput(Buffer);
+        return;
+    }
+    Driver->EngineMessage(Buffer);
+}
+
+}  // namespace
+
+void AvConverter::EngineMessage(const char* Text) {
+    if (!WorkerActive_.load()) return;
+    std::string Line;
+    for (const char* p = Text; *p; ++p)
+        if (*p != '\n' && *p != '\r') Line += *p;
+    LogFmt(EVT_INFO, "ENGINE: %s", Line);
+}
+
+void AvConverter::SetEngineLogging(bool On) {
+    if (!AvUtilLoaded()) return;
+    if (On) {
+        LoggingDriver = this;
+        AvUtil.av_log_set_callback(&DriverLogHook);
+    } else {
+        AvConverter* Self = this;
+        if (LoggingDriver.compare_exchange_strong(Self, nullptr)) AvUtil.av_log_set_callback(nullptr);
+    }
+}
+
+// ---- the run ----
+
+void AvConverter::ReportSubtitleFilesUsed(Tav_titleset& Ts) {
+    for (int i = 0; i < Ts.SubtitleFiles.Count(); ++i) {
+        const TAbstractSubtitleFile* F = Ts.SubtitleFiles.GetItem(i);
+        if (!F) continue;
+        int Entries = 0;
+        for (int s = 0; s < MaxSubtitleFileStreams; ++s) Entries += F->GetFrameCount(s);
+        LogFmt(EVT_INFO, "Ext. Subtitle file %s has provided %d / %d entries", F->FirstFileName(), F->FramesBuilt(),
+               Entries);
+    }
+}
+
+void AvConverter::AbortCleanup() {
+    OutputStreams.clear();
+    CloseOutput();
+}
+
+bool AvConverter::Run() {
+    if (Running.load()) return false;
+    FireStart();
+    Succeeded = false;
+    // A worker's run had its abort flag cleared when it was started, so an abort
+    // requested right after the start is not lost.
+    if (!(WorkerActive_.load() && WorkerTid_.load() == CurrentTid())) AbortRequested = 0;
+    SourceFilesSize = GetSourceFilesSize();
+    DoneBytes = 0;
+    std::vector<const TVobuCollection*> Finished;
+    std::int64_t Remaining = GetTotalDuration();
+    std::int64_t Budget = GetVideoBudget();
+
+    for (int n = 1; n <= Titlesets.Count(); ++n) {
+        if (Aborting()) {
+            Finished.clear();
+            break;
+        }
+        Tav_titleset& Ts = Titlesets[n - 1];
+        CurrentTitleset = &Ts;
+        SetTitlesetBitRate(Ts, Budget, Remaining);
+        if (OnTitleset) OnTitleset(this, n);
+        TitlesetBytesRead = 0;
+        TitlesetSize = Ts.TotalFileSize();
+        Options_.PadTop = Options_.PadBottom = Options_.PadLeft = Options_.PadRight = 0;
+
+        DecideFormat(Ts);
+
+        OutputFiles.PrepareTitleSet(n);
+        if (!OutputFiles.DeleteFiles())
+            LogFmt(EVT_WARNING, "Old VOB files of title set %d could not be deleted; they are overwritten", n);
+
+        if (!OpenOutput()) {
+            CloseOutput();
+            OutputStreams.clear();
+            Finished.clear();
+            break;
+        }
+        if (OnVideoFormat)
+            OnVideoFormat(this, Options_.FrameWidth, Options_.FrameHeight, Ts.VobuCollection->Wide ? 16 : 4,
+                          Ts.VobuCollection->Wide ? 9 : 3, Ts.VobuCollection->FrameRate());
+
+        const int R = EncodeTitleset(n);
+        if (R != ENC_OK || Aborting()) {
+            Finished.clear();
+            break;
+        }
+
+        TVobuCollection& V = *Ts.VobuCollection;
+        if (FramesDuplicated_ > 0) LogFmt(EVT_WARNING, "%d frames duplicated", FramesDuplicated_);
+        if (FramesDropped_ > 0) LogFmt(EVT_WARNING, "%d frames dropped", FramesDropped_);
+        if (V.OverflowCount > 0)
+            LogFmt(EVT_WARNING, "P-SDT buffer overflow %d times, %d bytes peak", V.OverflowCount, V.OverflowPeak);
+        if (V.UnderflowCount > 0)
+            LogFmt(EVT_WARNING, "P-SDT buffer Underflow %d times, %d bytes peak", V.UnderflowCount, V.UnderflowPeak);
+        Finished.push_back(&V);
+
+        ReportSubtitleFilesUsed(Ts);
+        Ts.ClearSubtitles();
+
+        DoneBytes += TitlesetSize;
+        Budget -= V.BytesWritten - V.AudioBytes();
+
+        const std::int64_t Expected = Ts.ExpectedDuration();
+        LogFmt(EVT_INFO, "Generated duration %.2f sec., expected %.2f sec.", static_cast<double>(Ts.Clock) / 1e6,
+               static_cast<double>(Expected) / 1e6);
+        const double Ratio = Expected > 0 ? static_cast<double>(Ts.Clock) / static_cast<double>(Expected) : 1.0;
+        if (Ratio < 0.9 || Ratio > 1.1)
+            LogFmt(EVT_WARNING,
+                   "Estimated Duration of the video was inaccurate. Output size may greatly differ from target size.");
+
+        Remaining -= Ts.TotalDuration();
+        if (Budget < 0) break;
+        if (Remaining < 0) Remaining = 0;
+    }
+
+    bool Built = false;
+    if (!Finished.empty() && !Aborting()) {
+        // Menus are not built yet: the disc starts with its first title.
+        std::string Error;
+        try {
+            Built = StructureBuilder && StructureBuilder(OutputFiles.Path(), Finished, {}, &IfoParameters, Error);
+        } catch (const std::exception& E) {
+            Error = E.what();
+            Built = false;
+        }
+        if (!Built)
+            LogFmt(EVT_ERROR, "The DVD structure (IFO and BUP files) could not be written: %s",
+                   Error.empty() ? std::string("unknown reason") : Error);
+    }
+    // Only a folder with title sets and navigation files is a finished DVD.
+    Succeeded = Built;
+    FireFinish();
+    return Succeeded.load();
+}
+
+}  // namespace orv

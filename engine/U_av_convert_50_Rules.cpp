@@ -1,0 +1,216 @@
+#include "engine/U_av_convert_50_Rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/U_Round.h"
+#include "engine/U_pulldown.h"
+
+namespace orv {
+
+std::int64_t VideoBudget(std::int64_t TargetSize, std::int64_t AudioSize, std::int64_t SourceFilesSize,
+                         bool IncludeSources) {
+    std::int64_t Budget = TargetSize - AudioSize;
+    if (IncludeSources) Budget -= SourceFilesSize;
+    return Budget < 0 ? 0 : Budget;
+}
+
+double TitlesetVideoRate(std::int64_t BudgetBytes, std::int64_t RemainingUs, std::int64_t TitlesetDurationUs) {
+    if (RemainingUs <= 0) RemainingUs = TitlesetDurationUs;
+    if (RemainingUs <= 0) return static_cast<double>(MaxVideoBitRate);
+    const double Rate = 8000000.0 * static_cast<double>(BudgetBytes) * 0.96 / static_cast<double>(RemainingUs);
+    return std::min(Rate, static_cast<double>(MaxVideoBitRate));
+}
+
+bool ApplyVideoRate(std::int64_t Rate, std::int64_t AudioBitRate, TVideoRateOptions& Options) {
+    if (Rate <= 0) return false;
+    std::int64_t Max = std::min(MaxVideoBitRate - AudioBitRate, MaxVideoBitRate);
+    if (Max < MinVideoMaxRate) Max = MinVideoMaxRate;
+    Options.MaxRate = Max;
+    Options.MinRate = 0;
+    Options.BitRate = std::min(Rate, Max);
+    Options.Tolerance = Max;
+    return true;
+}
+
+TAspectDecision DecideAspect(e_tv_screen Mode, double SourceAspect) {
+    switch (Mode) {
+        case tvs_forcefull:
+            return {false, "Fullscreen (4:3) set by user"};
+        case tvs_forcewide:
+            return {true, "Widescreen (16:9) set by user"};
+        default:
+            if (SourceAspect > 1.5) return {true, "Widescreen (16:9) set automatically"};
+            return {false, "Fullscreen (4:3) set automatically"};
+    }
+}
+
+TStandardDecision DecideStandard(e_video_standard Mode, double FrameRate) {
+    switch (Mode) {
+        case vs_forcepal:
+            return {true, "PAL 25 FPS output format set by user"};
+        case vs_forcentsc:
+            return {false, "NTSC 29.97 FPS output format set by user"};
+        default: {
+            const double F = FrameRate;
+            if ((F > 24.1 && F < 27.485) || (F > 48.2 && F < 54.97))
+                return {true, "PAL 25 FPS output format set automatically"};
+            return {false, "NTSC 29.97 FPS output format set automatically"};
+        }
+    }
+}
+
+TPulldownDecision DecidePulldown(bool Pal, float SourceRate, TRational32 SourceFraction) {
+    TPulldownDecision D;
+    if (Pal) {
+        D.NoPulldown = SourceRate < 16.5f || SourceRate >= 25.0f;
+        D.StandardName = "pal";
+        D.VobuFrameRate = 25;
+        D.OutputRate = {25, 1};
+    } else {
+        D.NoPulldown = SourceRate < 19.5f || SourceRate >= 29.97f;
+        D.StandardName = "ntsc";
+        D.VobuFrameRate = 30;
+        D.OutputRate = {30000, 1001};
+    }
+    if (!D.NoPulldown) {
+        if (SourceFraction.Num > 0 && SourceFraction.Den > 0)
+            D.OutputRate = SourceFraction;
+        else
+            D.NoPulldown = true;  // a rate without fraction cannot drive the encoder
+    }
+    return D;
+}
+
+TRational32 ChooseEncoderFrameRate(TRational32 Requested) {
+    static constexpr TRational32 Rates[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}};
+    const double Want =
+        Requested.Den > 0 && Requested.Num > 0 ? static_cast<double>(Requested.Num) / Requested.Den : 25.0;
+    TRational32 Best = Rates[0];
+    double BestDistance = -1;
+    for (const TRational32& R : Rates) {
+        const double D = std::fabs(static_cast<double>(R.Num) / R.Den - Want);
+        if (BestDistance < 0 || D < BestDistance) {
+            BestDistance = D;
+            Best = R;
+        }
+    }
+    return Best;
+}
+
+bool StreamUsesPulldown(bool NoPulldown, bool Pal, double EncoderRate) {
+    const double T = DisplayRate(Pal);
+    return !NoPulldown && EncoderRate < T && T - EncoderRate > 0.01;
+}
+
+int GopSizeFor(double FrameRate) { return static_cast<int>(RoundHalfEven(FrameRate / 2 + 0.5)); }
+
+TRational32 SampleAspectFor(float FrameAspect, int Width, int Height) {
+    if (Width <= 0 || Height <= 0 || !(FrameAspect > 0)) return {1, 1};
+    std::int64_t Num = 0, Den = 1;
+    ClosestFraction(static_cast<double>(FrameAspect) * Height / Width, 255, Num, Den);
+    if (Num <= 0) return {1, 1};
+    return {static_cast<int>(Num), static_cast<int>(Den)};
+}
+
+TPads ComputeBandsFor(double TargetAspect, double SourceAspect, int Width, int Height) {
+    TPads P;
+    const double A = TargetAspect, S = SourceAspect;
+    if (!(S > 0) || !(A > 0) || std::fabs(S - A) <= 0.02) return P;
+    const double X = A >= 1.5 ? 16 : 4, Y = A >= 1.5 ? 9 : 3;
+    if (S > A) {
+        int Top = static_cast<int>(RoundHalfEven((Y - X / S) / Y * Height / 2)) & ~7;
+        if (Top <= 8) Top = 0;
+        P.Top = P.Bottom = Top;
+    } else {
+        int Left = static_cast<int>(RoundHalfEven((X - Y * S) / X * Width / 2)) & ~7;
+        if (Left <= 8) Left = 0;
+        P.Left = P.Right = Left;
+    }
+    return P;
+}
+
+TGeometry ChooseGeometry(int EncoderWidth, int EncoderHeight, int DecoderWidth, int DecoderHeight, const TPads& Pads,
+                         bool FitPadsOnSameSize) {
+    if (EncoderWidth == DecoderWidth && EncoderHeight == DecoderHeight)
+        return FitPadsOnSameSize && Pads.Any() ? TGeometry::Scaled : TGeometry::Direct;
+    if (EncoderWidth == DecoderWidth + Pads.Left + Pads.Right &&
+        EncoderHeight == DecoderHeight + Pads.Top + Pads.Bottom)
+        return TGeometry::Padded;
+    return TGeometry::Scaled;
+}
+
+TRepeatDropThresholds RepeatDropThresholds(std::int64_t Duplicated, std::int64_t Dropped) {
+    if (Duplicated == 0 || Dropped == 0) return {};
+    const double Q = (1.0 - static_cast<double>(std::llabs(Duplicated - Dropped)) /
+                                static_cast<double>(Duplicated + Dropped)) *
+                     4.0;
+    const double T = std::max(Q, 1.5);
+    return {T, -T};
+}
+
+int PicturesToOutput(bool TimeAdvanced, double V, std::int64_t Duplicated, std::int64_t Dropped) {
+    if (!TimeAdvanced) return 1;
+    const TRepeatDropThresholds T = RepeatDropThresholds(Duplicated, Dropped);
+    if (V < T.Lower) return 0;
+    if (V >= T.Upper) {
+        // Gaps above 30 s are removed before they get here; a broken stamp must still
+        // not flood the output, so one picture is repeated at most MaxRepeats times.
+        const double Capped = std::min(V, static_cast<double>(MaxPictureRepeats));
+        return static_cast<int>(RoundHalfEven(Capped));
+    }
+    return 1;
+}
+
+std::int64_t AudioSyncThreshold(AVCodecID Codec, bool OwnWmaDecoder) {
+    if (OwnWmaDecoder) return 1000000;
+    switch (Codec) {
+        case AV_CODEC_ID_MP2:
+        case AV_CODEC_ID_MP3:
+            return 24000;
+        case AV_CODEC_ID_AAC:
+        case AV_CODEC_ID_AAC_LATM:
+        case AV_CODEC_ID_AC3:
+        case AV_CODEC_ID_DTS:
+            return 32000;
+        case AV_CODEC_ID_VORBIS:
+            return 150000;
+        case AV_CODEC_ID_WMAV1:
+        case AV_CODEC_ID_WMAV2:
+            return 1000000;
+        default:
+            break;
+    }
+    if (Codec >= AV_CODEC_ID_ADPCM_IMA_QT && Codec < AV_CODEC_ID_AMR_NB) return 500000;
+    return 0;
+}
+
+bool Ac3CopyLegal(int SampleRate, std::int64_t BitRate, int Channels) {
+    return SampleRate == 48000 && BitRate > 0 && BitRate <= 448000 && Channels >= 1 &&
+           Channels <= MaxDvdAudioChannels;
+}
+
+bool DtsFrameSizeLegal(int FrameBytes) { return FrameBytes == 1006 || FrameBytes == 2012 || FrameBytes == 2013; }
+
+bool DtsCopyLegal(int SampleRate, int Channels, int FrameBytes) {
+    return SampleRate == 48000 && Channels >= 1 && Channels <= MaxDvdAudioChannels && DtsFrameSizeLegal(FrameBytes);
+}
+
+int DtsFrameBytes(const std::uint8_t* Data, int Size) {
+    // Sync word, then frame type (1), deficit samples (5), CRC flag (1), blocks (7),
+    // and the 14-bit frame size less one.
+    if (!Data || Size < 8) return 0;
+    if (Data[0] != 0x7F || Data[1] != 0xFE || Data[2] != 0x80 || Data[3] != 0x01) return 0;
+    const int FSize = ((Data[5] & 0x03) << 12) | (Data[6] << 4) | (Data[7] >> 4);
+    return FSize + 1;
+}
+
+int EncodedAudioChannels(int SourceChannels, AVCodecID SourceCodec) {
+    int C = SourceChannels;
+    if (SourceCodec == AV_CODEC_ID_AAC && C == 1) C = 2;
+    if (C < 1) C = 2;
+    return std::min(C, MaxDvdAudioChannels);
+}
+
+}  // namespace orv

@@ -1,0 +1,152 @@
+// The conversion's decisions that depend on numbers alone: the video bit rate of a
+// title set, PAL or NTSC, 4:3 or 16:9, pulldown, the encoder's frame rate and GOP,
+// the black bands, the picture geometry, repeating and dropping pictures, and which
+// audio streams are carried as they are.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/U_av_inputs_Rules.h"
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
+namespace orv {
+
+enum e_tv_screen { tvs_automatic, tvs_forcefull, tvs_forcewide };
+enum e_video_standard { vs_automatic, vs_forcepal, vs_forcentsc };
+
+// ---- bit rate ----
+
+inline constexpr std::int64_t MaxVideoBitRate = 8500000;
+// The smallest maximum video rate left when the audio takes (nearly) all of the
+// DVD's rate: the encoder never gets a negative or empty budget.
+inline constexpr std::int64_t MinVideoMaxRate = 1000000;
+
+// Bytes left for video: target size less the audio, less the sources when they go
+// onto the disc too; 0 when that is negative.
+std::int64_t VideoBudget(std::int64_t TargetSize, std::int64_t AudioSize, std::int64_t SourceFilesSize,
+                         bool IncludeSources);
+
+// 8,000,000 x budget x 0.96 / remaining bit/s, at most 8,500,000. Remaining 0 takes
+// the title set's own duration; when that is 0 too the rate is 8,500,000.
+double TitlesetVideoRate(std::int64_t BudgetBytes, std::int64_t RemainingUs, std::int64_t TitlesetDurationUs);
+
+struct TVideoRateOptions {
+    std::int64_t BitRate = 0;
+    std::int64_t Tolerance = 0;
+    std::int64_t MaxRate = 0;
+    std::int64_t MinRate = 0;
+};
+
+// Puts a (truncated) rate into the options: maximum rate 8,500,000 less the audio rate
+// (never below MinVideoMaxRate), minimum 0, bit rate the smaller of the rate and the
+// maximum, tolerance the maximum. A rate of 0 or below leaves the options unchanged;
+// false then.
+bool ApplyVideoRate(std::int64_t Rate, std::int64_t AudioBitRate, TVideoRateOptions& Options);
+
+// ---- standard, aspect, pulldown ----
+
+struct TAspectDecision {
+    bool Wide = false;
+    const char* Message = "";
+};
+// A source aspect above 1.5 is 16:9 in automatic mode.
+TAspectDecision DecideAspect(e_tv_screen Mode, double SourceAspect);
+
+struct TStandardDecision {
+    bool Pal = false;
+    const char* Message = "";
+};
+// Automatic: PAL for 24.1 < f < 27.485 or 48.2 < f < 54.97, NTSC otherwise.
+TStandardDecision DecideStandard(e_video_standard Mode, double FrameRate);
+
+struct TPulldownDecision {
+    bool NoPulldown = false;
+    const char* StandardName = "pal";  // "pal" or "ntsc"
+    int VobuFrameRate = 25;            // 25 or 30
+    TRational32 OutputRate;            // the output frame rate given to the encoder options
+};
+// PAL: no pulldown below 16.5 or from 25.0; NTSC: below 19.5 or from 29.97. Without
+// pulldown the output rate is 25/1 or 30000/1001, else the source's own fraction.
+TPulldownDecision DecidePulldown(bool Pal, float SourceRate, TRational32 SourceFraction);
+
+// The encoder's rate: of 24000/1001, 24, 25 and 30000/1001 the one nearest to the
+// requested rate (the first of equal distance).
+TRational32 ChooseEncoderFrameRate(TRational32 Requested);
+
+// Whether the stream's pictures get pulldown flags: the driver allows it, the
+// encoder's rate is below the display rate (25 or 29.97) by more than 0.01.
+bool StreamUsesPulldown(bool NoPulldown, bool Pal, double EncoderRate);
+inline double DisplayRate(bool Pal) { return Pal ? 25.0 : 29.97; }
+
+// GOP size (and minimum key interval) for a rate: round(r / 2 + 0.5), halves to even.
+int GopSizeFor(double FrameRate);
+
+// The sample aspect (terms up to 255) closest to aspect x height / width.
+TRational32 SampleAspectFor(float FrameAspect, int Width, int Height);
+
+// ---- picture geometry ----
+
+struct TPads {
+    int Top = 0, Bottom = 0, Left = 0, Right = 0;
+    bool Any() const { return Top || Bottom || Left || Right; }
+    bool operator==(const TPads&) const = default;
+};
+
+// Black bands that fit a source of display aspect SourceAspect into a frame of
+// TargetAspect (Width x Height): letterbox for wider sources, pillarbox for narrower,
+// multiples of 8, none within 0.02 of the target or of 8 pixels or less.
+TPads ComputeBandsFor(double TargetAspect, double SourceAspect, int Width, int Height);
+
+enum class TGeometry { Direct, Padded, Scaled };
+
+// Same size: direct. Encoder size = decoder size + pads: padded. Otherwise scaled into
+// the frame less the pads. With FitPadsOnSameSize, a source of the frame's size that
+// needs pads is scaled into them instead of being used directly.
+TGeometry ChooseGeometry(int EncoderWidth, int EncoderHeight, int DecoderWidth, int DecoderHeight, const TPads& Pads,
+                         bool FitPadsOnSameSize);
+
+// ---- frame-rate conversion by repeating and dropping ----
+
+struct TRepeatDropThresholds {
+    double Upper = 1.5;
+    double Lower = -1.0;
+};
+// 1.5 / -1.0 until both repeats and drops have happened; then +-max(1.5, q) with
+// q = (1 - |dup - drop| / (dup + drop)) x 4.
+TRepeatDropThresholds RepeatDropThresholds(std::int64_t Duplicated, std::int64_t Dropped);
+
+// The most copies of one picture (a 30 s gap at 29.97 frames per second is about 900).
+inline constexpr int MaxPictureRepeats = 1000;
+
+// How many times the picture is output: 1 when time has not advanced; else from
+// v = (current time + sync delay) / frame period - pictures output so far: 0 below the
+// lower threshold, round(v) from the upper one, 1 otherwise.
+int PicturesToOutput(bool TimeAdvanced, double V, std::int64_t Duplicated, std::int64_t Dropped);
+
+// ---- audio ----
+
+// The audio sync threshold of a source codec in microseconds; 0 for no sync.
+std::int64_t AudioSyncThreshold(AVCodecID Codec, bool OwnWmaDecoder = false);
+
+// DVD audio carried unchanged: AC-3 at 48 kHz, at most 448 kbit/s and 6 channels; DTS
+// at 48 kHz, at most 6 channels, in frames of a size the DVD packs take (1006, 2012 or
+// 2013 bytes). The nominal rate of a DTS stream does not tell its frame size, so the
+// caller reads it from the first frame (DtsFrameBytes; 0 when unknown).
+bool Ac3CopyLegal(int SampleRate, std::int64_t BitRate, int Channels);
+bool DtsCopyLegal(int SampleRate, int Channels, int FrameBytes);
+bool DtsFrameSizeLegal(int FrameBytes);
+// The frame size in bytes of the 16-bit big-endian DTS core frame that Data starts
+// with; 0 when Data does not start with one.
+int DtsFrameBytes(const std::uint8_t* Data, int Size);
+
+inline constexpr int MaxDvdAudioChannels = 6;
+// AC-3 rate of an encoded stream: 192000 up to 2 channels, 448000 above.
+inline std::int64_t Ac3BitRateFor(int Channels) { return Channels <= 2 ? 192000 : 448000; }
+// Channels of an encoded stream: the source's, at most 6 (more are down-mixed to 5.1);
+// a mono AAC source counts as stereo.
+int EncodedAudioChannels(int SourceChannels, AVCodecID SourceCodec);
+
+}  // namespace orv

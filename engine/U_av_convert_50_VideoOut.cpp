@@ -1,0 +1,430 @@
+// Video frame output: black bands, one scaler pass to the DVD frame, frame-rate
+// conversion by repeating and dropping pictures or by pulldown, encoding, 90 kHz time
+// stamps and placement records, cells at chapter points, the external sub-pictures,
+// and progress, status and preview.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/U_Round.h"
+#include "engine/U_av_convert_50.h"
+
+namespace orv {
+
+namespace {
+
+constexpr std::uint8_t SequenceEndCode[4] = {0x00, 0x00, 0x01, 0xB7};
+
+// Picture type and quality of a coded picture, from the encoder's side data.
+void PictureTypeOf(const AVPacket* P, int& Type, std::int64_t& Quality) {
+    Type = (P->flags & AV_PKT_FLAG_KEY) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    std::size_t Size = 0;
+    const std::uint8_t* D = AvCodec.av_packet_get_side_data(P, AV_PKT_DATA_QUALITY_STATS, &Size);
+    if (D && Size >= 5) {
+        Quality = static_cast<std::int64_t>(D[0] | (D[1] << 8) | (D[2] << 16) | (static_cast<std::uint32_t>(D[3]) << 24));
+        Type = D[4];
+    }
+}
+
+}  // namespace
+
+void AvConverter::ComputeBands(AVCodecContext* Encoder, const TAv_input_file& Input) {
+    const TPads P = ComputeBandsFor(Options_.FrameAspect, Input.AspectRatio, Encoder->width, Encoder->height);
+    Options_.PadTop = P.Top;
+    Options_.PadBottom = P.Bottom;
+    Options_.PadLeft = P.Left;
+    Options_.PadRight = P.Right;
+}
+
+void AvConverter::FillBands(AVFrame* Picture, int Height, const int PadColor[3], int Top, int Bottom, int Left,
+                            int Right, int Width) {
+    for (int Plane = 0; Plane < 3; ++Plane) {
+        const int Shift = Plane == 0 ? 0 : 1;
+        const int W = Width >> Shift, H = Height >> Shift;
+        const int T = Top >> Shift, B = Bottom >> Shift, L = Left >> Shift, R = Right >> Shift;
+        const auto Value = static_cast<std::uint8_t>(PadColor[Plane]);
+        std::uint8_t* Base = Picture->data[Plane];
+        const int Stride = Picture->linesize[Plane];
+        for (int y = 0; y < H; ++y) {
+            std::uint8_t* Row = Base + static_cast<std::ptrdiff_t>(y) * Stride;
+            if (y < T || y >= H - B) {
+                std::memset(Row, Value, static_cast<std::size_t>(W));
+                continue;
+            }
+            if (L > 0) std::memset(Row, Value, static_cast<std::size_t>(L));
+            if (R > 0) std::memset(Row + W - R, Value, static_cast<std::size_t>(R));
+        }
+    }
+}
+
+bool AvConverter::PrepareGeometry(TAVOutputStream& O, int DecoderWidth, int DecoderHeight) {
+    AVCodecContext* C = O.Encoder.get();
+    const TPads Pads{Options_.PadTop, Options_.PadBottom, Options_.PadLeft, Options_.PadRight};
+    // A source of the frame's own size that needs bands is letterboxed by scaling, so
+    // its picture keeps its shape.
+    const TGeometry G = ChooseGeometry(C->width, C->height, DecoderWidth, DecoderHeight, Pads, true);
+    O.Resample = G == TGeometry::Scaled;
+    O.Pad = G == TGeometry::Padded;
+    O.PadTop = G == TGeometry::Direct ? 0 : Pads.Top;
+    O.PadBottom = G == TGeometry::Direct ? 0 : Pads.Bottom;
+    O.PadLeft = G == TGeometry::Direct ? 0 : Pads.Left;
+    O.PadRight = G == TGeometry::Direct ? 0 : Pads.Right;
+    O.GeometryWidth = DecoderWidth;
+    O.GeometryHeight = DecoderHeight;
+    O.TempPicture.reset();
+    O.PictureResampler.reset();
+    if (G == TGeometry::Direct) return true;
+    O.TempPicture = MakeAvFrame();
+    O.TempPicture->format = AV_PIX_FMT_YUV420P;
+    O.TempPicture->width = C->width;
+    O.TempPicture->height = C->height;
+    if (AvUtil.av_frame_get_buffer(O.TempPicture.get(), 0) < 0) {
+        O.TempPicture.reset();
+        LogFmt(EVT_ERROR, "Cannot allocate YUV420P picture of size (%dx%d)", C->width, C->height);
+        return false;
+    }
+    FillBands(O.TempPicture.get(), C->height, Options_.PadColor, O.PadTop, O.PadBottom, O.PadLeft, O.PadRight,
+              C->width);
+    return true;
+}
+
+bool AvConverter::ConvertPicture(TAVOutputStream& O, AVFrame* Decoded, AVFrame*& Picture) {
+    AVCodecContext* C = O.Encoder.get();
+    Picture = nullptr;
+    if (Decoded->width != O.GeometryWidth || Decoded->height != O.GeometryHeight) {
+        // The source changed its size: the geometry follows it.
+        if (!PrepareGeometry(O, Decoded->width, Decoded->height)) return false;
+    }
+    const auto Format = static_cast<AVPixelFormat>(Decoded->format);
+    if (!O.Resample && !O.Pad) {
+        if (Format == C->pix_fmt) {
+            Picture = Decoded;
+            return true;
+        }
+        // Another pixel format: converted at the same size.
+        if (!O.TempPicture) {
+            O.TempPicture = MakeAvFrame();
+            O.TempPicture->format = C->pix_fmt;
+            O.TempPicture->width = C->width;
+            O.TempPicture->height = C->height;
+            if (AvUtil.av_frame_get_buffer(O.TempPicture.get(), 0) < 0) {
+                O.TempPicture.reset();
+                LogFmt(EVT_WARNING, "Can't resample picture");
+                return false;
+            }
+        }
+    }
+    AVFrame* T = O.TempPicture.get();
+    // The encoder may still hold the previous picture: never write into its buffer.
+    if (AvUtil.av_frame_make_writable(T) < 0) {
+        LogFmt(EVT_WARNING, "Can't resample picture");
+        return false;
+    }
+    const int InnerW = C->width - O.PadLeft - O.PadRight;
+    const int InnerH = C->height - O.PadTop - O.PadBottom;
+    std::uint8_t* Dst[4] = {nullptr, nullptr, nullptr, nullptr};
+    int DstStride[4] = {0, 0, 0, 0};
+    for (int p = 0; p < 3; ++p) {
+        const int Shift = p == 0 ? 0 : 1;
+        Dst[p] = T->data[p] + static_cast<std::ptrdiff_t>(O.PadTop >> Shift) * T->linesize[p] + (O.PadLeft >> Shift);
+        DstStride[p] = T->linesize[p];
+    }
+    if (O.Pad && Format == AV_PIX_FMT_YUV420P) {
+        // Padded: the planes' rows go into the frame at the band offsets.
+        for (int p = 0; p < 3; ++p) {
+            const int Shift = p == 0 ? 0 : 1;
+            const int W = Decoded->width >> Shift, H = Decoded->height >> Shift;
+            for (int y = 0; y < H; ++y)
+                std::memcpy(Dst[p] + static_cast<std::ptrdiff_t>(y) * DstStride[p],
+                            Decoded->data[p] + static_cast<std::ptrdiff_t>(y) * Decoded->linesize[p],
+                            static_cast<std::size_t>(W));
+        }
+    } else {
+        // Scaled (or converted): one pass of the scaler from the decoded picture.
+        SwsContext* Sws = AvCodec.sws_getCachedContext(O.PictureResampler.release(), Decoded->width, Decoded->height,
+                                                       Format, InnerW, InnerH, static_cast<AVPixelFormat>(T->format),
+                                                       SWS_BICUBIC, nullptr, nullptr, nullptr);
+        O.PictureResampler.reset(Sws);
+        if (!Sws) {
+            LogFmt(EVT_WARNING, "pixel format conversion not handled");
+            return false;
+        }
+        if (AvCodec.sws_scale(Sws, Decoded->data, Decoded->linesize, 0, Decoded->height, Dst, DstStride) <= 0) {
+            LogFmt(EVT_WARNING, "pixel format conversion not handled");
+            return false;
+        }
+    }
+    if (O.Pad || O.Resample)
+        FillBands(T, C->height, Options_.PadColor, O.PadTop, O.PadBottom, O.PadLeft, O.PadRight, C->width);
+    AvUtil.av_frame_copy_props(T, Decoded);
+    Picture = T;
+    return true;
+}
+
+bool AvConverter::DecodeVideo(TAV_Input_Stream& S, TAVOutputStream& O, const AVPacket* Packet) {
+    TAvDecoder* D = S.InputFile->Decoder(S.Stream->index);
+    if (!D) return false;
+    int R = D->SendPacket(Packet);
+    if (R < 0 && R != AVERROR_EOF) return false;
+    const bool Draining = Packet == nullptr;
+    // Drained pictures carry no time of their own: each is output once.
+    const bool Advanced = S.TimeAdvanced;
+    if (Draining) S.TimeAdvanced = false;
+    for (;;) {
+        TAvFramePtr F = MakeAvFrame();
+        R = D->ReceiveFrame(F.get());
+        if (R < 0) break;
+        if (O.EncodingNeeded) WriteVideoFrame(S, O, F.get());
+        if (MuxFailed_) break;
+    }
+    if (Draining) S.TimeAdvanced = Advanced;
+    return true;
+}
+
+void AvConverter::WriteVideoFrame(TAV_Input_Stream& S, TAVOutputStream& O, AVFrame* Decoded) {
+    if (!O.EncoderOpen || !Decoded || Decoded->width <= 0 || Decoded->height <= 0) return;
+    O.LastTopFieldFirst = Decoded->top_field_first;
+    // How many times this picture is output.
+    const double V = (static_cast<double>(S.CurrentTime) + static_cast<double>(O.SyncDelay)) / FramePeriod_ -
+                     static_cast<double>(O.OutputTime);
+    const int N = PicturesToOutput(S.TimeAdvanced, V, FramesDuplicated_, FramesDropped_);
+    if (N == 0) {
+        ++FramesDropped_;
+        return;
+    }
+    AVFrame* Picture = nullptr;
+    if (!ConvertPicture(O, Decoded, Picture)) return;
+    if (N > 1) FramesDuplicated_ += N - 1;
+
+    AVCodecContext* C = O.Encoder.get();
+    bool ProducedLast = false, LastWasKey = false;
+    std::int64_t Bytes = 0;
+    for (int i = 0; i < N && !MuxFailed_; ++i) {
+        TAvFramePtr Copy = MakeAvFrame();
+        if (AvUtil.av_frame_ref(Copy.get(), Picture) < 0) break;
+        Copy->interlaced_frame = Decoded->interlaced_frame;
+        if (C->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME))
+            Copy->top_field_first = Options_.TopFieldFirst >= 0 ? Options_.TopFieldFirst : Decoded->top_field_first;
+        Copy->quality = static_cast<int>(LastQuality_);
+        Copy->pict_type = AV_PICTURE_TYPE_NONE;
+        Copy->pts = O.PicturesSent++;
+        const int Packets = EncodeVideo(S, O, Copy.get(), true, LastWasKey, Bytes);
+        ProducedLast = Packets > 0;
+        ++O.OutputTime;
+    }
+    if (ProducedLast) ReportProgress(O, LastWasKey, Bytes, Picture);
+}
+
+int AvConverter::EncodeVideo(TAV_Input_Stream& S, TAVOutputStream& O, AVFrame* Picture, bool Chapters,
+                             bool& LastWasKey, std::int64_t& Bytes) {
+    if (O.EncoderDrained) {
+        if (!Picture) return 0;
+        if (!ReopenVideoEncoder(O)) return 0;
+    }
+    AVCodecContext* C = O.Encoder.get();
+    const int Sent = AvCodec.avcodec_send_frame(C, Picture);
+    if (Sent < 0 && Sent != AVERROR_EOF) {
+        LogFmt(EVT_WARNING, "Video stream #%d: the encoder refused a picture (%s)", O.Index, AvErrorText(Sent));
+        return 0;
+    }
+    if (!Picture) O.EncoderDrained = true;
+    int Count = 0;
+    TAvPacketPtr P = MakeAvPacket();
+    while (!MuxFailed_ && AvCodec.avcodec_receive_packet(C, P.get()) >= 0) {
+        LastWasKey = (P->flags & AV_PKT_FLAG_KEY) != 0;
+        Bytes += P->size;
+        WriteVideoPacket(S, O, P.get(), Chapters);
+        AvCodec.av_packet_unref(P.get());
+        ++Count;
+    }
+    return Count;
+}
+
+bool AvConverter::WriteVideoPacket(TAV_Input_Stream& S, TAVOutputStream& O, AVPacket* P, bool Chapters) {
+    int Type = 0;
+    PictureTypeOf(P, Type, LastQuality_);
+    const bool Key = (P->flags & AV_PKT_FLAG_KEY) != 0 || Type == AV_PICTURE_TYPE_I;
+    const std::int64_t Coded = O.PacketsWritten;
+    const std::int64_t Display = P->pts != AV_NOPTS_VALUE ? P->pts : Coded;
+    const AVCodecContext* C = O.Encoder.get();
+
+    // Time stamps in the stream's 90 kHz time base.
+    std::int64_t Dts, Duration, GopTime, Fields;
+    if (O.Pulldown) {
+        TPulldown& Pd = *O.Pulldown;
+        if (!Pd.PatternReady()) Pd.InitPattern(O.LastTopFieldFirst);
+        const std::int64_t FieldsBefore = Pd.TotalFields();
+        Dts = FieldsBefore * Pd.FrameTicks() / 2;
+        Pd.ProcessFrame(P->data, static_cast<std::size_t>(P->size));
+        Duration = static_cast<std::int64_t>(Pd.PictureFields()) * Pd.FrameTicks() / 2;
+        GopTime = Pd.FrameTicks() * FieldsSinceKey_ / 2;
+        Fields = Pd.PictureFields();
+    } else {
+        Dts = AvUtil.av_rescale_q(Coded, C->time_base, O.Stream->time_base);
+        Duration = O.FrameTicks;
+        GopTime = AvUtil.av_rescale_q(Coded - O.LastKeyPicture, C->time_base, O.Stream->time_base);
+        Fields = 2;
+    }
+    ++O.PacketsWritten;
+
+    // Key-frame bookkeeping.
+    if (!Key) {
+        FieldsSinceKey_ += Fields;
+    } else {
+        O.LastKeyPicture = static_cast<std::int32_t>(Coded);
+        O.KeyDecodeTime = Dts;
+        KeyFrameOdd_ = (FieldsSinceKey_ & 1) != 0;
+        FieldsSinceKey_ = Fields;
+    }
+
+    // Presentation time: counted from the decode time of the GOP's key frame, which
+    // is where the GOP's first displayed picture would be decoded.
+    const std::int64_t TemporalRef = Display - O.LastKeyPicture;
+    std::int64_t Pts;
+    if (O.Pulldown)
+        Pts = O.KeyDecodeTime + (static_cast<std::int64_t>(O.Pulldown->FieldOffset()) + 2) * O.Pulldown->FrameTicks() / 2;
+    else
+        Pts = O.KeyDecodeTime + AvUtil.av_rescale_q(TemporalRef + 1, C->time_base, O.Stream->time_base);
+
+    TMuxPacketInfo Info = InfoFor(S, MPK_VIDEO);
+    Info.PictureType = static_cast<std::uint8_t>(Type);
+    Info.TemporalRef = static_cast<std::uint8_t>(TemporalRef & 0xFF);
+    Info.GopTime = GopTime;
+
+    // Chapters, at key frames after an even number of fields and outside sub-pictures.
+    // A continuation input's chapter times count from its own first picture.
+    if (S.InputFile && O.ChapterInput != S.InputFile) {
+        O.ChapterInput = S.InputFile;
+        O.ChapterBase = Dts;
+    }
+    if (Chapters && Key && !KeyFrameOdd_ && Dts >= LastSubpictureEnd_ && S.InputFile) {
+        TUserChapterList& List = S.InputFile->Chapters;
+        if (List.Reached(Dts - O.ChapterBase) && List.Current()) {
+            TUserChapter& Ch = *List.Current();
+            LogFmt(EVT_INFO, "Chapter #%d start at %d:%d.%.3d", Ch.Number, Dts / 5400000, (Dts / 90000) % 60,
+                   (Dts / 90) % 1000);
+            Ch.ReachedAt = Dts;
+        }
+        const TUserChapter* Cur = List.Current();
+        Info.CellId = static_cast<std::uint8_t>(Cur && Cur->Number > 0 ? Cur->Number : 1);
+    }
+
+    // Statistics and hand-over.
+    if (Duration > 0) PeakBitRate_ = std::max(PeakBitRate_, static_cast<std::int64_t>(P->size) * 8 * 90000 / Duration);
+    TotalVideoDuration_ += Duration;
+    VideoBytesWritten_ += P->size;
+    CurrentTitleset->AddClock(Duration);
+    P->pts = Pts;
+    P->dts = Dts;
+    P->duration = Duration;
+    P->stream_index = O.MuxIndex;
+    if (!Key) P->flags &= ~AV_PKT_FLAG_KEY;
+    const bool Ok = Mux(P, Info);
+    if (Chapters && Ok) InterleaveSubpictures(S, Dts + Duration, Info);
+    return Ok;
+}
+
+void AvConverter::InterleaveSubpictures(TAV_Input_Stream& S, std::int64_t Until, const TMuxPacketInfo& VideoInfo) {
+    if (!Subpictures_) return;
+    Tav_titleset& Ts = *CurrentTitleset;
+    while (!MuxFailed_ && Subpictures_->NextTime() <= Until) {
+        TSubPacket Unit;
+        const int Size = Subpictures_->BuildNextPacket(Unit);
+        if (Size <= 0 || !Unit.Data) continue;
+        if (Unit.StreamIndex < 0 || Unit.StreamIndex >= Ts.Streams.Count() ||
+            Unit.StreamIndex >= static_cast<int>(OutputStreams.size()))
+            continue;
+        TAV_Input_Stream& Sub = Ts.Streams[Unit.StreamIndex];
+        if (Sub.Discard) continue;
+        TAvPacketPtr P = MakeAvPacket();
+        P->data = const_cast<std::uint8_t*>(Unit.Data);
+        P->size = Unit.Size;
+        P->pts = Unit.Pts + VideoPeriodTicks();
+        P->dts = P->pts;
+        P->duration = Unit.Duration;
+        P->stream_index = OutputStreams[static_cast<size_t>(Unit.StreamIndex)]->MuxIndex;
+        TMuxPacketInfo Info = VideoInfo;
+        Info.Kind = MPK_SUBPICTURE;
+        Info.StreamId = Sub.DvdStreamId;
+        Info.PictureType = 0;
+        Info.TemporalRef = 0;
+        Info.GopTime = 0;
+        Info.Page = nullptr;
+        LastSubpictureEnd_ = std::max(LastSubpictureEnd_, P->pts + P->duration);
+        ++OutputStreams[static_cast<size_t>(Unit.StreamIndex)]->PacketsWritten;
+        Mux(P.get(), Info);
+        P->data = nullptr;
+        P->size = 0;
+        (void)S;
+    }
+}
+
+void AvConverter::FlushVideo(TAV_Input_Stream& S, TAVOutputStream& O) {
+    if (!O.EncoderOpen || O.EncoderDrained) return;
+    bool LastWasKey = false;
+    std::int64_t Bytes = 0;
+    EncodeVideo(S, O, nullptr, false, LastWasKey, Bytes);
+    if (MuxFailed_) return;
+    // The sequence end code, at the time the next picture would have.
+    TAvPacketPtr P = MakeAvPacket();
+    P->data = const_cast<std::uint8_t*>(SequenceEndCode);
+    P->size = sizeof SequenceEndCode;
+    const std::int64_t T = O.Pulldown ? static_cast<std::int64_t>(O.Pulldown->TotalFields()) * O.Pulldown->FrameTicks() / 2
+                                      : AvUtil.av_rescale_q(O.PacketsWritten, O.Encoder->time_base, O.Stream->time_base);
+    P->pts = T;
+    P->dts = T;
+    P->duration = 0;
+    P->stream_index = O.MuxIndex;
+    TMuxPacketInfo Info = InfoFor(S, MPK_VIDEO);
+    Info.PictureType = 0;
+    Info.TemporalRef = 0;
+    Info.GopTime = 0;
+    Mux(P.get(), Info);
+    P->data = nullptr;
+    P->size = 0;
+    ++O.OutputTime;
+}
+
+bool AvConverter::ReopenVideoEncoder(TAVOutputStream& O) {
+    // A drained encoder takes no more pictures: the next input gets a fresh one with the
+    // same settings.
+    const AVCodec* Codec = AvCodec.avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
+    TAvCodecContextPtr C(Codec ? AvCodec.avcodec_alloc_context3(Codec) : nullptr);
+    if (!C) return false;
+    SetupVideoEncoder(C.get());
+    C->time_base = O.Encoder->time_base;
+    C->framerate = O.Encoder->framerate;
+    C->bit_rate = O.Encoder->bit_rate;
+    C->bit_rate_tolerance = O.Encoder->bit_rate_tolerance;
+    if (AvCodec.avcodec_open2(C.get(), Codec, nullptr) < 0) {
+        LogFmt(EVT_ERROR,
+               "Error while opening encoder for stream #%d - maybe incorrect parameters such as bit_rate, frame_rate, frame_rate_base, width or height",
+               O.Index);
+        return false;
+    }
+    O.Encoder = std::move(C);
+    O.EncoderDrained = false;
+    return true;
+}
+
+void AvConverter::ReportProgress(TAVOutputStream& O, bool LastWasKey, std::int64_t Bytes, AVFrame* Picture) {
+    (void)Bytes;
+    if (LastWasKey) {
+        TitlesetBytesRead = CurrentTitleset->BytesRead();
+        if (OnProgress) OnProgress(this, DoneBytes + TitlesetBytesRead, TitlesetSize, SourceFilesSize);
+    }
+    const auto Ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                          TitlesetStart_)
+                        .count();
+    const double Fps = Ms > 0 ? static_cast<double>(O.OutputTime) * 1000.0 / static_cast<double>(Ms) : 0.0;
+    const double Speed =
+        Options_.FrameRate > 0 ? Fps * Options_.FrameRateBase / static_cast<double>(Options_.FrameRate) : 0.0;
+    const std::int64_t Average = TotalVideoDuration_ > 0 ? VideoBytesWritten_ * 8 * 90 / TotalVideoDuration_ : 0;
+    if (OnStatusText) {
+        std::string Fmt = "Encoding frame %d - %.1f fps (%.2fx) - average video bitrate %d kbits/s";
+        if (OnTranslate) OnTranslate(this, Fmt);
+        OnStatusText(this, Format(Fmt, {O.PacketsWritten, Fps, Speed, Average}));
+    }
+    if (OnPreviewFrame && PreviewEnabled.load() && Picture) OnPreviewFrame(this, Picture);
+}
+
+}  // namespace orv

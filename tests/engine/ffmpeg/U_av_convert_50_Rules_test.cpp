@@ -1,0 +1,382 @@
+// The conversion's number rules as case tables: bit-rate budget, standard, aspect,
+// pulldown, encoder frame rate and GOP, sample aspect, bands, geometry, repeat/drop,
+// audio sync thresholds and which audio is carried unchanged.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "engine/U_av_convert_50_Rules.h"
+
+using namespace orv;
+
+namespace {
+
+// ---- bit rate ----
+
+struct RateCase {
+    const char* Label;
+    std::int64_t Budget, Remaining, Duration;
+    double Rate;
+};
+
+class ConvTitlesetRate : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(ConvTitlesetRate, ShareOfTheBudget) {
+    const RateCase& c = GetParam();
+    EXPECT_NEAR(TitlesetVideoRate(c.Budget, c.Remaining, c.Duration), c.Rate, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvTitlesetRate,
+    ::testing::Values(RateCase{"TwoGigabytesForTwoHours", 2000000000, 7200000000LL, 7200000000LL, 2133333.33},
+                      RateCase{"RemainingZeroTakesOwnDuration", 2000000000, 0, 3600000000LL, 4266666.67},
+                      RateCase{"NoDurationAtAll", 2000000000, 0, 0, 8500000},
+                      RateCase{"CappedAtTheDvdLimit", 4000000000LL, 60000000, 60000000, 8500000},
+                      RateCase{"EmptyBudget", 0, 60000000, 60000000, 0}),
+    [](const auto& I) { return std::string(I.param.Label); });
+
+struct ApplyCase {
+    const char* Label;
+    std::int64_t Rate, Audio;
+    bool Applied;
+    std::int64_t BitRate, MaxRate;
+};
+
+class ConvApplyRate : public ::testing::TestWithParam<ApplyCase> {};
+
+TEST_P(ConvApplyRate, EncoderOptions) {
+    const ApplyCase& c = GetParam();
+    TVideoRateOptions o{6000000, 3000000, 9000000, 77};
+    EXPECT_EQ(ApplyVideoRate(c.Rate, c.Audio, o), c.Applied);
+    EXPECT_EQ(o.BitRate, c.BitRate);
+    EXPECT_EQ(o.MaxRate, c.MaxRate);
+    if (c.Applied) {
+        EXPECT_EQ(o.MinRate, 0);
+        EXPECT_EQ(o.Tolerance, c.MaxRate);
+    } else {
+        EXPECT_EQ(o.MinRate, 77);
+        EXPECT_EQ(o.Tolerance, 3000000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvApplyRate,
+    ::testing::Values(ApplyCase{"Ordinary", 2133333, 192000, true, 2133333, 8308000},
+                      ApplyCase{"ZeroDurationStereoMp2", 8500000, 192000, true, 8308000, 8308000},
+                      ApplyCase{"ZeroRateLeavesOptions", 0, 192000, false, 6000000, 9000000},
+                      ApplyCase{"NegativeRateLeavesOptions", -5, 192000, false, 6000000, 9000000},
+                      // Eight DTS tracks exceed the DVD rate: the video keeps a positive rate.
+                      ApplyCase{"AudioAboveTheLimit", 4000000, 8 * 1536000, true, MinVideoMaxRate, MinVideoMaxRate}),
+    [](const auto& I) { return std::string(I.param.Label); });
+
+TEST(ConvVideoBudget, TargetLessAudioAndSources) {
+    EXPECT_EQ(VideoBudget(4508876800LL, 100000000, 200000000, false), 4408876800LL);
+    EXPECT_EQ(VideoBudget(4508876800LL, 100000000, 200000000, true), 4208876800LL);
+    EXPECT_EQ(VideoBudget(1000, 2000, 0, false), 0);
+    EXPECT_EQ(VideoBudget(1000, 0, 2000, true), 0);
+}
+
+// ---- standard, aspect, pulldown ----
+
+struct StandardCase {
+    e_video_standard Mode;
+    double Rate;
+    bool Pal;
+    std::string Message;
+};
+
+void PrintTo(const StandardCase& C, std::ostream* Os) { *Os << C.Mode << " at " << C.Rate; }
+
+class ConvStandard : public ::testing::TestWithParam<StandardCase> {};
+
+TEST_P(ConvStandard, PalOrNtsc) {
+    const StandardCase& c = GetParam();
+    TStandardDecision d = DecideStandard(c.Mode, c.Rate);
+    EXPECT_EQ(d.Pal, c.Pal);
+    EXPECT_EQ(std::string(d.Message), c.Message);
+}
+
+const std::string PalAuto = "PAL 25 FPS output format set automatically";
+const std::string NtscAuto = "NTSC 29.97 FPS output format set automatically";
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConvStandard,
+                         ::testing::Values(StandardCase{vs_automatic, 25.0, true, PalAuto},
+                                           StandardCase{vs_automatic, 23.976, false, NtscAuto},
+                                           StandardCase{vs_automatic, 24.1, false, NtscAuto},
+                                           StandardCase{vs_automatic, 24.2, true, PalAuto},
+                                           StandardCase{vs_automatic, 27.485, false, NtscAuto},
+                                           StandardCase{vs_automatic, 50.0, true, PalAuto},
+                                           StandardCase{vs_automatic, 54.97, false, NtscAuto},
+                                           StandardCase{vs_automatic, 29.97, false, NtscAuto},
+                                           StandardCase{vs_automatic, 15.0, false, NtscAuto},
+                                           StandardCase{vs_forcepal, 29.97, true, "PAL 25 FPS output format set by user"},
+                                           StandardCase{vs_forcentsc, 25.0, false,
+                                                        "NTSC 29.97 FPS output format set by user"}));
+
+struct AspectCase {
+    e_tv_screen Mode;
+    double Source;
+    bool Wide;
+    std::string Message;
+};
+
+void PrintTo(const AspectCase& C, std::ostream* Os) { *Os << C.Mode << " for " << C.Source; }
+
+class ConvAspect : public ::testing::TestWithParam<AspectCase> {};
+
+TEST_P(ConvAspect, FullOrWide) {
+    const AspectCase& c = GetParam();
+    TAspectDecision d = DecideAspect(c.Mode, c.Source);
+    EXPECT_EQ(d.Wide, c.Wide);
+    EXPECT_EQ(std::string(d.Message), c.Message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConvAspect,
+                         ::testing::Values(AspectCase{tvs_automatic, 1.5, false, "Fullscreen (4:3) set automatically"},
+                                           AspectCase{tvs_automatic, 1.51, true, "Widescreen (16:9) set automatically"},
+                                           AspectCase{tvs_automatic, 1.3333, false, "Fullscreen (4:3) set automatically"},
+                                           AspectCase{tvs_forcefull, 2.35, false, "Fullscreen (4:3) set by user"},
+                                           AspectCase{tvs_forcewide, 1.33, true, "Widescreen (16:9) set by user"}));
+
+struct PulldownCase {
+    const char* Label;
+    bool Pal;
+    float Source;
+    TRational32 Fraction;
+    bool NoPulldown;
+    TRational32 Output;
+    TRational32 Encoder;
+    bool StreamPulldown;
+};
+
+class ConvPulldown : public ::testing::TestWithParam<PulldownCase> {};
+
+TEST_P(ConvPulldown, DriverAndStreamDecisions) {
+    const PulldownCase& c = GetParam();
+    TPulldownDecision d = DecidePulldown(c.Pal, c.Source, c.Fraction);
+    EXPECT_EQ(d.NoPulldown, c.NoPulldown);
+    EXPECT_EQ(std::string(d.StandardName), c.Pal ? "pal" : "ntsc");
+    EXPECT_EQ(d.VobuFrameRate, c.Pal ? 25 : 30);
+    EXPECT_EQ(d.OutputRate.Num, c.Output.Num);
+    EXPECT_EQ(d.OutputRate.Den, c.Output.Den);
+    TRational32 e = ChooseEncoderFrameRate(d.OutputRate);
+    EXPECT_EQ(e.Num, c.Encoder.Num);
+    EXPECT_EQ(e.Den, c.Encoder.Den);
+    EXPECT_EQ(StreamUsesPulldown(d.NoPulldown, c.Pal, static_cast<double>(e.Num) / e.Den), c.StreamPulldown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvPulldown,
+    ::testing::Values(PulldownCase{"Pal25", true, 25.0f, {25, 1}, true, {25, 1}, {25, 1}, false},
+                      PulldownCase{"Ntsc23976", false, 23.976f, {24000, 1001}, false, {24000, 1001}, {24000, 1001}, true},
+                      PulldownCase{"Ntsc2997", false, 29.97f, {30000, 1001}, true, {30000, 1001}, {30000, 1001}, false},
+                      PulldownCase{"Ntsc15", false, 15.0f, {15, 1}, true, {30000, 1001}, {30000, 1001}, false},
+                      PulldownCase{"ForcedPal23976", true, 23.976f, {24000, 1001}, false, {24000, 1001}, {24000, 1001}, true},
+                      PulldownCase{"Pal24", true, 24.0f, {24, 1}, false, {24, 1}, {24, 1}, true},
+                      PulldownCase{"Pal50", true, 50.0f, {50, 1}, true, {25, 1}, {25, 1}, false},
+                      PulldownCase{"Pal16", true, 16.0f, {16, 1}, true, {25, 1}, {25, 1}, false},
+                      PulldownCase{"NtscFrom25", false, 25.0f, {25, 1}, false, {25, 1}, {25, 1}, true},
+                      // 20 fps: the encoder takes the nearest DVD rate, 23.976, and pulldown makes 29.97.
+                      PulldownCase{"Ntsc20", false, 20.0f, {20, 1}, false, {20, 1}, {24000, 1001}, true}),
+    [](const auto& I) { return std::string(I.param.Label); });
+
+TEST(ConvEncoderFrameRate, NearestOfTheFixedTableFirstOnTies) {
+    struct C {
+        TRational32 In, Out;
+    } cases[] = {{{30, 1}, {30000, 1001}},   {{60, 1}, {30000, 1001}}, {{12, 1}, {24000, 1001}},
+                 {{49, 2}, {24, 1}},          {{2997, 100}, {30000, 1001}}, {{0, 0}, {25, 1}},
+                 {{24000, 1001}, {24000, 1001}}};
+    for (const C& c : cases) {
+        TRational32 r = ChooseEncoderFrameRate(c.In);
+        EXPECT_EQ(r.Num, c.Out.Num) << c.In.Num << "/" << c.In.Den;
+        EXPECT_EQ(r.Den, c.Out.Den) << c.In.Num << "/" << c.In.Den;
+    }
+}
+
+TEST(ConvEncoderSettings, GopSizeAndSampleAspect) {
+    EXPECT_EQ(GopSizeFor(25.0), 13);
+    EXPECT_EQ(GopSizeFor(30000.0 / 1001), 15);
+    EXPECT_EQ(GopSizeFor(24000.0 / 1001), 12);
+    EXPECT_EQ(GopSizeFor(24.0), 12);  // 12.5 rounds to even
+
+    struct C {
+        float Aspect;
+        int W, H;
+        TRational32 Sar;
+    } cases[] = {{4.0f / 3, 720, 576, {16, 15}},
+                 {16.0f / 9, 720, 480, {32, 27}},
+                 {16.0f / 9, 720, 576, {64, 45}},
+                 {4.0f / 3, 720, 480, {8, 9}},
+                 {0.0f, 720, 576, {1, 1}}};
+    for (const C& c : cases) {
+        TRational32 s = SampleAspectFor(c.Aspect, c.W, c.H);
+        EXPECT_EQ(s.Num, c.Sar.Num) << c.Aspect << " " << c.H;
+        EXPECT_EQ(s.Den, c.Sar.Den) << c.Aspect << " " << c.H;
+    }
+}
+
+// ---- bands and geometry ----
+
+struct BandCase {
+    const char* Label;
+    double Target, Source;
+    int W, H;
+    TPads Pads;
+};
+
+class ConvBands : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(ConvBands, FitTheSourceAspect) {
+    const BandCase& c = GetParam();
+    TPads p = ComputeBandsFor(c.Target, c.Source, c.W, c.H);
+    EXPECT_EQ(p.Top, c.Pads.Top);
+    EXPECT_EQ(p.Bottom, c.Pads.Bottom);
+    EXPECT_EQ(p.Left, c.Pads.Left);
+    EXPECT_EQ(p.Right, c.Pads.Right);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvBands,
+    ::testing::Values(BandCase{"WideIntoPal43", 4.0 / 3, 16.0 / 9, 720, 576, {72, 72, 0, 0}},
+                      BandCase{"FullIntoNtsc169", 16.0 / 9, 4.0 / 3, 720, 480, {0, 0, 88, 88}},
+                      BandCase{"ScopeIntoPal169", 16.0 / 9, 2.35, 720, 576, {64, 64, 0, 0}},
+                      BandCase{"WithinTolerance", 16.0 / 9, 1.79, 720, 576, {0, 0, 0, 0}},
+                      BandCase{"SmallBandsVanish", 16.0 / 9, 1.85, 720, 576, {0, 0, 0, 0}},
+                      BandCase{"UnknownSourceAspect", 4.0 / 3, 0.0, 720, 576, {0, 0, 0, 0}}),
+    [](const auto& I) { return std::string(I.param.Label); });
+
+TEST(ConvGeometry, FirstRuleThatApplies) {
+    const TPads none{}, letter{72, 72, 0, 0};
+    EXPECT_EQ(ChooseGeometry(720, 576, 720, 576, none, true), TGeometry::Direct);
+    EXPECT_EQ(ChooseGeometry(720, 576, 720, 432, letter, true), TGeometry::Padded);
+    EXPECT_EQ(ChooseGeometry(720, 576, 352, 288, none, true), TGeometry::Scaled);
+    EXPECT_EQ(ChooseGeometry(720, 576, 1280, 720, letter, true), TGeometry::Scaled);
+    // A source of the frame's size that needs bands: letterboxed by scaling, or used as it is.
+    EXPECT_EQ(ChooseGeometry(720, 576, 720, 576, letter, true), TGeometry::Scaled);
+    EXPECT_EQ(ChooseGeometry(720, 576, 720, 576, letter, false), TGeometry::Direct);
+}
+
+// ---- repeat and drop ----
+
+struct RepeatCase {
+    const char* Label;
+    bool Advanced;
+    double V;
+    std::int64_t Dup, Drop;
+    int N;
+};
+
+class ConvRepeatDrop : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(ConvRepeatDrop, PicturesOut) {
+    const RepeatCase& c = GetParam();
+    EXPECT_EQ(PicturesToOutput(c.Advanced, c.V, c.Dup, c.Drop), c.N);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvRepeatDrop,
+    ::testing::Values(RepeatCase{"TimeNotAdvanced", false, -50, 0, 0, 1},
+                      RepeatCase{"InStep", true, 0.2, 0, 0, 1},
+                      RepeatCase{"JustBelowUpper", true, 1.49, 0, 0, 1},
+                      RepeatCase{"UpperRepeats", true, 1.5, 0, 0, 2},
+                      RepeatCase{"FarBehindRepeatsMore", true, 3.6, 0, 0, 4},
+                      RepeatCase{"AtLowerKept", true, -1.0, 0, 0, 1},
+                      RepeatCase{"BelowLowerDropped", true, -1.01, 0, 0, 0},
+                      RepeatCase{"OnlyDropsSoFar", true, -1.2, 0, 9, 0},
+                      // Equal repeats and drops widen the window to +-4 pictures.
+                      RepeatCase{"EqualWideLower", true, -3.9, 5, 5, 1},
+                      RepeatCase{"EqualWideUpper", true, 3.9, 5, 5, 1},
+                      RepeatCase{"EqualBeyondLower", true, -4.1, 5, 5, 0},
+                      RepeatCase{"EqualBeyondUpper", true, 4.1, 5, 5, 4},
+                      // Mostly drops: q = (1 - 8/10) x 4 = 0.8, the window stays at 1.5.
+                      RepeatCase{"UnbalancedKeepsMinimum", true, -1.6, 1, 9, 0},
+                      RepeatCase{"WildTimeIsBounded", true, 1e12, 0, 0, MaxPictureRepeats}),
+    [](const auto& I) { return std::string(I.param.Label); });
+
+TEST(ConvRepeatDropRun, ThirtyFpsSourceIntoPalDropsAboutOneInSix) {
+    // 29.97 source, output 25/1: v falls by about 0.166 per source picture.
+    const double Period = 40000.0, Source = 1000000.0 * 1001 / 30000;
+    std::int64_t Out = 0, Dup = 0, Drop = 0;
+    for (int i = 0; i < 600; ++i) {
+        double v = i * Source / Period - static_cast<double>(Out);
+        int n = PicturesToOutput(true, v, Dup, Drop);
+        if (n == 0) ++Drop;
+        if (n > 1) Dup += n - 1;
+        Out += n;
+    }
+    EXPECT_EQ(Dup, 0);
+    EXPECT_NEAR(static_cast<double>(Drop), 600.0 / 6, 2);
+}
+
+// ---- audio ----
+
+TEST(ConvAudioSync, ThresholdBySourceCodec) {
+    struct C {
+        AVCodecID Id;
+        std::int64_t T;
+    } cases[] = {{AV_CODEC_ID_MP2, 24000},      {AV_CODEC_ID_MP3, 24000},       {AV_CODEC_ID_AAC, 32000},
+                 {AV_CODEC_ID_AAC_LATM, 32000}, {AV_CODEC_ID_AC3, 32000},       {AV_CODEC_ID_DTS, 32000},
+                 {AV_CODEC_ID_VORBIS, 150000},  {AV_CODEC_ID_ADPCM_MS, 500000}, {AV_CODEC_ID_ADPCM_IMA_QT, 500000},
+                 {AV_CODEC_ID_WMAV1, 1000000},  {AV_CODEC_ID_WMAV2, 1000000},   {AV_CODEC_ID_PCM_S16LE, 0},
+                 {AV_CODEC_ID_FLAC, 0}};
+    for (const C& c : cases) EXPECT_EQ(AudioSyncThreshold(c.Id), c.T) << c.Id;
+    EXPECT_EQ(AudioSyncThreshold(AV_CODEC_ID_NONE, true), 1000000);
+}
+
+struct CopyCase {
+    const char* Label;
+    int Rate;
+    std::int64_t BitRate;
+    int Channels;
+    bool Legal;
+};
+
+class ConvAc3Copy : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(ConvAc3Copy, OnlyDvdLegalAc3IsCarried) {
+    const CopyCase& c = GetParam();
+    EXPECT_EQ(Ac3CopyLegal(c.Rate, c.BitRate, c.Channels), c.Legal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConvAc3Copy,
+                         ::testing::Values(CopyCase{"Stereo192", 48000, 192000, 2, true},
+                                           CopyCase{"Surround448", 48000, 448000, 6, true},
+                                           CopyCase{"Surround640", 48000, 640000, 6, false},
+                                           CopyCase{"At44100", 44100, 192000, 2, false},
+                                           CopyCase{"SevenChannels", 48000, 448000, 7, false},
+                                           CopyCase{"UnknownRate", 48000, 0, 2, false}),
+                         [](const auto& I) { return std::string(I.param.Label); });
+
+TEST(ConvDtsCopy, FrameSizeDecides) {
+    EXPECT_TRUE(DtsCopyLegal(48000, 6, 1006));
+    EXPECT_TRUE(DtsCopyLegal(48000, 6, 2012));
+    EXPECT_TRUE(DtsCopyLegal(48000, 2, 2013));
+    EXPECT_FALSE(DtsCopyLegal(48000, 6, 1024));  // 768 kbit/s nominal without the DVD frame size
+    EXPECT_FALSE(DtsCopyLegal(48000, 6, 2048));
+    EXPECT_FALSE(DtsCopyLegal(44100, 6, 1006));
+    EXPECT_FALSE(DtsCopyLegal(48000, 7, 1006));
+    EXPECT_FALSE(DtsCopyLegal(48000, 6, 0));
+}
+
+TEST(ConvDtsCopy, FrameSizeFromTheCoreHeader) {
+    // Sync word, then FSIZE - 1 = 1005 (0x3ED) in bits 46-59.
+    const std::uint8_t h[] = {0x7F, 0xFE, 0x80, 0x01, 0xFC, 0x3C, 0x3E, 0xD0, 0x00};
+    EXPECT_EQ(DtsFrameBytes(h, sizeof h), 1006);
+    const std::uint8_t le[] = {0xFE, 0x7F, 0x01, 0x80, 0x3C, 0xFC, 0xD0, 0x3E};
+    EXPECT_EQ(DtsFrameBytes(le, sizeof le), 0);
+    EXPECT_EQ(DtsFrameBytes(h, 5), 0);
+    EXPECT_EQ(DtsFrameBytes(nullptr, 0), 0);
+}
+
+TEST(ConvAudioEncode, ChannelsAndRates) {
+    EXPECT_EQ(EncodedAudioChannels(1, AV_CODEC_ID_AAC), 2);
+    EXPECT_EQ(EncodedAudioChannels(1, AV_CODEC_ID_MP3), 1);
+    EXPECT_EQ(EncodedAudioChannels(8, AV_CODEC_ID_PCM_S16LE), 6);  // 7.1 is down-mixed to 5.1
+    EXPECT_EQ(EncodedAudioChannels(6, AV_CODEC_ID_AAC), 6);
+    EXPECT_EQ(Ac3BitRateFor(2), 192000);
+    EXPECT_EQ(Ac3BitRateFor(6), 448000);
+}
+
+}  // namespace
