@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Conversion speed and memory: one generated clip converted three ways, side by side.
+#   a) dvdconvert (our driver: one decoder thread, one encoder thread)
+#   b) the ffmpeg CLI with the driver's PAL encoder settings, -threads 1
+#   c) ffmpeg -target pal-dvd (threads left to ffmpeg) followed by dvdauthor
+# Usage: bench/convert_bench.sh [SECONDS]   (default 30; ORV_BUILD_DIR picks the build)
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ORV_BUILD_DIR:-$root/build}"
+seconds="${1:-30}"
+rate=25
+frames=$((seconds * rate))
+
+for tool in ffmpeg ffprobe dvdauthor /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "convert_bench: $tool is missing" >&2; exit 2; }
+done
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja >/dev/null
+fi
+cmake --build "$build" --target dvdconvert >"${TMPDIR:-/tmp}/orv-bench-build.log" 2>&1 || {
+  cat "${TMPDIR:-/tmp}/orv-bench-build.log" >&2; exit 1; }
+dvdconvert="$build/tests/tools/dvdconvert"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/orv-bench-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+# The clip: 720x576 25 fps testsrc2 in H.264 (MPEG-4 part 2 without libx264) with a
+# 440 Hz tone in MP2, so every run decodes, encodes MPEG-2 and AC-3, and multiplexes.
+clip="$work/clip.mkv"
+vcodec=(-c:v mpeg4 -q:v 2)
+case "$(ffmpeg -hide_banner -encoders 2>/dev/null)" in
+  *libx264*) vcodec=(-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p) ;;
+esac
+ffmpeg -nostdin -v error -y \
+  -f lavfi -i "testsrc2=size=720x576:rate=$rate:duration=$seconds" \
+  -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$seconds" \
+  "${vcodec[@]}" -c:a mp2 -ac 2 -b:a 192k "$clip"
+
+# Runs a command under /usr/bin/time -v; appends wall seconds and peak KiB to the named
+# totals (a run of several commands adds the times and keeps the largest peak).
+declare -A wall peak
+measure() {
+  local name="$1"; shift
+  local report="$work/time.txt"
+  /usr/bin/time -v -o "$report" "$@" >"$work/$name.log" 2>&1 || {
+    echo "convert_bench: $name failed:" >&2; tail -20 "$work/$name.log" >&2; exit 1; }
+  local w k
+  w=$(awk -F': ' '/Elapsed \(wall clock\)/ {
+        n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$report")
+  k=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$report")
+  wall[$name]=$(echo "${wall[$name]:-0} + $w" | bc -l)
+  if [ "${peak[$name]:-0}" -lt "$k" ]; then peak[$name]=$k; fi
+}
+
+# a) ours.
+measure ours "$dvdconvert" -o "$work/ours" "$clip"
+# The video rate the driver chose (8.5 Mbit/s less the audio for a clip this short).
+vrate=$(grep -m1 'Output Stream#0 - Video' "$work/ours.log" | grep -o '[0-9]* kb/s' | grep -o '[0-9]*' || true)
+vrate=$(( ${vrate:-8308} * 1000 ))
+
+# b) the ffmpeg CLI at the driver's settings: GOP 13 (strict, no scene cuts), 2 B-frames,
+# same rate, maximum rate and buffer, quantiser and lambda limits, AC-3 192k, one thread.
+measure ffmpeg_1t ffmpeg -nostdin -v error -y -threads 1 -i "$clip" -threads 1 \
+  -c:v mpeg2video -b:v "$vrate" -maxrate "$vrate" -minrate 0 -bufsize 1835008 \
+  -rc_init_occupancy 1376256 -g 13 -keyint_min 13 -bf 2 -b_strategy 0 -mpv_flags +strict_gop \
+  -sc_threshold 0 -qmin 1 -qmax 31 -lmin 118 -lmax 3658 -mblmin 118 -mblmax 3658 -qcomp 0.5 -qblur 0.5 \
+  -aspect 4:3 -r 25 -s 720x576 -pix_fmt yuv420p \
+  -c:a ac3 -b:a 192k -ar 48000 -ac 2 -f dvd "$work/ffmpeg_1t.mpg"
+
+# c) the usual command-line route: ffmpeg's DVD target, then dvdauthor.
+measure target_dvdauthor ffmpeg -nostdin -v error -y -i "$clip" -target pal-dvd -aspect 4:3 "$work/target.mpg"
+measure target_dvdauthor env VIDEO_FORMAT=PAL dvdauthor -o "$work/target" -t "$work/target.mpg"
+measure target_dvdauthor env VIDEO_FORMAT=PAL dvdauthor -o "$work/target" -T
+
+echo "clip: ${seconds} s, 720x576 ${rate} fps (${vcodec[1]}) + MP2; $frames frames; video rate $vrate bit/s"
+echo "machine: $(nproc) cores, $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
+printf '%-36s %9s %9s %10s %10s %10s\n' "run" "wall s" "fps" "peak MiB" "time/ours" "mem/ours"
+for name in ours ffmpeg_1t target_dvdauthor; do
+  case $name in
+    ours) label="a) dvdconvert" ;;
+    ffmpeg_1t) label="b) ffmpeg same settings, 1 thread" ;;
+    target_dvdauthor) label="c) ffmpeg -target pal-dvd + dvdauthor" ;;
+  esac
+  printf '%-36s %9.2f %9.1f %10.1f %10.2f %10.2f\n' "$label" "${wall[$name]}" \
+    "$(echo "$frames / ${wall[$name]}" | bc -l)" "$(echo "${peak[$name]} / 1024" | bc -l)" \
+    "$(echo "${wall[$name]} / ${wall[ours]}" | bc -l)" "$(echo "${peak[$name]} / ${peak[ours]}" | bc -l)"
+done

@@ -1,0 +1,53 @@
+// A pause in the middle of a conversion leaves no trace on the disc: the folder of a
+// paused and resumed run is byte for byte the folder of an uninterrupted one. (Pausing,
+// resuming and aborting as such are tested with the driver.)
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/engine/dvd/E2E_Support.h"
+#include "tests/support/TempDir.h"
+
+using namespace orv;
+using namespace orv::e2e;
+
+namespace {
+
+TEST(PausedConversion, WritesTheSameFolderAsAnUninterruptedOne) {
+    std::string Msg;
+    ASSERT_TRUE(EnsureEngine(&Msg)) << Msg;
+
+    TConversion Straight;
+    Straight.AddInput(*Straight.AddTitle("long"), Clip("long.mkv"));
+    ASSERT_TRUE(Straight.Run()) << Straight.Log();
+
+    // The worker waits in its status event of frame 40 while the main thread pauses it.
+    TConversion Paused;
+    Paused.AddInput(*Paused.AddTitle("long"), Clip("long.mkv"));
+    Paused.Start(40);
+    Paused.WaitHeld();
+    ASSERT_EQ(Paused.Frames(), 40) << Paused.Log();
+    Paused.Driver().SetPaused(true);
+    Paused.Release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Paused.Finishes(), 0);
+    EXPECT_LE(Paused.Frames(), 42);
+    Paused.Driver().SetPaused(false);
+    Paused.WaitFinished();
+    ASSERT_TRUE(Paused.Driver().Succeeded.load()) << Paused.Log();
+
+    const std::vector<std::string> Files = {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.BUP",
+                                            "VTS_01_1.VOB"};
+    for (const std::string& F : Files) {
+        const std::string A = test::ReadFile(Straight.VideoTs() + F), B = test::ReadFile(Paused.VideoTs() + F);
+        EXPECT_FALSE(A.empty()) << F;
+        EXPECT_TRUE(A == B) << F << " differs after a pause (" << A.size() << " and " << B.size() << " bytes)";
+    }
+    EXPECT_EQ(Straight.FilesIn(".VOB"), Paused.FilesIn(".VOB"));
+    EXPECT_EQ(DvdreadComplaints(Paused.Root(), 1), "");
+}
+
+}  // namespace

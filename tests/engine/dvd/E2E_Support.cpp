@@ -1,0 +1,574 @@
+#include "tests/engine/dvd/E2E_Support.h"
+
+#include <dvdnav/dvdnav.h>
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/U_Format.h"
+#include "engine/U_av_inputs.h"
+#include "engine/ffmpeg/U_AVFORMAT_50.h"
+#include "tests/engine/dvd/U_DvdStructure_Dvdread.h"
+#include "tests/engine/dvd/U_DvdStructure_TestSupport.h"
+#include "tests/engine/dvd/U_IFO_TestSupport.h"
+
+namespace orv::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Bump when a clip changes, so that no stale clip of a shared folder is used.
+constexpr const char* ClipVersion = "v1";
+// No outside tool may hang a test: each gets this long.
+constexpr const char* ToolTimeout = "120";
+
+test::TToolResult Tool(std::vector<std::string> Argv) {
+    Argv.insert(Argv.begin(), {"timeout", ToolTimeout});
+    return test::RunTool(Argv);
+}
+
+// The flash: a white picture at t in [1, 1.02] (one frame at every rate used here).
+std::string Video(const std::string& Size, const std::string& Rate, const std::string& Duration) {
+    return "testsrc2=size=" + Size + ":rate=" + Rate + ":duration=" + Duration +
+           ",drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='between(t,1,1.02)'";
+}
+
+// The beep: a sine gated open for 40 ms from At.
+std::string Beep(int Frequency, const std::string& Duration, const std::string& At = "1") {
+    return "sine=frequency=" + std::to_string(Frequency) + ":sample_rate=48000:duration=" + Duration +
+           ",volume='if(between(t," + At + "," + At + "+0.04),1,0)':eval=frame";
+}
+
+std::vector<std::string> ClipArguments(const std::string& Name) {
+    const std::vector<std::string> VideoCodec = {"-c:v", "mpeg4", "-q:v", "3"};
+    const std::vector<std::string> AudioCodec = {"-c:a", "mp2", "-ac", "2", "-b:a", "192k"};
+    auto Join = [](std::initializer_list<std::vector<std::string>> Parts) {
+        std::vector<std::string> A;
+        for (const auto& P : Parts) A.insert(A.end(), P.begin(), P.end());
+        return A;
+    };
+    auto Plain = [&](const std::string& Size, const std::string& Rate, const std::string& Duration) {
+        return Join({{"-f", "lavfi", "-i", Video(Size, Rate, Duration), "-f", "lavfi", "-i", Beep(1000, Duration)},
+                     VideoCodec,
+                     AudioCodec});
+    };
+    if (Name == "pal.mkv") return Plain("320x240", "25", "3");
+    if (Name == "ntsc.mkv") return Plain("320x240", "30000/1001", "3");
+    if (Name == "film.mkv") return Plain("320x240", "24000/1001", "3");
+    if (Name == "wide.mkv") return Plain("320x180", "25", "3");
+    if (Name == "part2.mkv") return Plain("320x240", "25", "2");
+    if (Name == "long.mkv") return Plain("320x240", "25", "6.5");
+    if (Name == "noaudio.mkv") return Join({{"-f", "lavfi", "-i", Video("320x240", "25", "3")}, VideoCodec});
+    if (Name == "twoaudio.mkv")
+        return Join({{"-f", "lavfi", "-i", Video("320x240", "25", "3"), "-f", "lavfi", "-i", Beep(1000, "3"), "-f",
+                      "lavfi", "-i", Beep(500, "3"), "-map", "0", "-map", "1", "-map", "2"},
+                     VideoCodec,
+                     {"-c:a:0", "mp2", "-c:a:1", "ac3", "-ac", "2", "-b:a", "192k"}});
+    if (Name == "late.mkv")
+        // The audio begins 0.5 s after the video; its beep lands on the flash.
+        return Join({{"-f", "lavfi", "-i", Video("320x240", "25", "3"), "-itsoffset", "0.5", "-f", "lavfi", "-i",
+                      Beep(1000, "2.5", "0.5"), "-map", "0", "-map", "1"},
+                     VideoCodec,
+                     AudioCodec});
+    throw std::runtime_error("no such clip: " + Name);
+}
+
+fs::path ClipDir() {
+    const char* Base = std::getenv("ORV_TEST_TMP");
+    const fs::path Root = Base ? fs::path(Base) : fs::temp_directory_path() / ("orv-tests-" + std::to_string(getuid()));
+    const fs::path Dir = Root / (std::string("e2e-clips-") + ClipVersion);
+    fs::create_directories(Dir);
+    return Dir;
+}
+
+// Takes an exclusive lock on a file for the lifetime of the object.
+class TFileLock {
+public:
+    explicit TFileLock(const fs::path& File) : Fd_(::open(File.c_str(), O_CREAT | O_RDWR, 0644)) {
+        if (Fd_ < 0) throw std::runtime_error("cannot create the lock " + File.string());
+        ::flock(Fd_, LOCK_EX);
+    }
+    ~TFileLock() {
+        ::flock(Fd_, LOCK_UN);
+        ::close(Fd_);
+    }
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+
+private:
+    int Fd_;
+};
+
+std::vector<std::string> Lines(const std::string& Text) {
+    std::vector<std::string> Out;
+    std::istringstream In(Text);
+    for (std::string L; std::getline(In, L);)
+        if (!L.empty()) Out.push_back(L);
+    return Out;
+}
+
+// The first two fields of a line of comma-separated values ("a,b,..." -> {a, b}).
+std::pair<std::string, std::string> SplitComma(const std::string& Line) {
+    const std::size_t C = Line.find(',');
+    if (C == std::string::npos) return {Line, ""};
+    const std::size_t End = Line.find(',', C + 1);
+    return {Line.substr(0, C), Line.substr(C + 1, End == std::string::npos ? std::string::npos : End - C - 1)};
+}
+
+double ToDouble(const std::string& Text, double Otherwise) {
+    char* End = nullptr;
+    const double V = std::strtod(Text.c_str(), &End);
+    return End == Text.c_str() || std::isnan(V) ? Otherwise : V;
+}
+
+// Absolute stream indexes by kind, as ffprobe numbers them.
+std::vector<int> StreamIndexes(const std::string& File, const std::string& Kind) {
+    std::vector<int> Out;
+    const test::TToolResult R =
+        Tool({"ffprobe", "-v", "error", "-show_entries", "stream=index,codec_type", "-of", "csv=p=0", File});
+    for (const std::string& L : Lines(R.Out)) {
+        const auto [Index, Type] = SplitComma(L);
+        if (Type == Kind) Out.push_back(std::atoi(Index.c_str()));
+    }
+    return Out;
+}
+
+// Time, value pairs of a per-frame measure of one stream, through a movie source.
+std::vector<std::pair<double, double>> FrameMeasures(const std::string& Source, const std::string& File, int Stream,
+                                                     const std::string& Filters, const std::string& Tag) {
+    const std::string Graph = Source + "=filename='" + File + "':si=" + std::to_string(Stream) + "," + Filters;
+    const test::TToolResult R = Tool({"ffprobe", "-v", "error", "-f", "lavfi", "-i", Graph, "-show_entries",
+                                      "frame=pts_time:frame_tags=" + Tag, "-of", "csv=p=0"});
+    std::vector<std::pair<double, double>> Out;
+    for (const std::string& L : Lines(R.Out)) {
+        const auto [T, V] = SplitComma(L);
+        Out.emplace_back(ToDouble(T, -1), ToDouble(V, -1000));
+    }
+    return Out;
+}
+
+int BcdValue(std::uint8_t B) { return (B >> 4) * 10 + (B & 0x0F); }
+
+double DvdTimeSeconds(const dvd_time_t& T) {
+    const int Rate = (T.frame_u >> 6) == 1 ? 25 : 30;
+    const double Fps = Rate == 25 ? 25.0 : 30000.0 / 1001.0;
+    return BcdValue(T.hour) * 3600.0 + BcdValue(T.minute) * 60.0 + BcdValue(T.second) +
+           BcdValue(static_cast<std::uint8_t>(T.frame_u & 0x3F)) / Fps;
+}
+
+void CollectNavLog(void* Priv, dvdnav_logger_level_t Level, const char* Fmt, va_list Args) {
+    char Buf[1024];
+    std::vsnprintf(Buf, sizeof Buf, Fmt, Args);
+    const std::string Msg = Buf;
+    // Information, and messages about reading a folder instead of a disc in a drive.
+    if (Level == DVDNAV_LOGGER_LEVEL_INFO) return;
+    for (const char* Machine : {"Encrypted DVD support unavailable", "Couldn't find device name",
+                                "Can't read name block", "dvd_read_name failed"})
+        if (Msg.find(Machine) != std::string::npos) return;
+    static_cast<std::string*>(Priv)->append(Msg).append("\n");
+}
+
+// Opens the folder with libdvdread for reading tables; closes on destruction.
+class TIfoReader {
+public:
+    explicit TIfoReader(const std::string& Root) : Dvd_(DVDOpen2(nullptr, &Logger_, Root.c_str())) {}
+    ~TIfoReader() {
+        for (ifo_handle_t* I : Open_) ifoClose(I);
+        if (Dvd_) DVDClose(Dvd_);
+    }
+    TIfoReader(const TIfoReader&) = delete;
+    TIfoReader& operator=(const TIfoReader&) = delete;
+    ifo_handle_t* Ifo(int TitleSet) {
+        if (!Dvd_) return nullptr;
+        ifo_handle_t* I = ifoOpen(Dvd_, TitleSet);
+        if (I) Open_.push_back(I);
+        return I;
+    }
+
+private:
+    static void Quiet(void*, dvd_logger_level_t, const char*, va_list) {}
+    dvd_logger_cb Logger_{Quiet};
+    dvd_reader_t* Dvd_;
+    std::vector<ifo_handle_t*> Open_;
+};
+
+// The program chain of a title set's first title.
+pgc_t* FirstTitlePgc(ifo_handle_t* Vts, int Ptt, int* Program) {
+    if (!Vts || !Vts->vts_ptt_srpt || Vts->vts_ptt_srpt->nr_of_srpts < 1 || !Vts->vts_pgcit) return nullptr;
+    const ttu_t& Title = Vts->vts_ptt_srpt->title[0];
+    if (Ptt >= Title.nr_of_ptts) return nullptr;
+    const ptt_info_t& P = Title.ptt[Ptt];
+    if (P.pgcn < 1 || P.pgcn > Vts->vts_pgcit->nr_of_pgci_srp) return nullptr;
+    if (Program) *Program = P.pgn;
+    return Vts->vts_pgcit->pgci_srp[P.pgcn - 1].pgc;
+}
+
+}  // namespace
+
+// ---- clips ----
+
+std::string Clip(const std::string& Name) {
+    static std::mutex M;
+    std::lock_guard<std::mutex> G(M);
+    const fs::path Dir = ClipDir();
+    const fs::path File = Dir / Name;
+    // Test programs running side by side share the clips: one makes each, under a lock.
+    TFileLock Lock(Dir / "clips.lock");
+    if (!fs::exists(File)) {
+        const fs::path Tmp = Dir / ("tmp" + std::to_string(getpid()) + "-" + Name);
+        std::vector<std::string> Argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+        const std::vector<std::string> A = ClipArguments(Name);
+        Argv.insert(Argv.end(), A.begin(), A.end());
+        Argv.push_back(Tmp.string());
+        const test::TToolResult R = Tool(Argv);
+        if (R.ExitCode != 0) throw std::runtime_error("ffmpeg failed making " + Name + ": " + R.Err);
+        fs::rename(Tmp, File);
+    }
+    return File.string();
+}
+
+bool EnsureEngine(std::string* Message) {
+    static std::mutex M;
+    std::lock_guard<std::mutex> G(M);
+    std::string Msg;
+    const bool Ok = AvLibrariesLoaded() || LoadAvLibraries(Msg);
+    if (Message) *Message = Msg;
+    return Ok;
+}
+
+// ---- conversion ----
+
+TConversion::TConversion() {
+    std::string Msg;
+    if (!EnsureEngine(&Msg)) throw std::runtime_error("the decoding libraries do not load: " + Msg);
+    fs::create_directories(Dir_.path() / "VIDEO_TS");
+    fs::create_directories(Dir_.path() / "AUDIO_TS");
+    Driver_ = std::make_unique<AvConverter>();
+    AvConverter& C = *Driver_;
+    C.OutputFiles.SetPath(VideoTs());
+    C.SetMainThreadExecutor([](const std::function<void()>& Call) { Call(); });
+    C.OnLog = [this](TObject*, TSeverity S, const std::string& Fmt, const TFmtArgs& Args) {
+        std::lock_guard<std::mutex> G(M_);
+        Log_.push_back(std::string(S == EVT_ERROR ? "E " : S == EVT_WARNING ? "W " : "I ") + Format(Fmt, Args));
+    };
+    C.OnStatusText = [this](TObject*, const std::string&) {
+        const int N = ++Frames_;
+        if (HoldAt_ <= 0 || N != HoldAt_) return;
+        std::unique_lock<std::mutex> L(M_);
+        Held_ = true;
+        Cv_.notify_all();
+        Cv_.wait(L, [this] { return Released_; });
+    };
+    C.OnFinish = [this](TObject*) {
+        ++Finishes_;
+        std::lock_guard<std::mutex> G(M_);
+        Finished_ = true;
+        Cv_.notify_all();
+    };
+}
+
+TConversion::~TConversion() {
+    Release();
+    Driver_->Abort();
+    Driver_->WaitForWorker();
+}
+
+Tav_titleset* TConversion::AddTitle(const std::string& Name) { return Driver_->AddTitleset(Name); }
+
+TAv_input_file* TConversion::AddInput(Tav_titleset& Ts, const std::string& File, TAv_input_file* Predecessor) {
+    TFileCluster Files;
+    Files.AddFile(File, -1);
+    TAv_input_file* In = Ts.AddInputFile(Files, 0, 0, Predecessor, AvTimeMissing);
+    if (!In) throw std::runtime_error("the input does not open: " + File + "\n" + Log());
+    In->ScanStartTimes();
+    In->Seek(0);
+    for (int i = 0; i < Ts.Streams.Count(); ++i)
+        if (Ts.Streams[i].InputFile == In) Ts.Streams[i].Discard = false;
+    return In;
+}
+
+void TConversion::Start(int HoldAtFrame) {
+    {
+        std::lock_guard<std::mutex> G(M_);
+        HoldAt_ = HoldAtFrame;
+        Held_ = Released_ = Finished_ = false;
+    }
+    Driver_->StartThread();
+}
+
+void TConversion::WaitHeld() {
+    std::unique_lock<std::mutex> L(M_);
+    Cv_.wait(L, [this] { return Held_ || Finished_; });
+}
+
+void TConversion::Release() {
+    std::lock_guard<std::mutex> G(M_);
+    Released_ = true;
+    Cv_.notify_all();
+}
+
+void TConversion::WaitFinished() {
+    {
+        std::unique_lock<std::mutex> L(M_);
+        Cv_.wait(L, [this] { return Finished_; });
+    }
+    Driver_->WaitForWorker();
+}
+
+bool TConversion::Run() {
+    Start();
+    WaitFinished();
+    return Driver_->Succeeded.load();
+}
+
+std::string TConversion::Vob(int TitleSet) const { return VideoTs() + Format("VTS_%.2d_1.VOB", {TitleSet}); }
+
+std::string TConversion::Log() const {
+    std::lock_guard<std::mutex> G(M_);
+    std::string S;
+    for (const std::string& L : Log_) S += L + "\n";
+    return S;
+}
+
+std::vector<std::string> TConversion::FilesIn(const std::string& Extension) const {
+    std::vector<std::string> Out;
+    for (const auto& E : fs::directory_iterator(VideoTs()))
+        if (E.path().extension() == Extension) Out.push_back(E.path().filename().string());
+    std::sort(Out.begin(), Out.end());
+    return Out;
+}
+
+// ---- libdvdread ----
+
+std::string DvdreadComplaints(const std::string& Root, int TitleSets, bool* AllOpen) {
+    const structtest::TDvdreadView View(Root, TitleSets);
+    if (AllOpen) *AllOpen = View.AllOpen();
+    return View.Complaints();
+}
+
+std::vector<double> ChapterStarts(const std::string& Root, int TitleSet) {
+    TIfoReader Reader(Root);
+    ifo_handle_t* Vts = Reader.Ifo(TitleSet);
+    std::vector<double> Starts;
+    if (!Vts || !Vts->vts_ptt_srpt || Vts->vts_ptt_srpt->nr_of_srpts < 1) return Starts;
+    for (int Ptt = 0; Ptt < Vts->vts_ptt_srpt->title[0].nr_of_ptts; ++Ptt) {
+        int Program = 0;
+        const pgc_t* Pgc = FirstTitlePgc(Vts, Ptt, &Program);
+        if (!Pgc || Program < 1 || Program > Pgc->nr_of_programs || !Pgc->program_map || !Pgc->cell_playback) break;
+        const int EntryCell = Pgc->program_map[Program - 1];
+        double T = 0;
+        for (int c = 1; c < EntryCell && c <= Pgc->nr_of_cells; ++c)
+            T += DvdTimeSeconds(Pgc->cell_playback[c - 1].playback_time);
+        Starts.push_back(T);
+    }
+    return Starts;
+}
+
+std::vector<std::string> ExpectedCells(const std::string& Root, int Titles) {
+    TIfoReader Reader(Root);
+    ifo_handle_t* Vmg = Reader.Ifo(0);
+    std::vector<std::string> Out;
+    if (!Vmg || !Vmg->tt_srpt) return Out;
+    for (int t = 1; t <= Titles && t <= Vmg->tt_srpt->nr_of_srpts; ++t) {
+        const title_info_t& Info = Vmg->tt_srpt->title[t - 1];
+        ifo_handle_t* Vts = Reader.Ifo(Info.title_set_nr);
+        if (!Vts || !Vts->vts_ptt_srpt || Info.vts_ttn < 1 || Info.vts_ttn > Vts->vts_ptt_srpt->nr_of_srpts) continue;
+        const ptt_info_t& First = Vts->vts_ptt_srpt->title[Info.vts_ttn - 1].ptt[0];
+        const pgc_t* Pgc = Vts->vts_pgcit->pgci_srp[First.pgcn - 1].pgc;
+        for (int c = 1; Pgc && c <= Pgc->nr_of_cells; ++c) Out.push_back(Format("T%d C%d", {t, c}));
+    }
+    return Out;
+}
+
+// ---- libdvdnav ----
+
+TNavPlay PlayFromFirstPlay(const std::string& Root) {
+    TNavPlay P;
+    const dvdnav_logger_cb Logger{CollectNavLog};
+    dvdnav_t* Nav = nullptr;
+    if (dvdnav_open2(&Nav, &P.Log, &Logger, Root.c_str()) != DVDNAV_STATUS_OK || !Nav) {
+        P.Error = "dvdnav_open2 failed";
+        if (Nav) dvdnav_close(Nav);
+        return P;
+    }
+    std::vector<std::uint8_t> Block(DVD_VIDEO_LB_LEN);
+    int Title = 0;
+    for (int Guard = 0; Guard < 2000000; ++Guard) {
+        int32_t Event = 0, Len = 0;
+        if (dvdnav_get_next_block(Nav, Block.data(), &Event, &Len) != DVDNAV_STATUS_OK) {
+            P.Error = dvdnav_err_to_string(Nav);
+            break;
+        }
+        if (Event == DVDNAV_CELL_CHANGE) {
+            const auto* Cell = reinterpret_cast<const dvdnav_cell_change_event_t*>(Block.data());
+            int32_t Part = 0;
+            Title = 0;
+            if (dvdnav_is_domain_vts(Nav)) dvdnav_current_title_info(Nav, &Title, &Part);
+            const std::string Entry = Title > 0 ? Format("T%d C%d", {Title, Cell->cellN}) : std::string("MENU");
+            if (std::find(P.Cells.begin(), P.Cells.end(), Entry) != P.Cells.end()) {
+                P.End = "loop";
+                break;
+            }
+            P.Cells.push_back(Entry);
+        } else if (Event == DVDNAV_BLOCK_OK || Event == DVDNAV_NAV_PACKET) {
+            if (Title > 0) ++P.TitleSectors[Title];
+        } else if (Event == DVDNAV_STILL_FRAME) {
+            dvdnav_still_skip(Nav);
+        } else if (Event == DVDNAV_WAIT) {
+            dvdnav_wait_skip(Nav);
+        } else if (Event == DVDNAV_STOP) {
+            P.End = "stop";
+            break;
+        }
+    }
+    dvdnav_close(Nav);
+    return P;
+}
+
+std::int64_t VobSectors(const std::string& VideoTs, int TitleSet) {
+    std::int64_t Bytes = 0;
+    for (int Part = 1; Part <= 9; ++Part) {
+        const fs::path F = fs::path(VideoTs) / Format("VTS_%.2d_%d.VOB", {TitleSet, Part});
+        std::error_code Ec;
+        if (fs::exists(F, Ec)) Bytes += static_cast<std::int64_t>(fs::file_size(F));
+    }
+    return Bytes / DVD_VIDEO_LB_LEN;
+}
+
+// ---- ffprobe and ffmpeg ----
+
+std::vector<TStream> ProbeStreams(const std::string& File) {
+    const test::TToolResult R =
+        Tool({"ffprobe", "-v", "error", "-of", "flat", "-show_entries",
+              "stream=index,codec_type,codec_name,width,height,r_frame_rate,avg_frame_rate,sample_rate,"
+              "channels,display_aspect_ratio,start_time",
+              File});
+    std::vector<TStream> All;
+    const std::string Prefix = "streams.stream.";
+    for (const std::string& L : Lines(R.Out)) {
+        if (L.rfind(Prefix, 0) != 0) continue;
+        const std::size_t Dot = L.find('.', Prefix.size()), Eq = L.find('=');
+        if (Dot == std::string::npos || Eq == std::string::npos) continue;
+        const std::size_t N = std::stoul(L.substr(Prefix.size(), Dot - Prefix.size()));
+        if (All.size() <= N) All.resize(N + 1);
+        std::string V = L.substr(Eq + 1);
+        if (V.size() >= 2 && V.front() == '"') V = V.substr(1, V.size() - 2);
+        All[N][L.substr(Dot + 1, Eq - Dot - 1)] = V;
+    }
+    std::vector<TStream> Media;
+    for (TStream& S : All)
+        if (S["codec_type"] != "data") Media.push_back(std::move(S));
+    return Media;
+}
+
+std::string StreamsText(const std::vector<TStream>& Streams) {
+    std::string T;
+    for (std::size_t i = 0; i < Streams.size(); ++i) {
+        T += "#" + std::to_string(i) + ":";
+        for (const auto& [K, V] : Streams[i]) T += " " + K + "=" + V;
+        T += "\n";
+    }
+    return T;
+}
+
+std::string DecodeErrors(const std::string& File) {
+    // The null muxer gets 90 kHz stamps: in its default 1/frame-rate time base, pictures
+    // with a repeated field would round onto the same stamp and it would complain about
+    // its own input, not about the file.
+    const test::TToolResult R = Tool({"ffmpeg", "-nostdin", "-v", "error", "-i", File, "-map", "0:v", "-map", "0:a?",
+                                      "-enc_time_base:v", "1:90000", "-f", "null", "-"});
+    return R.ExitCode == 0 ? R.Err : Format("ffmpeg exit code %d\n", {R.ExitCode}) + R.Err;
+}
+
+int DecodedFrames(const std::string& File) {
+    const test::TToolResult R = Tool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                      "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", File});
+    return std::atoi(R.Out.c_str());
+}
+
+std::vector<std::string> LsdvdTitles(const std::string& Root, std::string* Error) {
+    const std::string Report = structtest::LsdvdReport(Root, Error);
+    std::vector<std::string> Out;
+    const std::string Start = "\n    {\n      'ix' : ";
+    for (std::size_t At = Report.find(Start); At != std::string::npos;) {
+        const std::size_t Next = Report.find(Start, At + 1);
+        Out.push_back(Report.substr(At, Next == std::string::npos ? std::string::npos : Next - At));
+        At = Next;
+    }
+    return Out;
+}
+
+std::string LsdvdValue(const std::string& Title, const std::string& Key) {
+    const std::vector<std::string> V = structtest::LsdvdValues(Title, Key);
+    return V.empty() ? std::string() : V.front();
+}
+
+int LsdvdCount(const std::string& Title, const std::string& Key) {
+    int N = 0;
+    const std::string K = "'" + Key + "' :";
+    for (std::size_t At = Title.find(K); At != std::string::npos; At = Title.find(K, At + 1)) ++N;
+    return N;
+}
+
+std::vector<TFlash> FindFlashes(const std::string& File) {
+    std::vector<TFlash> Out;
+    const std::vector<int> Video = StreamIndexes(File, "video");
+    if (Video.empty()) return Out;
+    // The mean luma jumps by more than 40 (testsrc2 averages about 120, white is 235,
+    // and black bands keep a white picture with bands well above a plain one).
+    double Last = 255;
+    int Picture = 0;
+    for (const auto& [T, Y] : FrameMeasures("movie", File, Video[0], "signalstats", "lavfi.signalstats.YAVG")) {
+        if (Y - Last > 40) Out.push_back(TFlash{Picture, T});
+        Last = Y;
+        ++Picture;
+    }
+    return Out;
+}
+
+std::vector<double> FindBeeps(const std::string& File, int AudioIndex) {
+    std::vector<double> Out;
+    const std::vector<int> Audio = StreamIndexes(File, "audio");
+    if (AudioIndex < 0 || AudioIndex >= static_cast<int>(Audio.size())) return Out;
+    // A 1 ms window peaking above -30 dB after at least 100 ms below it.
+    int Quiet = 100;
+    for (const auto& [T, Db] :
+         FrameMeasures("amovie", File, Audio[static_cast<std::size_t>(AudioIndex)],
+                       "asetnsamples=n=48:p=0,astats=metadata=1:reset=1", "lavfi.astats.Overall.Peak_level")) {
+        if (Db > -30) {
+            if (Quiet >= 100) Out.push_back(T);
+            Quiet = 0;
+        } else {
+            ++Quiet;
+        }
+    }
+    return Out;
+}
+
+double BandLuma(const std::string& File, int Frame, int Top, int Rows) {
+    const test::TToolResult R = Tool(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", File, "-map", "0:v:0", "-vf",
+         "select=eq(n\\," + std::to_string(Frame) + "),crop=iw:" + std::to_string(Rows) + ":0:" + std::to_string(Top),
+         "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"});
+    // The luma plane comes first: two thirds of the picture's bytes, values as coded.
+    const std::size_t Luma = R.Out.size() * 2 / 3;
+    if (R.ExitCode != 0 || Luma == 0) return -1;
+    double Sum = 0;
+    for (std::size_t i = 0; i < Luma; ++i) Sum += static_cast<unsigned char>(R.Out[i]);
+    return Sum / static_cast<double>(Luma);
+}
+
+}  // namespace orv::e2e

@@ -1,0 +1,136 @@
+// Helpers of the end-to-end tests: clips made once per test program by the ffmpeg
+// command-line tool, a conversion through the driver on its worker thread, and the
+// outside readers that judge the folder it wrote (libdvdread, libdvdnav, ffprobe,
+// ffmpeg, lsdvd).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/U_av_convert_50.h"
+#include "tests/support/TempDir.h"
+
+namespace orv::e2e {
+
+// Every clip shows a full white picture at t = 1 s (one frame) over testsrc2 and beeps
+// (1 kHz, 40 ms) at the same instant, in silence otherwise; the audio is mp2 48 kHz stereo.
+//   pal.mkv       3 s 320x240 25 fps
+//   ntsc.mkv      3 s 320x240 30000/1001
+//   film.mkv      3 s 320x240 24000/1001
+//   wide.mkv      3 s 320x180 25 fps (16:9 with square pixels)
+//   twoaudio.mkv  3 s 320x240 25 fps, second audio stream AC-3 (beep at 500 Hz)
+//   late.mkv      3 s 320x240 25 fps, the audio starts 0.5 s after the video
+//   noaudio.mkv   3 s 320x240 25 fps, no audio
+//   part2.mkv     2 s 320x240 25 fps (a continuation of pal.mkv)
+//   long.mkv      6.5 s 320x240 25 fps (chapters, pause and abort)
+std::string Clip(const std::string& Name);
+
+// Loads the decoding libraries once; false with the reason.
+bool EnsureEngine(std::string* Message);
+
+// One conversion: a driver writing into its own temporary folder, with everything it
+// reported. The main-thread calls run directly on the worker.
+class TConversion {
+public:
+    TConversion();
+    ~TConversion();
+    TConversion(const TConversion&) = delete;
+    TConversion& operator=(const TConversion&) = delete;
+
+    // A new title set (the next title).
+    Tav_titleset* AddTitle(const std::string& Name);
+    // Adds a file to the title set as the project does (start times measured, every
+    // stream carried); Predecessor makes it the continuation of an earlier input.
+    TAv_input_file* AddInput(Tav_titleset& Ts, const std::string& File, TAv_input_file* Predecessor = nullptr);
+
+    // Starts the worker and waits for the finish event; the driver's Succeeded.
+    bool Run();
+    // Starts the worker; with HoldAtFrame > 0 the worker waits in its status event of
+    // that frame until Release.
+    void Start(int HoldAtFrame = 0);
+    void WaitHeld();
+    void Release();
+    // Waits for the finish event and the worker's end.
+    void WaitFinished();
+
+    AvConverter& Driver() { return *Driver_; }
+    std::string Root() const { return Dir_.path().string(); }
+    std::string VideoTs() const { return Dir_.str() + "VIDEO_TS/"; }
+    std::string Vob(int TitleSet) const;
+    std::string Log() const;
+    int Frames() const { return Frames_.load(); }
+    int Finishes() const { return Finishes_.load(); }
+    std::vector<std::string> FilesIn(const std::string& Extension) const;
+
+private:
+    test::TempDir Dir_;
+    std::unique_ptr<AvConverter> Driver_;
+    mutable std::mutex M_;
+    std::condition_variable Cv_;
+    std::vector<std::string> Log_;
+    std::atomic<int> Frames_{0}, Finishes_{0};
+    int HoldAt_ = 0;
+    bool Held_ = false, Released_ = false, Finished_ = false;
+};
+
+// ---- judges ----
+
+// libdvdread's complaints on opening the folder and every title set's IFO; empty
+// when none. NotOpened is set when an IFO does not open.
+std::string DvdreadComplaints(const std::string& Root, int TitleSets, bool* AllOpen = nullptr);
+
+// The start of every chapter of title set n's first title in seconds, from the cell
+// playing times of its program chain as libdvdread reads them.
+std::vector<double> ChapterStarts(const std::string& Root, int TitleSet);
+
+// Playback by libdvdnav from first play: the cells entered ("T1 C1"), the sectors
+// read in each title, how it ended ("stop", or "loop" when a cell was entered again),
+// libdvdnav's complaints and a failed read.
+struct TNavPlay {
+    std::vector<std::string> Cells;
+    std::map<int, std::int64_t> TitleSectors;
+    std::string End;
+    std::string Log;
+    std::string Error;
+};
+TNavPlay PlayFromFirstPlay(const std::string& Root);
+// Sectors of title set n's VOB files.
+std::int64_t VobSectors(const std::string& VideoTs, int TitleSet);
+// The cells of title n as libdvdnav should enter them: "Tn C1" .. "Tn Ck".
+std::vector<std::string> ExpectedCells(const std::string& Root, int Titles);
+
+// ffprobe's media streams (data streams left out): key to value per stream.
+using TStream = std::map<std::string, std::string>;
+std::vector<TStream> ProbeStreams(const std::string& File);
+std::string StreamsText(const std::vector<TStream>& Streams);
+// ffmpeg's complaints decoding the video and audio streams of the file; empty when none.
+std::string DecodeErrors(const std::string& File);
+// Decoded video frames of the file.
+int DecodedFrames(const std::string& File);
+
+// lsdvd's report, one block per title.
+std::vector<std::string> LsdvdTitles(const std::string& Root, std::string* Error);
+std::string LsdvdValue(const std::string& Title, const std::string& Key);
+int LsdvdCount(const std::string& Title, const std::string& Key);
+
+// Where the picture turns white: the decoded picture's number (from 0, in display
+// order) and its time stamp in seconds.
+struct TFlash {
+    int Picture;
+    double Time;
+};
+std::vector<TFlash> FindFlashes(const std::string& File);
+// The time stamps (seconds) where a beep begins in audio stream AudioIndex (from 0).
+std::vector<double> FindBeeps(const std::string& File, int AudioIndex);
+
+// Mean luma (as coded: black is 16) of a band of rows of decoded video frame Frame (from 0); -1 when
+// the frame does not decode.
+double BandLuma(const std::string& File, int Frame, int Top, int Rows);
+
+}  // namespace orv::e2e

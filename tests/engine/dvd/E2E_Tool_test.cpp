@@ -1,0 +1,133 @@
+// The dvdconvert command: one title per file, the forcing options, the size target,
+// its exit codes and its usage message.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/engine/dvd/E2E_Support.h"
+#include "tests/engine/dvd/U_IFO_TestSupport.h"
+#include "tests/support/TempDir.h"
+
+using namespace orv;
+using namespace orv::e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef ORV_DVDCONVERT
+const std::string ToolPath = ORV_DVDCONVERT;
+#else
+const std::string ToolPath;
+#endif
+
+test::TToolResult Convert(std::vector<std::string> Args) {
+    Args.insert(Args.begin(), ToolPath);
+    return test::RunTool(Args);
+}
+
+class DvdConvertTool : public testing::Test {
+protected:
+    void SetUp() override {
+        if (ToolPath.empty()) GTEST_SKIP() << "dvdconvert is not built";
+    }
+    std::string Root() const { return Dir.path().string() + "/disc"; }
+    std::string VideoTs() const { return Root() + "/VIDEO_TS/"; }
+    test::TempDir Dir;
+};
+
+TEST_F(DvdConvertTool, EachFileBecomesATitle) {
+    const test::TToolResult R = Convert({"-o", Root(), Clip("pal.mkv"), Clip("twoaudio.mkv")});
+    ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+    EXPECT_TRUE(fs::is_directory(Root() + "/AUDIO_TS"));
+    EXPECT_NE(R.Out.find("Progress "), std::string::npos);
+    EXPECT_NE(R.Out.find("Encoding frame "), std::string::npos);
+    EXPECT_NE(R.Out.find("DVD-Video folder written"), std::string::npos);
+
+    bool AllOpen = false;
+    EXPECT_EQ(DvdreadComplaints(Root(), 2, &AllOpen), "");
+    EXPECT_TRUE(AllOpen);
+    const TNavPlay Play = PlayFromFirstPlay(Root());
+    EXPECT_EQ(Play.Error, "");
+    EXPECT_EQ(Play.Log, "");
+    EXPECT_EQ(Play.Cells, (std::vector<std::string>{"T1 C1", "T2 C1"}));
+    EXPECT_NE(Play.End, "");
+    for (int t = 1; t <= 2; ++t) {
+        const auto It = Play.TitleSectors.find(t);
+        EXPECT_EQ(It == Play.TitleSectors.end() ? 0 : It->second, VobSectors(VideoTs(), t)) << "title " << t;
+    }
+    std::string Error;
+    const auto Titles = LsdvdTitles(Root(), &Error);
+    ASSERT_EQ(Titles.size(), 2u) << Error;
+    EXPECT_EQ(LsdvdCount(Titles[0], "frequency"), 1);
+    EXPECT_EQ(LsdvdCount(Titles[1], "frequency"), 2);
+    EXPECT_EQ(LsdvdValue(Titles[1], "vts"), "2");
+    EXPECT_EQ(DecodeErrors(VideoTs() + "VTS_02_1.VOB"), "");
+}
+
+TEST_F(DvdConvertTool, StandardAndAspectCanBeForced) {
+    const test::TToolResult R = Convert({"--ntsc", "--wide", "-o", Root(), Clip("pal.mkv")});
+    ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+    const auto S = ProbeStreams(VideoTs() + "VTS_01_1.VOB");
+    ASSERT_GE(S.size(), 1u);
+    EXPECT_EQ(S[0].at("height"), "480");
+    EXPECT_EQ(S[0].at("display_aspect_ratio"), "16:9");
+    std::string Error;
+    const auto Titles = LsdvdTitles(Root(), &Error);
+    ASSERT_EQ(Titles.size(), 1u) << Error;
+    EXPECT_EQ(LsdvdValue(Titles[0], "format"), "NTSC");
+    EXPECT_EQ(LsdvdValue(Titles[0], "fps"), "29.97");
+    EXPECT_EQ(LsdvdValue(Titles[0], "aspect"), "16/9");
+    EXPECT_EQ(DvdreadComplaints(Root(), 1), "");
+    EXPECT_EQ(DecodeErrors(VideoTs() + "VTS_01_1.VOB"), "");
+}
+
+TEST_F(DvdConvertTool, TargetSizeBoundsTheVideo) {
+    const test::TToolResult R = Convert({"--target-mb", "1", "-o", Root(), Clip("pal.mkv")});
+    ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+    // 1 MiB for 3 s: about 2.5 Mbit/s of video instead of the 8.3 Mbit/s a full disc allows.
+    EXPECT_LT(fs::file_size(VideoTs() + "VTS_01_1.VOB"), 1300u * 1024);
+    EXPECT_EQ(DvdreadComplaints(Root(), 1), "");
+}
+
+TEST_F(DvdConvertTool, InputThatDoesNotOpenFails) {
+    test::WriteFile(Dir.file("junk.avi"), std::string(4096, 'x'));
+    const test::TToolResult R = Convert({"-o", Root(), Dir.file("junk.avi")});
+    EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
+    EXPECT_NE(R.Err.find("cannot open"), std::string::npos) << R.Err;
+    EXPECT_FALSE(fs::exists(VideoTs() + "VIDEO_TS.IFO"));
+}
+
+struct TBadArguments {
+    const char* Name;
+    std::vector<std::string> Args;
+};
+
+void PrintTo(const TBadArguments& B, std::ostream* Os) { *Os << B.Name; }
+
+class DvdConvertUsage : public DvdConvertTool, public testing::WithParamInterface<TBadArguments> {};
+
+TEST_P(DvdConvertUsage, RefusedWithUsage) {
+    std::vector<std::string> Args;
+    for (const std::string& A : GetParam().Args)
+        Args.push_back(A == "OUT" ? Root() : A == "CLIP" ? Clip("pal.mkv") : A);
+    const test::TToolResult R = Convert(Args);
+    EXPECT_EQ(R.ExitCode, 2);
+    EXPECT_NE(R.Err.find("usage: dvdconvert"), std::string::npos) << R.Err;
+    EXPECT_FALSE(fs::exists(Root()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DvdConvertUsage,
+    testing::Values(TBadArguments{"Nothing", {}}, TBadArguments{"NoOutput", {"CLIP"}},
+                    TBadArguments{"NoInput", {"-o", "OUT"}}, TBadArguments{"OutputWithoutFolder", {"CLIP", "-o"}},
+                    TBadArguments{"BothStandards", {"--pal", "--ntsc", "-o", "OUT", "CLIP"}},
+                    TBadArguments{"BothAspects", {"--wide", "--full", "-o", "OUT", "CLIP"}},
+                    TBadArguments{"TargetNotANumber", {"--target-mb", "lots", "-o", "OUT", "CLIP"}},
+                    TBadArguments{"TargetZero", {"--target-mb", "0", "-o", "OUT", "CLIP"}},
+                    TBadArguments{"UnknownOption", {"--fast", "-o", "OUT", "CLIP"}}),
+    [](const testing::TestParamInfo<TBadArguments>& I) { return std::string(I.param.Name); });
+
+}  // namespace
