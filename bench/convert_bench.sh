@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Conversion speed and memory: one generated clip converted three ways, side by side.
-#   a) dvdconvert (our driver: one decoder thread, one encoder thread)
+#   a) dvdconvert with one decoder thread (our driver; the encoder is single-threaded)
+#   d) dvdconvert with one decoder thread per processor
 #   b) the ffmpeg CLI with the driver's PAL encoder settings, -threads 1
 #   c) ffmpeg -target pal-dvd (threads left to ffmpeg) followed by dvdauthor
 # Usage: bench/convert_bench.sh [SECONDS]   (default 30; ORV_BUILD_DIR picks the build)
@@ -54,8 +55,9 @@ measure() {
   if [ "${peak[$name]:-0}" -lt "$k" ]; then peak[$name]=$k; fi
 }
 
-# a) ours.
-measure ours "$dvdconvert" -o "$work/ours" "$clip"
+# a) ours, single-threaded; d) ours with threaded decoding.
+measure ours "$dvdconvert" --threads 1 -o "$work/ours" "$clip"
+measure ours_mt "$dvdconvert" -o "$work/ours_mt" "$clip"
 # The video rate the driver chose (8.5 Mbit/s less the audio for a clip this short).
 vrate=$(grep -m1 'Output Stream#0 - Video' "$work/ours.log" | grep -o '[0-9]* kb/s' | grep -o '[0-9]*' || true)
 vrate=$(( ${vrate:-8308} * 1000 ))
@@ -77,9 +79,10 @@ measure target_dvdauthor env VIDEO_FORMAT=PAL dvdauthor -o "$work/target" -T
 echo "clip: ${seconds} s, 720x576 ${rate} fps (${vcodec[1]}) + MP2; $frames frames; video rate $vrate bit/s"
 echo "machine: $(nproc) cores, $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
 printf '%-36s %9s %9s %10s %10s %10s\n' "run" "wall s" "fps" "peak MiB" "time/ours" "mem/ours"
-for name in ours ffmpeg_1t target_dvdauthor; do
+for name in ours ffmpeg_1t target_dvdauthor ours_mt; do
   case $name in
-    ours) label="a) dvdconvert" ;;
+    ours) label="a) dvdconvert --threads 1" ;;
+    ours_mt) label="d) dvdconvert, decoder threads" ;;
     ffmpeg_1t) label="b) ffmpeg same settings, 1 thread" ;;
     target_dvdauthor) label="c) ffmpeg -target pal-dvd + dvdauthor" ;;
   esac

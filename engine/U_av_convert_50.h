@@ -256,6 +256,9 @@ public:
     e_video_standard VideoStandard = vs_automatic;
     bool IsPal = true;
     bool NoPulldown = false;
+    // Decoder threads of each new title set's inputs (1 unless a caller gives more):
+    // the library's threaded decoding gives the same pictures, only sooner.
+    int DecoderThreads = 1;
     TThreadPriority Priority = TThreadPriority::Normal;
     std::atomic<bool> Paused{false};
     std::atomic<bool> Running{false};

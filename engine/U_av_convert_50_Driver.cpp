@@ -117,7 +117,7 @@ void AvConverter::Reset() {
 Tav_titleset* AvConverter::AddTitleset(const std::string& Name) {
     auto Ts = std::make_unique<Tav_titleset>();
     Ts->OnLog = OnLog;
-    Ts->ThreadCount = 1;
+    Ts->ThreadCount = std::clamp(DecoderThreads, 1, 64);
     Tav_titleset* Added = Titlesets.Add(std::move(Ts));
     TitleNames.push_back(Name);
     CurrentTitleset = Added;

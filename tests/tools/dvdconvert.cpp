@@ -9,6 +9,7 @@
 // written, 1 when the conversion failed, 2 on bad arguments.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/U_Format.h"
@@ -38,16 +40,18 @@ struct TArguments {
     e_video_standard Standard = vs_automatic;
     e_tv_screen Screen = tvs_automatic;
     std::int64_t TargetMb = 0;  // 0: the driver's default
+    int Threads = 0;            // decoder threads; 0: one per processor
     std::string OutDir;
     std::vector<std::string> Files;
     bool Help = false;
 };
 
 constexpr const char* Usage =
-    "usage: dvdconvert [--pal|--ntsc] [--wide|--full] [--target-mb N] -o OUTDIR FILE...\n"
+    "usage: dvdconvert [--pal|--ntsc] [--wide|--full] [--target-mb N] [--threads N] -o OUTDIR FILE...\n"
     "  --pal, --ntsc    force the video standard (default: from the source frame rate)\n"
     "  --wide, --full   force 16:9 or 4:3 (default: from the source aspect)\n"
     "  --target-mb N    size of the disc to fill in MiB (default 4300)\n"
+    "  --threads N      decoder threads (default: one per processor)\n"
     "  -o OUTDIR        writes OUTDIR/VIDEO_TS and OUTDIR/AUDIO_TS; one title per FILE\n";
 
 std::nullopt_t Refuse(const std::string& Why) {
@@ -80,6 +84,13 @@ std::optional<TArguments> ParseArguments(int Argc, char** Argv) {
             if (!V || V->empty() || *End != '\0' || N <= 0 || N > 1024 * 1024)
                 return Refuse("--target-mb needs a positive number of MiB");
             A.TargetMb = N;
+        } else if (Arg == "--threads") {
+            const auto V = Value();
+            char* End = nullptr;
+            const long N = V ? std::strtol(V->c_str(), &End, 10) : 0;
+            if (!V || V->empty() || *End != '\0' || N <= 0 || N > 64)
+                return Refuse("--threads needs a number from 1 to 64");
+            A.Threads = static_cast<int>(N);
         } else if (Arg == "-o") {
             const auto V = Value();
             if (!V || V->empty()) return Refuse("-o needs a folder");
@@ -165,6 +176,8 @@ int Main(int Argc, char** Argv) {
     };
 
     AvConverter C;
+    C.DecoderThreads = Args->Threads > 0 ? Args->Threads
+                                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     C.SetMainThreadExecutor([](const std::function<void()>& Call) { Call(); });
     C.OnLog = [&](TObject*, TSeverity S, const std::string& Fmt, const TFmtArgs& A) {
         Print(std::string(SeverityWord(S)) + ": " + Format(Fmt, A));
