@@ -623,7 +623,12 @@ void AvConverter::CopyAudio(TAV_Input_Stream& S, TAVOutputStream& O, AVPacket* P
 
 void AvConverter::CopySubpicture(TAV_Input_Stream& S, TAVOutputStream& O, AVPacket* Packet) {
     const std::int64_t Pts = (S.CurrentTime + O.SyncDelay) * 9 / 100 + VideoPeriodTicks();
-    const int SourceHeight = S.InputFile ? S.InputFile->Height - 4 : 0;
+    // The unit is drawn on the picture its stream declares (a VobSub track's size), else
+    // on the input's video picture; a track of 576 lines over smaller video is not re-coded
+    // by the video's height, which would push it out of the picture.
+    const AVCodecParameters* Par = S.Stream ? S.Stream->codecpar : nullptr;
+    const int PictureHeight = Par && Par->height > 0 ? Par->height : (S.InputFile ? S.InputFile->Height : 0);
+    const int SourceHeight = PictureHeight > 0 ? PictureHeight - 4 : 0;
     const int TargetHeight = Options_.FrameHeight - 4;
     std::vector<std::uint8_t> Recoded;
     if (SourceHeight > 0 && SourceHeight != TargetHeight)

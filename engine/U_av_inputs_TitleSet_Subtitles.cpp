@@ -1,5 +1,9 @@
 // External subtitle files of a title set: their frames are loaded into the title set's
 // frame list, and every used stream of a file becomes a sub-picture stream of the title.
+#include <array>
+#include <cstdlib>
+#include <string>
+
 #include "engine/U_av_inputs_TitleSet.h"
 #include "engine/dvd/U_IFO_Languages.h"
 
@@ -11,6 +15,34 @@ namespace {
 constexpr int SubtitleRenderWidth = 720;
 constexpr int SubtitleRenderHeightPal = 572;
 constexpr int SubtitleRenderHeightNtsc = 476;
+
+// The 16 colours of the VobSub header a DVD subtitle track carries (Matroska keeps the
+// IDX lines "size:" and "palette: rrggbb, ..." as the track's header); false without one.
+bool TrackPalette(const AVStream& Stream, std::array<TSttColor, TDVDPalette::MaxColors>& Colors) {
+    const AVCodecParameters* par = Stream.codecpar;
+    if (!par || par->codec_id != AV_CODEC_ID_DVD_SUBTITLE || !par->extradata || par->extradata_size <= 0) return false;
+    const std::string header(reinterpret_cast<const char*>(par->extradata),
+                             static_cast<std::size_t>(par->extradata_size));
+    std::size_t at = 0;
+    while (at < header.size()) {
+        std::size_t end = header.find('\n', at);
+        if (end == std::string::npos) end = header.size();
+        const std::string line = header.substr(at, end - at);
+        at = end + 1;
+        if (line.compare(0, 8, "palette:") != 0) continue;
+        const char* p = line.c_str() + 8;
+        for (auto& color : Colors) {
+            char* next = nullptr;
+            const unsigned long rgb = std::strtoul(p, &next, 16);
+            if (next == p) return false;
+            color = 0xFF000000u | static_cast<TSttColor>(rgb & 0xFFFFFF);
+            p = next;
+            while (*p == ',' || *p == ' ') ++p;
+        }
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -48,8 +80,25 @@ void Tav_titleset::ClearSubtitles() {
 bool Tav_titleset::PrepareSubtitleStreams(bool Pal) {
     SubtitleFrames.Clear();
     const int height = Pal ? SubtitleRenderHeightPal : SubtitleRenderHeightNtsc;
+    // A title without styles has its frames built with the default style the list adds
+    // on the first look-up; it is added now so that it, too, is laid out for this picture
+    // (else an NTSC title gets text placed below its last line and VobSub units re-coded
+    // for PAL).
+    if (TypeSettings.Count() == 0 && SubtitleFiles.Count() > 0) TypeSettings.Add();
     for (int i = 0; i < TypeSettings.Count(); ++i)
         if (TTypeSettingEntry* e = TypeSettings.GetItem(i)) e->Rescale(SubtitleRenderWidth, height);
+
+    // A carried DVD subtitle track is copied as it is: its colour numbers mean the colours
+    // of its own palette, which the title's palette takes over (the first such track's),
+    // as it does a DVD source's. A VobSub file loaded below replaces it in turn.
+    for (int i = 0; i < Streams.Count(); ++i) {
+        const TAV_Input_Stream& s = Streams[i];
+        std::array<TSttColor, TDVDPalette::MaxColors> colors{};
+        if (!s.Discard && !s.External && s.Stream && TrackPalette(*s.Stream, colors)) {
+            Palette.SetColors(colors);
+            break;
+        }
+    }
 
     for (int f = 0; f < SubtitleFiles.Count(); ++f) {
         TAbstractSubtitleFile& file = *SubtitleFiles.GetItem(f);
