@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -154,6 +155,13 @@ public:
     int GeometryWidth = 0, GeometryHeight = 0;  // the decoded size the geometry was chosen for
     const TAv_input_file* ChapterInput = nullptr;
     std::int64_t ChapterBase = 0;
+    // Video: the gaps removed (microseconds) when each packet still inside the decoder
+    // was read, by the packet's presentation time; the latest picture time so far.
+    std::map<std::int64_t, std::int64_t> PacketOffsets;
+    std::int64_t LastPictureTime = NoPictureTime;
+    // Video: the title's time (90 kHz) at which this stream's pictures begin. A continuation
+    // part's VOB counts its times from 0, the external subtitles from the title's start.
+    std::int64_t TitleBase = 0;
     // Audio: samples handed to the encoder (its frame times); the source layout the
     // resampler was made for.
     std::int64_t SamplesSent = 0;
@@ -344,7 +352,9 @@ private:
     int EncodeVideo(TAV_Input_Stream& S, TAVOutputStream& O, AVFrame* Picture, bool Chapters, bool& LastWasKey,
                     std::int64_t& Bytes);
     bool WriteVideoPacket(TAV_Input_Stream& S, TAVOutputStream& O, AVPacket* Packet, bool Chapters);
-    void InterleaveSubpictures(TAV_Input_Stream& S, std::int64_t Until, const TMuxPacketInfo& VideoInfo);
+    // Hands over the external sub-pictures that start before Until (the part's time); Base
+    // is the title's time at the part's start.
+    void InterleaveSubpictures(std::int64_t Base, std::int64_t Until, const TMuxPacketInfo& VideoInfo);
     void FlushVideo(TAV_Input_Stream& S, TAVOutputStream& O);
     bool ReopenVideoEncoder(TAVOutputStream& O);
     void ReportProgress(TAVOutputStream& O, bool LastWasKey, std::int64_t Bytes, AVFrame* Picture);

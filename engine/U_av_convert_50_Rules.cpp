@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/U_Round.h"
+#include "engine/U_av_inputs_TitleSetMath.h"
 #include "engine/U_pulldown.h"
 
 namespace orv {
@@ -161,6 +162,16 @@ int PicturesToOutput(bool TimeAdvanced, double V, std::int64_t Duplicated, std::
         return static_cast<int>(RoundHalfEven(Capped));
     }
     return 1;
+}
+
+TPictureClock PictureClock(std::int64_t PresentationUs, std::int64_t FirstTime, std::int64_t Offset,
+                           std::int64_t LastTime) {
+    TPictureClock C;
+    if (PresentationUs == NoPictureTime) return C;
+    const std::int64_t Base = FirstTime == NoPictureTime ? PresentationUs : FirstTime;
+    C.Time = SatSub(SatSub(PresentationUs, Base), Offset);
+    C.Advanced = LastTime == NoPictureTime || LastTime < C.Time;
+    return C;
 }
 
 std::int64_t AudioSyncThreshold(AVCodecID Codec, bool OwnWmaDecoder) {

@@ -4,7 +4,9 @@
 // audio streams are carried as they are.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "engine/U_av_inputs_Rules.h"
 
@@ -125,6 +127,25 @@ inline constexpr int MaxPictureRepeats = 1000;
 // v = (current time + sync delay) / frame period - pictures output so far: 0 below the
 // lower threshold, round(v) from the upper one, 1 otherwise.
 int PicturesToOutput(bool TimeAdvanced, double V, std::int64_t Duplicated, std::int64_t Dropped);
+
+// A time that is not known (the decoding library's value for none).
+inline constexpr std::int64_t NoPictureTime = std::numeric_limits<std::int64_t>::min();
+
+// Where a decoded picture lies on its stream's clock. A decoder hands pictures out
+// later than their packets were read (reordering, frame threads), so a picture is timed
+// by its own presentation time (microseconds) less the stream's first time and the gaps
+// removed before its packet was read. It advances when it is later than every earlier
+// picture (LastTime, NoPictureTime before the first).
+struct TPictureClock {
+    std::int64_t Time = 0;
+    bool Advanced = false;
+};
+TPictureClock PictureClock(std::int64_t PresentationUs, std::int64_t FirstTime, std::int64_t Offset,
+                           std::int64_t LastTime);
+
+// The most packets whose gap offsets wait for their pictures: more than any decoder
+// holds back; older entries belong to packets that gave no picture.
+inline constexpr std::size_t MaxPendingPictureTimes = 256;
 
 // ---- audio ----
 

@@ -13,6 +13,7 @@ namespace orv {
 namespace {
 
 constexpr std::uint8_t SequenceEndCode[4] = {0x00, 0x00, 0x01, 0xB7};
+static_assert(NoPictureTime == AvTimeMissing, "a missing picture time is a missing stream time");
 
 // Picture type and quality of a coded picture, from the encoder's side data.
 void PictureTypeOf(const AVPacket* P, int& Type, std::int64_t& Quality) {
@@ -163,10 +164,15 @@ bool AvConverter::ConvertPicture(TAVOutputStream& O, AVFrame* Decoded, AVFrame*&
 bool AvConverter::DecodeVideo(TAV_Input_Stream& S, TAVOutputStream& O, const AVPacket* Packet) {
     TAvDecoder* D = S.InputFile->Decoder(S.Stream->index);
     if (!D) return false;
+    if (Packet && Packet->pts != AV_NOPTS_VALUE) {
+        // The gaps removed so far belong to this packet's picture, whenever it comes out.
+        O.PacketOffsets[Packet->pts] = S.Offset;
+        while (O.PacketOffsets.size() > MaxPendingPictureTimes) O.PacketOffsets.erase(O.PacketOffsets.begin());
+    }
     int R = D->SendPacket(Packet);
     if (R < 0 && R != AVERROR_EOF) return false;
     const bool Draining = Packet == nullptr;
-    // Drained pictures carry no time of their own: each is output once.
+    // Drained pictures without a time of their own are output once each.
     const bool Advanced = S.TimeAdvanced;
     if (Draining) S.TimeAdvanced = false;
     for (;;) {
@@ -183,10 +189,29 @@ bool AvConverter::DecodeVideo(TAV_Input_Stream& S, TAVOutputStream& O, const AVP
 void AvConverter::WriteVideoFrame(TAV_Input_Stream& S, TAVOutputStream& O, AVFrame* Decoded) {
     if (!O.EncoderOpen || !Decoded || Decoded->width <= 0 || Decoded->height <= 0) return;
     O.LastTopFieldFirst = Decoded->top_field_first;
+    // The picture's time. The decoder hands pictures out later than their packets were
+    // read (reordering, frame threads), so the packet just read would misplace them and
+    // a constant-rate source would get repeats and drops; a picture without a time of
+    // its own takes the packet's.
+    std::int64_t Time = S.CurrentTime;
+    bool Advanced = S.TimeAdvanced;
+    if (Decoded->pts != AV_NOPTS_VALUE && S.Stream) {
+        std::int64_t Offset = S.Offset;
+        const auto Read = O.PacketOffsets.find(Decoded->pts);
+        if (Read != O.PacketOffsets.end()) {
+            Offset = Read->second;
+            O.PacketOffsets.erase(Read);
+        }
+        const std::int64_t Us = AvUtil.av_rescale_q(Decoded->pts, S.Stream->time_base, AVRational{1, AV_TIME_BASE});
+        const TPictureClock Clock = PictureClock(Us, S.FirstTime, Offset, O.LastPictureTime);
+        Time = Clock.Time;
+        Advanced = Clock.Advanced;
+        if (Advanced) O.LastPictureTime = Time;
+    }
     // How many times this picture is output.
-    const double V = (static_cast<double>(S.CurrentTime) + static_cast<double>(O.SyncDelay)) / FramePeriod_ -
+    const double V = (static_cast<double>(Time) + static_cast<double>(O.SyncDelay)) / FramePeriod_ -
                      static_cast<double>(O.OutputTime);
-    const int N = PicturesToOutput(S.TimeAdvanced, V, FramesDuplicated_, FramesDropped_);
+    const int N = PicturesToOutput(Advanced, V, FramesDuplicated_, FramesDropped_);
     if (N == 0) {
         ++FramesDropped_;
         return;
@@ -246,6 +271,12 @@ bool AvConverter::WriteVideoPacket(TAV_Input_Stream& S, TAVOutputStream& O, AVPa
     const std::int64_t Coded = O.PacketsWritten;
     const std::int64_t Display = P->pts != AV_NOPTS_VALUE ? P->pts : Coded;
     const AVCodecContext* C = O.Encoder.get();
+    // A continuation part's stream starts its VOB's times at 0 where the title has come
+    // so far; the previous VOB's sub-pictures do not reach into it.
+    if (Coded == 0) {
+        O.TitleBase = TotalVideoDuration_;
+        if (O.TitleBase > 0) LastSubpictureEnd_ = 0;
+    }
 
     // Time stamps in the stream's 90 kHz time base.
     std::int64_t Dts, Duration, GopTime, Fields;
@@ -319,14 +350,14 @@ bool AvConverter::WriteVideoPacket(TAV_Input_Stream& S, TAVOutputStream& O, AVPa
     P->stream_index = O.MuxIndex;
     if (!Key) P->flags &= ~AV_PKT_FLAG_KEY;
     const bool Ok = Mux(P, Info);
-    if (Chapters && Ok) InterleaveSubpictures(S, Dts + Duration, Info);
+    if (Chapters && Ok) InterleaveSubpictures(O.TitleBase, Dts + Duration, Info);
     return Ok;
 }
 
-void AvConverter::InterleaveSubpictures(TAV_Input_Stream& S, std::int64_t Until, const TMuxPacketInfo& VideoInfo) {
+void AvConverter::InterleaveSubpictures(std::int64_t Base, std::int64_t Until, const TMuxPacketInfo& VideoInfo) {
     if (!Subpictures_) return;
     Tav_titleset& Ts = *CurrentTitleset;
-    while (!MuxFailed_ && Subpictures_->NextTime() <= Until) {
+    while (!MuxFailed_ && Subpictures_->NextTime() <= Base + Until) {
         TSubPacket Unit;
         const int Size = Subpictures_->BuildNextPacket(Unit);
         if (Size <= 0 || !Unit.Data) continue;
@@ -338,7 +369,9 @@ void AvConverter::InterleaveSubpictures(TAV_Input_Stream& S, std::int64_t Until,
         TAvPacketPtr P = MakeAvPacket();
         P->data = const_cast<std::uint8_t*>(Unit.Data);
         P->size = Unit.Size;
-        P->pts = Unit.Pts + VideoPeriodTicks();
+        // In the part's times; one that began while the previous part's last pictures were
+        // drained starts with this part.
+        P->pts = std::max<std::int64_t>(Unit.Pts - Base, 0) + VideoPeriodTicks();
         P->dts = P->pts;
         P->duration = Unit.Duration;
         P->stream_index = OutputStreams[static_cast<size_t>(Unit.StreamIndex)]->MuxIndex;
@@ -354,7 +387,6 @@ void AvConverter::InterleaveSubpictures(TAV_Input_Stream& S, std::int64_t Until,
         Mux(P.get(), Info);
         P->data = nullptr;
         P->size = 0;
-        (void)S;
     }
 }
 

@@ -220,8 +220,12 @@ std::int64_t TMPEG2_Nav_Pack::FillNav(const TNavVobuInfo& V) {
                                            {V.Highlight->Buttons.size(), kMaxNavButtons}));
     Clear();
 
+    // A still lasts about half a second. The last VOBU of a moving picture may hold one
+    // picture too (the last GOP's); it keeps its own duration, or the title would play
+    // that much longer than its pictures.
     std::int64_t Duration = V.Duration;
-    if (V.LastOfCell && V.PictureCount == 1) Duration = (45000 / V.FrameDuration) * V.FrameDuration;
+    if (V.FirstOfCell && V.LastOfCell && V.PictureCount == 1)
+        Duration = (45000 / V.FrameDuration) * V.FrameDuration;
 
     // PCI general information.
     SetNvPckLbn(V.FirstSector);

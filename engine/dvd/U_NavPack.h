@@ -147,7 +147,7 @@ public:
     void SetSubpictureSync(int I, std::uint32_t V);   // I = 0-31
 
     // Fills PCI and DSI for a VOBU that is written out. Returns the VOBU's
-    // duration as written: a still (one picture, last of its cell) lasts
+    // duration as written: a still (a cell of one VOBU holding one picture) lasts
     // (45000 div frame duration) frames' worth of ticks. The caller hands the
     // page to the cell when the cell has none.
     std::int64_t FillNav(const TNavVobuInfo& V);

@@ -132,9 +132,25 @@ bool AddFile(AvConverter& C, const std::string& File) {
     Files.AddFile(File, -1);
     TAv_input_file* In = Ts->AddInputFile(Files, 0, 0, nullptr, AvTimeMissing);
     if (!In) return false;
-    In->ScanStartTimes();
-    if (In->GetDuration() == AvTimeMissing || In->GetDuration() <= 0) In->SetUserDuration(In->MeasureDuration());
-    In->Seek(0);
+    // Measured on openings of their own, as the project does: the title set's input stays
+    // at its start, where a seek back to 0 would land on the first key frame and lose
+    // the packets stored ahead of it.
+    TAv_input_file Probe;
+    Probe.SetFiles(Files);
+    if (Probe.Open()) {
+        In->StartTimesScanned = Probe.ScanStartTimes();
+        for (int i = 0; i < In->StreamCount() && i < Probe.StreamCount(); ++i) {
+            In->SetFirstPts(i, Probe.GetFirstPts(i));
+            In->SetFirstDts(i, Probe.GetFirstDts(i));
+        }
+        In->FirstPtsBase = Probe.FirstPtsBase;
+        In->FirstDtsBase = Probe.FirstDtsBase;
+    }
+    if (In->GetDuration() == AvTimeMissing || In->GetDuration() <= 0) {
+        TAv_input_file Measure;
+        Measure.SetFiles(Files);
+        if (Measure.Open()) In->SetUserDuration(Measure.MeasureDuration());
+    }
     for (int i = 0; i < Ts->Streams.Count(); ++i) Ts->Streams[i].Discard = false;
     return true;
 }

@@ -83,6 +83,12 @@ std::vector<std::string> ClipArguments(const std::string& Name) {
                       Beep(1000, "2.5", "0.5"), "-map", "0", "-map", "1"},
                      VideoCodec,
                      AudioCodec});
+    if (Name == "bframes.mkv")
+        // H.264 with B pictures, 92 pictures (the last GOP at PAL holds one); the sound
+        // ends before the pictures.
+        return Join({{"-f", "lavfi", "-i", Video("320x240", "25", "3.68"), "-f", "lavfi", "-i", Beep(1000, "3.5")},
+                     {"-c:v", "libx264", "-bf", "2", "-threads", "1"},
+                     AudioCodec});
     throw std::runtime_error("no such clip: " + Name);
 }
 
@@ -216,6 +222,22 @@ pgc_t* FirstTitlePgc(ifo_handle_t* Vts, int Ptt, int* Program) {
     return Vts->vts_pgcit->pgci_srp[P.pgcn - 1].pgc;
 }
 
+// The start times measured on an opening of its own, as the project does when a file is
+// added: the title set's input stays at its start, where a seek back to 0 would land on
+// the first key frame and lose the packets stored ahead of it.
+void TakeStartTimes(TAv_input_file& In, const TFileCluster& Files) {
+    TAv_input_file Probe;
+    Probe.SetFiles(Files);
+    if (!Probe.Open()) return;
+    In.StartTimesScanned = Probe.ScanStartTimes();
+    for (int i = 0; i < In.StreamCount() && i < Probe.StreamCount(); ++i) {
+        In.SetFirstPts(i, Probe.GetFirstPts(i));
+        In.SetFirstDts(i, Probe.GetFirstDts(i));
+    }
+    In.FirstPtsBase = Probe.FirstPtsBase;
+    In.FirstDtsBase = Probe.FirstDtsBase;
+}
+
 }  // namespace
 
 // ---- clips ----
@@ -293,8 +315,7 @@ TAv_input_file* TConversion::AddInput(Tav_titleset& Ts, const std::string& File,
     Files.AddFile(File, -1);
     TAv_input_file* In = Ts.AddInputFile(Files, 0, 0, Predecessor, AvTimeMissing);
     if (!In) throw std::runtime_error("the input does not open: " + File + "\n" + Log());
-    In->ScanStartTimes();
-    In->Seek(0);
+    TakeStartTimes(*In, Files);
     for (int i = 0; i < Ts.Streams.Count(); ++i)
         if (Ts.Streams[i].InputFile == In) Ts.Streams[i].Discard = false;
     return In;

@@ -154,20 +154,22 @@ TEST(NavPackFill, StillAtTheEndOfItsCell) {
     struct {
         std::int64_t FrameDuration;
         int Pictures;
-        bool Last;
-        std::int64_t Expected;
+        bool First, Last;
+        std::int64_t Unit, Expected;
     } Cases[] = {
-        {3003, 1, true, 42042},   // NTSC still
-        {3600, 1, true, 43200},   // PAL still
-        {3003, 1, false, 900000}, // not the end of the cell
-        {3003, 2, true, 900000},  // more than one picture
+        {3003, 1, true, true, 900000, 42042},    // NTSC still
+        {3600, 1, true, true, 900000, 43200},    // PAL still
+        {3003, 1, true, false, 900000, 900000},  // not the end of the cell
+        {3003, 2, true, true, 900000, 900000},   // more than one picture
+        {3600, 1, false, true, 3600, 3600},      // the one-picture last GOP of a moving picture
     };
     for (const auto& C : Cases) {
         TMPEG2_Nav_Pack Nav(C.FrameDuration == 3600 ? 25 : 30);
         TNavVobuInfo V = SampleVobu();
         V.FrameDuration = C.FrameDuration;
-        V.Duration = 900000;
+        V.Duration = C.Unit;
         V.PictureCount = C.Pictures;
+        V.FirstOfCell = C.First;
         V.LastOfCell = C.Last;
         EXPECT_EQ(Nav.FillNav(V), C.Expected);
         EXPECT_EQ(Be32(Nav.Pci(), 16) - Be32(Nav.Pci(), 12), C.Expected);

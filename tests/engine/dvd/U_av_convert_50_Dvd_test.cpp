@@ -16,6 +16,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The start times measured on an opening of its own, as the project does when a file is
+// added: the title set's input stays at its start, where a seek back to 0 would land on
+// the first key frame and lose the packets stored ahead of it.
+void TakeStartTimes(TAv_input_file& In, const TFileCluster& Files) {
+    TAv_input_file Probe;
+    Probe.SetFiles(Files);
+    if (!Probe.Open()) return;
+    In.StartTimesScanned = Probe.ScanStartTimes();
+    for (int i = 0; i < In.StreamCount() && i < Probe.StreamCount(); ++i) {
+        In.SetFirstPts(i, Probe.GetFirstPts(i));
+        In.SetFirstDts(i, Probe.GetFirstDts(i));
+    }
+    In.FirstPtsBase = Probe.FirstPtsBase;
+    In.FirstDtsBase = Probe.FirstDtsBase;
+}
+
 // Clips made once per test program by ffmpeg.
 struct TClips {
     test::TempDir Dir;
@@ -69,8 +85,7 @@ protected:
         Files.AddFile(File, -1);
         TAv_input_file* In = Ts->AddInputFile(Files, 0, 0, nullptr, AvTimeMissing);
         if (!In) return nullptr;
-        In->ScanStartTimes();
-        In->Seek(0);
+        TakeStartTimes(*In, Files);
         for (int i = 0; i < Ts->Streams.Count(); ++i) Ts->Streams[i].Discard = false;
         return In;
     }
@@ -135,9 +150,9 @@ TEST_F(DvdConversion, PalClipWithTwoChaptersIsAPlayableDisc) {
     EXPECT_EQ(structtest::LsdvdValues(Report, "aspect"), std::vector<std::string>{"4/3"});
     const auto Len = structtest::LsdvdValues(Report, "length");
     ASSERT_FALSE(Len.empty());
-    // 300 pictures in GOPs of 13 leave a last VOBU of one picture, which a cell's
-    // end shows for half a second.
-    EXPECT_NEAR(std::stod(Len[0]), 12.44, 0.05) << Report;
+    // 300 pictures in GOPs of 13 leave a last VOBU of one picture; it is no still and
+    // lasts one frame, so the title plays as long as its cells (12 s).
+    EXPECT_NEAR(std::stod(Len[0]), 12.0, 0.02) << Report;
 
 #if __has_include(<dvdnav/dvdnav.h>)
     const structtest::TPlayTrace T = structtest::PlayFromFirstPlay(Out.path().string(), {3, {}, 0});

@@ -310,6 +310,28 @@ TEST(ConvRepeatDropRun, ThirtyFpsSourceIntoPalDropsAboutOneInSix) {
     EXPECT_NEAR(static_cast<double>(Drop), 600.0 / 6, 2);
 }
 
+TEST(ConvPictureClock, PicturesAreTimedByTheirOwnStamps) {
+    // The first picture of a stream whose first time is 3 ms is at 0.
+    TPictureClock C = PictureClock(3000, 3000, 0, NoPictureTime);
+    EXPECT_EQ(C.Time, 0);
+    EXPECT_TRUE(C.Advanced);
+    // Later pictures advance; one not later than the latest does not.
+    C = PictureClock(43000, 3000, 0, 0);
+    EXPECT_EQ(C.Time, 40000);
+    EXPECT_TRUE(C.Advanced);
+    EXPECT_FALSE(PictureClock(43000, 3000, 0, 40000).Advanced);
+    EXPECT_FALSE(PictureClock(23000, 3000, 0, 40000).Advanced);
+    // The gaps removed before the picture's packet was read come off its time.
+    C = PictureClock(31003000, 3000, 30000000, 960000);
+    EXPECT_EQ(C.Time, 1000000);
+    EXPECT_TRUE(C.Advanced);
+    // No stamp: no time, no advance.
+    C = PictureClock(NoPictureTime, 3000, 0, 0);
+    EXPECT_FALSE(C.Advanced);
+    // A stream without a first time counts from the picture.
+    EXPECT_EQ(PictureClock(5000, NoPictureTime, 0, NoPictureTime).Time, 0);
+}
+
 // ---- audio ----
 
 TEST(ConvAudioSync, ThresholdBySourceCodec) {
