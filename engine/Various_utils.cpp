@@ -83,6 +83,19 @@ std::u32string TrimControls(const std::u32string& Text) {
     return Text.substr(b, e - b);
 }
 
+std::string LowerAscii(std::string_view S) {
+    std::string R(S);
+    for (char& C : R) C = LowerAsciiChar(C);
+    return R;
+}
+
+std::string TrimBlanks(const std::string& S) {
+    std::size_t B = 0, E = S.size();
+    while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
+    while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
+    return S.substr(B, E - B);
+}
+
 namespace {
 
 bool IsBreak(const std::u32string& Text, int Pos1, const TBreakChars& BreakChars) {

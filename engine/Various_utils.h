@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "engine/U_DateTime.h"
 
@@ -31,6 +32,10 @@ void CutLineBalanced(std::u32string& Text, const TBreakChars& BreakChars, int N,
 std::u32string TrimControls(const std::u32string& Text);
 
 inline char LowerAsciiChar(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C + 32) : C; }
+// S with the capitals A-Z made small; every other byte unchanged.
+std::string LowerAscii(std::string_view S);
+// S without blanks and control characters (codes up to 32) at both ends.
+std::string TrimBlanks(const std::string& S);
 
 // Bytes available to the user on the file system holding Path (the current folder when empty); -1 on failure.
 std::int64_t DiskFreeSpace(const std::string& Path);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/Various_utils.h"
+
 namespace orv {
 
 const std::array<TDvdLanguage, DvdLanguageCount> DvdLanguageTable = {{
@@ -175,24 +177,16 @@ const std::array<TDvdLanguage, DvdLanguageCount> DvdLanguageTable = {{
 
 namespace {
 
-char LowerAscii(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; }
-
-std::string LowerAscii(std::string_view S) {
-    std::string R(S);
-    for (char& C : R) C = LowerAscii(C);
-    return R;
-}
-
 bool EqualIgnoringAsciiCase(std::string_view A, std::string_view B) {
     if (A.size() != B.size()) return false;
     for (std::size_t I = 0; I < A.size(); ++I)
-        if (LowerAscii(A[I]) != LowerAscii(B[I])) return false;
+        if (LowerAsciiChar(A[I]) != LowerAsciiChar(B[I])) return false;
     return true;
 }
 
 bool LessIgnoringAsciiCase(const std::string& A, const std::string& B) {
     return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), [](char X, char Y) {
-        return static_cast<unsigned char>(LowerAscii(X)) < static_cast<unsigned char>(LowerAscii(Y));
+        return static_cast<unsigned char>(LowerAsciiChar(X)) < static_cast<unsigned char>(LowerAsciiChar(Y));
     });
 }
 

@@ -8,45 +8,28 @@ namespace orv {
 
 namespace {
 
-TAvFormatEntries Table;
-TDynLib Library;
-bool Loaded = false;
-std::string ErrorText;
+TAvBinding<TAvFormatEntries> Binding;
 
 }  // namespace
 
-const TAvFormatEntries& AvFormat = Table;
+const TAvFormatEntries& AvFormat = Binding.Table;
 
-bool AvFormatLoaded() { return Loaded; }
-const std::string& AvFormatErrorText() { return ErrorText; }
+bool AvFormatLoaded() { return Binding.Loaded; }
+const std::string& AvFormatErrorText() { return Binding.ErrorText; }
 
 bool LoadAvFormat() {
-    if (Loaded) return true;
-    ErrorText.clear();
-    const std::string name = AvLibraryFileName(TAvLibrary::AvFormat);
-    std::string err;
-    TAvFormatEntries t;
-    bool ok = Library.Open(name, err);
+    return Binding.Load([](TAvFormatEntries& t, auto& Libraries, std::string& err) {
+        TDynLib& Library = Libraries[0];
+        const std::string name = AvLibraryFileName(TAvLibrary::AvFormat);
+        bool ok = Library.Open(name, err);
 #define ORV_AV_LOOKUP(Name) ok = ok && Library.LookUp(#Name, t.Name, err);
-    ORV_AVFORMAT_ENTRIES(ORV_AV_LOOKUP)
+        ORV_AVFORMAT_ENTRIES(ORV_AV_LOOKUP)
 #undef ORV_AV_LOOKUP
-    ok = ok && CheckMajorVersion(name, t.avformat_version(), LIBAVFORMAT_VERSION_MAJOR, err);
-    if (!ok) {
-        Library.Close();
-        ErrorText = err;
-        return false;
-    }
-    Table = t;
-    Loaded = true;
-    return true;
+        return ok && CheckMajorVersion(name, t.avformat_version(), LIBAVFORMAT_VERSION_MAJOR, err);
+    });
 }
 
-void UnloadAvFormat() {
-    if (!Loaded) return;
-    Loaded = false;
-    Table = TAvFormatEntries{};
-    Library.Close();
-}
+void UnloadAvFormat() { Binding.Unload(); }
 
 bool LoadAvLibraries(std::string& Msg) {
     try {

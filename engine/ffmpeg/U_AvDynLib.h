@@ -2,6 +2,8 @@
 // handle, typed look-up of entry points and the check of a library's major version.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -48,5 +50,48 @@ private:
 // otherwise Error names the library and both versions.
 bool CheckMajorVersion(const std::string& FileName, unsigned Version, unsigned ExpectedMajor,
                        std::string& Error);
+
+// One binding: its table of entry points, the libraries it is taken from, whether it
+// is loaded and why the last load failed.
+template <class TTable, std::size_t LibraryCount = 1>
+struct TAvBinding {
+    using TLibraries = std::array<TDynLib, LibraryCount>;
+
+    TTable Table;
+    TLibraries Libraries;
+    bool Loaded = false;
+    std::string ErrorText;
+
+    // Fill(Table, Libraries, Error) opens the libraries and looks the entries up; when it
+    // fails, every library is closed again and Error becomes ErrorText.
+    template <class TFill>
+    bool Load(TFill Fill) {
+        if (Loaded) return true;
+        ErrorText.clear();
+        std::string err;
+        TTable t;
+        if (!Fill(t, Libraries, err)) {
+            CloseAll();
+            ErrorText = err;
+            return false;
+        }
+        Table = t;
+        Loaded = true;
+        return true;
+    }
+
+    void Unload() {
+        if (!Loaded) return;
+        Loaded = false;
+        Table = TTable{};
+        CloseAll();
+    }
+
+private:
+    // The last opened first.
+    void CloseAll() {
+        for (auto it = Libraries.rbegin(); it != Libraries.rend(); ++it) it->Close();
+    }
+};
 
 }  // namespace orv

@@ -6,45 +6,28 @@ namespace orv {
 
 namespace {
 
-TAvUtilEntries Table;
-TDynLib Library;
-bool Loaded = false;
-std::string ErrorText;
+TAvBinding<TAvUtilEntries> Binding;
 
 }  // namespace
 
-const TAvUtilEntries& AvUtil = Table;
+const TAvUtilEntries& AvUtil = Binding.Table;
 
-bool AvUtilLoaded() { return Loaded; }
-const std::string& AvUtilErrorText() { return ErrorText; }
+bool AvUtilLoaded() { return Binding.Loaded; }
+const std::string& AvUtilErrorText() { return Binding.ErrorText; }
 
 bool LoadAvUtil() {
-    if (Loaded) return true;
-    ErrorText.clear();
-    const std::string name = AvLibraryFileName(TAvLibrary::AvUtil);
-    std::string err;
-    TAvUtilEntries t;
-    bool ok = Library.Open(name, err);
+    return Binding.Load([](TAvUtilEntries& t, auto& Libraries, std::string& err) {
+        TDynLib& Library = Libraries[0];
+        const std::string name = AvLibraryFileName(TAvLibrary::AvUtil);
+        bool ok = Library.Open(name, err);
 #define ORV_AV_LOOKUP(Name) ok = ok && Library.LookUp(#Name, t.Name, err);
-    ORV_AVUTIL_ENTRIES(ORV_AV_LOOKUP)
+        ORV_AVUTIL_ENTRIES(ORV_AV_LOOKUP)
 #undef ORV_AV_LOOKUP
-    ok = ok && CheckMajorVersion(name, t.avutil_version(), LIBAVUTIL_VERSION_MAJOR, err);
-    if (!ok) {
-        Library.Close();
-        ErrorText = err;
-        return false;
-    }
-    Table = t;
-    Loaded = true;
-    return true;
+        return ok && CheckMajorVersion(name, t.avutil_version(), LIBAVUTIL_VERSION_MAJOR, err);
+    });
 }
 
-void UnloadAvUtil() {
-    if (!Loaded) return;
-    Loaded = false;
-    Table = TAvUtilEntries{};
-    Library.Close();
-}
+void UnloadAvUtil() { Binding.Unload(); }
 
 AVRational AvSubQ(AVRational A, AVRational B) { return AvUtil.av_sub_q(A, B); }
 
@@ -60,7 +43,7 @@ void AvLogFmt(void* Context, int Level, const std::string& Fmt, const TFmtArgs& 
 
 std::string AvErrorText(int Code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    if (!Loaded || AvUtil.av_strerror(Code, buf, sizeof buf) < 0)
+    if (!Binding.Loaded || AvUtil.av_strerror(Code, buf, sizeof buf) < 0)
         return Format("error %d", {Code});
     return buf;
 }

@@ -7,6 +7,7 @@
 #include "engine/U_CodePageText.h"
 #include "engine/U_SpannedFileStream.h"
 #include "engine/U_UnicodeUtils.h"
+#include "engine/Various_utils.h"
 
 namespace orv {
 
@@ -14,12 +15,6 @@ namespace {
 
 // Larger text files are not subtitles; reading stops there.
 constexpr std::int64_t MaxSubtitleTextFile = 64 * 1024 * 1024;
-
-std::string LowerAscii(std::string S) {
-    for (char& C : S)
-        if (C >= 'A' && C <= 'Z') C = static_cast<char>(C + 32);
-    return S;
-}
 
 }  // namespace
 

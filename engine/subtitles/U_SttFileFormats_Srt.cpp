@@ -3,22 +3,16 @@
 #include <exception>
 #include <optional>
 
+#include "engine/Various_utils.h"
 #include "engine/subtitles/U_SttFileFormats.h"
 
 namespace orv {
 
 namespace {
 
-std::string Trim(const std::string& S) {
-    std::size_t B = 0, E = S.size();
-    while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-    while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
-    return S.substr(B, E - B);
-}
-
 // A non-negative integer of any length, nothing else but blanks around it.
 bool IsNumberLine(const std::string& Line) {
-    const std::string T = Trim(Line);
+    const std::string T = TrimBlanks(Line);
     if (T.empty()) return false;
     for (char C : T)
         if (C < '0' || C > '9') return false;
@@ -27,7 +21,7 @@ bool IsNumberLine(const std::string& Line) {
 
 // "h:mm:ss,zzz" (a full stop may stand for the comma; the fraction is of a second).
 std::optional<std::int64_t> ParseSrtTime(const std::string& Text) {
-    const std::string T = Trim(Text);
+    const std::string T = TrimBlanks(Text);
     std::size_t P = 0;
     auto Digits = [&](std::int64_t& V, std::size_t MaxDigits) {
         const std::size_t B = P;
@@ -58,7 +52,7 @@ std::optional<std::int64_t> ParseSrtTime(const std::string& Text) {
 bool ParseTimeLine(const std::string& Line, std::int64_t& Start, std::int64_t& End) {
     const std::size_t Arrow = Line.find("-->");
     if (Arrow == std::string::npos) return false;
-    std::string Right = Trim(Line.substr(Arrow + 3));
+    std::string Right = TrimBlanks(Line.substr(Arrow + 3));
     const std::size_t Space = Right.find_first_of(" \t");
     if (Space != std::string::npos) Right.resize(Space);
     const auto S = ParseSrtTime(Line.substr(0, Arrow));
@@ -98,7 +92,7 @@ bool TSrtSubtitleFile::Load() {
     std::int64_t Start = 0, End = 0;
     std::vector<std::string> Block;
     auto Finish = [&] {
-        while (!Block.empty() && Trim(Block.back()).empty()) Block.pop_back();
+        while (!Block.empty() && TrimBlanks(Block.back()).empty()) Block.pop_back();
         if (InBlock && !Block.empty()) {
             if (Collect) AddTextFrame(*FrameList_, this, Block, Text.Utf8, Start, End, 0, GetStreamName(0));
             AddFrameCount(0);
@@ -107,7 +101,7 @@ bool TSrtSubtitleFile::Load() {
         InBlock = false;
     };
     // Outside a block, or after a blank line of one, a new block may begin.
-    auto AtBoundary = [&] { return !InBlock || (!Block.empty() && Trim(Block.back()).empty()); };
+    auto AtBoundary = [&] { return !InBlock || (!Block.empty() && TrimBlanks(Block.back()).empty()); };
 
     for (std::size_t i = 0; i < L.size(); ++i) {
         const std::string& Line = L[i];
@@ -129,7 +123,7 @@ bool TSrtSubtitleFile::Load() {
             // A numbered block without a time line: its lines are left out. (A number inside
             // a block's text is text.)
             LogFmt(EVT_WARNING, "Srt file \"%s\": subtitle %s has no time line and is skipped", FileNames_.front(),
-                   Trim(Line));
+                   TrimBlanks(Line));
             Finish();
         } else if (InBlock) {
             Block.push_back(Line);

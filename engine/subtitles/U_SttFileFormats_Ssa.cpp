@@ -8,24 +8,12 @@
 
 #include "engine/U_CodePageText.h"
 #include "engine/U_Round.h"
+#include "engine/Various_utils.h"
 #include "engine/subtitles/U_SttFileFormats.h"
 
 namespace orv {
 
 namespace {
-
-std::string Trim(const std::string& S) {
-    std::size_t B = 0, E = S.size();
-    while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-    while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
-    return S.substr(B, E - B);
-}
-
-std::string LowerAscii(std::string S) {
-    for (char& C : S)
-        if (C >= 'A' && C <= 'Z') C = static_cast<char>(C + 32);
-    return S;
-}
 
 bool StartsWith(const std::string& S, const std::string& P) { return S.compare(0, P.size(), P) == 0; }
 bool StartsWithNoCase(const std::string& S, const std::string& P) {
@@ -34,7 +22,7 @@ bool StartsWithNoCase(const std::string& S, const std::string& P) {
 
 // An integer, decimal or "&H" hexadecimal (a trailing "&" allowed); nothing when unreadable.
 std::optional<std::int64_t> ReadInt(const std::string& Text) {
-    std::string T = Trim(Text);
+    std::string T = TrimBlanks(Text);
     int Base = 10;
     if (StartsWithNoCase(T, "&H")) {
         T = T.substr(2);
@@ -71,7 +59,7 @@ std::int64_t IntOr0(const std::string& Text) { return ReadInt(Text).value_or(0);
 
 // A decimal number with a full stop; 0 when unreadable.
 double FloatOr0(const std::string& Text) {
-    const std::string T = Trim(Text);
+    const std::string T = TrimBlanks(Text);
     if (T.empty()) return 0;
     std::size_t Used = 0;
     try {
@@ -117,7 +105,7 @@ std::uint32_t CharsetCodePage(std::int64_t Charset) {
 
 // "h:mm:ss.cc" (hours of any length, a fraction of a second); nothing when unreadable.
 std::optional<std::int64_t> SsaTime(const std::string& Text) {
-    const std::string T = Trim(Text);
+    const std::string T = TrimBlanks(Text);
     std::size_t P = 0;
     auto Digits = [&](std::int64_t& V, std::size_t Max) {
         const std::size_t B = P;
@@ -181,7 +169,7 @@ bool TSSASection::SetFormat(const std::string& Line) {
     std::size_t P = 0;
     while (P <= Rest.size()) {
         const std::size_t C = Rest.find(',', P);
-        Fields_.push_back(Trim(Rest.substr(P, C == std::string::npos ? std::string::npos : C - P)));
+        Fields_.push_back(TrimBlanks(Rest.substr(P, C == std::string::npos ? std::string::npos : C - P)));
         if (C == std::string::npos) break;
         P = C + 1;
     }
@@ -193,7 +181,7 @@ bool TSSASection::AddRow(const std::string& Line) {
     if (!HasFormat_) return false;
     const std::size_t Colon = Line.find(':');
     if (Colon == std::string::npos) return false;
-    std::vector<std::string> Row = {Trim(Line.substr(0, Colon))};
+    std::vector<std::string> Row = {TrimBlanks(Line.substr(0, Colon))};
     if (LowerAscii(Row[0]) == "format") return false;  // a repeated format line declares nothing
     const std::string Rest = Line.substr(Colon + 1);
     std::size_t P = 0;
@@ -205,7 +193,7 @@ bool TSSASection::AddRow(const std::string& Line) {
         if (C == std::string::npos) break;
         P = C + 1;
     }
-    for (std::size_t i = 1; i + 1 < Row.size(); ++i) Row[i] = Trim(Row[i]);
+    for (std::size_t i = 1; i + 1 < Row.size(); ++i) Row[i] = TrimBlanks(Row[i]);
     if (Row.size() > 1 && Row.size() == Fields_.size()) {
         // Only leading blanks of the last field go; its text may end in spaces on purpose.
         std::string& Last = Row.back();
@@ -259,14 +247,14 @@ bool TSSaSubtitleFile::Load() {
         LogFmt(EVT_WARNING, "subtitle file \"%s\" is empty.", FileNames_.front());
         return false;
     }
-    if (LowerAscii(Trim(L[0])) != "[script info]") {
+    if (LowerAscii(TrimBlanks(L[0])) != "[script info]") {
         LogFmt(EVT_WARNING, "SSA header in subtitle file \"%s\" not found.", FileNames_.front());
         return false;
     }
 
     TSection Section = TSection::Info;
     for (std::size_t i = 1; i < L.size(); ++i) {
-        const std::string Line = Trim(L[i]);
+        const std::string Line = TrimBlanks(L[i]);
         if (Line.size() < 2 || Line[0] == ';' || StartsWith(Line, "!:")) continue;
         if (Line.front() == '[' || Line.back() == ']') {
             const std::string H = LowerAscii(Line);
@@ -290,7 +278,7 @@ bool TSSaSubtitleFile::Load() {
         }
         switch (Section) {
             case TSection::Info: {
-                auto After = [&](const char* Key) { return Trim(Line.substr(std::string(Key).size())); };
+                auto After = [&](const char* Key) { return TrimBlanks(Line.substr(std::string(Key).size())); };
                 if (StartsWith(Line, "Title:"))
                     Info_.Title = After("Title:");
                 else if (StartsWith(Line, "Original Script:"))

@@ -7,6 +7,7 @@
 
 #include "engine/U_SpannedFileStream.h"
 #include "engine/U_UnicodeUtils.h"
+#include "engine/Various_utils.h"
 #include "engine/dvd/U_IFO_Languages.h"
 #include "engine/subtitles/U_SttFileFormats.h"
 
@@ -17,13 +18,6 @@ namespace {
 constexpr int PackSize = 2048;
 // Packs looked at for one unit, its own and those of other streams between them.
 constexpr int MaxPacksPerUnit = 1024;
-
-std::string Trim(const std::string& S) {
-    std::size_t B = 0, E = S.size();
-    while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-    while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
-    return S.substr(B, E - B);
-}
 
 bool StartsWith(const std::string& S, const std::string& P) { return S.compare(0, P.size(), P) == 0; }
 
@@ -42,7 +36,7 @@ std::optional<std::int64_t> LeadingInt(const std::string& S, std::size_t* End = 
 }
 
 std::optional<std::int64_t> HexInt(const std::string& S) {
-    const std::string T = Trim(S);
+    const std::string T = TrimBlanks(S);
     if (T.empty() || T.size() > 15) return std::nullopt;
     std::int64_t V = 0;
     for (char C : T) {
@@ -58,7 +52,7 @@ std::vector<std::string> SplitCommas(const std::string& S) {
     std::size_t P = 0;
     for (;;) {
         const std::size_t C = S.find(',', P);
-        R.push_back(Trim(S.substr(P, C == std::string::npos ? std::string::npos : C - P)));
+        R.push_back(TrimBlanks(S.substr(P, C == std::string::npos ? std::string::npos : C - P)));
         if (C == std::string::npos) break;
         P = C + 1;
     }
@@ -67,7 +61,7 @@ std::vector<std::string> SplitCommas(const std::string& S) {
 
 // "hh:mm:ss:zzz" (a sign allowed); a value without three colons is a number of milliseconds.
 std::optional<std::int64_t> IdxTime(const std::string& Text) {
-    std::string T = Trim(Text);
+    std::string T = TrimBlanks(Text);
     bool Neg = false;
     if (!T.empty() && (T[0] == '-' || T[0] == '+')) {
         Neg = T[0] == '-';
@@ -101,7 +95,7 @@ std::string Named(const std::string& Text, const std::string& Key) {
     if (K == std::string::npos) return {};
     const std::size_t B = K + Key.size();
     const std::size_t C = Text.find(',', B);
-    return Trim(Text.substr(B, C == std::string::npos ? std::string::npos : C - B));
+    return TrimBlanks(Text.substr(B, C == std::string::npos ? std::string::npos : C - B));
 }
 
 }  // namespace
@@ -135,7 +129,7 @@ bool TSubIdxSubtitleFile::Load() {
         const TSubtitleTextLines Idx = ReadSubtitleTextLines(FileNames_[0]);
         std::unique_ptr<TWFileStream> Sub;
         if (FrameList_) Sub = std::make_unique<TWFileStream>(FileNames_[1], fmOpenRead | fmShareDenyNone);
-        for (const auto& L : Idx.Lines) ParseLine(Trim(L), Sub.get());
+        for (const auto& L : Idx.Lines) ParseLine(TrimBlanks(L), Sub.get());
     } catch (const std::exception& E) {
         LogFmt(EVT_ERROR, "VobSub file loading error: [%s]", E.what());
         return false;
@@ -157,7 +151,7 @@ void TSubIdxSubtitleFile::ParseLine(const std::string& Line, TStream* Sub) {
     if (Key.empty()) return;
     const std::size_t Colon = Line.find(':');
     if (Colon == std::string::npos) return;
-    const std::string Value = Trim(Line.substr(Colon + 1, 255));
+    const std::string Value = TrimBlanks(Line.substr(Colon + 1, 255));
 
     if (Key == "size") {
         // "720x576": the numbers on both sides of the "x".
@@ -205,7 +199,7 @@ void TSubIdxSubtitleFile::ParseLine(const std::string& Line, TStream* Sub) {
         LanguageIndex = static_cast<int>(LeadingInt(Value).value_or(0));
     } else if (Key == "id") {
         // "en, index: 0": the language (two letters, or three turned into two) and the stream.
-        const std::string Lang = Trim(Value.substr(0, Value.find(',')));
+        const std::string Lang = TrimBlanks(Value.substr(0, Value.find(',')));
         std::string Code;
         if (Lang.size() == 2)
             Code = Lang;

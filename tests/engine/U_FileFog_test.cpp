@@ -1,14 +1,12 @@
 #include "engine/U_FileFog.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
 #include <stdexcept>
 
+#include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
 
 using namespace orv;
@@ -31,12 +29,10 @@ std::vector<std::string> Names(const TFileCluster& c) {
 
 // Runs cmp on two files; true when they are identical.
 bool CmpEqual(const std::string& a, const std::string& b) {
-    const char* argv[] = {"cmp", "-s", a.c_str(), b.c_str(), nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "cmp", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    test::TToolOptions Inherited;
+    Inherited.Out = Inherited.Err = test::TToolStream::Inherit;
+    const test::TToolRun R = test::RunProgram({"cmp", "-s", a, b}, Inherited);
+    return R.Exited && R.ExitCode == 0;
 }
 
 }  // namespace

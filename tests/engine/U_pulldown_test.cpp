@@ -3,10 +3,7 @@
 // PAL and judged by ffprobe and ffmpeg.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,9 +18,8 @@
 #include <vector>
 
 #include "engine/U_pulldown.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 using namespace orv;
 
@@ -529,21 +525,12 @@ namespace {
 // Runs a program with an argument vector (no shell); standard output and error go
 // to files. Returns the exit code, or -1 when it could not run.
 int RunTool(const std::vector<std::string>& Args, const std::string& OutFile, const std::string& ErrFile) {
-    std::vector<char*> Argv;
-    for (const auto& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
-    Argv.push_back(nullptr);
-    posix_spawn_file_actions_t Fa;
-    posix_spawn_file_actions_init(&Fa);
-    posix_spawn_file_actions_addopen(&Fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&Fa, 1, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&Fa, 2, ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t Pid;
-    const int Rc = posix_spawnp(&Pid, Argv[0], &Fa, nullptr, Argv.data(), environ);
-    posix_spawn_file_actions_destroy(&Fa);
-    if (Rc != 0) return -1;
-    int Status = 0;
-    if (waitpid(Pid, &Status, 0) < 0) return -1;
-    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    test::TToolOptions O;
+    O.In = test::TToolStream::Null;
+    O.Out = O.Err = test::TToolStream::File;
+    O.OutFile = OutFile;
+    O.ErrFile = ErrFile;
+    return test::RunProgram(Args, O).ExitCode;
 }
 
 Bytes ReadBytes(const std::string& Path) {

@@ -175,18 +175,6 @@ double DvdTimeSeconds(const dvd_time_t& T) {
            BcdValue(static_cast<std::uint8_t>(T.frame_u & 0x3F)) / Fps;
 }
 
-void CollectNavLog(void* Priv, dvdnav_logger_level_t Level, const char* Fmt, va_list Args) {
-    char Buf[1024];
-    std::vsnprintf(Buf, sizeof Buf, Fmt, Args);
-    const std::string Msg = Buf;
-    // Information, and messages about reading a folder instead of a disc in a drive.
-    if (Level == DVDNAV_LOGGER_LEVEL_INFO) return;
-    for (const char* Machine : {"Encrypted DVD support unavailable", "Couldn't find device name",
-                                "Can't read name block", "dvd_read_name failed"})
-        if (Msg.find(Machine) != std::string::npos) return;
-    static_cast<std::string*>(Priv)->append(Msg).append("\n");
-}
-
 // Opens the folder with libdvdread for reading tables; closes on destruction.
 class TIfoReader {
 public:
@@ -418,7 +406,7 @@ std::vector<std::string> ExpectedCells(const std::string& Root, int Titles) {
 
 TNavPlay PlayFromFirstPlay(const std::string& Root) {
     TNavPlay P;
-    const dvdnav_logger_cb Logger{CollectNavLog};
+    const dvdnav_logger_cb Logger{structtest::CollectNavLog};
     dvdnav_t* Nav = nullptr;
     if (dvdnav_open2(&Nav, &P.Log, &Logger, Root.c_str()) != DVDNAV_STATUS_OK || !Nav) {
         P.Error = "dvdnav_open2 failed";
@@ -521,21 +509,10 @@ int DecodedFrames(const std::string& File) {
 }
 
 std::vector<std::string> LsdvdTitles(const std::string& Root, std::string* Error) {
-    const std::string Report = structtest::LsdvdReport(Root, Error);
-    std::vector<std::string> Out;
-    const std::string Start = "\n    {\n      'ix' : ";
-    for (std::size_t At = Report.find(Start); At != std::string::npos;) {
-        const std::size_t Next = Report.find(Start, At + 1);
-        Out.push_back(Report.substr(At, Next == std::string::npos ? std::string::npos : Next - At));
-        At = Next;
-    }
-    return Out;
+    return structtest::LsdvdTracks(structtest::LsdvdReport(Root, Error));
 }
 
-std::string LsdvdValue(const std::string& Title, const std::string& Key) {
-    const std::vector<std::string> V = structtest::LsdvdValues(Title, Key);
-    return V.empty() ? std::string() : V.front();
-}
+std::string LsdvdValue(const std::string& Title, const std::string& Key) { return structtest::LsdvdFirst(Title, Key); }
 
 int LsdvdCount(const std::string& Title, const std::string& Key) {
     int N = 0;

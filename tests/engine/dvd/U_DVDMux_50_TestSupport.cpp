@@ -1,19 +1,13 @@
 #include "tests/engine/dvd/U_DVDMux_50_TestSupport.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace orv::muxtest {
 
@@ -31,58 +25,22 @@ void WriteBytes(const std::string& Path, const TBytes& Data) {
 // ---- outside programs ----
 
 TRunResult Run(const std::vector<std::string>& Args, const std::map<std::string, std::string>& Env) {
-    static test::TempDir Scratch;
-    static int Serial = 0;
-    const std::string OutName = Scratch.file("out" + std::to_string(++Serial));
-    const std::string ErrName = OutName + ".err";
-
-    std::vector<std::string> EnvText;
-    for (char** E = environ; *E; ++E) {
-        const std::string S = *E;
-        const std::string Key = S.substr(0, S.find('='));
-        if (!Env.count(Key)) EnvText.push_back(S);
-    }
-    for (const auto& [K, V] : Env) EnvText.push_back(K + "=" + V);
-    std::vector<char*> EnvP;
-    for (auto& S : EnvText) EnvP.push_back(S.data());
-    EnvP.push_back(nullptr);
-    std::vector<std::string> ArgText = Args;
-    std::vector<char*> ArgV;
-    for (auto& S : ArgText) ArgV.push_back(S.data());
-    ArgV.push_back(nullptr);
-
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&Actions, 1, OutName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&Actions, 2, ErrName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t Pid = 0;
+    test::TToolOptions O;
+    O.In = test::TToolStream::Null;
+    for (const auto& [K, V] : Env) O.Env.push_back(K + "=" + V);
+    test::TToolRun Ran = test::RunProgram(Args, O);
     TRunResult R;
-    const int Rc = posix_spawnp(&Pid, ArgV[0], &Actions, nullptr, ArgV.data(), EnvP.data());
-    posix_spawn_file_actions_destroy(&Actions);
-    if (Rc != 0) {
+    if (!Ran.Started) {
         R.Err = "cannot start " + Args[0];
         return R;
     }
-    int Status = 0;
-    waitpid(Pid, &Status, 0);
-    R.Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-    const TBytes O = ReadBytes(OutName), E = ReadBytes(ErrName);
-    R.Out.assign(O.begin(), O.end());
-    R.Err.assign(E.begin(), E.end());
-    unlink(OutName.c_str());
-    unlink(ErrName.c_str());
+    R.Code = Ran.ExitCode;
+    R.Out = std::move(Ran.Out);
+    R.Err = std::move(Ran.Err);
     return R;
 }
 
-bool HaveTool(const std::string& Name) {
-    const char* Path = std::getenv("PATH");
-    std::stringstream S(Path ? Path : "");
-    std::string Dir;
-    while (std::getline(S, Dir, ':'))
-        if (!Dir.empty() && access((Dir + "/" + Name).c_str(), X_OK) == 0) return true;
-    return false;
-}
+bool HaveTool(const std::string& Name) { return test::ProgramOnPath(Name); }
 
 // ---- reading a program stream ----
 

@@ -2,11 +2,6 @@
 // MPEG-2 video, AC-3 on private stream 1 and MPEG audio, each pack one sector.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -15,9 +10,8 @@
 
 #include "engine/dvd/U_DvdPacks.h"
 #include "engine/dvd/U_NavPack.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 using namespace orv;
 
@@ -28,19 +22,11 @@ using Bytes = std::vector<std::uint8_t>;
 // Runs a program with an argument vector (no shell); its standard output goes
 // to OutFile. Returns the exit code, or -1 when it could not run.
 int RunTool(const std::vector<std::string>& Args, const std::string& OutFile) {
-    std::vector<char*> Argv;
-    for (const auto& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
-    Argv.push_back(nullptr);
-    posix_spawn_file_actions_t Fa;
-    posix_spawn_file_actions_init(&Fa);
-    posix_spawn_file_actions_addopen(&Fa, 1, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t Pid;
-    const int Rc = posix_spawnp(&Pid, Argv[0], &Fa, nullptr, Argv.data(), environ);
-    posix_spawn_file_actions_destroy(&Fa);
-    if (Rc != 0) return -1;
-    int Status = 0;
-    if (waitpid(Pid, &Status, 0) < 0) return -1;
-    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    test::TToolOptions O;
+    O.Out = test::TToolStream::File;
+    O.OutFile = OutFile;
+    O.Err = test::TToolStream::Inherit;
+    return test::RunProgram(Args, O).ExitCode;
 }
 
 Bytes ToBytes(const std::string& S) { return Bytes(S.begin(), S.end()); }

@@ -15,35 +15,10 @@ using namespace orv::structtest;
 
 namespace {
 
-// The blocks of lsdvd's 'track' list, one per title.
-std::vector<std::string> Tracks(const std::string& Report) {
-    std::vector<std::string> Out;
-    const std::string Start = "\n    {\n      'ix' : ";
-    for (std::size_t At = Report.find(Start); At != std::string::npos;) {
-        const std::size_t Next = Report.find(Start, At + 1);
-        Out.push_back(Report.substr(At, Next == std::string::npos ? std::string::npos : Next - At));
-        At = Next;
-    }
-    return Out;
-}
-
-// The text of the list "'Key' : [ ... ]" in a track.
-std::string ListOf(const std::string& Text, const std::string& Key) {
-    const std::string Open = "'" + Key + "' : [";
-    const std::size_t Start = Text.find(Open);
-    if (Start == std::string::npos) return std::string();
-    int Depth = 0;
-    for (std::size_t i = Start + Open.size() - 1; i < Text.size(); ++i) {
-        if (Text[i] == '[') ++Depth;
-        if (Text[i] == ']' && --Depth == 0) return Text.substr(Start + Open.size(), i - Start - Open.size());
-    }
-    return std::string();
-}
-
-std::string First(const std::string& Text, const std::string& Key) {
-    const auto V = LsdvdValues(Text, Key);
-    return V.empty() ? std::string() : V.front();
-}
+// Readers of lsdvd's Python-style output.
+constexpr auto& Tracks = LsdvdTracks;
+constexpr auto& ListOf = LsdvdList;
+constexpr auto& First = LsdvdFirst;
 
 // A playing time as lsdvd shows it: whole milliseconds, the frames at 25 or
 // 29.97 per second.

@@ -203,11 +203,37 @@ std::vector<std::string> LsdvdValues(const std::string& Text, const std::string&
     return Out;
 }
 
+std::string LsdvdFirst(const std::string& Text, const std::string& Key) {
+    const auto V = LsdvdValues(Text, Key);
+    return V.empty() ? std::string() : V.front();
+}
+
+std::string LsdvdList(const std::string& Text, const std::string& Key) {
+    const std::string Open = "'" + Key + "' : [";
+    const std::size_t Start = Text.find(Open);
+    if (Start == std::string::npos) return std::string();
+    int Depth = 0;
+    for (std::size_t i = Start + Open.size() - 1; i < Text.size(); ++i) {
+        if (Text[i] == '[') ++Depth;
+        if (Text[i] == ']' && --Depth == 0) return Text.substr(Start + Open.size(), i - Start - Open.size());
+    }
+    return std::string();
+}
+
+std::vector<std::string> LsdvdTracks(const std::string& Report) {
+    std::vector<std::string> Out;
+    const std::string Start = "\n    {\n      'ix' : ";
+    for (std::size_t At = Report.find(Start); At != std::string::npos;) {
+        const std::size_t Next = Report.find(Start, At + 1);
+        Out.push_back(Report.substr(At, Next == std::string::npos ? std::string::npos : Next - At));
+        At = Next;
+    }
+    return Out;
+}
+
 // ---- playing -----------------------------------------------------------------
 
 #ifdef ORV_HAVE_DVDNAV
-
-namespace {
 
 void CollectNavLog(void* Priv, dvdnav_logger_level_t Level, const char* Fmt, va_list Args) {
     char Buf[1024];
@@ -220,6 +246,8 @@ void CollectNavLog(void* Priv, dvdnav_logger_level_t Level, const char* Fmt, va_
         if (Msg.find(Machine) != std::string::npos) return;
     static_cast<std::string*>(Priv)->append(Msg).append("\n");
 }
+
+namespace {
 
 std::string Place(dvdnav_t* Nav, int CellN) {
     if (dvdnav_is_domain_vts(Nav)) {

@@ -4,6 +4,7 @@
 // the folder (libdvdread, libdvdnav, lsdvd).
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,7 +14,17 @@
 #include "engine/dvd/U_VobuCollection.h"
 #include "tests/support/TempDir.h"
 
+#if __has_include(<dvdnav/dvdnav.h>)
+#include <dvdnav/dvdnav.h>
+#endif
+
 namespace orv::structtest {
+
+#if __has_include(<dvdnav/dvdnav.h>)
+// libdvdnav's messages appended to the std::string at Priv, less information and
+// those about reading a folder instead of a disc in a drive.
+void CollectNavLog(void* Priv, dvdnav_logger_level_t Level, const char* Fmt, va_list Args);
+#endif
 
 // One cell: VOBUs of equal size and length in the given VOB.
 struct TCellPlan {
@@ -88,6 +99,12 @@ std::string HexCommand(const std::uint8_t* Bytes);
 std::string LsdvdReport(const std::string& Root, std::string* Error);
 // Every value of "'Key' : value" in Text, quotes removed.
 std::vector<std::string> LsdvdValues(const std::string& Text, const std::string& Key);
+// The first of those values, or "" when there is none.
+std::string LsdvdFirst(const std::string& Text, const std::string& Key);
+// The text inside the list "'Key' : [ ... ]" in Text.
+std::string LsdvdList(const std::string& Text, const std::string& Key);
+// The blocks of the report's 'track' list, one per title.
+std::vector<std::string> LsdvdTracks(const std::string& Report);
 
 // What to do while playing: stop after MaxCells entries; at each menu that
 // waits for a choice, take the next of MenuChoices (a button that jumps to that

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/dvd/U_IFO_File.h"
+#include "tests/engine/dvd/U_DvdStructure_TestSupport.h"
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -24,32 +25,10 @@ using namespace orv::test;
 
 namespace {
 
-// The text inside the list "'Key' : [ ... ]" of lsdvd's Python-style output.
-std::string ListOf(const std::string& Text, const std::string& Key) {
-    const std::string Open = "'" + Key + "' : [";
-    const std::size_t Start = Text.find(Open);
-    if (Start == std::string::npos) return std::string();
-    int Depth = 0;
-    for (std::size_t i = Start + Open.size() - 1; i < Text.size(); ++i) {
-        if (Text[i] == '[') ++Depth;
-        if (Text[i] == ']' && --Depth == 0) return Text.substr(Start + Open.size(), i - Start - Open.size());
-    }
-    return std::string();
-}
-
-// Every value of "'Key' : value" in Text, quotes removed.
-std::vector<std::string> ValuesOf(const std::string& Text, const std::string& Key) {
-    std::vector<std::string> Out;
-    const std::regex Re("'" + Key + "' : '?([^',\\n]*)'?,");
-    for (auto It = std::sregex_iterator(Text.begin(), Text.end(), Re); It != std::sregex_iterator(); ++It)
-        Out.push_back((*It)[1].str());
-    return Out;
-}
-
-std::string FirstOf(const std::string& Text, const std::string& Key) {
-    const auto V = ValuesOf(Text, Key);
-    return V.empty() ? std::string() : V.front();
-}
+// Readers of lsdvd's Python-style output.
+constexpr auto& ListOf = structtest::LsdvdList;
+constexpr auto& ValuesOf = structtest::LsdvdValues;
+constexpr auto& FirstOf = structtest::LsdvdFirst;
 
 class IfoDvdauthor : public testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/dvd/U_IFO_File.h"
+#include "tests/engine/dvd/U_DvdStructure_Dvdread.h"
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -22,44 +23,11 @@ using namespace orv::test;
 
 namespace {
 
-// libdvdread's messages, less the two about this machine (no CSS library, no device).
-void CollectLog(void* Priv, dvd_logger_level_t, const char* Fmt, va_list Args) {
-    char Buf[1024];
-    std::vsnprintf(Buf, sizeof Buf, Fmt, Args);
-    const std::string Msg = Buf;
-    if (Msg.find("Encrypted DVD support unavailable") != std::string::npos ||
-        Msg.find("Couldn't find device name") != std::string::npos)
-        return;
-    static_cast<std::string*>(Priv)->append(Msg).append("\n");
-}
-
-class TDvdread {
+// libdvdread's view of a folder with one title set.
+class TDvdread : public structtest::TDvdreadView {
 public:
-    explicit TDvdread(const std::string& Root) {
-        testing::internal::CaptureStderr();
-        Dvd_ = DVDOpen2(&Log_, &Logger_, Root.c_str());
-        if (Dvd_) {
-            Vmg_ = ifoOpen(Dvd_, 0);
-            Vts_ = ifoOpen(Dvd_, 1);
-        }
-        Stderr_ = testing::internal::GetCapturedStderr();
-    }
-    ~TDvdread() {
-        if (Vts_) ifoClose(Vts_);
-        if (Vmg_) ifoClose(Vmg_);
-        if (Dvd_) DVDClose(Dvd_);
-    }
-    ifo_handle_t* Vmg() const { return Vmg_; }
-    ifo_handle_t* Vts() const { return Vts_; }
-    // Everything libdvdread complained about while reading.
-    std::string Complaints() const { return Log_ + Stderr_; }
-
-private:
-    std::string Log_, Stderr_;
-    dvd_logger_cb Logger_{CollectLog};
-    dvd_reader_t* Dvd_ = nullptr;
-    ifo_handle_t* Vmg_ = nullptr;
-    ifo_handle_t* Vts_ = nullptr;
+    explicit TDvdread(const std::string& Root) : TDvdreadView(Root, 1) {}
+    ifo_handle_t* Vts() const { return TDvdreadView::Vts(1); }
 };
 
 std::uint16_t Lang(const char* Code) { return static_cast<std::uint16_t>((Code[0] << 8) | Code[1]); }

@@ -1,19 +1,14 @@
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace orv::test {
 
@@ -231,41 +226,18 @@ TSampleDisc WriteSampleDisc(const std::string& Dir, const TSampleDiscOptions& O)
 
 // ---- outside tools ---------------------------------------------------------------
 
-bool ToolAvailable(const std::string& Name) {
-    const char* Path = std::getenv("PATH");
-    std::stringstream Dirs(Path ? Path : "/usr/bin:/bin");
-    std::string Dir;
-    while (std::getline(Dirs, Dir, ':'))
-        if (!Dir.empty() && ::access((Dir + "/" + Name).c_str(), X_OK) == 0) return true;
-    return false;
-}
+bool ToolAvailable(const std::string& Name) { return ProgramOnPath(Name); }
 
 TToolResult RunTool(const std::vector<std::string>& Argv, const std::vector<std::string>& Env) {
+    TToolOptions O;
+    O.In = TToolStream::Null;
+    O.Env = Env;
+    TToolRun Ran = RunProgram(Argv, O);
     TToolResult R;
-    TempDir Capture;
-    const std::string OutPath = Capture.file("out"), ErrPath = Capture.file("err");
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&Actions, 1, OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&Actions, 2, ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> Args;
-    for (const std::string& A : Argv) Args.push_back(const_cast<char*>(A.c_str()));
-    Args.push_back(nullptr);
-    std::vector<char*> Envp;
-    for (char** E = environ; E && *E; ++E) Envp.push_back(*E);
-    for (const std::string& E : Env) Envp.push_back(const_cast<char*>(E.c_str()));
-    Envp.push_back(nullptr);
-    pid_t Pid = 0;
-    const int Rc = posix_spawnp(&Pid, Args[0], &Actions, nullptr, Args.data(), Envp.data());
-    posix_spawn_file_actions_destroy(&Actions);
-    if (Rc != 0) return R;
-    int Status = 0;
-    while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
-    }
-    R.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128;
-    R.Out = ReadFile(OutPath);
-    R.Err = ReadFile(ErrPath);
+    if (!Ran.Started) return R;
+    R.ExitCode = Ran.Exited ? Ran.ExitCode : 128;
+    R.Out = std::move(Ran.Out);
+    R.Err = std::move(Ran.Err);
     return R;
 }
 

@@ -1,9 +1,7 @@
 #include "tests/engine/ffmpeg/AvTestSupport.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,8 +13,7 @@
 
 #include "engine/U_Format.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
-
-extern char** environ;
+#include "tests/support/RunTool.h"
 
 namespace orv::test {
 
@@ -30,40 +27,7 @@ bool EnsureAvLoaded(std::string* Message) {
 }
 
 int RunTool(const std::vector<std::string>& Args, std::string* Out) {
-    std::vector<char*> argv;
-    for (const auto& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    posix_spawn_file_actions_addclose(&fa, fds[1]);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    if (rc != 0) {
-        close(fds[0]);
-        return -1;
-    }
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n > 0) {
-            out.append(buf, static_cast<size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        break;
-    }
-    close(fds[0]);
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return -1;
-    if (Out) *Out = std::move(out);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunForOutput(Args, Out, TToolStream::Inherit);
 }
 
 namespace {

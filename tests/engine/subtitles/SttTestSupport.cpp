@@ -1,11 +1,5 @@
 #include "tests/engine/subtitles/SttTestSupport.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,73 +7,15 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace orv::test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Runs a program with standard input and output redirected to files; the exit code.
-int RunToolOnFiles(const std::vector<std::string>& Args, const std::string& In, const std::string& Out) {
-    std::vector<char*> Argv;
-    for (const auto& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
-    Argv.push_back(nullptr);
-    posix_spawn_file_actions_t Fa;
-    posix_spawn_file_actions_init(&Fa);
-    posix_spawn_file_actions_addopen(&Fa, 0, In.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&Fa, 1, Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&Fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t Pid;
-    const int Rc = posix_spawnp(&Pid, Argv[0], &Fa, nullptr, Argv.data(), environ);
-    posix_spawn_file_actions_destroy(&Fa);
-    if (Rc != 0) return -1;
-    int Status = 0;
-    if (waitpid(Pid, &Status, 0) < 0) return -1;
-    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-}
-
-}  // namespace
-
 int RunTool(const std::vector<std::string>& Args, std::string* Out) {
-    std::vector<char*> Argv;
-    for (const auto& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
-    Argv.push_back(nullptr);
-    int Fds[2];
-    if (pipe(Fds) != 0) return -1;
-    posix_spawn_file_actions_t Fa;
-    posix_spawn_file_actions_init(&Fa);
-    posix_spawn_file_actions_adddup2(&Fa, Fds[1], 1);
-    posix_spawn_file_actions_addopen(&Fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&Fa, Fds[0]);
-    posix_spawn_file_actions_addclose(&Fa, Fds[1]);
-    pid_t Pid;
-    const int Rc = posix_spawnp(&Pid, Argv[0], &Fa, nullptr, Argv.data(), environ);
-    posix_spawn_file_actions_destroy(&Fa);
-    close(Fds[1]);
-    if (Rc != 0) {
-        close(Fds[0]);
-        return -1;
-    }
-    std::string Text;
-    char Buf[65536];
-    for (;;) {
-        const ssize_t N = read(Fds[0], Buf, sizeof Buf);
-        if (N > 0) {
-            Text.append(Buf, static_cast<size_t>(N));
-            continue;
-        }
-        if (N < 0 && errno == EINTR) continue;
-        break;
-    }
-    close(Fds[0]);
-    int Status = 0;
-    if (waitpid(Pid, &Status, 0) < 0) return -1;
-    if (Out) *Out = std::move(Text);
-    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    return RunForOutput(Args, Out, TToolStream::Null);
 }
 
 void RunToolOrThrow(const std::vector<std::string>& Args) {
@@ -368,7 +304,12 @@ std::vector<TSpuPacketBytes> SpumuxUnits(const std::string& Dir, const std::vect
     const std::string XmlName = Dir + "spumux.xml";
     WriteFile(XmlName, Xml.str());
     // spumux reads the program stream on standard input and writes the result to standard output.
-    if (RunToolOnFiles({"spumux", "-m", "dvd", "-P", "-s", "0", XmlName}, Base, Dir + "spumux_out.mpg") != 0)
+    TToolOptions O;
+    O.In = O.Out = TToolStream::File;
+    O.InFile = Base;
+    O.OutFile = Dir + "spumux_out.mpg";
+    O.Err = TToolStream::Null;
+    if (RunProgram({"spumux", "-m", "dvd", "-P", "-s", "0", XmlName}, O).ExitCode != 0)
         throw std::runtime_error("spumux failed");
     return ExtractSpuUnits(Dir + "spumux_out.mpg", 0);
 }
