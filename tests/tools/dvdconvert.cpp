@@ -30,6 +30,7 @@
 #include "engine/U_av_convert_50.h"
 #include "engine/U_av_inputs.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
+#include "engine/subtitles/U_SttFileFormats.h"
 
 namespace orv {
 namespace {
@@ -43,15 +44,17 @@ struct TArguments {
     int Threads = 0;            // decoder threads; 0: one per processor
     std::string OutDir;
     std::vector<std::string> Files;
+    std::vector<std::vector<std::string>> Subtitles;  // per file: its subtitle files
     bool Help = false;
 };
 
 constexpr const char* Usage =
-    "usage: dvdconvert [--pal|--ntsc] [--wide|--full] [--target-mb N] [--threads N] -o OUTDIR FILE...\n"
+    "usage: dvdconvert [--pal|--ntsc] [--wide|--full] [--target-mb N] [--threads N] -o OUTDIR FILE [--sub SUBFILE]...\n"
     "  --pal, --ntsc    force the video standard (default: from the source frame rate)\n"
     "  --wide, --full   force 16:9 or 4:3 (default: from the source aspect)\n"
     "  --target-mb N    size of the disc to fill in MiB (default 4300)\n"
     "  --threads N      decoder threads (default: one per processor)\n"
+    "  --sub SUBFILE    an SRT, SSA or IDX subtitle file for the title of the FILE before it\n"
     "  -o OUTDIR        writes OUTDIR/VIDEO_TS and OUTDIR/AUDIO_TS; one title per FILE\n";
 
 std::nullopt_t Refuse(const std::string& Why) {
@@ -91,6 +94,12 @@ std::optional<TArguments> ParseArguments(int Argc, char** Argv) {
             if (!V || V->empty() || *End != '\0' || N <= 0 || N > 64)
                 return Refuse("--threads needs a number from 1 to 64");
             A.Threads = static_cast<int>(N);
+        } else if (Arg == "--sub") {
+            const auto V = Value();
+            if (!V || V->empty()) return Refuse("--sub needs a subtitle file");
+            if (A.Files.empty()) return Refuse("--sub must follow the FILE it belongs to");
+            if (SubtitleFormatOfFile(*V) == SFF_UNKNOWN) return Refuse("not an SRT, SSA or IDX subtitle file: " + *V);
+            A.Subtitles.back().push_back(*V);
         } else if (Arg == "-o") {
             const auto V = Value();
             if (!V || V->empty()) return Refuse("-o needs a folder");
@@ -102,6 +111,7 @@ std::optional<TArguments> ParseArguments(int Argc, char** Argv) {
             return Refuse("unknown option " + Arg);
         } else {
             A.Files.push_back(Arg);
+            A.Subtitles.emplace_back();
         }
     }
     if (A.OutDir.empty()) return Refuse("no output folder (-o)");
@@ -126,7 +136,7 @@ const char* SeverityWord(TSeverity S) {
 
 // One title set with one input, all of its streams carried, its start times measured
 // as the project does when a file is added.
-bool AddFile(AvConverter& C, const std::string& File) {
+bool AddFile(AvConverter& C, const std::string& File, const std::vector<std::string>& Subtitles) {
     Tav_titleset* Ts = C.AddTitleset(fs::path(File).stem().string());
     TFileCluster Files;
     Files.AddFile(File, -1);
@@ -152,6 +162,18 @@ bool AddFile(AvConverter& C, const std::string& File) {
         if (Measure.Open()) In->SetUserDuration(Measure.MeasureDuration());
     }
     for (int i = 0; i < Ts->Streams.Count(); ++i) Ts->Streams[i].Discard = false;
+    for (const std::string& Sub : Subtitles) {
+        const E_SubtitleFileFormat Format = SubtitleFormatOfFile(Sub);
+        // The styles an SSA file declares join the title's styles, as in a project.
+        if (Format == SFF_SSA) {
+            auto Probe = OpenSubtitleFile(Sub);
+            if (auto* Ssa = dynamic_cast<TSSaSubtitleFile*>(Probe.get())) Ts->TypeSettings.Merge(Ssa->TypeSettings());
+        }
+        if (!Ts->AddSubtitleFile(Format, [&](TAbstractSubtitleFile& R) { R.SetFiles(Sub); })) {
+            std::cerr << "dvdconvert: cannot use subtitle file " << Sub << "\n";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -234,8 +256,8 @@ int Main(int Argc, char** Argv) {
     C.SetTVScreen(Args->Screen);
     if (Args->TargetMb > 0) C.TargetSize = Args->TargetMb * 1024 * 1024;
     C.OutputFiles.SetPath((Out / "VIDEO_TS").string() + "/");
-    for (const std::string& File : Args->Files)
-        if (!AddFile(C, File)) {
+    for (std::size_t i = 0; i < Args->Files.size(); ++i)
+        if (const std::string& File = Args->Files[i]; !AddFile(C, File, Args->Subtitles[i])) {
             std::cerr << "dvdconvert: cannot open " << File << "\n";
             return 1;
         }

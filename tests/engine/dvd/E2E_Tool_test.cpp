@@ -92,6 +92,20 @@ TEST_F(DvdConvertTool, TargetSizeBoundsTheVideo) {
     EXPECT_EQ(DvdreadComplaints(Root(), 1), "");
 }
 
+TEST_F(DvdConvertTool, SubtitleFileBecomesTheTitlesSubpictureStream) {
+    test::WriteFile(Dir.file("film.srt"), "1\n00:00:00,500 --> 00:00:02,000\nHello\n");
+    const test::TToolResult R = Convert({"-o", Root(), Clip("pal.mkv"), "--sub", Dir.file("film.srt")});
+    ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+    EXPECT_NE(StreamsText(ProbeStreams(VideoTs() + "VTS_01_1.VOB")).find("dvd_subtitle"), std::string::npos);
+    std::string Error;
+    const auto Titles = LsdvdTitles(Root(), &Error);
+    ASSERT_EQ(Titles.size(), 1u) << Error;
+    // One sub-picture stream, 0x20, beside the audio stream.
+    EXPECT_NE(Titles[0].find("'streamid' : '0x20'"), std::string::npos) << Titles[0];
+    EXPECT_EQ(Titles[0].find("'streamid' : '0x21'"), std::string::npos) << Titles[0];
+    EXPECT_EQ(DvdreadComplaints(Root(), 1), "");
+}
+
 TEST_F(DvdConvertTool, InputThatDoesNotOpenFails) {
     test::WriteFile(Dir.file("junk.avi"), std::string(4096, 'x'));
     const test::TToolResult R = Convert({"-o", Root(), Dir.file("junk.avi")});
@@ -127,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TBadArguments{"BothAspects", {"--wide", "--full", "-o", "OUT", "CLIP"}},
                     TBadArguments{"TargetNotANumber", {"--target-mb", "lots", "-o", "OUT", "CLIP"}},
                     TBadArguments{"TargetZero", {"--target-mb", "0", "-o", "OUT", "CLIP"}},
-                    TBadArguments{"UnknownOption", {"--fast", "-o", "OUT", "CLIP"}}),
+                    TBadArguments{"UnknownOption", {"--fast", "-o", "OUT", "CLIP"}},
+                    TBadArguments{"SubtitleBeforeFile", {"-o", "OUT", "--sub", "a.srt", "CLIP"}},
+                    TBadArguments{"NotASubtitleFile", {"-o", "OUT", "CLIP", "--sub", "a.txt"}}),
     [](const testing::TestParamInfo<TBadArguments>& I) { return std::string(I.param.Name); });
 
 }  // namespace
