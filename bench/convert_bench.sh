@@ -29,13 +29,15 @@ trap 'rm -rf "$work"' EXIT
 
 # The clip: 720x576 25 fps testsrc2 in H.264 (MPEG-4 part 2 without libx264) with a
 # 440 Hz tone in MP2, so every run decodes, encodes MPEG-2 and AC-3, and multiplexes.
+# Its pixels have the PAL 4:3 shape (16:15), so no run needs to rescale the picture and
+# every run does the same work.
 clip="$work/clip.mkv"
 vcodec=(-c:v mpeg4 -q:v 2)
 case "$(ffmpeg -hide_banner -encoders 2>/dev/null)" in
   *libx264*) vcodec=(-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p) ;;
 esac
 ffmpeg -nostdin -v error -y \
-  -f lavfi -i "testsrc2=size=720x576:rate=$rate:duration=$seconds" \
+  -f lavfi -i "testsrc2=size=720x576:rate=$rate:duration=$seconds,setsar=16/15" \
   -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$seconds" \
   "${vcodec[@]}" -c:a mp2 -ac 2 -b:a 192k "$clip"
 
@@ -76,7 +78,7 @@ measure target_dvdauthor ffmpeg -nostdin -v error -y -i "$clip" -target pal-dvd 
 measure target_dvdauthor env VIDEO_FORMAT=PAL dvdauthor -o "$work/target" -t "$work/target.mpg"
 measure target_dvdauthor env VIDEO_FORMAT=PAL dvdauthor -o "$work/target" -T
 
-echo "clip: ${seconds} s, 720x576 ${rate} fps (${vcodec[1]}) + MP2; $frames frames; video rate $vrate bit/s"
+echo "clip: ${seconds} s, 720x576 4:3 ${rate} fps (${vcodec[1]}) + MP2; $frames frames; video rate $vrate bit/s"
 echo "machine: $(nproc) cores, $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
 printf '%-36s %9s %9s %10s %10s %10s\n' "run" "wall s" "fps" "peak MiB" "time/ours" "mem/ours"
 for name in ours ffmpeg_1t target_dvdauthor ours_mt; do
