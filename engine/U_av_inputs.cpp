@@ -566,4 +566,18 @@ void Tav_input_file_array::Delete(int Index) {
     Items_.erase(Items_.begin() + Index);
 }
 
+bool TAv_input_file::TakeStartTimesFrom(const TFileCluster& Files) {
+    TAv_input_file Probe;
+    Probe.SetFiles(Files);
+    if (!Probe.Open()) return false;
+    StartTimesScanned = Probe.ScanStartTimes();
+    for (int i = 0; i < StreamCount() && i < Probe.StreamCount(); ++i) {
+        SetFirstPts(i, Probe.GetFirstPts(i));
+        SetFirstDts(i, Probe.GetFirstDts(i));
+    }
+    FirstPtsBase = Probe.FirstPtsBase;
+    FirstDtsBase = Probe.FirstDtsBase;
+    return true;
+}
+
 }  // namespace orv

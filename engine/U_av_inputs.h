@@ -61,6 +61,10 @@ public:
     bool OpenDecoders();
     void CloseDecoders();
     bool ScanStartTimes();
+    // Measures the start times on an opening of Files of its own and takes them, so this
+    // input stays at its start (a seek back to 0 lands on the first key frame and loses
+    // the packets stored ahead of it). False when Files does not open.
+    bool TakeStartTimesFrom(const TFileCluster& Files);
     std::int64_t MeasureDuration();
 
     std::int64_t GetDuration() const;

@@ -142,20 +142,8 @@ bool AddFile(AvConverter& C, const std::string& File, const std::vector<std::str
     Files.AddFile(File, -1);
     TAv_input_file* In = Ts->AddInputFile(Files, 0, 0, nullptr, AvTimeMissing);
     if (!In) return false;
-    // Measured on openings of their own, as the project does: the title set's input stays
-    // at its start, where a seek back to 0 would land on the first key frame and lose
-    // the packets stored ahead of it.
-    TAv_input_file Probe;
-    Probe.SetFiles(Files);
-    if (Probe.Open()) {
-        In->StartTimesScanned = Probe.ScanStartTimes();
-        for (int i = 0; i < In->StreamCount() && i < Probe.StreamCount(); ++i) {
-            In->SetFirstPts(i, Probe.GetFirstPts(i));
-            In->SetFirstDts(i, Probe.GetFirstDts(i));
-        }
-        In->FirstPtsBase = Probe.FirstPtsBase;
-        In->FirstDtsBase = Probe.FirstDtsBase;
-    }
+    // Measured on openings of their own, as the project does.
+    In->TakeStartTimesFrom(Files);
     if (In->GetDuration() == AvTimeMissing || In->GetDuration() <= 0) {
         TAv_input_file Measure;
         Measure.SetFiles(Files);

@@ -210,22 +210,6 @@ pgc_t* FirstTitlePgc(ifo_handle_t* Vts, int Ptt, int* Program) {
     return Vts->vts_pgcit->pgci_srp[P.pgcn - 1].pgc;
 }
 
-// The start times measured on an opening of its own, as the project does when a file is
-// added: the title set's input stays at its start, where a seek back to 0 would land on
-// the first key frame and lose the packets stored ahead of it.
-void TakeStartTimes(TAv_input_file& In, const TFileCluster& Files) {
-    TAv_input_file Probe;
-    Probe.SetFiles(Files);
-    if (!Probe.Open()) return;
-    In.StartTimesScanned = Probe.ScanStartTimes();
-    for (int i = 0; i < In.StreamCount() && i < Probe.StreamCount(); ++i) {
-        In.SetFirstPts(i, Probe.GetFirstPts(i));
-        In.SetFirstDts(i, Probe.GetFirstDts(i));
-    }
-    In.FirstPtsBase = Probe.FirstPtsBase;
-    In.FirstDtsBase = Probe.FirstDtsBase;
-}
-
 }  // namespace
 
 // ---- clips ----
@@ -303,7 +287,7 @@ TAv_input_file* TConversion::AddInput(Tav_titleset& Ts, const std::string& File,
     Files.AddFile(File, -1);
     TAv_input_file* In = Ts.AddInputFile(Files, 0, 0, Predecessor, AvTimeMissing);
     if (!In) throw std::runtime_error("the input does not open: " + File + "\n" + Log());
-    TakeStartTimes(*In, Files);
+    In->TakeStartTimesFrom(Files);
     for (int i = 0; i < Ts.Streams.Count(); ++i)
         if (Ts.Streams[i].InputFile == In) Ts.Streams[i].Discard = false;
     return In;

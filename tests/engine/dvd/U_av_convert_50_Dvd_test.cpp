@@ -16,22 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The start times measured on an opening of its own, as the project does when a file is
-// added: the title set's input stays at its start, where a seek back to 0 would land on
-// the first key frame and lose the packets stored ahead of it.
-void TakeStartTimes(TAv_input_file& In, const TFileCluster& Files) {
-    TAv_input_file Probe;
-    Probe.SetFiles(Files);
-    if (!Probe.Open()) return;
-    In.StartTimesScanned = Probe.ScanStartTimes();
-    for (int i = 0; i < In.StreamCount() && i < Probe.StreamCount(); ++i) {
-        In.SetFirstPts(i, Probe.GetFirstPts(i));
-        In.SetFirstDts(i, Probe.GetFirstDts(i));
-    }
-    In.FirstPtsBase = Probe.FirstPtsBase;
-    In.FirstDtsBase = Probe.FirstDtsBase;
-}
-
 // Clips made once per test program by ffmpeg.
 struct TClips {
     test::TempDir Dir;
@@ -85,7 +69,7 @@ protected:
         Files.AddFile(File, -1);
         TAv_input_file* In = Ts->AddInputFile(Files, 0, 0, nullptr, AvTimeMissing);
         if (!In) return nullptr;
-        TakeStartTimes(*In, Files);
+        In->TakeStartTimesFrom(Files);
         for (int i = 0; i < Ts->Streams.Count(); ++i) Ts->Streams[i].Discard = false;
         return In;
     }
