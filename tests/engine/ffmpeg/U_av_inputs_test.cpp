@@ -230,6 +230,32 @@ TEST_F(InputFile, AudioOnlyFile) {
     EXPECT_FALSE(got);
 }
 
+TEST_F(InputFile, StartTimesFromASeparateOpeningLeaveTheInputAtItsFirstPacket) {
+    const std::string file = Fixture("delayed.ts");
+    auto scanned = OpenInput(file);
+    ASSERT_TRUE(scanned->ScanStartTimes());
+    auto fresh = OpenInput(file);
+    const std::vector<PacketInfo> expected = ReadAll(*fresh);
+
+    auto in = OpenInput(file);
+    TFileCluster c;
+    MakeCluster(c, file, false);
+    ASSERT_TRUE(in->TakeStartTimesFrom(c));
+    EXPECT_TRUE(in->StartTimesScanned);
+    EXPECT_EQ(in->FirstPtsBase, scanned->FirstPtsBase);
+    EXPECT_EQ(in->FirstDtsBase, scanned->FirstDtsBase);
+    for (int i = 0; i < in->StreamCount(); ++i) {
+        EXPECT_EQ(in->GetFirstPts(i), scanned->GetFirstPts(i)) << i;
+        EXPECT_EQ(in->GetFirstDts(i), scanned->GetFirstDts(i)) << i;
+    }
+    // Nothing was read from this input: every packet is still there, from the first.
+    EXPECT_EQ(ReadAll(*in), expected);
+
+    TFileCluster missing;
+    missing.AddFile(file + ".missing", -1);
+    EXPECT_FALSE(in->TakeStartTimesFrom(missing));
+}
+
 TEST_F(InputFile, CoverArtIsNotAVideoStream) {
     auto in = OpenInput(Fixture("cover.mp3"));
     EXPECT_EQ(in->StreamCount(), 2);
