@@ -16,6 +16,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// lsdvd's report of the folder, after checking its first title's video format and aspect.
+std::string LsdvdWithFormat(const std::string& Root, const std::string& Format, const std::string& Aspect) {
+    std::string Error;
+    const std::string Report = structtest::LsdvdReport(Root, &Error);
+    EXPECT_EQ(Error, "");
+    const auto Formats = structtest::LsdvdValues(Report, "format");
+    EXPECT_FALSE(Formats.empty());
+    if (!Formats.empty()) {
+        EXPECT_EQ(Formats[0], Format);
+    }
+    EXPECT_EQ(structtest::LsdvdValues(Report, "aspect"), std::vector<std::string>{Aspect});
+    return Report;
+}
+
 // Clips made once per test program by ffmpeg.
 struct TClips {
     test::TempDir Dir;
@@ -125,13 +139,7 @@ TEST_F(DvdConversion, PalClipWithTwoChaptersIsAPlayableDisc) {
     EXPECT_EQ(Vts->vtsi_mat->vts_audio_attr[0].audio_format, 0);  // AC-3
 #endif
 
-    std::string Error;
-    const std::string Report = structtest::LsdvdReport(Out.path().string(), &Error);
-    ASSERT_EQ(Error, "");
-    const auto Format = structtest::LsdvdValues(Report, "format");
-    ASSERT_FALSE(Format.empty());
-    EXPECT_EQ(Format[0], "PAL");
-    EXPECT_EQ(structtest::LsdvdValues(Report, "aspect"), std::vector<std::string>{"4/3"});
+    const std::string Report = LsdvdWithFormat(Out.path().string(), "PAL", "4/3");
     const auto Len = structtest::LsdvdValues(Report, "length");
     ASSERT_FALSE(Len.empty());
     // 300 pictures in GOPs of 13 leave a last VOBU of one picture; it is no still and
@@ -184,13 +192,7 @@ TEST_F(DvdConversion, NtscFilmInWideScreenIsMarkedAsSuch) {
     EXPECT_EQ(A.display_aspect_ratio, 3);  // 16:9
     EXPECT_EQ(A.film_mode, 1);             // pulldown
 #endif
-    std::string Error;
-    const std::string Report = structtest::LsdvdReport(Out.path().string(), &Error);
-    ASSERT_EQ(Error, "");
-    const auto Format = structtest::LsdvdValues(Report, "format");
-    ASSERT_FALSE(Format.empty());
-    EXPECT_EQ(Format[0], "NTSC");
-    EXPECT_EQ(structtest::LsdvdValues(Report, "aspect"), std::vector<std::string>{"16/9"});
+    LsdvdWithFormat(Out.path().string(), "NTSC", "16/9");
 }
 
 }  // namespace

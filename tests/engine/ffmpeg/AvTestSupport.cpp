@@ -151,22 +151,4 @@ void MakeCluster(TFileCluster& Cluster, const std::string& File, bool Collect) {
     }
 }
 
-TLogCollector::TLogCollector(TLoggingObject& Object) {
-    Object.OnLog = [this](TObject*, TSeverity Severity, const std::string& Fmt, const TFmtArgs& Args) {
-        Lines.push_back(TLogLine{Severity, Format(Fmt, Args)});
-    };
-}
-
-bool TLogCollector::Contains(TSeverity Severity, const std::string& Part) const {
-    for (const auto& l : Lines)
-        if (l.Severity == Severity && l.Text.find(Part) != std::string::npos) return true;
-    return false;
-}
-
-std::string TLogCollector::All() const {
-    std::string s;
-    for (const auto& l : Lines) s += l.Text + "\n";
-    return s;
-}
-
 }  // namespace orv::test

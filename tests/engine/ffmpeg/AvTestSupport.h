@@ -10,6 +10,7 @@
 
 #include "engine/U_FileFog.h"
 #include "engine/U_LogConsts.h"
+#include "tests/support/LogCollector.h"
 
 namespace orv::test {
 
@@ -40,18 +41,6 @@ TProbeMap FfProbe(const std::string& File, bool WithPackets);
 // A file set of one file (plus its numbered parts when Collect).
 void MakeCluster(TFileCluster& Cluster, const std::string& File, bool Collect = false);
 
-struct TLogLine {
-    TSeverity Severity;
-    std::string Text;
-};
-
-// Collects the formatted texts of a logging object.
-class TLogCollector {
-public:
-    explicit TLogCollector(TLoggingObject& Object);
-    std::vector<TLogLine> Lines;
-    bool Contains(TSeverity Severity, const std::string& Part) const;
-    std::string All() const;
-};
+// TLogCollector: tests/support/LogCollector.h
 
 }  // namespace orv::test

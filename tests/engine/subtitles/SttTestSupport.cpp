@@ -314,16 +314,4 @@ std::vector<TSpuPacketBytes> SpumuxUnits(const std::string& Dir, const std::vect
     return ExtractSpuUnits(Dir + "spumux_out.mpg", 0);
 }
 
-TLogCollector::TLogCollector(TLoggingObject& Object) {
-    Object.OnLog = [this](TObject*, TSeverity S, const std::string& Fmt, const TFmtArgs& Args) {
-        Lines.push_back({S, Format(Fmt, Args)});
-    };
-}
-
-bool TLogCollector::Contains(TSeverity Severity, const std::string& Part) const {
-    for (const auto& L : Lines)
-        if (L.Severity == Severity && L.Text.find(Part) != std::string::npos) return true;
-    return false;
-}
-
 }  // namespace orv::test

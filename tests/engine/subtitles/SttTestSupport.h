@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/U_LogConsts.h"
+#include "tests/support/LogCollector.h"
 
 namespace orv::test {
 
@@ -90,16 +91,6 @@ std::vector<TSpuPacketBytes> SpumuxUnits(const std::string& Dir, const std::vect
 // Sub-picture units of sub-stream 0x20 + Stream in a program stream.
 std::vector<TSpuPacketBytes> ExtractSpuUnits(const std::string& ProgramStream, int Stream);
 
-// Collects the formatted texts of a logging object.
-struct TLogLine {
-    TSeverity Severity;
-    std::string Text;
-};
-class TLogCollector {
-public:
-    explicit TLogCollector(TLoggingObject& Object);
-    std::vector<TLogLine> Lines;
-    bool Contains(TSeverity Severity, const std::string& Part) const;
-};
+// TLogCollector: tests/support/LogCollector.h
 
 }  // namespace orv::test
