@@ -1,4 +1,4 @@
-// The text text frames carry once decoded: the encoding of files without a byte-order mark,
+// What text frames hold once decoded: the encoding of files without a byte-order mark,
 // and SSA event text turned into lines with markup tags.
 #include <gtest/gtest.h>
 
