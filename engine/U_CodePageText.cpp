@@ -142,6 +142,39 @@ std::uint32_t ResolveCodePage(std::uint32_t CodePage) {
     }
 }
 
+bool IsValidUtf8(std::string_view Bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(Bytes.data());
+    const std::size_t n = Bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) len = 2;
+        else if (b == 0xE0) len = 3, lo = 0xA0;          // no overlong forms
+        else if (b == 0xED) len = 3, hi = 0x9F;          // no surrogates
+        else if (b >= 0xE1 && b <= 0xEF) len = 3;
+        else if (b == 0xF0) len = 4, lo = 0x90;
+        else if (b == 0xF4) len = 4, hi = 0x8F;          // nothing above U+10FFFF
+        else if (b >= 0xF1 && b <= 0xF3) len = 4;
+        else return false;
+        if (i + len > n || s[i + 1] < lo || s[i + 1] > hi) return false;
+        for (std::size_t k = 2; k < len; ++k)
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::uint32_t TextCodePage(std::uint32_t CodePage, bool TextIsUtf8) {
+    if (CodePage == SystemCodePage) return TextIsUtf8 ? Utf8CodePage : AnsiCodePage();
+    return CodePage;
+}
+
 TTextBom DetectBom(std::string_view B, std::size_t* Length) {
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(B[i]); };
     TTextBom r = TTextBom::None;
@@ -162,6 +195,7 @@ TTextBom DetectBom(std::string_view B, std::size_t* Length) {
 }
 
 std::u32string CodePageToUtf32(std::string_view Bytes, std::uint32_t CodePage) {
+    if (CodePage == SystemCodePage) CodePage = TextCodePage(CodePage, IsValidUtf8(Bytes));
     const std::string name = IconvNameOrAnsi(CodePage);
     if (name == "UTF-8") return Utf8ToUtf32(Bytes);
     return IconvDecode(Bytes, name.c_str());

@@ -104,6 +104,9 @@ bool Tav_titleset::PrepareSubtitleStreams(bool Pal) {
         TAbstractSubtitleFile& file = *SubtitleFiles.GetItem(f);
         file.SetPalette(&Palette);
         if (!file.SetFrameListAndLoad(&SubtitleFrames)) {
+            // The reader has logged why; a reader that did not is still named.
+            if (file.LoadError().empty())
+                LogFmt(EVT_ERROR, "Subtitle file \"%s\" holds no subtitle that can be used", file.FirstFileName());
             SubtitleFrames.Clear();
             return false;
         }

@@ -77,7 +77,7 @@ void TTypeSettingEntry::SetDefaults() {
     font_.SetSize(24);
     font_.Style = fsBold;
     font_.Color = color;
-    codePage_ = AnsiCodePage();
+    codePage_ = SystemCodePage;  // the system's text: UTF-8, or the ANSI page for files that are not
     cText_ = 0x00FFFFFF;
     cShadow_ = 0x80000000;
     cOutline_ = 0x00000000;

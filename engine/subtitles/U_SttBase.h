@@ -86,6 +86,7 @@ public:
     // (a system colour as the platform shows it).
     void SetFont(const TTextFont* V);
     void SetFont(const TTextFont& V) { SetFont(&V); }
+    // The code page of the file's text; 0 (the default) is the system's text.
     std::uint32_t CodePage() const { return codePage_; }
     // Also sets RTLReadingOrder to whether the code page is right to left.
     void SetCodePage(std::uint32_t V);

@@ -15,6 +15,8 @@ namespace {
 
 // Larger text files are not subtitles; reading stops there.
 constexpr std::int64_t MaxSubtitleTextFile = 64 * 1024 * 1024;
+// Problems of one file logged one by one; the rest are counted.
+constexpr int MaxProblemsLogged = 10;
 
 }  // namespace
 
@@ -39,6 +41,8 @@ TSubtitleTextLines ReadSubtitleTextLines(const std::string& FileName) {
     if (DetectBom(Bytes) != TTextBom::None) {
         Bytes = Utf32ToUtf8(DecodeTextBytes(Bytes, 0));
         R.Utf8 = true;
+    } else {
+        R.BytesUtf8 = IsValidUtf8(Bytes);
     }
     std::size_t P = 0;
     while (P < Bytes.size()) {
@@ -50,6 +54,33 @@ TSubtitleTextLines ReadSubtitleTextLines(const std::string& FileName) {
         R.Lines.push_back(Bytes.substr(P, E - P));
         P = E + 1;
         if (Bytes[E] == '\r' && P < Bytes.size() && Bytes[P] == '\n') ++P;
+    }
+    return R;
+}
+
+std::string ShortenForMessage(std::string_view Text, std::size_t MaxChars) {
+    std::string R;
+    std::size_t Chars = 0, i = 0;
+    while (i < Text.size()) {
+        if (Chars == MaxChars) return R + "...";
+        // One character: a valid UTF-8 sequence, or a single byte shown as '?'.
+        std::size_t Len = 1;
+        const auto B = static_cast<unsigned char>(Text[i]);
+        if (B >= 0x80) {
+            Len = B >= 0xF0 ? 4 : B >= 0xE0 ? 3 : 2;
+            if (i + Len > Text.size() || !IsValidUtf8(Text.substr(i, Len))) Len = 0;
+        }
+        if (Len == 0) {
+            R += '?';
+            ++i;
+        } else if (B < 0x20 || B == 0x7F) {
+            R += ' ';
+            ++i;
+        } else {
+            R.append(Text.substr(i, Len));
+            i += Len;
+        }
+        ++Chars;
     }
     return R;
 }
@@ -124,6 +155,22 @@ bool TAbstractSubtitleFile::HasAnyFrame() const {
     std::int64_t Sum = 0;
     for (auto C : FrameCounts_) Sum += C;
     return Sum >= 1;
+}
+
+void TAbstractSubtitleFile::BeginLoad() {
+    LoadError_.clear();
+    FirstProblem_.clear();
+    Problems_ = 0;
+}
+
+void TAbstractSubtitleFile::NoteProblem(const std::string& Prefix, const std::string& Problem) {
+    if (Problems_ == 0) FirstProblem_ = Problem;
+    if (++Problems_ <= MaxProblemsLogged) Log(EVT_WARNING, Prefix + Problem);
+}
+
+void TAbstractSubtitleFile::EndProblems(const std::string& Prefix) {
+    if (Problems_ > MaxProblemsLogged)
+        LogFmt(EVT_WARNING, "%s%d more parts of the file are left out", Prefix, Problems_ - MaxProblemsLogged);
 }
 
 bool TAbstractSubtitleFile::FilesPresent(std::string* Missing) const {

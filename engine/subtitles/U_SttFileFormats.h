@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/U_LogConsts.h"
@@ -70,7 +71,27 @@ public:
     int FramesBuilt() const { return FramesBuilt_; }
     void CountBuiltFrame() { ++FramesBuilt_; }
 
+    // Why the last Load failed, naming the file; empty after a Load that succeeded.
+    const std::string& LoadError() const { return LoadError_; }
+
 protected:
+    // At the start of Load: no failure, no problem noted.
+    void BeginLoad();
+    // Logs why Load fails and keeps it as LoadError.
+    template <class... A>
+    void LoadFailed(TSeverity Severity, const std::string& Fmt, const A&... Args) {
+        LoadError_ = orv::Format(Fmt, {TFmtArg(Args)...});
+        Log(Severity, LoadError_);
+    }
+    // A part of the file that is left out (Problem names the place, e.g. "bad time at line 7"):
+    // the first few are logged as warnings after Prefix, the rest are only counted; the first
+    // is kept for the reason of a failure.
+    void NoteProblem(const std::string& Prefix, const std::string& Problem);
+    // Logs how many problems were not listed.
+    void EndProblems(const std::string& Prefix);
+    const std::string& FirstProblem() const { return FirstProblem_; }
+    int ProblemCount() const { return Problems_; }
+
     static bool ValidStream(int Stream) { return Stream >= 0 && Stream < MaxSubtitleFileStreams; }
     void ZeroFrameCounts() { FrameCounts_.fill(0); }
     void AddFrameCount(int Stream);
@@ -87,13 +108,25 @@ protected:
     std::array<std::int64_t, MaxSubtitleFileStreams> Delay_{};
     std::array<std::string, MaxSubtitleFileStreams> StreamName_{};
     std::array<std::int32_t, MaxSubtitleFileStreams> FrameCounts_{};
+
+private:
+    std::string LoadError_;
+    std::string FirstProblem_;
+    int Problems_ = 0;
 };
+
+// Text of a file quoted in a message: at most MaxChars characters, followed by "..." when it
+// was longer; bytes that are not UTF-8 become '?' and control characters blanks.
+std::string ShortenForMessage(std::string_view Text, std::size_t MaxChars = 80);
 
 // The lines of a text subtitle file: decoded to UTF-8 when it starts with a byte-order
 // mark, otherwise the file's bytes. Throws std::runtime_error when it cannot be read.
 struct TSubtitleTextLines {
     std::vector<std::string> Lines;
-    bool Utf8 = false;
+    bool Utf8 = false;       // decoded from a byte-order mark
+    bool BytesUtf8 = false;  // no mark, and the whole file is valid UTF-8
+    // How the lines go into text frames.
+    TTextLinesForm Form(bool SsaMarkup = false) const { return {Utf8, BytesUtf8, SsaMarkup}; }
 };
 TSubtitleTextLines ReadSubtitleTextLines(const std::string& FileName);
 
@@ -114,10 +147,12 @@ public:
     void Clear();
     // Declares the fields from a "Format:" line (the first one counts); false for later ones.
     bool SetFormat(const std::string& Line);
-    // Adds a row (after the format line); false before it.
-    bool AddRow(const std::string& Line);
+    // Adds a row (after the format line), read from line LineNumber of the file; false before it.
+    bool AddRow(const std::string& Line, int LineNumber = 0);
     bool HasFormat() const { return HasFormat_; }
     int RowCount() const { return static_cast<int>(Rows_.size()); }
+    // The line of the file a row was read from (0 when not known).
+    int RowLine(int Row) const;
     // Field index by name without regard to case; -1 when none.
     int FieldIndex(const std::string& Name) const;
     // A row's value of a field (empty when the field or the value is missing).
@@ -127,6 +162,7 @@ public:
 private:
     std::vector<std::string> Fields_;
     std::vector<std::vector<std::string>> Rows_;
+    std::vector<int> RowLines_;
     bool HasFormat_ = false;
 };
 
@@ -164,7 +200,7 @@ private:
     TTypeSettingList TypeSettings_;
     TSSAScriptInfo Info_;
     bool LegacyStyles_ = false;  // "[V4 Styles]": the old alignment numbering
-    bool Utf8_ = false;
+    TTextLinesForm TextForm_;       // how the file's text was read
 };
 
 class TSubIdxSubtitleFile : public TAbstractSubtitleFile {
@@ -198,13 +234,14 @@ public:
     static std::vector<std::uint8_t> ReadSpu(TStream& Sub, std::int64_t Pos, int Stream);
 
 private:
-    void ParseLine(const std::string& Line, TStream* Sub);
+    void ParseLine(const std::string& Line, int LineNumber, TStream* Sub);
     void ApplyPalette();
 
     int Width_ = 0, Height_ = 0;
     std::array<TSttColor, 16> Colors_{};
     bool HasPalette_ = false;
     int Current_ = 0;
+    int Timestamps_ = 0;  // "timestamp" lines seen by the last Load
 };
 
 // An owning list of readers.

@@ -3,6 +3,7 @@
 
 #include "engine/U_CodePageText.h"
 #include "engine/subtitles/U_SttFileFormats.h"
+#include "engine/subtitles/U_SttFileFormats_SsaText.h"
 #include "engine/subtitles/U_SubtitleMap8.h"
 
 namespace orv {
@@ -23,10 +24,13 @@ std::string TimeText(std::int64_t Ms) {
 }  // namespace
 
 int AddTextFrame(TSubtitleFrameList& List, TAbstractSubtitleFile* Owner, const std::vector<std::string>& Lines,
-                 bool AlreadyUtf8, std::int64_t Start, std::int64_t End, int Stream, const std::string& Name) {
+                 const TTextLinesForm& Form, std::int64_t Start, std::int64_t End, int Stream,
+                 const std::string& Name) {
     auto F = std::make_unique<TTextSubtitleFrame>(Owner);
     F->Lines = Lines;
-    F->Decoded = AlreadyUtf8;
+    F->Decoded = Form.Utf8;
+    F->FileUtf8 = Form.FileUtf8;
+    F->SsaMarkup = Form.SsaMarkup;
     F->Start = Start;
     F->Duration = ClampDuration(End - Start);
     F->Stream = Stream;
@@ -38,10 +42,20 @@ int AddTextFrame(TSubtitleFrameList& List, TAbstractSubtitleFile* Owner, const s
 // Text frames
 
 void TTextSubtitleFrame::DecodeLines(const TTypeSettingEntry* Style) {
-    if (Decoded) return;
-    const std::uint32_t CodePage = Style ? Style->CodePage() : AnsiCodePage();
-    for (auto& L : Lines) L = CodePageToUtf8(L, CodePage);
-    Decoded = true;
+    if (!Decoded) {
+        // Decided for the whole file, so that no line of a file is read in another page.
+        const std::uint32_t CodePage = TextCodePage(Style ? Style->CodePage() : SystemCodePage, FileUtf8);
+        for (auto& L : Lines) L = CodePageToUtf8(L, CodePage);
+        Decoded = true;
+    }
+    if (SsaMarkup) {
+        const std::uint32_t Base = Style ? Style->Font().Style : TTypeSettingEntry().Font().Style;
+        std::vector<std::string> Tagged;
+        for (const auto& L : Lines)
+            for (auto& T : SsaTextToTaggedLines(L, Base)) Tagged.push_back(std::move(T));
+        Lines = std::move(Tagged);
+        SsaMarkup = false;
+    }
 }
 
 int TTextSubtitleFrame::BuildPacket(TSubPacket& Packet, const TTypeSettingEntry* Style) {

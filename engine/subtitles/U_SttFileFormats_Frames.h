@@ -48,17 +48,28 @@ protected:
     const TSubtitleFrameList* List_ = nullptr;
 };
 
+// How a reader hands over the lines of a text frame.
+struct TTextLinesForm {
+    bool Utf8 = false;       // already UTF-8 (the file began with a byte-order mark)
+    bool FileUtf8 = false;   // bytes of a file that is valid UTF-8 as a whole
+    bool SsaMarkup = false;  // SSA event text, with override blocks and escapes
+};
+
 class TTextSubtitleFrame : public TAbstractSubtitleFrame {
 public:
     using TAbstractSubtitleFrame::TAbstractSubtitleFrame;
 
-    // Once: byte lines become UTF-8 through the style's code page.
+    // Once: byte lines become UTF-8 through the style's code page (the system's code page
+    // reads them as UTF-8 when their file is valid UTF-8); SSA event text becomes lines with
+    // markup tags, the style's font style being the starting point of its switches.
     void DecodeLines(const TTypeSettingEntry* Style);
     int BuildPacket(TSubPacket& Packet, const TTypeSettingEntry* Style) override;
 
     // The file's bytes until decoded, then UTF-8.
     std::vector<std::string> Lines;
     bool Decoded = false;
+    bool FileUtf8 = false;   // the whole file the bytes come from is valid UTF-8
+    bool SsaMarkup = false;  // SSA event text still to be turned into tagged lines
 };
 
 class TSubIdxSubtitleFrame : public TAbstractSubtitleFrame {
@@ -111,6 +122,7 @@ private:
 // Adds a text frame of stream 0 with the reader's stream-0 name (the SRT reader) or of the
 // given stream and name (the SSA reader); the new frame's position in the list.
 int AddTextFrame(TSubtitleFrameList& List, TAbstractSubtitleFile* Owner, const std::vector<std::string>& Lines,
-                 bool AlreadyUtf8, std::int64_t Start, std::int64_t End, int Stream, const std::string& Name);
+                 const TTextLinesForm& Form, std::int64_t Start, std::int64_t End, int Stream,
+                 const std::string& Name);
 
 }  // namespace orv

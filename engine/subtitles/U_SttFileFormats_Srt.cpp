@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 
+#include "engine/U_UnicodeUtils.h"
 #include "engine/Various_utils.h"
 #include "engine/subtitles/U_SttFileFormats.h"
 
@@ -70,23 +71,29 @@ TSrtSubtitleFile::TSrtSubtitleFile() { Format_ = SFF_SRT; }
 bool TSrtSubtitleFile::CheckFile() {
     std::string Missing;
     if (FilesPresent(&Missing)) return true;
-    if (FileNames_.empty()) Missing.clear();
-    LogFmt(EVT_ERROR, "subtitle file \"%s\" is missing or empty", Missing);
+    if (FileNames_.empty())
+        LoadFailed(EVT_ERROR, "no subtitle file is set");
+    else if (!UniFileExists(Missing))
+        LoadFailed(EVT_ERROR, "subtitle file \"%s\" is missing", Missing);
+    else
+        LoadFailed(EVT_ERROR, "subtitle file \"%s\" is empty.", Missing);
     return false;
 }
 
 bool TSrtSubtitleFile::Load() {
     ZeroFrameCounts();
+    BeginLoad();
     if (!CheckFile()) return false;
     TSubtitleTextLines Text;
     try {
         Text = ReadSubtitleTextLines(FileNames_.front());
     } catch (const std::exception& E) {
-        LogFmt(EVT_WARNING, "Srt file loading error: [%s]", E.what());
+        LoadFailed(EVT_WARNING, "Srt file loading error: [%s]", E.what());
         return false;
     }
     const bool Collect = FrameList_ && !GetDiscard(0);
     const auto& L = Text.Lines;
+    const std::string Prefix = orv::Format("Srt file \"%s\": ", {FileNames_.front()});
 
     bool InBlock = false;  // a block with times is being collected
     std::int64_t Start = 0, End = 0;
@@ -94,7 +101,7 @@ bool TSrtSubtitleFile::Load() {
     auto Finish = [&] {
         while (!Block.empty() && TrimBlanks(Block.back()).empty()) Block.pop_back();
         if (InBlock && !Block.empty()) {
-            if (Collect) AddTextFrame(*FrameList_, this, Block, Text.Utf8, Start, End, 0, GetStreamName(0));
+            if (Collect) AddTextFrame(*FrameList_, this, Block, Text.Form(), Start, End, 0, GetStreamName(0));
             AddFrameCount(0);
         }
         Block.clear();
@@ -120,17 +127,34 @@ bool TSrtSubtitleFile::Load() {
             Start = S;
             End = E;
         } else if (AtBoundary() && IsNumberLine(Line)) {
-            // A numbered block without a time line: its lines are left out. (A number inside
-            // a block's text is text.)
-            LogFmt(EVT_WARNING, "Srt file \"%s\": subtitle %s has no time line and is skipped", FileNames_.front(),
-                   TrimBlanks(Line));
+            // A numbered block without a usable time line: its lines are left out. (A number
+            // inside a block's text is text.)
+            const std::string Number = ShortenForMessage(TrimBlanks(Line));
+            if (i + 1 < L.size() && L[i + 1].find("-->") != std::string::npos) {
+                NoteProblem(Prefix, orv::Format("bad time at line %d: \"%s\"; subtitle %s is skipped",
+                                                {static_cast<int>(i + 2), ShortenForMessage(TrimBlanks(L[i + 1])), Number}));
+                ++i;
+            } else {
+                NoteProblem(Prefix, orv::Format("subtitle %s has no time line and is skipped", {Number}));
+            }
             Finish();
+        } else if (!InBlock && Line.find("-->") != std::string::npos) {
+            NoteProblem(Prefix, orv::Format("bad time at line %d: \"%s\"",
+                                            {static_cast<int>(i + 1), ShortenForMessage(TrimBlanks(Line))}));
         } else if (InBlock) {
             Block.push_back(Line);
         }
     }
     Finish();
-    return HasAnyFrame();
+    EndProblems(Prefix);
+    if (!HasAnyFrame()) {
+        if (FirstProblem().empty())
+            LoadFailed(EVT_WARNING, "%sno subtitle could be read", Prefix);
+        else
+            LoadFailed(EVT_WARNING, "%sno subtitle could be read (%s)", Prefix, FirstProblem());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace orv

@@ -158,6 +158,7 @@ enum class TSection { None, Info, Styles, Events, Ignored };
 void TSSASection::Clear() {
     Fields_.clear();
     Rows_.clear();
+    RowLines_.clear();
     HasFormat_ = false;
 }
 
@@ -177,7 +178,7 @@ bool TSSASection::SetFormat(const std::string& Line) {
     return true;
 }
 
-bool TSSASection::AddRow(const std::string& Line) {
+bool TSSASection::AddRow(const std::string& Line, int LineNumber) {
     if (!HasFormat_) return false;
     const std::size_t Colon = Line.find(':');
     if (Colon == std::string::npos) return false;
@@ -202,7 +203,12 @@ bool TSSASection::AddRow(const std::string& Line) {
         Last.erase(0, B);
     }
     Rows_.push_back(std::move(Row));
+    RowLines_.push_back(LineNumber);
     return true;
+}
+
+int TSSASection::RowLine(int Row) const {
+    return Row >= 0 && Row < RowCount() ? RowLines_[static_cast<std::size_t>(Row)] : 0;
 }
 
 int TSSASection::FieldIndex(const std::string& Name) const {
@@ -231,26 +237,28 @@ bool TSSaSubtitleFile::Load() {
     TypeSettings_.Clear();
     Info_ = TSSAScriptInfo();
     LegacyStyles_ = false;
-    Utf8_ = false;
+    TextForm_ = TTextLinesForm();
+    BeginLoad();
     if (!CheckFile()) return false;
 
     TSubtitleTextLines Text;
     try {
         Text = ReadSubtitleTextLines(FileNames_.front());
     } catch (const std::exception& E) {
-        LogFmt(EVT_WARNING, "SSA/ASS file loading error: [%s]", E.what());
+        LoadFailed(EVT_WARNING, "SSA/ASS file loading error: [%s]", E.what());
         return false;
     }
-    Utf8_ = Text.Utf8;
+    TextForm_ = Text.Form(true);
     const auto& L = Text.Lines;
     if (L.size() < 6) {
-        LogFmt(EVT_WARNING, "subtitle file \"%s\" is empty.", FileNames_.front());
+        LoadFailed(EVT_WARNING, "subtitle file \"%s\" is empty.", FileNames_.front());
         return false;
     }
     if (LowerAscii(TrimBlanks(L[0])) != "[script info]") {
-        LogFmt(EVT_WARNING, "SSA header in subtitle file \"%s\" not found.", FileNames_.front());
+        LoadFailed(EVT_WARNING, "SSA header in subtitle file \"%s\" not found.", FileNames_.front());
         return false;
     }
+    const std::string Prefix = orv::Format("SSA file \"%s\": ", {FileNames_.front()});
 
     TSection Section = TSection::Info;
     for (std::size_t i = 1; i < L.size(); ++i) {
@@ -305,7 +313,7 @@ bool TSSaSubtitleFile::Load() {
                 if (!S.HasFormat()) {
                     if (StartsWith(Line, "Format:")) S.SetFormat(Line);
                 } else {
-                    S.AddRow(Section == TSection::Events ? L[i] : Line);
+                    S.AddRow(Section == TSection::Events ? L[i] : Line, static_cast<int>(i + 1));
                 }
                 break;
             }
@@ -313,14 +321,29 @@ bool TSSaSubtitleFile::Load() {
                 break;
         }
     }
-    if (!Styles_.HasFormat() || !Events_.HasFormat() || Events_.RowCount() == 0) return false;
+    if (!Styles_.HasFormat()) {
+        LoadFailed(EVT_WARNING, "%sno styles section with a \"Format:\" line", Prefix);
+        return false;
+    }
+    if (!Events_.HasFormat()) {
+        LoadFailed(EVT_WARNING, "%sno [Events] section with a \"Format:\" line", Prefix);
+        return false;
+    }
+    if (Events_.RowCount() == 0) {
+        LoadFailed(EVT_WARNING, "%sno events in the [Events] section", Prefix);
+        return false;
+    }
 
     MakeStyles();
-    bool Refused = false, BadTime = false;
+    bool Refused = false, Shown = false;
     for (int Row = 0; Row < Events_.RowCount(); ++Row) {
         if (!IsShownEvent(Row)) continue;
-        if (!SsaTime(Events_.Value(Row, "Start")) || !SsaTime(Events_.Value(Row, "End"))) {
-            BadTime = true;
+        Shown = true;
+        const std::string Start = Events_.Value(Row, "Start"), End = Events_.Value(Row, "End");
+        if (!SsaTime(Start) || !SsaTime(End)) {
+            const std::string Bad = ShortenForMessage(TrimBlanks(SsaTime(Start) ? End : Start));
+            NoteProblem(Prefix, orv::Format("bad time at line %d: \"%s\"; the event is left out",
+                                            {Events_.RowLine(Row), Bad}));
             continue;
         }
         const int Stream = StreamOfEvent(Row);
@@ -330,11 +353,18 @@ bool TSSaSubtitleFile::Load() {
         }
         AddFrameCount(Stream);
     }
+    EndProblems(Prefix);
     if (Refused)
-        LogFmt(EVT_WARNING, "SSA file \"%s\": events of styles beyond the first %d are left out", FileNames_.front(),
-               MaxSubtitleFileStreams);
-    if (BadTime)
-        LogFmt(EVT_WARNING, "SSA file \"%s\": events whose times cannot be read are left out", FileNames_.front());
+        LogFmt(EVT_WARNING, "%sevents of styles beyond the first %d are left out", Prefix, MaxSubtitleFileStreams);
+    if (!HasAnyFrame()) {
+        if (!Shown)
+            LoadFailed(EVT_WARNING, "%sno subtitle could be read (no \"Dialogue:\" event)", Prefix);
+        else if (!FirstProblem().empty())
+            LoadFailed(EVT_WARNING, "%sno subtitle could be read (%s)", Prefix, FirstProblem());
+        else
+            LoadFailed(EVT_WARNING, "%sno subtitle could be read", Prefix);
+        return false;
+    }
     return true;
 }
 
@@ -429,7 +459,7 @@ bool TSSaSubtitleFile::SetFrameListAndLoad(TSubtitleFrameList* List) {
         if (!Start || !End) continue;
         std::string Name = GetStreamName(Stream);
         if (Name.empty()) Name = Events_.Value(Row, "Style");
-        AddTextFrame(*List, this, {Events_.Value(Row, "Text")}, Utf8_, *Start, *End, Stream, Name);
+        AddTextFrame(*List, this, {Events_.Value(Row, "Text")}, TextForm_, *Start, *End, Stream, Name);
     }
     return true;
 }

@@ -120,25 +120,50 @@ bool TSubIdxSubtitleFile::Load() {
     Current_ = 0;
     Width_ = Height_ = 0;
     HasPalette_ = false;
-    if (FileNames_.size() < 2 || !FilesPresent(nullptr)) {
+    Timestamps_ = 0;
+    BeginLoad();
+    std::string Missing;
+    if (FileNames_.size() < 2 || !FilesPresent(&Missing)) {
         LogFmt(EVT_ERROR, "subtitle file (%s.sub or .idx) is missing",
                UniChangeFileExt(FileNames_.empty() ? std::string() : FileNames_.front(), ""));
+        // Which of the two, and why.
+        if (FileNames_.size() < 2)
+            LoadFailed(EVT_ERROR, "no subtitle file is set");
+        else if (!UniFileExists(Missing) && Missing == FileNames_[1])
+            LoadFailed(EVT_ERROR, "subtitle file \"%s\" is missing: the IDX file \"%s\" needs its SUB file beside it",
+                       Missing, FileNames_[0]);
+        else if (!UniFileExists(Missing))
+            LoadFailed(EVT_ERROR, "subtitle file \"%s\" is missing", Missing);
+        else
+            LoadFailed(EVT_ERROR, "subtitle file \"%s\" is empty.", Missing);
         return false;
     }
+    const std::string Prefix = orv::Format("VobSub file \"%s\": ", {FileNames_[0]});
     try {
         const TSubtitleTextLines Idx = ReadSubtitleTextLines(FileNames_[0]);
         std::unique_ptr<TWFileStream> Sub;
         if (FrameList_) Sub = std::make_unique<TWFileStream>(FileNames_[1], fmOpenRead | fmShareDenyNone);
-        for (const auto& L : Idx.Lines) ParseLine(TrimBlanks(L), Sub.get());
+        for (std::size_t i = 0; i < Idx.Lines.size(); ++i)
+            ParseLine(TrimBlanks(Idx.Lines[i]), static_cast<int>(i + 1), Sub.get());
     } catch (const std::exception& E) {
-        LogFmt(EVT_ERROR, "VobSub file loading error: [%s]", E.what());
+        LoadFailed(EVT_ERROR, "VobSub file loading error: [%s]", E.what());
         return false;
     }
+    EndProblems(Prefix);
     ApplyPalette();
-    return HasAnyFrame();
+    if (!HasAnyFrame()) {
+        if (Timestamps_ == 0)
+            LoadFailed(EVT_WARNING, "%sno subtitle could be read (no \"timestamp:\" line)", Prefix);
+        else if (!FirstProblem().empty())
+            LoadFailed(EVT_WARNING, "%sno subtitle could be read (%s)", Prefix, FirstProblem());
+        else
+            LoadFailed(EVT_WARNING, "%sno subtitle could be read", Prefix);
+        return false;
+    }
+    return true;
 }
 
-void TSubIdxSubtitleFile::ParseLine(const std::string& Line, TStream* Sub) {
+void TSubIdxSubtitleFile::ParseLine(const std::string& Line, int LineNumber, TStream* Sub) {
     static const char* const Keys[] = {"size",        "org",     "scale",         "alpha",   "smooth",
                                        "fadein/out",  "align",   "time offset",   "forced subs", "palette",
                                        "custom colors", "langidx", "id",          "timestamp"};
@@ -210,9 +235,15 @@ void TSubIdxSubtitleFile::ParseLine(const std::string& Line, TStream* Sub) {
         Current_ = static_cast<int>(Index % MaxSubtitleFileStreams);
         SetLanguage(Current_, Code);
     } else if (Key == "timestamp") {
+        ++Timestamps_;
+        const std::string Prefix = orv::Format("VobSub file \"%s\": ", {FileNames_[0]});
         const auto Time = IdxTime(Value.substr(0, Value.find(',')));
         const auto Pos = HexInt(Named(Value, "filepos:"));
-        if (!Time || !Pos || *Time < 0 || *Pos < 0) return;
+        if (!Time || !Pos || *Time < 0 || *Pos < 0) {
+            NoteProblem(Prefix,
+                        orv::Format("bad timestamp at line %d: \"%s\"", {LineNumber, ShortenForMessage(Value)}));
+            return;
+        }
         if (FrameList_ && Sub && !GetDiscard(Current_)) {
             auto Spu = ReadSpu(*Sub, *Pos, Current_);
             if (!Spu.empty()) {
@@ -228,8 +259,9 @@ void TSubIdxSubtitleFile::ParseLine(const std::string& Line, TStream* Sub) {
                 F->Spu = std::move(Spu);
                 FrameList_->AddFrame(std::move(F));
             } else {
-                LogFmt(EVT_WARNING, "VobSub file \"%s\": the sub-picture at %s cannot be read", FileNames_[1],
-                       Value.substr(0, Value.find(',')));
+                NoteProblem(orv::Format("VobSub file \"%s\": ", {FileNames_[1]}),
+                            orv::Format("the sub-picture at %s (line %d of the IDX file) cannot be read",
+                                   {ShortenForMessage(Value.substr(0, Value.find(','))), LineNumber}));
             }
         }
         AddFrameCount(Current_);

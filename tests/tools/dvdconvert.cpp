@@ -141,7 +141,10 @@ bool AddFile(AvConverter& C, const std::string& File, const std::vector<std::str
     TFileCluster Files;
     Files.AddFile(File, -1);
     TAv_input_file* In = Ts->AddInputFile(Files, 0, 0, nullptr, AvTimeMissing);
-    if (!In) return false;
+    if (!In) {
+        std::cerr << "dvdconvert: cannot open " << File << "\n";
+        return false;
+    }
     // Measured on openings of their own, as the project does.
     In->TakeStartTimesFrom(Files);
     if (In->GetDuration() == AvTimeMissing || In->GetDuration() <= 0) {
@@ -151,12 +154,23 @@ bool AddFile(AvConverter& C, const std::string& File, const std::vector<std::str
     }
     for (int i = 0; i < Ts->Streams.Count(); ++i) Ts->Streams[i].Discard = false;
     for (const std::string& Sub : Subtitles) {
+        // Read once now, as a project does when a file is added: a file that cannot be used
+        // is refused with its reason before the conversion starts.
         const E_SubtitleFileFormat Format = SubtitleFormatOfFile(Sub);
-        // The styles an SSA file declares join the title's styles, as in a project.
-        if (Format == SFF_SSA) {
-            auto Probe = OpenSubtitleFile(Sub);
-            if (auto* Ssa = dynamic_cast<TSSaSubtitleFile*>(Probe.get())) Ts->TypeSettings.Merge(Ssa->TypeSettings());
+        auto Probe = CreateSubtitleFileReader(Format);
+        if (!Probe) {
+            std::cerr << "dvdconvert: cannot use subtitle file " << Sub << ": "
+                      << (fs::exists(Sub) ? "not an SRT, SSA or IDX subtitle file" : "the file is missing") << "\n";
+            return false;
         }
+        Probe->SetFiles(Sub);
+        if (!Probe->Load() || !Probe->HasAnyFrame()) {
+            const std::string Why = Probe->LoadError().empty() ? "it holds no subtitle" : Probe->LoadError();
+            std::cerr << "dvdconvert: cannot use subtitle file " << Sub << ": " << Why << "\n";
+            return false;
+        }
+        // The styles an SSA file declares join the title's styles, as in a project.
+        if (auto* Ssa = dynamic_cast<TSSaSubtitleFile*>(Probe.get())) Ts->TypeSettings.Merge(Ssa->TypeSettings());
         if (!Ts->AddSubtitleFile(Format, [&](TAbstractSubtitleFile& R) { R.SetFiles(Sub); })) {
             std::cerr << "dvdconvert: cannot use subtitle file " << Sub << "\n";
             return false;
@@ -245,10 +259,7 @@ int Main(int Argc, char** Argv) {
     if (Args->TargetMb > 0) C.TargetSize = Args->TargetMb * 1024 * 1024;
     C.OutputFiles.SetPath((Out / "VIDEO_TS").string() + "/");
     for (std::size_t i = 0; i < Args->Files.size(); ++i)
-        if (const std::string& File = Args->Files[i]; !AddFile(C, File, Args->Subtitles[i])) {
-            std::cerr << "dvdconvert: cannot open " << File << "\n";
-            return 1;
-        }
+        if (!AddFile(C, Args->Files[i], Args->Subtitles[i])) return 1;
 
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);

@@ -27,6 +27,31 @@ TEST(CodePageText, DecodesWindowsPages) {
     for (const auto& c : cases) EXPECT_EQ(CodePageToUtf32(c.bytes, c.cp), c.text) << c.cp;
 }
 
+TEST(CodePageText, SystemPageIsUtf8ForValidUtf8Text) {
+    struct {
+        std::string Bytes;
+        bool Valid;
+    } Cases[] = {
+        {"", true},
+        {"plain ASCII", true},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+        {"caf\xE9", false},                 // a Western byte
+        {"\xC3", false},                    // cut short
+        {"\xC0\xAF", false},               // overlong
+        {"\xE0\x80\xAF", false},           // overlong
+        {"\xED\xA0\x80", false},           // surrogate
+        {"\xF4\x90\x80\x80", false},       // above U+10FFFF
+        {"\xC3\xA9\x80", false},           // stray continuation byte
+    };
+    for (const auto& c : Cases) EXPECT_EQ(IsValidUtf8(c.Bytes), c.Valid) << c.Bytes;
+
+    EXPECT_EQ(TextCodePage(SystemCodePage, true), Utf8CodePage);
+    EXPECT_EQ(TextCodePage(SystemCodePage, false), 1252u);
+    EXPECT_EQ(TextCodePage(1251, true), 1251u);  // an explicit page stays
+    EXPECT_EQ(CodePageToUtf32("caf\xC3\xA9", 0), U"café");
+    EXPECT_EQ(CodePageToUtf32("caf\xC3\xA9", 1252), U"cafÃ©");
+}
+
 TEST(CodePageText, AnsiPageCanBeSet) {
     SetAnsiCodePage(1251);
     EXPECT_EQ(CodePageToUtf32("\xC0", 0), U"А");

@@ -16,7 +16,7 @@ TEST(TypeSettingEntry, Defaults) {
     EXPECT_EQ(e.Font().Size(), 24);
     EXPECT_EQ(e.Font().Height, -32);  // 24 points at 96 dpi
     EXPECT_EQ(e.Font().Style, fsBold);
-    EXPECT_EQ(e.CodePage(), AnsiCodePage());
+    EXPECT_EQ(e.CodePage(), SystemCodePage);
     EXPECT_FALSE(e.RTLReadingOrder());
     EXPECT_EQ(e.CText(), 0x00FFFFFFu);
     EXPECT_EQ(e.CShadow(), 0x80000000u);
@@ -48,7 +48,7 @@ TEST(TypeSettingEntry, SetDefaultsKeepsReadingOrderAndFontColour) {
     EXPECT_TRUE(e.RTLReadingOrder());
     EXPECT_EQ(e.Font().Color, 0x0000FFu);
     EXPECT_EQ(e.LeftMargin(), 38);
-    EXPECT_EQ(e.CodePage(), AnsiCodePage());
+    EXPECT_EQ(e.CodePage(), SystemCodePage);
 }
 
 TEST(TypeSettingEntry, UniqueNames) {

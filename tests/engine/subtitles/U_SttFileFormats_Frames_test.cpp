@@ -88,8 +88,8 @@ protected:
 };
 
 TEST_F(TextFrames, BuildPacketsWithTheirStyleOrTheFirst) {
-    AddTextFrame(List, &Reader, {"\xC4\xE0"}, false, 2000, 3500, 0, "Nobody");  // "Да"
-    AddTextFrame(List, &Reader, {"caf\xE9"}, false, 4000, 4600, 0, "Second");
+    AddTextFrame(List, &Reader, {"\xC4\xE0"}, TTextLinesForm{}, 2000, 3500, 0, "Nobody");  // "Да"
+    AddTextFrame(List, &Reader, {"caf\xE9"}, TTextLinesForm{}, 4000, 4600, 0, "Second");
     List.BindStream(&Reader, 0, 3);
     List.Rewind(&Styles);
 

@@ -145,7 +145,7 @@ TEST(TSrtSubtitleFile, MissingEmptyAndUnreadableFilesFail) {
         TSeverity Severity;
         const char* Text;
     } Cases[] = {{"missing.srt", EVT_ERROR, "is missing"},
-                 {"empty.srt", EVT_ERROR, "is missing or empty"},
+                 {"empty.srt", EVT_ERROR, "is empty."},
                  {"huge.srt", EVT_WARNING, "Srt file loading error: ["}};
     for (const auto& C : Cases) {
         TSrtSubtitleFile R;

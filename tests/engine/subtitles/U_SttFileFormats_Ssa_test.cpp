@@ -105,7 +105,7 @@ TEST(TSSaSubtitleFile, CountsAndMakesFramesPerStyle) {
     EXPECT_EQ(S.Reader.GetFrameCount(1), 1);
     EXPECT_EQ(S.Reader.GetFrameCount(2), 1);
     EXPECT_EQ(S.Reader.UsedStreamCount(), 3);
-    EXPECT_TRUE(S.Log.Contains(EVT_WARNING, "times cannot be read"));
+    EXPECT_TRUE(S.Log.Contains(EVT_WARNING, "bad time at line 19: \"bad\"")) << S.Log.All();
     ASSERT_EQ(S.Frames.Count(), 3);
     const auto* A = S.Frame(0);
     EXPECT_EQ(A->Start, 1500);
