@@ -4,6 +4,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "engine/U_FileFog_Parts.h"
 #include "engine/U_Format.h"
 #include "engine/U_UnicodeUtils.h"
 
@@ -91,7 +92,7 @@ void TFileCluster::OpenFromFile(const std::string& FileName) {
     if (ext == "vob")
         CollectVobParts(FileName);
     else
-        CollectNumberedParts(FileName);
+        CollectNumberedParts(FirstNumberedPart(FileName));
 }
 
 void TFileCluster::CollectNumberedParts(const std::string& FileName) {
@@ -106,24 +107,14 @@ void TFileCluster::CollectNumberedParts(const std::string& FileName) {
     }
     if (Count() != 1) return;
 
-    // name.001.avi: continue with name.002.avi, name.003.avi, ... while they exist.
-    std::string ext = UniExtractFileExt(name, false);
-    std::string base = name.substr(0, name.size() - ext.size());
-    size_t digits = 0;
-    while (digits < base.size() && std::isdigit(static_cast<unsigned char>(base[base.size() - 1 - digits]))) ++digits;
-    if (digits == 0 || digits >= base.size() || base[base.size() - 1 - digits] != '.') return;
-    std::int64_t next = 0;
-    try {
-        next = digits <= 18 ? std::stoll(base.substr(base.size() - digits)) + 1 : 1;
-    } catch (const std::exception&) {
-        next = 1;
-    }
-    base.erase(base.size() - 1 - digits);
-    const std::string fmt = "%s.%." + std::to_string(digits) + "d%s";  // zero-padded to the same width
-    for (;; ++next) {
-        std::string part = dir + Format(fmt, {base, next, ext});
-        if (!UniFileExists(part)) break;
-        AddFile(part, -1);
+    // name.001.avi: continue with name.002.avi, name.003.avi, ... while they exist;
+    // name.avi.001 (no name.avi) likewise, but only from its first part.
+    const std::optional<TNumberedPartName> part = ParseNumberedPart(FileName);
+    if (!part || (part->NumberIsExtension() && part->Number > 1)) return;
+    for (std::int64_t next = part->Number + 1;; ++next) {
+        const std::string partName = NumberedPartName(*part, next);
+        if (!UniFileExists(partName)) break;
+        AddFile(partName, -1);
     }
 }
 

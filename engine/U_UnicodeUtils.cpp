@@ -25,12 +25,19 @@ int UniFileOpen(const std::string& Name, std::uint32_t Mode) {
     if (access == 3 || share > 4) return -1;
     int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
     int fd;
+    // Never waits in open: a FIFO without a partner would block it for good.
     do {
-        fd = ::open(Name.c_str(), flags | O_CLOEXEC);
+        fd = ::open(Name.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // Reads and writes wait as usual (a device may need it).
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return -1;
     }

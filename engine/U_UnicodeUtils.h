@@ -32,7 +32,8 @@ enum class TPathRules { Native, Windows };
 std::string LongPathName(const std::string& Path);
 
 // File operations: failures are reported by the result, never by an exception.
-int UniFileOpen(const std::string& Name, std::uint32_t Mode);  // descriptor or -1
+// A descriptor or -1; folders, FIFOs and sockets are refused without waiting in open.
+int UniFileOpen(const std::string& Name, std::uint32_t Mode);
 // Creates (or truncates) a file for reading and writing; -1 on failure or for a name shorter than 3.
 int UniCreateFile(const std::string& Name);
 bool UniDeleteFile(const std::string& Name);

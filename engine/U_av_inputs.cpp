@@ -71,6 +71,20 @@ void TAv_input_file::SetFiles(const TFileCluster& NewFiles) {
     if (&NewFiles != &Files) CopyFileCluster(NewFiles, Files);
 }
 
+bool TAv_input_file::CheckFiles() {
+    for (int i = 0; i < Files.Count(); ++i) {
+        const std::string& name = Files.GetItem(i).FileName;
+        const E_InputProblem problem = CheckInputFile(name);
+        if (problem != ipNone) {
+            Problem = problem;
+            ProblemFile = name;
+            LogFmt(EVT_ERROR, "Input file \"%s\": %s", name, std::string(InputProblemText(problem)));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool TAv_input_file::FindFormat(const std::string& FileName) {
     InputFormat = FindInputFormat(LowerAscii(UniExtractFileName(FileName)));
     if (InputFormat) return true;
@@ -81,6 +95,7 @@ bool TAv_input_file::FindFormat(const std::string& FileName) {
         TWFileStream f(FileName, fmOpenRead | fmShareDenyNone);
         got = f.Read(buf.data(), InputProbeSize);
     } catch (const std::exception& e) {
+        Problem = ipNotReadable;
         Log(EVT_ERROR, e.what());
         return false;
     }
@@ -91,6 +106,7 @@ bool TAv_input_file::FindFormat(const std::string& FileName) {
         LogFmt(EVT_WARNING, "Input \"%s\" refused: the %s format reads files or addresses named inside it",
                FileName, refused);
     if (!InputFormat) {
+        Problem = ipNoFormat;
         LogFmt(EVT_ERROR, "Cannot determine format of input file \"%s\"", FileName);
         return false;
     }
@@ -126,6 +142,8 @@ bool TAv_input_file::OpenContext(const std::string& FileName) {
     }
     LastResult = r;
     if (r < 0) {
+        // Content the prober only guessed at (a weak match) is no format at all.
+        Problem = r == AVERROR_INVALIDDATA ? ipNoFormat : ipDoesNotOpen;
         ByteReader_.reset();
         ReadStream_.reset();
         LogFmt(EVT_ERROR, "[Code 0x%.8xh] - Cannot open input file \"%s\"", static_cast<std::uint32_t>(r), FileName);
@@ -155,15 +173,20 @@ bool TAv_input_file::Open() {
     DurationMeasured = false;
     StartTimesScanned = false;
     HasVideo = false;
+    Problem = ipDoesNotOpen;
+    ProblemFile.clear();
     if (!AvLibrariesLoaded()) {
         Log(EVT_ERROR, "The decoding libraries are not loaded");
         return false;
     }
     if (Files.Count() == 0) {
+        Problem = ipMissing;
         Log(EVT_ERROR, "No input file given");
         return false;
     }
     const std::string fileName = Files.GetItem(0).FileName;
+    ProblemFile = fileName;
+    if (!CheckFiles()) return false;
     try {
         if (!FindFormat(fileName)) return false;
         const std::string formatName = InputFormat.Name();
@@ -177,6 +200,7 @@ bool TAv_input_file::Open() {
         try {
             ReadStream_ = ReadFiles.OpenReadStream();
         } catch (const std::exception& e) {
+            Problem = ipNotReadable;
             Log(EVT_ERROR, e.what());
             return false;
         }
@@ -195,6 +219,7 @@ bool TAv_input_file::Open() {
         int r = OwnInput_ ? 0 : AvFormat.avformat_find_stream_info(FormatContext, nullptr);
         LastResult = r;
         if (r < 0) {
+            Problem = ipDoesNotOpen;
             ReleaseContext();
             LogFmt(EVT_ERROR, "[Code 0x%.8xh] - \"%s\": Cannot find stream info", static_cast<std::uint32_t>(r),
                    fileName);
@@ -202,6 +227,8 @@ bool TAv_input_file::Open() {
         }
 
         Opened = true;
+        Problem = ipNone;
+        ProblemFile.clear();
         AudioCount = SubtitleCount = VideoCount = 0;
         Duration = FormatContext->duration;
         LogFmt(EVT_INFO, "Opening file \"%s\"", fileName);

@@ -16,6 +16,7 @@
 #include "engine/U_FileFog.h"
 #include "engine/U_LogConsts.h"
 #include "engine/U_UserChapters.h"
+#include "engine/U_av_inputs_Check.h"
 #include "engine/U_av_inputs_Rules.h"
 #include "engine/ffmpeg/U_AvDecoder.h"
 #include "engine/ffmpeg/U_AvOwnInput.h"
@@ -48,6 +49,9 @@ public:
 
     void Reset();
     void SetFiles(const TFileCluster& NewFiles);
+    // Every file of the set is checked (stat) before any is opened; a FIFO, a device or
+    // a folder is refused, never opened. On failure Problem says why and ProblemFile
+    // names the file.
     bool Open();
     void Close();
 
@@ -101,6 +105,8 @@ public:
     bool IsMpegTs = false;
     std::int32_t LastResult = 0;
     bool Opened = false;
+    E_InputProblem Problem = ipNone;
+    std::string ProblemFile;
     std::int64_t UserDuration = AvTimeMissing;
     std::int64_t Duration = AvTimeMissing;
     int AudioCount = 0;
@@ -133,6 +139,7 @@ public:
 
 private:
     static size_t Slot(int Stream) { return static_cast<size_t>(((Stream % MaxInputStreams) + MaxInputStreams) % MaxInputStreams); }
+    bool CheckFiles();
     bool FindFormat(const std::string& FileName);
     bool OpenContext(const std::string& FileName);
     void ReleaseContext();

@@ -54,6 +54,7 @@ Tav_titleset::~Tav_titleset() {
     // Streams and subtitle readers refer to the inputs: they go first.
     ClearSubtitles();
     Streams.Clear();
+    ExternalStreams_.Clear();
     InputFiles.Clear();
     VobuCollection.reset();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/U_av_inputs.h"
+#include "engine/U_av_inputs_ExternalStreams.h"
 #include "engine/dvd/U_VobuCollection.h"
 #include "engine/subtitles/U_SttBase.h"
 #include "engine/subtitles/U_SttFileFormats.h"
@@ -40,7 +41,8 @@ public:
     std::int32_t InputIndex = -1;
     std::uint8_t DvdStreamId = 0;
     AVStream* Stream;
-    // An external subtitle stream: added to the input's context, never delivered by the demuxer.
+    // An external subtitle stream: owned by the title set (never by the input's demuxer),
+    // its packets come from the subtitle frames.
     bool External = false;
     std::int32_t PacketCount = 0;
     bool DefaultSubtitle = false;
@@ -149,6 +151,8 @@ public:
     std::int64_t Clock = 0;
 
 private:
+    // The streams of the subtitle files; freed after Streams, which refers to them.
+    TExternalStreams ExternalStreams_;
     // The input of each subtitle file, in the order of SubtitleFiles.
     std::vector<TAv_input_file*> SubtitleInputs_;
 

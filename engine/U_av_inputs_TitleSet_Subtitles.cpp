@@ -120,7 +120,7 @@ bool Tav_titleset::PrepareSubtitleStreams(bool Pal) {
         for (int n = 0; n < file.UsedStreamCount(); ++n) {
             const int stream = file.StreamOfIndex(n);
             if (stream < 0) break;
-            AVStream* st = AvFormat.avformat_new_stream(in->FormatContext, nullptr);
+            AVStream* st = ExternalStreams_.Add();
             if (!st) {
                 Log(EVT_ERROR, "Subtitle stream can't be allocated");
                 SubtitleFrames.Clear();

@@ -84,6 +84,23 @@ TEST(FileSetNaming, NumberedParts) {
         {{"film.cd9.mkv", "film.cd10.mkv"}, "film.cd9.mkv", {"film.cd9.mkv"}},
         {{"a.09.avi", "a.10.avi", "a.11.avi"}, "a.09.avi", {"a.09.avi", "a.10.avi", "a.11.avi"}},
         {{"movie.vob"}, "movie.vob", {"movie.vob"}},
+        // Any part of a split film gives the whole film, from its first part.
+        {{"movie.avi", "movie.avi.001", "movie.avi.002"}, "movie.avi.002",
+         {"movie.avi", "movie.avi.001", "movie.avi.002"}},
+        {{"movie.avi.001", "movie.avi.002", "movie.avi.003"}, "movie.avi.001",
+         {"movie.avi.001", "movie.avi.002", "movie.avi.003"}},
+        {{"movie.avi.001", "movie.avi.002", "movie.avi.003"}, "movie.avi.003",
+         {"movie.avi.001", "movie.avi.002", "movie.avi.003"}},
+        {{"movie.001.avi", "movie.002.avi", "movie.003.avi"}, "movie.003.avi",
+         {"movie.001.avi", "movie.002.avi", "movie.003.avi"}},
+        {{"movie.000.avi", "movie.001.avi"}, "movie.001.avi", {"movie.000.avi", "movie.001.avi"}},
+        // A gap before the chosen part: it starts a set of its own.
+        {{"movie.001.avi", "movie.003.avi", "movie.004.avi"}, "movie.003.avi", {"movie.003.avi", "movie.004.avi"}},
+        // Rows that do not begin at part 0 or 1 are not split films looked back from.
+        {{"a.09.avi", "a.10.avi", "a.11.avi"}, "a.10.avi", {"a.10.avi", "a.11.avi"}},
+        {{"clip.264", "clip.265"}, "clip.264", {"clip.264"}},
+        {{"clip.264", "clip.265"}, "clip.265", {"clip.265"}},
+        {{"movie.avi.002", "movie.avi.003"}, "movie.avi.002", {"movie.avi.002"}},
     };
     for (const auto& c : cases) {
         test::TempDir d;

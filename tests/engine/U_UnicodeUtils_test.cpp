@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
@@ -133,4 +137,20 @@ TEST(WFileStream, FailedWriteIsAnError) {
     TWFileStream s("/dev/full", fmOpenWrite);
     char data[4096] = {};
     EXPECT_THROW(s.Write(data, sizeof data), std::runtime_error);
+}
+
+TEST(WFileStream, FifoIsRefused) {
+    test::TempDir dir;
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Both ends held here, so that an open that does not refuse it returns instead of waiting.
+    const int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    for (std::uint32_t mode : {fmOpenRead | fmShareDenyNone, fmOpenWrite | 0u, fmOpenReadWrite | 0u}) {
+        const int fd = UniFileOpen(fifo, mode);
+        EXPECT_EQ(fd, -1) << "mode " << mode;
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_THROW(TWFileStream(fifo, fmOpenRead), std::runtime_error);
+    ::close(held);
 }

@@ -1,9 +1,11 @@
 // dvdconvert: turns video files into a DVD-Video folder through the conversion driver.
 //
-//   dvdconvert [--pal|--ntsc] [--wide|--full] [--target-mb N] -o OUTDIR FILE...
+//   dvdconvert [--pal|--ntsc] [--wide|--full] [--target-mb N] -o OUTDIR [--] FILE...
 //
-// Every file becomes one title (its own title set) with all its streams; everything
-// else keeps the driver's defaults. The driver runs on its worker thread; its start and
+// Every file becomes one title (its own title set) with all its streams; the parts of a
+// split film (name.avi.001, name.avi.002, ... or name.001.avi, name.002.avi, ...) make
+// one title, whichever of them is named. Every input is opened and checked before the
+// output folder is made. Everything else keeps the driver's defaults. The driver runs on its worker thread; its start and
 // finish events run directly on the worker (no main-thread queue here), the main thread
 // waits for the finish event. Ctrl-C aborts the run. Exit code 0 when the folder was
 // written, 1 when the conversion failed, 2 on bad arguments.
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +32,7 @@
 #include "engine/U_Format.h"
 #include "engine/U_av_convert_50.h"
 #include "engine/U_av_inputs.h"
+#include "engine/U_av_inputs_Check.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "engine/subtitles/U_SttFileFormats.h"
 
@@ -49,13 +53,15 @@ struct TArguments {
 };
 
 constexpr const char* Usage =
-    "usage: dvdconvert [--pal|--ntsc] [--wide|--full] [--target-mb N] [--threads N] -o OUTDIR FILE [--sub SUBFILE]...\n"
+    "usage: dvdconvert [--pal|--ntsc] [--wide|--full] [--target-mb N] [--threads N] -o OUTDIR [--] FILE [--sub SUBFILE]...\n"
     "  --pal, --ntsc    force the video standard (default: from the source frame rate)\n"
     "  --wide, --full   force 16:9 or 4:3 (default: from the source aspect)\n"
     "  --target-mb N    size of the disc to fill in MiB (default 4300)\n"
     "  --threads N      decoder threads (default: one per processor)\n"
     "  --sub SUBFILE    an SRT, SSA or IDX subtitle file for the title of the FILE before it\n"
-    "  -o OUTDIR        writes OUTDIR/VIDEO_TS and OUTDIR/AUDIO_TS; one title per FILE\n";
+    "  -o OUTDIR        writes OUTDIR/VIDEO_TS and OUTDIR/AUDIO_TS; one title per FILE\n"
+    "  --               ends the options: every argument after it is a FILE\n"
+    "  A FILE that is a part of a split film (name.avi.001, name.001.avi, ...) brings all its parts.\n";
 
 std::nullopt_t Refuse(const std::string& Why) {
     std::cerr << "dvdconvert: " << Why << "\n";
@@ -65,9 +71,17 @@ std::nullopt_t Refuse(const std::string& Why) {
 // Nothing (after a message) when the arguments are not usable.
 std::optional<TArguments> ParseArguments(int Argc, char** Argv) {
     TArguments A;
-    bool StandardSet = false, ScreenSet = false;
+    bool StandardSet = false, ScreenSet = false, OptionsEnded = false;
     for (int i = 1; i < Argc; ++i) {
         const std::string Arg = Argv[i];
+        if (OptionsEnded || Arg == "--") {
+            if (OptionsEnded) {
+                A.Files.push_back(Arg);
+                A.Subtitles.emplace_back();
+            }
+            OptionsEnded = true;
+            continue;
+        }
         auto Value = [&]() -> std::optional<std::string> {
             if (i + 1 >= Argc) return std::nullopt;
             return std::string(Argv[++i]);
@@ -98,6 +112,8 @@ std::optional<TArguments> ParseArguments(int Argc, char** Argv) {
             const auto V = Value();
             if (!V || V->empty()) return Refuse("--sub needs a subtitle file");
             if (A.Files.empty()) return Refuse("--sub must follow the FILE it belongs to");
+            std::error_code Ec;
+            if (!fs::exists(*V, Ec)) return Refuse("subtitle file is missing: " + *V);
             if (SubtitleFormatOfFile(*V) == SFF_UNKNOWN) return Refuse("not an SRT, SSA or IDX subtitle file: " + *V);
             A.Subtitles.back().push_back(*V);
         } else if (Arg == "-o") {
@@ -134,15 +150,72 @@ const char* SeverityWord(TSeverity S) {
     }
 }
 
+// One title to make: the files of its input (the FILE named and the parts of its split
+// film) and its subtitle files.
+struct TTitleInput {
+    std::string File;
+    std::unique_ptr<TFileCluster> Parts;
+    std::vector<std::string> Subtitles;
+};
+
+std::nullopt_t CannotOpen(const std::string& File, const std::string& Part, E_InputProblem Problem) {
+    std::cerr << "dvdconvert: cannot open " << File;
+    if (!Part.empty() && Part != File) std::cerr << ": part " << Part;
+    std::cerr << ": " << InputProblemText(Problem) << "\n";
+    return std::nullopt;
+}
+
+// Opens and checks every input before anything is written: each FILE must be a readable
+// regular file (checked without opening it) whose format is recognised and which holds
+// video, and each subtitle file must be a readable regular file. A FILE that is a part of
+// an earlier FILE's split film adds nothing more (its subtitle files go to that title).
+// Nothing, after a message naming the refused file, when one is refused.
+std::optional<std::vector<TTitleInput>> CheckInputs(const TArguments& A) {
+    std::vector<TTitleInput> Titles;
+    for (std::size_t i = 0; i < A.Files.size(); ++i) {
+        const std::string& File = A.Files[i];
+        if (const E_InputProblem P = CheckInputFile(File); P != ipNone) return CannotOpen(File, "", P);
+        for (const std::string& Sub : A.Subtitles[i])
+            if (const E_InputProblem P = CheckInputFile(Sub); P != ipNone) {
+                std::cerr << "dvdconvert: cannot open subtitle file " << Sub << ": " << InputProblemText(P) << "\n";
+                return std::nullopt;
+            }
+
+        auto Holder = std::find_if(Titles.begin(), Titles.end(), [&](const TTitleInput& T) {
+            std::error_code Same;
+            for (int k = 0; k < T.Parts->Count(); ++k)
+                if (fs::equivalent(T.Parts->GetItem(k).FileName, File, Same)) return true;
+            return false;
+        });
+        if (Holder != Titles.end()) {
+            std::cout << "warning: " << File << " is a part of " << Holder->File << ", which is already added\n";
+            Holder->Subtitles.insert(Holder->Subtitles.end(), A.Subtitles[i].begin(), A.Subtitles[i].end());
+            continue;
+        }
+
+        TTitleInput T;
+        T.File = File;
+        T.Parts = std::make_unique<TFileCluster>();
+        T.Parts->OpenFromFile(File);
+        T.Subtitles = A.Subtitles[i];
+        // Opened without a log: the user gets one plain message, not the library's codes.
+        TAv_input_file Probe;
+        Probe.SetFiles(*T.Parts);
+        if (!Probe.Open()) return CannotOpen(File, Probe.ProblemFile, Probe.Problem);
+        if (!Probe.HasVideo) return CannotOpen(File, "", ipNoVideo);
+        Titles.push_back(std::move(T));
+    }
+    return Titles;
+}
+
 // One title set with one input, all of its streams carried, its start times measured
 // as the project does when a file is added.
-bool AddFile(AvConverter& C, const std::string& File, const std::vector<std::string>& Subtitles) {
-    Tav_titleset* Ts = C.AddTitleset(fs::path(File).stem().string());
-    TFileCluster Files;
-    Files.AddFile(File, -1);
+bool AddFile(AvConverter& C, const TTitleInput& Input) {
+    const TFileCluster& Files = *Input.Parts;
+    Tav_titleset* Ts = C.AddTitleset(fs::path(Files.GetItem(0).FileName).stem().string());
     TAv_input_file* In = Ts->AddInputFile(Files, 0, 0, nullptr, AvTimeMissing);
     if (!In) {
-        std::cerr << "dvdconvert: cannot open " << File << "\n";
+        std::cerr << "dvdconvert: cannot open " << Input.File << "\n";
         return false;
     }
     // Measured on openings of their own, as the project does.
@@ -153,7 +226,7 @@ bool AddFile(AvConverter& C, const std::string& File, const std::vector<std::str
         if (Measure.Open()) In->SetUserDuration(Measure.MeasureDuration());
     }
     for (int i = 0; i < Ts->Streams.Count(); ++i) Ts->Streams[i].Discard = false;
-    for (const std::string& Sub : Subtitles) {
+    for (const std::string& Sub : Input.Subtitles) {
         // Read once now, as a project does when a file is added: a file that cannot be used
         // is refused with its reason before the conversion starts.
         const E_SubtitleFileFormat Format = SubtitleFormatOfFile(Sub);
@@ -195,14 +268,9 @@ int Main(int Argc, char** Argv) {
         return 1;
     }
 
+    const std::optional<std::vector<TTitleInput>> Inputs = CheckInputs(*Args);
+    if (!Inputs) return 1;
     const fs::path Out(Args->OutDir);
-    std::error_code Ec;
-    fs::create_directories(Out / "VIDEO_TS", Ec);
-    if (!Ec) fs::create_directories(Out / "AUDIO_TS", Ec);
-    if (Ec) {
-        std::cerr << "dvdconvert: cannot create " << (Out / "VIDEO_TS").string() << ": " << Ec.message() << "\n";
-        return 1;
-    }
 
     std::mutex PrintMutex;
     const bool Tty = isatty(STDOUT_FILENO) != 0;
@@ -258,8 +326,16 @@ int Main(int Argc, char** Argv) {
     C.SetTVScreen(Args->Screen);
     if (Args->TargetMb > 0) C.TargetSize = Args->TargetMb * 1024 * 1024;
     C.OutputFiles.SetPath((Out / "VIDEO_TS").string() + "/");
-    for (std::size_t i = 0; i < Args->Files.size(); ++i)
-        if (!AddFile(C, Args->Files[i], Args->Subtitles[i])) return 1;
+    for (const TTitleInput& Input : *Inputs)
+        if (!AddFile(C, Input)) return 1;
+
+    std::error_code Ec;
+    fs::create_directories(Out / "VIDEO_TS", Ec);
+    if (!Ec) fs::create_directories(Out / "AUDIO_TS", Ec);
+    if (Ec) {
+        std::cerr << "dvdconvert: cannot create " << (Out / "VIDEO_TS").string() << ": " << Ec.message() << "\n";
+        return 1;
+    }
 
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);

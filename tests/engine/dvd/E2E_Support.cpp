@@ -214,7 +214,9 @@ pgc_t* FirstTitlePgc(ifo_handle_t* Vts, int Ptt, int* Program) {
 
 // ---- clips ----
 
-std::string Clip(const std::string& Name) {
+std::string Clip(const std::string& Name) { return MadeClip(Name, ClipArguments(Name)); }
+
+std::string MadeClip(const std::string& Name, const std::vector<std::string>& Arguments) {
     static std::mutex M;
     std::lock_guard<std::mutex> G(M);
     const fs::path Dir = ClipDir();
@@ -224,7 +226,7 @@ std::string Clip(const std::string& Name) {
     if (!fs::exists(File)) {
         const fs::path Tmp = Dir / ("tmp" + std::to_string(getpid()) + "-" + Name);
         std::vector<std::string> Argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
-        const std::vector<std::string> A = ClipArguments(Name);
+        const std::vector<std::string>& A = Arguments;
         Argv.insert(Argv.end(), A.begin(), A.end());
         Argv.push_back(Tmp.string());
         const test::TToolResult R = Tool(Argv);

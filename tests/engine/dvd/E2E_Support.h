@@ -31,6 +31,9 @@ namespace orv::e2e {
 //   long.mkv      6.5 s 320x240 25 fps (chapters, pause and abort)
 //   bframes.mkv   3.68 s 320x240 25 fps H.264 with B pictures, audio 3.5 s
 std::string Clip(const std::string& Name);
+// A clip of the caller's own, made once by "ffmpeg ARGUMENTS FILE" (shared like the clips
+// above: Name must tell it apart from every other clip); its full name.
+std::string MadeClip(const std::string& Name, const std::vector<std::string>& Arguments);
 
 // Loads the decoding libraries once; false with the reason.
 bool EnsureEngine(std::string* Message);

@@ -445,7 +445,8 @@ TEST_F(Declared, ExternalSubtitleFilesBecomeSubpictureStreams) {
     EXPECT_EQ(style->RenderResY(), 476);
     EXPECT_EQ(style->RenderResX(), 720);
     ASSERT_EQ(Ts->Streams.Count(), 5);
-    ASSERT_EQ(in->StreamCount(), 5);
+    // The input's demuxer keeps only the streams it made.
+    ASSERT_EQ(in->StreamCount(), 3);
     const struct {
         int Index;
         const char* Language;
@@ -459,7 +460,9 @@ TEST_F(Declared, ExternalSubtitleFilesBecomeSubpictureStreams) {
         EXPECT_EQ(s.InputFile, in);
         EXPECT_EQ(s.InputIndex, 0);
         EXPECT_EQ(s.Delay, e.Delay);
-        EXPECT_EQ(s.Stream, in->FormatContext->streams[e.Index]);
+        ASSERT_NE(s.Stream, nullptr);
+        for (unsigned k = 0; k < in->FormatContext->nb_streams; ++k) EXPECT_NE(s.Stream, in->FormatContext->streams[k]);
+        EXPECT_EQ(s.Stream->time_base.den, 90000);
         EXPECT_EQ(s.CodecType(), AVMEDIA_TYPE_SUBTITLE);
         EXPECT_EQ(s.Stream->codecpar->codec_id, AV_CODEC_ID_DVD_SUBTITLE);
         std::string code3;
