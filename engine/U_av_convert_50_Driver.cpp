@@ -297,8 +297,8 @@ bool AvConverter::Run() {
     if (!(WorkerActive_.load() && WorkerTid_.load() == CurrentTid())) AbortRequested = 0;
     bool Built = false;
     {
-        // The folder is the run's until here, however the run ends; a run that makes no
-        // DVD leaves none of its files behind.
+        // The run holds the folder until the end of this block, however it ends; a run
+        // that makes no DVD leaves none of its files behind.
         TOutputFolder Folder;
         std::string Error;
         if (!Folder.Claim(OutputFiles.Path(), Error)) {

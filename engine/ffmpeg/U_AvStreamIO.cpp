@@ -43,7 +43,8 @@ int TAvStreamIO::WriteCallback(void* Opaque, std::uint8_t* Buf, int Size) {
     } catch (const std::system_error& E) {
         // The system's reason (a full disk, a file too large) reaches the library's error.
         const int Code = E.code().value();
-        const bool Errno = E.code().category() == std::generic_category() || E.code().category() == std::system_category();
+        const std::error_category& Kind = E.code().category();
+        const bool Errno = Kind == std::generic_category() || Kind == std::system_category();
         return Errno && Code > 0 ? AVERROR(Code) : AVERROR(EIO);
     } catch (...) {
         return AVERROR(EIO);

@@ -83,8 +83,8 @@ TEST(OutputFolderOfARun, SecondRunIsRefusedWhileTheFirstHoldsTheFolder) {
     TNavPlay Play = PlayFromFirstPlay(First.Root());
     EXPECT_EQ(Play.Error, "");
     EXPECT_EQ(Play.TitleSectors[1], VobSectors(First.VideoTs(), 1));
-    EXPECT_EQ(Entries(First.VideoTs()),
-              (std::vector<std::string>{"VIDEO_TS.BUP", "VIDEO_TS.IFO", "VTS_01_0.BUP", "VTS_01_0.IFO", "VTS_01_1.VOB"}));
+    EXPECT_EQ(Entries(First.VideoTs()), (std::vector<std::string>{"VIDEO_TS.BUP", "VIDEO_TS.IFO", "VTS_01_0.BUP",
+                                                                   "VTS_01_0.IFO", "VTS_01_1.VOB"}));
 }
 
 TEST(OutputFolderOfARun, DvdconvertIsRefusedWhileAnotherProgramHoldsTheFolder) {
