@@ -45,12 +45,14 @@ bool TFileAtom::OpenForRead() {
 bool TFileAtom::OpenForWrite() {
     CloseStream();
     try {
+        // Output parts are never written through a symbolic link: a link at a part's
+        // name (even one pointing nowhere) makes the opening fail.
         if (!UniFileExists(FileName)) {
             std::string dir = UniExtractFileDir(FileName, false);
             if (!dir.empty()) UniForceDirectories(dir);
-            TWFileStream created(FileName, fmCreate);
+            TWFileStream created(FileName, fmCreate | fmNoFollow);
         }
-        Stream = std::make_unique<TWFileStream>(FileName, fmOpenReadWrite | fmShareDenyWrite);
+        Stream = std::make_unique<TWFileStream>(FileName, fmOpenReadWrite | fmShareDenyWrite | fmNoFollow);
         return true;
     } catch (const std::exception&) {
         CloseStream();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 #include "engine/U_Format.h"
 
@@ -15,8 +16,11 @@ namespace orv {
 TWFileStream::TWFileStream(const std::string& FileName, std::uint32_t Mode, std::uint32_t /*Rights*/)
     : FileName_(FileName) {
     if ((Mode & 0xFFFF) == fmCreate) {
-        Fd_ = UniCreateFile(FileName);
-        if (Fd_ < 0) throw std::runtime_error(Format("Cannot create file %s", {FileName}));
+        Fd_ = (Mode & fmNoFollow) ? UniCreateNewFile(FileName) : UniCreateFile(FileName);
+        if (Fd_ < 0) {
+            const int Err = errno;
+            throw std::system_error(Err, std::generic_category(), Format("Cannot create file %s", {FileName}));
+        }
     } else {
         Fd_ = UniFileOpen(FileName, Mode);
         if (Fd_ < 0) throw std::runtime_error(Format("Cannot open file %s", {FileName}));
@@ -49,9 +53,11 @@ std::int64_t TWFileStream::Write(const void* Buffer, std::int64_t Count) {
         ssize_t n = ::write(Fd_, p + total, static_cast<size_t>(Count - total));
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw std::runtime_error(Format("Error writing %s: %s", {FileName_, std::strerror(errno)}));
+            // The system's reason travels with the error, so callers can pass it on.
+            const int Err = errno;
+            throw std::system_error(Err, std::generic_category(), Format("Error writing %s", {FileName_}));
         }
-        if (n == 0) throw std::runtime_error(Format("Error writing %s: %s", {FileName_, "no space"}));
+        if (n == 0) throw std::system_error(ENOSPC, std::generic_category(), Format("Error writing %s", {FileName_}));
         total += n;
     }
     return total;

@@ -11,15 +11,18 @@ namespace orv {
 
 class TWFileStream : public TStream {
 public:
-    // Mode: fmOpenRead/Write/ReadWrite | fmShare..., or fmCreate.
-    // Throws std::runtime_error "Cannot open file %s" / "Cannot create file %s".
+    // Mode: fmOpenRead/Write/ReadWrite | fmShare..., or fmCreate; fmNoFollow added
+    // refuses a symbolic link at the name (and makes fmCreate create a new file only).
+    // Throws std::runtime_error "Cannot open file %s" / "Cannot create file %s" (the
+    // latter a std::system_error with the system's reason).
     TWFileStream(const std::string& FileName, std::uint32_t Mode, std::uint32_t Rights = 0);
     ~TWFileStream() override;
     TWFileStream(const TWFileStream&) = delete;
     TWFileStream& operator=(const TWFileStream&) = delete;
 
     // Short transfers are continued until done; Read returns less only at the end of
-    // the file. A failed read or write throws std::runtime_error.
+    // the file. A failed read throws std::runtime_error, a failed write std::system_error
+    // carrying the system's error number.
     std::int64_t Read(void* Buffer, std::int64_t Count) override;
     std::int64_t Write(const void* Buffer, std::int64_t Count) override;
     std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;

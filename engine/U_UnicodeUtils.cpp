@@ -24,6 +24,7 @@ int UniFileOpen(const std::string& Name, std::uint32_t Mode) {
     std::uint32_t share = (Mode >> 4) & 0xF;
     if (access == 3 || share > 4) return -1;
     int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+    if (Mode & fmNoFollow) flags |= O_NOFOLLOW;
     int fd;
     // Never waits in open: a FIFO without a partner would block it for good.
     do {
@@ -49,6 +50,18 @@ int UniCreateFile(const std::string& Name) {
     int fd;
     do {
         fd = ::open(Name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int UniCreateNewFile(const std::string& Name) {
+    if (Name.size() < 3) {
+        errno = EINVAL;
+        return -1;
+    }
+    int fd;
+    do {
+        fd = ::open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }

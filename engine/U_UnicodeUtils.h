@@ -22,6 +22,9 @@ inline constexpr std::uint32_t fmShareDenyWrite = 0x0020;
 inline constexpr std::uint32_t fmShareDenyRead = 0x0030;
 inline constexpr std::uint32_t fmShareDenyNone = 0x0040;
 inline constexpr std::uint32_t fmCreate = 0xFFFF;
+// Added to a mode: a symbolic link at the name is never followed. With fmCreate only a
+// new file is made (an existing entry of that name is an error, never truncated).
+inline constexpr std::uint32_t fmNoFollow = 0x10000;
 
 // Always available here.
 inline constexpr bool UnicodeFileApi = true;
@@ -36,6 +39,9 @@ std::string LongPathName(const std::string& Path);
 int UniFileOpen(const std::string& Name, std::uint32_t Mode);
 // Creates (or truncates) a file for reading and writing; -1 on failure or for a name shorter than 3.
 int UniCreateFile(const std::string& Name);
+// Creates a new file for reading and writing; -1 (errno set) when the name exists in any
+// form, a symbolic link included, or for a name shorter than 3.
+int UniCreateNewFile(const std::string& Name);
 bool UniDeleteFile(const std::string& Name);
 std::int64_t UniFileSize(const std::string& Name);  // 0 when missing
 bool UniFileExists(const std::string& Name);        // an entry that is not a folder

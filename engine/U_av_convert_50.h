@@ -196,6 +196,7 @@ using TDvdStructureBuilder =
                        std::string& Error)>;
 
 class TAv_Conv_thread;
+class TOutputFolder;
 
 class AvConverter : public TObject {
 public:
@@ -360,6 +361,11 @@ private:
     void ReportProgress(TAVOutputStream& O, bool LastWasKey, std::int64_t Bytes, AVFrame* Picture);
 
     // _Driver
+    // The title sets into the claimed folder, then the IFO and BUP files; true when the
+    // DVD was made.
+    bool ConvertTitlesets();
+    // Removes the files of a run that made no DVD.
+    void DiscardOutput(TOutputFolder& Folder);
     void ThreadEnded();
     void AbortCleanup();
     void ReportSubtitleFilesUsed(Tav_titleset& Ts);

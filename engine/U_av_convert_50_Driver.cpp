@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "engine/U_OutputFolder.h"
 #include "engine/U_av_convert_50.h"
 #include "engine/U_av_inputs.h"
 #include "engine/dvd/U_DVDMux_50_Format.h"
@@ -294,6 +295,40 @@ bool AvConverter::Run() {
     // A worker's run had its abort flag cleared when it was started, so an abort
     // requested right after the start is not lost.
     if (!(WorkerActive_.load() && WorkerTid_.load() == CurrentTid())) AbortRequested = 0;
+    bool Built = false;
+    {
+        // The run holds the folder until the end of this block, however it ends; a run
+        // that makes no DVD leaves none of its files behind.
+        TOutputFolder Folder;
+        std::string Error;
+        if (!Folder.Claim(OutputFiles.Path(), Error)) {
+            LogFmt(EVT_ERROR, "%s", Error);
+        } else {
+            try {
+                Built = ConvertTitlesets();
+            } catch (...) {
+                AbortCleanup();
+                DiscardOutput(Folder);
+                throw;
+            }
+            if (!Built) DiscardOutput(Folder);
+        }
+    }
+    // Only a folder with title sets and navigation files is a finished DVD.
+    Succeeded = Built;
+    FireFinish();
+    return Succeeded.load();
+}
+
+void AvConverter::DiscardOutput(TOutputFolder& Folder) {
+    std::string Error;
+    if (Folder.RemoveDiscFiles(Error))
+        LogFmt(EVT_INFO, "The files of the unfinished DVD were removed from %s", Folder.Folder());
+    else
+        LogFmt(EVT_ERROR, "%s", Error);
+}
+
+bool AvConverter::ConvertTitlesets() {
     SourceFilesSize = GetSourceFilesSize();
     DoneBytes = 0;
     std::vector<const TVobuCollection*> Finished;
@@ -377,10 +412,7 @@ bool AvConverter::Run() {
             LogFmt(EVT_ERROR, "The DVD structure (IFO and BUP files) could not be written: %s",
                    Error.empty() ? std::string("unknown reason") : Error);
     }
-    // Only a folder with title sets and navigation files is a finished DVD.
-    Succeeded = Built;
-    FireFinish();
-    return Succeeded.load();
+    return Built;
 }
 
 }  // namespace orv

@@ -375,7 +375,9 @@ int AvConverter::EncodeTitleset(int TitlesetNumber) {
         AvCodec.av_packet_unref(Packet.get());
     }
 
-    const bool TrailerOk = Output_->WriteTrailer() >= 0;
+    // Nothing more is written after a failed write, nor for an aborted run, whose files
+    // are thrown away: the VOBUs still held are not written out.
+    const bool TrailerOk = MuxFailed_ || Aborting() || Output_->WriteTrailer() >= 0;
     const bool Produced = CloseStreams();
     CloseOutput();
     if (MuxFailed_ || !TrailerOk) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -163,12 +164,17 @@ std::int64_t TIfo::LoadFromFile(const std::string& FileName) {
 void TIfo::SaveToFile(const std::string& FileName) {
     // Written whole under a temporary name first, so that a failed write never
     // leaves a truncated IFO in place of a good one.
+    // A stale entry of the temporary name (a left-over file or a planted link) is
+    // removed and the file made new, so nothing outside the folder is ever written.
     const std::string Temp = FileName + ".tmp";
     try {
-        TWFileStream File(Temp, fmCreate);
+        UniDeleteFile(Temp);
+        TWFileStream File(Temp, fmCreate | fmNoFollow);
         if (GetSize() > 0) File.WriteBuffer(Ptr(0, GetSize()), GetSize());
-        if (::fdatasync(File.Handle()) != 0)
-            throw std::runtime_error(Format("Cannot write file %s", {Temp}));
+        if (::fdatasync(File.Handle()) != 0) {
+            const int Err = errno;
+            throw std::system_error(Err, std::generic_category(), Format("Cannot write file %s", {Temp}));
+        }
     } catch (...) {
         UniDeleteFile(Temp);
         throw;

@@ -72,9 +72,10 @@ std::unique_ptr<TAvPacketContainer> TAvPacketList::ExtractFirst() {
 class TAvPacketInterleaver::TSpillFile {
 public:
     explicit TSpillFile(const std::string& Name) : Name_(Name) {
-        // A stale entry (a left-over file or a link) is removed, never written through.
+        // A stale entry (a left-over file or a link) is removed, never written through;
+        // the file is then made new, so a link planted in between fails the creation.
         UniDeleteFile(Name_);
-        Stream_ = std::make_unique<TWFileStream>(Name_, fmCreate);
+        Stream_ = std::make_unique<TWFileStream>(Name_, fmCreate | fmNoFollow);
     }
     ~TSpillFile() {
         Stream_.reset();

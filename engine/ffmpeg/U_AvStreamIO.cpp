@@ -1,6 +1,7 @@
 #include "engine/ffmpeg/U_AvStreamIO.h"
 
 #include <new>
+#include <system_error>
 
 namespace orv {
 
@@ -39,6 +40,12 @@ int TAvStreamIO::WriteCallback(void* Opaque, std::uint8_t* Buf, int Size) {
     try {
         std::int64_t n = static_cast<TStream*>(Opaque)->Write(Buf, Size);
         return n == Size ? Size : AVERROR(EIO);
+    } catch (const std::system_error& E) {
+        // The system's reason (a full disk, a file too large) reaches the library's error.
+        const int Code = E.code().value();
+        const std::error_category& Kind = E.code().category();
+        const bool Errno = Kind == std::generic_category() || Kind == std::system_category();
+        return Errno && Code > 0 ? AVERROR(Code) : AVERROR(EIO);
     } catch (...) {
         return AVERROR(EIO);
     }

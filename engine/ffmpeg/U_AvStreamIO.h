@@ -27,7 +27,8 @@ public:
     // The callbacks, also usable on their own. Exceptions of the stream become AVERROR(EIO).
     // Read: the bytes read, AVERROR_EOF at the end.
     static int ReadCallback(void* Opaque, std::uint8_t* Buf, int Size);
-    // Write: the bytes written; a short write is AVERROR(EIO).
+    // Write: the bytes written; a short write is AVERROR(EIO), a write the system refused
+    // (std::system_error of the stream) AVERROR of its error number.
     static int WriteCallback(void* Opaque, std::uint8_t* Buf, int Size);
     // Seek: the new position; AVSEEK_SIZE answers the stream's size.
     static std::int64_t SeekCallback(void* Opaque, std::int64_t Offset, int Whence);

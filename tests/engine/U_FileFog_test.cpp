@@ -227,6 +227,30 @@ TEST(FileSetOutput, FailedWriteRaisesInsteadOfSkippingData) {
     EXPECT_THROW(w->Write(data.data(), 8192), std::runtime_error);
 }
 
+TEST(FileSetOutput, PartsAreNeverWrittenThroughALink) {
+    test::TempDir d;
+    test::WriteFile(d.file("outside.vob"), "precious");
+    // A first part that links to a file elsewhere refuses the stream.
+    fs::create_symlink(d.file("outside.vob"), d.file("p1"));
+    {
+        TFileCluster c;
+        c.AddFile(d.file("p1"), 8);
+        EXPECT_THROW(c.OpenRWStream(), std::runtime_error);
+    }
+    // A later part that links nowhere stops the writing there, creating nothing.
+    fs::remove(d.file("p1"));
+    fs::create_symlink(d.file("made-elsewhere.vob"), d.file("p2"));
+    TFileCluster c;
+    c.AddFile(d.file("p1"), 8);
+    c.AddFile(d.file("p2"), 8);
+    auto w = c.OpenRWStream();
+    EXPECT_THROW(w->Write("0123456789ABCDEF", 16), std::runtime_error);
+    w.reset();
+    EXPECT_EQ(test::ReadFile(d.file("p1")), "01234567");
+    EXPECT_EQ(test::ReadFile(d.file("outside.vob")), "precious");
+    EXPECT_FALSE(fs::exists(d.file("made-elsewhere.vob")));
+}
+
 TEST(FileSetInput, SplitFilmReadsBackByteForByte) {
     test::TempDir d;
     const std::string whole = RandomBytes(300000, 7);

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
 #include <strings.h>
 
 #include "engine/U_SpannedFileStream.h"
@@ -137,6 +139,36 @@ TEST(WFileStream, FailedWriteIsAnError) {
     TWFileStream s("/dev/full", fmOpenWrite);
     char data[4096] = {};
     EXPECT_THROW(s.Write(data, sizeof data), std::runtime_error);
+    // The system's reason goes with it.
+    try {
+        s.Write(data, sizeof data);
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), ENOSPC);
+        EXPECT_EQ(std::string(e.what()), "Error writing /dev/full: No space left on device");
+    }
+}
+
+TEST(WFileStream, NoFollowNeverReachesBeyondALink) {
+    test::TempDir dir;
+    test::WriteFile(dir.file("outside"), "precious");
+    fs::create_symlink(dir.file("outside"), dir.file("link"));
+    fs::create_symlink(dir.file("nowhere"), dir.file("dangling"));
+    test::WriteFile(dir.file("existing"), "kept");
+    struct Case {
+        const char* Name;
+        std::uint32_t Mode;
+    };
+    for (const Case& c : {Case{"link", fmCreate | fmNoFollow}, Case{"link", fmOpenReadWrite | fmNoFollow},
+                          Case{"dangling", fmCreate | fmNoFollow}, Case{"existing", fmCreate | fmNoFollow}}) {
+        EXPECT_THROW(TWFileStream(dir.file(c.Name), c.Mode), std::runtime_error) << c.Name << " " << c.Mode;
+    }
+    EXPECT_EQ(test::ReadFile(dir.file("outside")), "precious");
+    EXPECT_FALSE(fs::exists(dir.file("nowhere")));
+    EXPECT_EQ(test::ReadFile(dir.file("existing")), "kept");
+    // A new name is made.
+    TWFileStream made(dir.file("new"), fmCreate | fmNoFollow);
+    made.WriteBuffer("n", 1);
+    EXPECT_EQ(made.GetSize(), 1);
 }
 
 TEST(WFileStream, FifoIsRefused) {

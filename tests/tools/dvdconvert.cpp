@@ -7,8 +7,9 @@
 // one title, whichever of them is named. Every input is opened and checked before the
 // output folder is made. Everything else keeps the driver's defaults. The driver runs on its worker thread; its start and
 // finish events run directly on the worker (no main-thread queue here), the main thread
-// waits for the finish event. Ctrl-C aborts the run. Exit code 0 when the folder was
-// written, 1 when the conversion failed, 2 on bad arguments.
+// waits for the finish event. Ctrl-C or SIGTERM aborts the run and removes its files.
+// Exit code 0 when the folder was written, 1 when the conversion failed (also when
+// another run holds the folder), 2 on bad arguments, 130 after an interruption.
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,6 +138,17 @@ std::optional<TArguments> ParseArguments(int Argc, char** Argv) {
 
 std::atomic<bool> Interrupted{false};
 void OnInterrupt(int) { Interrupted = true; }
+
+// Ctrl-C and SIGTERM abort the run, which removes its files; a second one ends the
+// program at once (the folder is then no disc either: its IFO files went first).
+void CatchInterrupts() {
+    struct sigaction A {};
+    A.sa_handler = OnInterrupt;
+    sigemptyset(&A.sa_mask);
+    A.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigaction(SIGINT, &A, nullptr);
+    sigaction(SIGTERM, &A, nullptr);
+}
 
 const char* SeverityWord(TSeverity S) {
     switch (S) {
@@ -337,8 +349,7 @@ int Main(int Argc, char** Argv) {
         return 1;
     }
 
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    CatchInterrupts();
     C.StartThread();
     {
         std::unique_lock<std::mutex> L(FinishMutex);
@@ -354,6 +365,10 @@ int Main(int Argc, char** Argv) {
     }
     C.WaitForWorker();
     const bool Ok = C.Succeeded.load();
+    if (!Ok && Interrupted) {
+        Print("interrupted");
+        return 130;
+    }
     Print(Ok ? "DVD-Video folder written: " + (Out / "VIDEO_TS").string() : std::string("Conversion failed"));
     return Ok ? 0 : 1;
 }

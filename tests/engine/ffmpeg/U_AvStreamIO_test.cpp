@@ -1,9 +1,12 @@
 // The library's byte I/O over the program's streams.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <stdexcept>
 #include <string>
 
+#include "engine/U_FileFog.h"
 #include "engine/ffmpeg/U_AvStreamIO.h"
 #include "tests/engine/ffmpeg/AvTestSupport.h"
 
@@ -51,6 +54,21 @@ TEST(AvStreamIO, FailuresOfTheStreamBecomeErrorCodes) {
     EXPECT_EQ(TAvStreamIO::SeekCallback(&f, 0, SEEK_SET), AVERROR(EIO));
     ShortWriteStream s;
     EXPECT_EQ(TAvStreamIO::WriteCallback(&s, buf, 4), AVERROR(EIO));
+}
+
+TEST(AvStreamIO, RefusedWriteKeepsTheSystemsReason) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(test::EnsureAvLoaded());
+    // The VOB parts' path: a file set written through the library's byte I/O.
+    TFileCluster Parts;
+    Parts.AddFile("/dev/full", 1 << 20);
+    auto Out = Parts.OpenRWStream();
+    std::uint8_t buf[4096] = {};
+    EXPECT_EQ(TAvStreamIO::WriteCallback(Out.get(), buf, sizeof buf), AVERROR(ENOSPC));
+    TAvStreamIO w(*Out, true, AvOutputBufferSize);
+    AvFormat.avio_write(w.Context(), buf, sizeof buf);
+    AvFormat.avio_flush(w.Context());
+    EXPECT_EQ(AvErrorText(w.Context()->error), "No space left on device");
 }
 
 TEST(AvStreamIO, ReaderAndWriterContexts) {

@@ -55,6 +55,12 @@ protected:
             if (E.path().extension() == ".IFO" || E.path().extension() == ".BUP") return true;
         return false;
     }
+    // What is left in the output folder, by name.
+    std::vector<std::string> FolderFiles() const {
+        std::vector<std::string> Names;
+        for (const auto& E : fs::directory_iterator(Dir.str() + "VIDEO_TS")) Names.push_back(E.path().filename());
+        return Names;
+    }
 
     test::TempDir Dir;
     TRecorder Rec;
@@ -88,7 +94,7 @@ TEST_F(RunControl, PauseHaltsAndResumeFinishes) {
     EXPECT_TRUE(fs::exists(Dir.str() + "VIDEO_TS/VIDEO_TS.IFO"));
 }
 
-TEST_F(RunControl, AbortEndsTheRunWithoutNavigationFiles) {
+TEST_F(RunControl, AbortEndsTheRunLeavingNoneOfItsFiles) {
     AddClip(*Conv, Clip("long.mkv"));
     AbortAt = 10;
     EXPECT_FALSE(RunOnWorker(*Conv));
@@ -98,10 +104,8 @@ TEST_F(RunControl, AbortEndsTheRunWithoutNavigationFiles) {
     EXPECT_EQ(Rec.Finishes, 1);
     // Stopped at the next packet: far fewer than the 200 frames of the clip.
     EXPECT_LT(Rec.Frames.load(), 100);
-    EXPECT_FALSE(AnyIfo());
-    // The trailer was written: what was encoded is a readable VOB.
-    EXPECT_TRUE(fs::exists(Dir.str() + "VIDEO_TS/VTS_01_1.VOB"));
-    EXPECT_EQ(DecodeErrors(Dir.str() + "VIDEO_TS/VTS_01_1.VOB"), "");
+    // No IFO, no partial VOB, no temporary file, no lock.
+    EXPECT_EQ(FolderFiles(), std::vector<std::string>{}) << Rec.All();
 }
 
 TEST_F(RunControl, AbortReleasesAPausedWorker) {
@@ -117,16 +121,16 @@ TEST_F(RunControl, AbortReleasesAPausedWorker) {
     EXPECT_FALSE(AnyIfo());
 }
 
-TEST_F(RunControl, AbortInTheSecondTitleSetKeepsTheFirstVobsOnly) {
+TEST_F(RunControl, AbortInTheSecondTitleSetRemovesTheFirstTitleSetToo) {
     AddClip(*Conv, Clip("pal.mkv"), "one");
     AddClip(*Conv, Clip("pal.mkv"), "two");
     Conv->OnTitleset = [this](TObject*, int N) {
         if (N == 2) Conv->Abort();
     };
     EXPECT_FALSE(RunOnWorker(*Conv));
-    EXPECT_TRUE(fs::exists(Dir.str() + "VIDEO_TS/VTS_01_1.VOB"));
-    EXPECT_GT(fs::file_size(Dir.str() + "VIDEO_TS/VTS_01_1.VOB"), 0u);
-    EXPECT_FALSE(AnyIfo());
+    // The first title set was complete, but without navigation files it is no disc.
+    EXPECT_TRUE(Rec.Has("I Generated duration")) << Rec.All();
+    EXPECT_EQ(FolderFiles(), std::vector<std::string>{}) << Rec.All();
     EXPECT_EQ(Rec.Finishes, 1);
 }
 

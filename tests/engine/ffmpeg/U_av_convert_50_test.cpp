@@ -274,7 +274,7 @@ TEST_F(Conversion, OutputFolderThatCannotBeCreatedFailsTheRun) {
     fs::remove_all(Dir.str() + "VIDEO_TS");
     test::WriteFile(Dir.str() + "VIDEO_TS", "not a folder");
     EXPECT_FALSE(RunOnWorker(*Conv));
-    EXPECT_TRUE(Rec.HasErrorOrWarning("VTS_01_1.VOB")) << Rec.All();
+    EXPECT_TRUE(Rec.Has("E Cannot create the output folder " + Dir.str() + "VIDEO_TS/: Not a directory")) << Rec.All();
     EXPECT_EQ(Rec.Finishes, 1);
 }
 

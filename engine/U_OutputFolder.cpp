@@ -1,0 +1,170 @@
+#include "engine/U_OutputFolder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "engine/U_Format.h"
+#include "engine/U_UnicodeUtils.h"
+
+namespace orv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Upper(std::string S) {
+    std::transform(S.begin(), S.end(), S.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return S;
+}
+
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+// "VTS_nn_k" followed by Ext (upper case), nn from 01 to 99, k a digit; the part digit.
+bool TitleSetName(const std::string& N, const std::string& Ext, char& Part) {
+    if (N.size() != 8 + Ext.size() || N.compare(0, 4, "VTS_") != 0 || N[6] != '_') return false;
+    if (!Digit(N[4]) || !Digit(N[5]) || (N[4] == '0' && N[5] == '0') || !Digit(N[7])) return false;
+    Part = N[7];
+    return N.compare(8, std::string::npos, Ext) == 0;
+}
+
+bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+
+std::string SystemText(int Err) { return std::generic_category().message(Err); }
+
+// The names of the run's files in the folder, navigation files first; entries that are
+// folders are left alone.
+std::vector<std::string> RunFiles(const std::string& Folder, std::string& Error) {
+    std::vector<std::string> Navigation, Others;
+    std::error_code Ec;
+    for (fs::directory_iterator It(Folder, Ec), End; !Ec && It != End; It.increment(Ec)) {
+        const std::string Name = It->path().filename().string();
+        std::error_code TypeEc;
+        if (It->symlink_status(TypeEc).type() == fs::file_type::directory) continue;
+        if (IsNavigationFileName(Name))
+            Navigation.push_back(Name);
+        else if (IsVideoObjectFileName(Name) || IsRunTemporaryFileName(Name))
+            Others.push_back(Name);
+    }
+    if (Ec) Error = Format("Cannot read the output folder %s: %s", {Folder, Ec.message()});
+    Navigation.insert(Navigation.end(), Others.begin(), Others.end());
+    return Navigation;
+}
+
+}  // namespace
+
+bool IsNavigationFileName(const std::string& Name) {
+    const std::string N = Upper(Name);
+    if (N == "VIDEO_TS.IFO" || N == "VIDEO_TS.BUP") return true;
+    char Part = 0;
+    return (TitleSetName(N, ".IFO", Part) || TitleSetName(N, ".BUP", Part)) && Part == '0';
+}
+
+bool IsVideoObjectFileName(const std::string& Name) {
+    const std::string N = Upper(Name);
+    char Part = 0;
+    return N == "VIDEO_TS.VOB" || TitleSetName(N, ".VOB", Part);
+}
+
+bool IsRunTemporaryFileName(const std::string& Name) {
+    const std::string N = Upper(Name);
+    if (N == "MUXER.TMP") return true;
+    return N.size() > 4 && N.compare(N.size() - 4, 4, ".TMP") == 0 && IsNavigationFileName(N.substr(0, N.size() - 4));
+}
+
+std::string TOutputFolder::LockPath() const { return Folder_ + OutputFolderLockName; }
+
+bool TOutputFolder::Claim(const std::string& Folder, std::string& Error) {
+    Release();
+    Error.clear();
+    if (Folder.empty()) {
+        Error = "No output folder was given";
+        return false;
+    }
+    Folder_ = UniIncludeTrailingBackslash(Folder);
+    if (!UniForceDirectories(Folder_) || !UniDirectoryExists(Folder_)) {
+        const int Err = UniFileExists(UniExcludeTrailingBackslash(Folder_)) ? ENOTDIR : errno;
+        Error = Format("Cannot create the output folder %s: %s", {Folder_, SystemText(Err)});
+        return false;
+    }
+
+    // The lock file may be removed by the run releasing it between our opening and our
+    // lock; a lock on a file that no longer has the name is no lock, so try again.
+    const std::string Path = LockPath();
+    for (int Attempt = 0; Attempt < 16 && Fd_ < 0; ++Attempt) {
+        int Fd;
+        do {
+            Fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        } while (Fd < 0 && errno == EINTR);
+        if (Fd < 0) {
+            Error = Format("Cannot lock the output folder %s: %s", {Folder_, SystemText(errno)});
+            return false;
+        }
+        int R;
+        do {
+            R = ::flock(Fd, LOCK_EX | LOCK_NB);
+        } while (R != 0 && errno == EINTR);
+        if (R != 0) {
+            const int Err = errno;
+            ::close(Fd);
+            Error = Err == EWOULDBLOCK ? Format("%s: output folder in use", {Folder_})
+                                       : Format("Cannot lock the output folder %s: %s", {Folder_, SystemText(Err)});
+            return false;
+        }
+        struct stat Held {}, Named {};
+        if (::fstat(Fd, &Held) == 0 && ::lstat(Path.c_str(), &Named) == 0 && SameFile(Held, Named))
+            Fd_ = Fd;
+        else
+            ::close(Fd);
+    }
+    if (Fd_ < 0) {
+        Error = Format("%s: output folder in use", {Folder_});
+        return false;
+    }
+
+    // An earlier disc goes before anything is written: a folder holding new VOB files
+    // beside old IFO files would be taken for a disc that is not there.
+    if (!RemoveDiscFiles(Error)) {
+        Release();
+        return false;
+    }
+    return true;
+}
+
+bool TOutputFolder::RemoveDiscFiles(std::string& Error) {
+    Error.clear();
+    if (Folder_.empty()) return true;
+    const std::vector<std::string> Names = RunFiles(Folder_, Error);
+    bool Ok = Error.empty();
+    for (const std::string& Name : Names) {
+        const std::string Path = Folder_ + Name;
+        if (::unlink(Path.c_str()) == 0 || errno == ENOENT) continue;
+        const int Err = errno;
+        if (Ok) Error = Format("Cannot remove %s: %s", {Path, SystemText(Err)});
+        Ok = false;
+    }
+    return Ok;
+}
+
+void TOutputFolder::Release() {
+    if (Fd_ < 0) return;
+    // The name goes first, while the lock is still held, so that nobody locks a file
+    // that is about to lose its name.
+    const std::string Path = LockPath();
+    struct stat Held {}, Named {};
+    if (::fstat(Fd_, &Held) == 0 && ::lstat(Path.c_str(), &Named) == 0 && SameFile(Held, Named))
+        ::unlink(Path.c_str());
+    ::close(Fd_);
+    Fd_ = -1;
+}
+
+}  // namespace orv

@@ -1,0 +1,53 @@
+// The DVD-Video folder a conversion writes into, held by one run for its whole life.
+//
+// A run claims the folder through a lock file (flock) that stays locked until the run
+// releases it, however it ends; a second run into the same folder is refused at once.
+// Claiming also removes what an earlier disc left there: its IFO and BUP files first,
+// so the folder stops being a disc before any VOB is touched, then its VOB files and
+// the temporary files of an interrupted run. Files of other names are never touched.
+#pragma once
+
+#include <string>
+
+namespace orv {
+
+// The lock file's name inside the folder; it exists only while a run holds the folder
+// (or after a run was killed, when it is taken over by the next run).
+inline constexpr const char* OutputFolderLockName = ".Orvandel.lock";
+
+// Names (in any case) of the files a run writes into the folder.
+// IFO and BUP files: VIDEO_TS.IFO/BUP, VTS_nn_0.IFO/BUP.
+bool IsNavigationFileName(const std::string& Name);
+// VOB files: VIDEO_TS.VOB, VTS_nn_k.VOB (k 0 to 9).
+bool IsVideoObjectFileName(const std::string& Name);
+// Temporary files: "Muxer.Tmp" and an IFO or BUP name followed by ".tmp".
+bool IsRunTemporaryFileName(const std::string& Name);
+
+class TOutputFolder {
+public:
+    TOutputFolder() = default;
+    ~TOutputFolder() { Release(); }
+    TOutputFolder(const TOutputFolder&) = delete;
+    TOutputFolder& operator=(const TOutputFolder&) = delete;
+
+    // Creates the folder when missing, locks it and removes the files of an earlier
+    // disc. False with the reason in Error; "output folder in use" when another run
+    // holds it. Nothing is removed from a folder that could not be locked.
+    bool Claim(const std::string& Folder, std::string& Error);
+    // Removes every file of the run's names (IFO and BUP files first, then VOB and
+    // temporary files). False with the first failure in Error; the others are still tried.
+    bool RemoveDiscFiles(std::string& Error);
+    // Unlocks the folder and removes the lock file.
+    void Release();
+
+    bool Claimed() const { return Fd_ >= 0; }
+    const std::string& Folder() const { return Folder_; }
+
+private:
+    std::string LockPath() const;
+
+    std::string Folder_;  // with a trailing '/'
+    int Fd_ = -1;
+};
+
+}  // namespace orv

@@ -1,0 +1,196 @@
+// The output folder over a run's whole life: a second run into it is refused while the
+// first holds it, an earlier disc in it is gone before anything is written (so a run
+// that fails leaves no disc behind, only the user's own files), and links planted in it
+// under the names of the run's temporary files are never written through.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/U_OutputFolder.h"
+#include "tests/engine/dvd/E2E_Support.h"
+#include "tests/engine/dvd/U_IFO_TestSupport.h"
+#include "tests/support/TempDir.h"
+
+using namespace orv;
+using namespace orv::e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef ORV_DVDCONVERT
+const std::string ToolPath = ORV_DVDCONVERT;
+#else
+const std::string ToolPath;
+#endif
+
+std::vector<std::string> Entries(const std::string& Folder) {
+    std::vector<std::string> Names;
+    for (const auto& E : fs::directory_iterator(Folder)) Names.push_back(E.path().filename().string());
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
+
+// True when libdvdread opens the folder's video manager: the folder is taken for a disc.
+bool TakenForADisc(const std::string& Root) {
+    bool Open = false;
+    DvdreadComplaints(Root, 0, &Open);
+    return Open;
+}
+
+// A disc of two titles in its own folder, with a file of the user's beside it.
+class OldDisc {
+public:
+    OldDisc() {
+        Conv.AddInput(*Conv.AddTitle("one"), Clip("pal.mkv"));
+        Conv.AddInput(*Conv.AddTitle("two"), Clip("pal.mkv"));
+        Made = Conv.Run();
+        test::WriteFile(Conv.VideoTs() + "notes.txt", "mine");
+    }
+    TConversion Conv;
+    bool Made = false;
+};
+
+TEST(OutputFolderOfARun, SecondRunIsRefusedWhileTheFirstHoldsTheFolder) {
+    TConversion First;
+    First.AddInput(*First.AddTitle("long"), Clip("long.mkv"));
+    First.Start(20);
+    First.WaitHeld();
+    ASSERT_EQ(First.Frames(), 20) << First.Log();
+
+    TConversion Second;
+    Second.Driver().OutputFiles.SetPath(First.VideoTs());
+    Second.AddInput(*Second.AddTitle("pal"), Clip("pal.mkv"));
+    EXPECT_FALSE(Second.Run());
+    EXPECT_NE(Second.Log().find("E " + First.VideoTs() + ": output folder in use"), std::string::npos)
+        << Second.Log();
+    EXPECT_EQ(Second.Frames(), 0);
+    EXPECT_EQ(Second.Finishes(), 1);
+
+    First.Release();
+    First.WaitFinished();
+    ASSERT_TRUE(First.Driver().Succeeded.load()) << First.Log();
+    // The folder holds the first run's disc, every sector of its VOB where its IFO says.
+    bool AllOpen = false;
+    EXPECT_EQ(DvdreadComplaints(First.Root(), 1, &AllOpen), "");
+    EXPECT_TRUE(AllOpen);
+    TNavPlay Play = PlayFromFirstPlay(First.Root());
+    EXPECT_EQ(Play.Error, "");
+    EXPECT_EQ(Play.TitleSectors[1], VobSectors(First.VideoTs(), 1));
+    EXPECT_EQ(Entries(First.VideoTs()), (std::vector<std::string>{"VIDEO_TS.BUP", "VIDEO_TS.IFO", "VTS_01_0.BUP",
+                                                                   "VTS_01_0.IFO", "VTS_01_1.VOB"}));
+}
+
+TEST(OutputFolderOfARun, DvdconvertIsRefusedWhileAnotherProgramHoldsTheFolder) {
+    if (ToolPath.empty()) GTEST_SKIP() << "dvdconvert is not built";
+    OldDisc Old;
+    ASSERT_TRUE(Old.Made) << Old.Conv.Log();
+    const std::vector<std::string> Before = Entries(Old.Conv.VideoTs());
+    {
+        const int Fd = ::open((Old.Conv.VideoTs() + OutputFolderLockName).c_str(), O_RDWR | O_CREAT, 0644);
+        ASSERT_GE(Fd, 0);
+        ASSERT_EQ(::flock(Fd, LOCK_EX | LOCK_NB), 0);
+        const test::TToolResult R = test::RunTool({ToolPath, "-o", Old.Conv.Root(), Clip("pal.mkv")});
+        ::close(Fd);
+        EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
+        EXPECT_NE(R.Out.find("output folder in use"), std::string::npos) << R.Out << R.Err;
+        EXPECT_EQ(R.Out.find("Encoding frame"), std::string::npos) << R.Out;
+    }
+    // The old disc was left as it was.
+    std::vector<std::string> Expected = Before;
+    Expected.insert(Expected.begin(), OutputFolderLockName);
+    EXPECT_EQ(Entries(Old.Conv.VideoTs()), Expected);
+    std::string Error;
+    EXPECT_EQ(LsdvdTitles(Old.Conv.Root(), &Error).size(), 2u) << Error;
+
+    // Once the folder is free the tool writes its disc, and gives the folder back.
+    const test::TToolResult R = test::RunTool({ToolPath, "-o", Old.Conv.Root(), Clip("pal.mkv")});
+    EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+    EXPECT_FALSE(fs::exists(Old.Conv.VideoTs() + OutputFolderLockName));
+}
+
+// A run that makes no DVD over an earlier disc: aborted in its first title, or after
+// its first title set was complete.
+class FailedRunOverAnOldDisc : public ::testing::TestWithParam<int> {};
+
+TEST_P(FailedRunOverAnOldDisc, LeavesNoDiscButTheUsersFiles) {
+    const int AbortInTitle = GetParam();
+    OldDisc Old;
+    ASSERT_TRUE(Old.Made) << Old.Conv.Log();
+    ASSERT_TRUE(TakenForADisc(Old.Conv.Root()));
+
+    TConversion New;
+    AvConverter& C = New.Driver();
+    C.OutputFiles.SetPath(Old.Conv.VideoTs());
+    New.AddInput(*New.AddTitle("first"), Clip("long.mkv"));
+    New.AddInput(*New.AddTitle("second"), Clip("pal.mkv"));
+    if (AbortInTitle == 1) {
+        // Aborted while writing: its title was partly written over the old one's VOB.
+        New.Start(20);
+        New.WaitHeld();
+        C.Abort();
+        New.Release();
+        New.WaitFinished();
+    } else {
+        C.OnTitleset = [&C](TObject*, int N) {
+            if (N == 2) C.Abort();
+        };
+        New.Run();
+    }
+    EXPECT_FALSE(C.Succeeded.load()) << New.Log();
+
+    std::string Error;
+    EXPECT_TRUE(LsdvdTitles(Old.Conv.Root(), &Error).empty());
+    EXPECT_NE(Error, "");
+    EXPECT_FALSE(TakenForADisc(Old.Conv.Root()));
+    EXPECT_EQ(Entries(Old.Conv.VideoTs()), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(test::ReadFile(Old.Conv.VideoTs() + "notes.txt"), "mine");
+}
+
+INSTANTIATE_TEST_SUITE_P(Aborts, FailedRunOverAnOldDisc, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& I) {
+                             return I.param == 1 ? std::string("InTheFirstTitle") : std::string("AtTheSecondTitle");
+                         });
+
+TEST(OutputFolderOfARun, ShorterDiscReplacesAnOldOneWhole) {
+    OldDisc Old;
+    ASSERT_TRUE(Old.Made) << Old.Conv.Log();
+    TConversion New;
+    New.Driver().OutputFiles.SetPath(Old.Conv.VideoTs());
+    New.AddInput(*New.AddTitle("only"), Clip("ntsc.mkv"));
+    ASSERT_TRUE(New.Run()) << New.Log();
+    EXPECT_EQ(Entries(Old.Conv.VideoTs()), (std::vector<std::string>{"VIDEO_TS.BUP", "VIDEO_TS.IFO", "VTS_01_0.BUP",
+                                                                       "VTS_01_0.IFO", "VTS_01_1.VOB", "notes.txt"}));
+    std::string Error;
+    const auto Titles = LsdvdTitles(Old.Conv.Root(), &Error);
+    ASSERT_EQ(Titles.size(), 1u) << Error;
+    EXPECT_EQ(LsdvdValue(Titles[0], "format"), "NTSC");
+    EXPECT_EQ(DvdreadComplaints(Old.Conv.Root(), 1), "");
+}
+
+TEST(OutputFolderOfARun, LinksPlantedUnderTemporaryNamesAreNeverWrittenThrough) {
+    TConversion Conv;
+    Conv.AddInput(*Conv.AddTitle("pal"), Clip("pal.mkv"));
+    const test::TempDir Elsewhere;
+    const std::vector<std::string> Names = {"Muxer.Tmp", "VTS_01_0.IFO.tmp", "VTS_01_0.BUP.tmp", "VIDEO_TS.IFO.tmp",
+                                            "VIDEO_TS.BUP.tmp"};
+    for (const std::string& N : Names) test::WriteFile(Elsewhere.file(N), "precious " + N);
+    // Planted once the run holds the folder, before any of these files is made.
+    Conv.Driver().OnTitleset = [&](TObject*, int) {
+        for (const std::string& N : Names) fs::create_symlink(Elsewhere.file(N), Conv.VideoTs() + N);
+    };
+    ASSERT_TRUE(Conv.Run()) << Conv.Log();
+    for (const std::string& N : Names) {
+        EXPECT_TRUE(test::ReadFile(Elsewhere.file(N)) == "precious " + N) << N << " was written through";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Conv.VideoTs() + N))) << N;
+    }
+    EXPECT_EQ(DvdreadComplaints(Conv.Root(), 1), "");
+}
+
+}  // namespace
