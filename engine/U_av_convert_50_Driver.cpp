@@ -234,6 +234,8 @@ namespace {
 void DriverLogHook(void* Context, int Level, const char* Fmt, va_list Args) {
     AvConverter* Driver = LoggingDriver.load();
     if (!Driver || !Fmt || Level > AvUtil.av_log_get_level()) return;
+    // Nothing is formatted for a debug message that goes nowhere.
+    if (Level >= AV_LOG_DEBUG && !DebugOutputActive()) return;
     char Buffer[EngineMessageLimit + 1];
     va_list Copy;
     va_copy(Copy, Args);
@@ -247,6 +249,25 @@ void DriverLogHook(void* Context, int Level, const char* Fmt, va_list Args) {
     }
     Driver->EngineMessage(Buffer);
 }
+
+// For the length of a run with engine logging on, the driver's hook is the library's:
+// inputs opened meanwhile (probes while an output is set up) leave it in place.
+class TRunLogRoute {
+public:
+    explicit TRunLogRoute(const AvConverter* Driver) : Held_(AvUtilLoaded() && LoggingDriver.load() == Driver) {
+        if (!Held_) return;
+        SetLibraryLogRoute(&DriverLogHook);
+        AvUtil.av_log_set_callback(&DriverLogHook);
+    }
+    ~TRunLogRoute() {
+        if (Held_ && LibraryLogRoute() == &DriverLogHook) SetLibraryLogRoute(nullptr);
+    }
+    TRunLogRoute(const TRunLogRoute&) = delete;
+    TRunLogRoute& operator=(const TRunLogRoute&) = delete;
+
+private:
+    bool Held_;
+};
 
 }  // namespace
 
@@ -263,9 +284,13 @@ void AvConverter::SetEngineLogging(bool On) {
     if (On) {
         LoggingDriver = this;
         AvUtil.av_log_set_callback(&DriverLogHook);
+        if (Running.load()) SetLibraryLogRoute(&DriverLogHook);
     } else {
         AvConverter* Self = this;
-        if (LoggingDriver.compare_exchange_strong(Self, nullptr)) AvUtil.av_log_set_callback(nullptr);
+        if (LoggingDriver.compare_exchange_strong(Self, nullptr)) {
+            if (LibraryLogRoute() == &DriverLogHook) SetLibraryLogRoute(nullptr);
+            AvUtil.av_log_set_callback(nullptr);
+        }
     }
 }
 
@@ -289,6 +314,7 @@ void AvConverter::AbortCleanup() {
 
 bool AvConverter::Run() {
     if (Running.load()) return false;
+    const TRunLogRoute LogRoute(this);
     FireStart();
     Succeeded = false;
     // A worker's run had its abort flag cleared when it was started, so an abort

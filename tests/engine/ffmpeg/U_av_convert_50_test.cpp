@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -407,6 +408,31 @@ TEST_F(Conversion, StatusLineIsTranslatedAndPreviewFollowsTheSwitch) {
     EXPECT_EQ(Rec.Status.back().rfind("Bild ", 0), 0u) << Rec.Status.back();
     EXPECT_EQ(Previews.load(), static_cast<int>(Rec.Status.size()));
     EXPECT_TRUE(PreviewSize.load());
+}
+
+// The convert action's order: engine logging first, then the inputs (each opening
+// installs the inputs' own hook), then the run, whose hook must be the driver's.
+TEST_F(Conversion, EngineLoggingSwitchedOnBeforeTheInputsStillReachesTheLog) {
+    Conv->SetEngineLogging(true);
+    AddClip(*Conv, Clip("pal.mkv"));
+    AddClip(*Conv, Clip("ac3.mkv"), "second");
+    Conv->OnStatusText = [](TObject*, const std::string&) { AvLog(nullptr, AV_LOG_WARNING, "engine says hello\n"); };
+    ASSERT_TRUE(RunOnWorker(*Conv)) << Rec.All();
+    Conv->SetEngineLogging(false);
+    EXPECT_TRUE(Rec.Has("ENGINE: engine says hello")) << Rec.All();
+    // Inputs opened after the run take the library's messages to their own hook again.
+    std::vector<std::string> Debug;
+    SetDebugOutputSink([&](std::string_view T) { Debug.emplace_back(T); });
+    TAv_input_file In;
+    TFileCluster Files;
+    test::MakeCluster(Files, Clip("pal.mkv"));
+    In.SetFiles(Files);
+    ASSERT_TRUE(In.Open());
+    AvLog(nullptr, AV_LOG_WARNING, "to the debugger\n");
+    SetDebugOutputSink(nullptr);
+    TAv_input_file::SetLibraryLogging(false);
+    EXPECT_NE(std::find(Debug.begin(), Debug.end(), "to the debugger\n"), Debug.end());
+    EXPECT_FALSE(Rec.Has("to the debugger"));
 }
 
 TEST_F(Conversion, EngineMessagesReachTheLogWhileTheWorkerRuns) {
