@@ -91,6 +91,8 @@ TEST_F(Conversion, PalClipBecomesADvdTitleSet) {
     EXPECT_TRUE(fs::exists(Ifo("VTS_01_0.IFO")));
     EXPECT_TRUE(fs::exists(Ifo("VTS_01_0.BUP")));
     EXPECT_FALSE(fs::exists(Ifo("Muxer.Tmp")));
+    // Every encoder option given by name was taken.
+    EXPECT_FALSE(Rec.Has("encoder option")) << Rec.All();
 }
 
 TEST_F(Conversion, PicturesAreStampedInDisplayOrder) {
