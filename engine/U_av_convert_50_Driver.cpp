@@ -368,6 +368,10 @@ bool AvConverter::Run() {
             LogFmt(EVT_WARNING, "P-SDT buffer overflow %d times, %d bytes peak", V.OverflowCount, V.OverflowPeak);
         if (V.UnderflowCount > 0)
             LogFmt(EVT_WARNING, "P-SDT buffer Underflow %d times, %d bytes peak", V.UnderflowCount, V.UnderflowPeak);
+        if (V.OutOfRangeStamps > 0)
+            LogFmt(EVT_WARNING,
+                   "Title set %d: %d time stamps lay outside the 33-bit range of the DVD clock and were written modulo 2^33",
+                   n, V.OutOfRangeStamps);
         Finished.push_back(&V);
 
         ReportSubtitleFilesUsed(Ts);
