@@ -224,4 +224,11 @@ int EncodedAudioChannels(int SourceChannels, AVCodecID SourceCodec) {
     return std::min(C, MaxDvdAudioChannels);
 }
 
+std::int64_t WrittenAudioBitRate(AVCodecID Codec, int SampleRate, std::int64_t BitRate, int Channels) {
+    if (Codec == AV_CODEC_ID_AC3 && Ac3CopyLegal(SampleRate, BitRate, Channels)) return BitRate;
+    if (Codec == AV_CODEC_ID_DTS && SampleRate == 48000 && Channels >= 1 && Channels <= MaxDvdAudioChannels)
+        return std::max<std::int64_t>(0, BitRate);
+    return Ac3BitRateFor(EncodedAudioChannels(Channels, Codec));
+}
+
 }  // namespace orv

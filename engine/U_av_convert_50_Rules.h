@@ -170,4 +170,11 @@ inline std::int64_t Ac3BitRateFor(int Channels) { return Channels <= 2 ? 192000 
 // a mono AAC source counts as stereo.
 int EncodedAudioChannels(int SourceChannels, AVCodecID SourceCodec);
 
+// Bit/s an audio stream takes on the disc: its own rate when it is carried as it is,
+// else the rate of the AC-3 it is encoded to. AC-3 follows Ac3CopyLegal. A DTS stream's
+// frame size is not known before its first frame is read, so one at 48 kHz with at most
+// 6 channels counts at its own rate (more than what it takes when it turns out to be
+// re-encoded, never less).
+std::int64_t WrittenAudioBitRate(AVCodecID Codec, int SampleRate, std::int64_t BitRate, int Channels);
+
 }  // namespace orv

@@ -371,6 +371,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConvAc3Copy,
                                            CopyCase{"UnknownRate", 48000, 0, 2, false}),
                          [](const auto& I) { return std::string(I.param.Label); });
 
+// The audio budget counts what is written: re-encoded AC-3 and DTS at the AC-3 rate.
+TEST(ConvAudioBudget, RateAsWritten) {
+    struct C {
+        const char* Label;
+        AVCodecID Codec;
+        int Rate;
+        std::int64_t BitRate;
+        int Channels;
+        std::int64_t Written;
+    } cases[] = {{"CarriedAc3", AV_CODEC_ID_AC3, 48000, 192000, 2, 192000},
+                 {"Ac3Above448", AV_CODEC_ID_AC3, 48000, 640000, 6, 448000},
+                 {"Ac3At44100", AV_CODEC_ID_AC3, 44100, 448000, 2, 192000},
+                 {"Ac3WithoutRate", AV_CODEC_ID_AC3, 48000, 0, 6, 448000},
+                 {"CarriedDts", AV_CODEC_ID_DTS, 48000, 1509750, 6, 1509750},
+                 {"DtsAt44100", AV_CODEC_ID_DTS, 44100, 1411200, 6, 448000},
+                 {"DtsSevenChannels", AV_CODEC_ID_DTS, 48000, 1509750, 7, 448000},
+                 {"Mp2Stereo", AV_CODEC_ID_MP2, 48000, 384000, 2, 192000},
+                 {"MonoAac", AV_CODEC_ID_AAC, 44100, 64000, 1, 192000},
+                 {"EightChannelFlac", AV_CODEC_ID_FLAC, 48000, 0, 8, 448000}};
+    for (const C& c : cases)
+        EXPECT_EQ(WrittenAudioBitRate(c.Codec, c.Rate, c.BitRate, c.Channels), c.Written) << c.Label;
+}
+
 TEST(ConvDtsCopy, FrameSizeDecides) {
     EXPECT_TRUE(DtsCopyLegal(48000, 6, 1006));
     EXPECT_TRUE(DtsCopyLegal(48000, 6, 2012));

@@ -188,6 +188,11 @@ TEST_P(AudioRoute, CarriedOnlyWhenDvdLegal) {
     EXPECT_TRUE(Rec.Has(c.LogPart)) << Rec.All();
     EXPECT_EQ(DecodeErrors(Vob()), "");
     EXPECT_NEAR(DecodedSeconds(Vob(), "a"), c.Seconds, 0.1);
+    // The budget counts the audio at the rate it is written with.
+    const Tav_titleset& Ts = Conv->Titlesets[0];
+    EXPECT_EQ(std::to_string(Ts.AudioBitRate()), c.BitRate);
+    const std::int64_t Ms = Ts.InputFiles[0].GetDuration() / 1000;
+    EXPECT_EQ(Conv->GetAudioSize(), Ms * std::stoll(c.BitRate) / 1000 / 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
