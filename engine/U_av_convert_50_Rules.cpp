@@ -164,6 +164,12 @@ int PicturesToOutput(bool TimeAdvanced, double V, std::int64_t Duplicated, std::
     return 1;
 }
 
+int FirstPicturesToOutput(double V) {
+    if (!(V > 0)) return 1;
+    const double Capped = std::min(V, static_cast<double>(MaxPictureRepeats - 1));
+    return 1 + static_cast<int>(RoundHalfEven(Capped));
+}
+
 TPictureClock PictureClock(std::int64_t PresentationUs, std::int64_t FirstTime, std::int64_t Offset,
                            std::int64_t LastTime) {
     TPictureClock C;

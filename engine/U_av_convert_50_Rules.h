@@ -127,6 +127,12 @@ inline constexpr int MaxPictureRepeats = 1000;
 // v = (current time + sync delay) / frame period - pictures output so far: 0 below the
 // lower threshold, round(v) from the upper one, 1 otherwise.
 int PicturesToOutput(bool TimeAdvanced, double V, std::int64_t Duplicated, std::int64_t Dropped);
+// The same for a stream's first picture, V frame periods after the start of the
+// title's earliest stream: the slots before it are filled with it, as a gap later in
+// the stream is filled, so it is shown at its own time: 1 + round(V) pictures (at most
+// MaxPictureRepeats), one for a start less than half a frame late. A gap of a single
+// frame at the start (common in AVI) would otherwise put every picture a frame early.
+int FirstPicturesToOutput(double V);
 
 // A time that is not known (the decoding library's value for none).
 inline constexpr std::int64_t NoPictureTime = std::numeric_limits<std::int64_t>::min();

@@ -295,6 +295,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RepeatCase{"WildTimeIsBounded", true, 1e12, 0, 0, MaxPictureRepeats}),
     [](const auto& I) { return std::string(I.param.Label); });
 
+// A stream's first picture fills the slots before its own time, as a later gap is filled.
+TEST(ConvFirstPicture, FillsTheStartGap) {
+    struct C {
+        double V;
+        int N;
+    } cases[] = {{0.0, 1}, {0.4, 1}, {-0.3, 1}, {0.6, 2}, {1.0, 2}, {2.0, 3}, {2.5, 3}, {1e12, MaxPictureRepeats}};
+    for (const C& c : cases) EXPECT_EQ(FirstPicturesToOutput(c.V), c.N) << c.V;
+}
+
 TEST(ConvRepeatDropRun, ThirtyFpsSourceIntoPalDropsAboutOneInSix) {
     // 29.97 source, output 25/1: v falls by about 0.166 per source picture.
     const double Period = 40000.0, Source = 1000000.0 * 1001 / 30000;
