@@ -322,6 +322,7 @@ bool AvConverter::Run() {
     if (!(WorkerActive_.load() && WorkerTid_.load() == CurrentTid())) AbortRequested = 0;
     SourceFilesSize = GetSourceFilesSize();
     DoneBytes = 0;
+    DiscPal_.reset();
     std::vector<const TVobuCollection*> Finished;
     std::int64_t Remaining = GetTotalDuration();
     std::int64_t Budget = GetVideoBudget();
@@ -395,7 +396,8 @@ bool AvConverter::Run() {
 
     bool Built = false;
     if (!Finished.empty() && !Aborting()) {
-        // Menus are not built yet: the disc starts with its first title.
+        // Menus are not built yet: the disc starts with its first title. The menus
+        // will take the disc's standard, DiscIsPal().
         std::string Error;
         try {
             Built = StructureBuilder && StructureBuilder(OutputFiles.Path(), Finished, {}, &IfoParameters, Error);

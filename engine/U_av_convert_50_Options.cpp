@@ -37,9 +37,10 @@ void AvConverter::DecideFormat(Tav_titleset& Ts) {
     Options_.FrameAspect = A.Wide ? 16.0f / 9.0f : 4.0f / 3.0f;
     Ts.VobuCollection->Wide = A.Wide;
 
-    const TStandardDecision S = DecideStandard(VideoStandard, Ts.FrameRate);
+    const TStandardDecision S = DecideDiscStandard(VideoStandard, Ts.FrameRate, DiscPal_);
     LogFmt(EVT_INFO, S.Message);
     IsPal = S.Pal;
+    DiscPal_ = S.Pal;
     Options_.OutputFormat = "dvd_mux";
     Options_.FrameWidth = 720;
     Options_.FrameHeight = IsPal ? 576 : 480;

@@ -62,6 +62,12 @@ TStandardDecision DecideStandard(e_video_standard Mode, double FrameRate) {
     }
 }
 
+TStandardDecision DecideDiscStandard(e_video_standard Mode, double FrameRate, std::optional<bool> DiscPal) {
+    if (Mode != vs_automatic || !DiscPal) return DecideStandard(Mode, FrameRate);
+    if (*DiscPal) return {true, "PAL 25 FPS output format kept from the disc's first title"};
+    return {false, "NTSC 29.97 FPS output format kept from the disc's first title"};
+}
+
 TPulldownDecision DecidePulldown(bool Pal, float SourceRate, TRational32 SourceFraction) {
     TPulldownDecision D;
     if (Pal) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "engine/U_av_inputs_Rules.h"
 
@@ -63,6 +64,11 @@ struct TStandardDecision {
 };
 // Automatic: PAL for 24.1 < f < 27.485 or 48.2 < f < 54.97, NTSC otherwise.
 TStandardDecision DecideStandard(e_video_standard Mode, double FrameRate);
+// One disc has one standard: players do not switch between title sets of PAL and NTSC,
+// and the menus have one standard too. In automatic mode the standard of the disc's
+// first title (DiscPal, none before it) holds for every later title, which is converted
+// to it; a forced standard holds anyway.
+TStandardDecision DecideDiscStandard(e_video_standard Mode, double FrameRate, std::optional<bool> DiscPal);
 
 struct TPulldownDecision {
     bool NoPulldown = false;

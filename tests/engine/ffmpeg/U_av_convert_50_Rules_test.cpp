@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -114,6 +115,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConvStandard,
                                            StandardCase{vs_forcepal, 29.97, true, "PAL 25 FPS output format set by user"},
                                            StandardCase{vs_forcentsc, 25.0, false,
                                                         "NTSC 29.97 FPS output format set by user"}));
+
+// One disc, one standard: in automatic mode the disc's first title decides.
+TEST(ConvDiscStandard, FirstTitleDecidesForTheDisc) {
+    struct C {
+        e_video_standard Mode;
+        double Rate;
+        std::optional<bool> Disc;
+        bool Pal;
+        std::string Message;
+    } cases[] = {{vs_automatic, 29.97, std::nullopt, false, NtscAuto},
+                 {vs_automatic, 25.0, std::nullopt, true, PalAuto},
+                 {vs_automatic, 29.97, true, true, "PAL 25 FPS output format kept from the disc's first title"},
+                 {vs_automatic, 25.0, false, false, "NTSC 29.97 FPS output format kept from the disc's first title"},
+                 {vs_automatic, 25.0, true, true, "PAL 25 FPS output format kept from the disc's first title"},
+                 {vs_forcepal, 29.97, false, true, "PAL 25 FPS output format set by user"},
+                 {vs_forcentsc, 25.0, true, false, "NTSC 29.97 FPS output format set by user"}};
+    for (const C& c : cases) {
+        const TStandardDecision d = DecideDiscStandard(c.Mode, c.Rate, c.Disc);
+        EXPECT_EQ(d.Pal, c.Pal) << c.Mode << " at " << c.Rate;
+        EXPECT_EQ(std::string(d.Message), c.Message);
+    }
+}
 
 struct AspectCase {
     e_tv_screen Mode;
