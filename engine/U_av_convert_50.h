@@ -367,6 +367,10 @@ private:
     void ThreadEnded();
     void AbortCleanup();
     void ReportSubtitleFilesUsed(Tav_titleset& Ts);
+    // Warns that the title sets from First (1-based) on are left out of the disc.
+    void ReportTitlesLeftOut(int First);
+    // Warns when the finished folder (and the sources going with it) exceeds the target.
+    void ReportFolderSize();
     void ApplyPriority();
 
     TEncodingOptions Options_;

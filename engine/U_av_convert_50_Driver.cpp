@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 
 #include "engine/U_av_convert_50.h"
 #include "engine/U_av_inputs.h"
+#include "engine/Various_utils.h"
 #include "engine/dvd/U_DVDMux_50_Format.h"
 
 namespace orv {
@@ -143,7 +145,9 @@ std::int64_t AvConverter::GetSourceFilesSize() const {
 }
 
 std::int64_t AvConverter::GetVideoBudget() const {
-    return VideoBudget(TargetSize, GetAudioSize(), GetSourceFilesSize(), IncludeSources);
+    const std::int64_t Duration = GetTotalDuration();
+    return VideoBytesLeft(VobSpace(TargetSize, GetSourceFilesSize(), IncludeSources, Titlesets.Count(), Duration),
+                          GetAudioSize(), Duration);
 }
 
 // ---- events ----
@@ -307,6 +311,34 @@ void AvConverter::ReportSubtitleFilesUsed(Tav_titleset& Ts) {
     }
 }
 
+void AvConverter::ReportTitlesLeftOut(int First) {
+    std::string Names;
+    for (int k = First; k <= Titlesets.Count(); ++k) {
+        if (!Names.empty()) Names += ", ";
+        const std::string Name =
+            k - 1 < static_cast<int>(TitleNames.size()) ? TitleNames[static_cast<std::size_t>(k - 1)] : std::string();
+        Names += Format("%d \"%s\"", {k, Name});
+    }
+    LogFmt(EVT_WARNING, "The target size is used up: %d title(s) left out of the disc: %s",
+           Titlesets.Count() - First + 1, Names);
+}
+
+void AvConverter::ReportFolderSize() {
+    // The budget leaves room for what the multiplexer and the IFO files add; what it
+    // cannot help is an encoder that does not get down to the rate a small share allows.
+    std::int64_t Size = IncludeSources ? SourceFilesSize : 0;
+    std::error_code Ec;
+    for (const auto& E : std::filesystem::directory_iterator(OutputFiles.Path(), Ec)) {
+        const std::string Name = E.path().filename().string();
+        if (E.is_regular_file(Ec) && (Name.rfind("VIDEO_TS.", 0) == 0 || Name.rfind("VTS_", 0) == 0))
+            Size += static_cast<std::int64_t>(E.file_size(Ec));
+    }
+    if (!Ec && Size > TargetSize)
+        LogFmt(EVT_WARNING,
+               "The DVD takes %s, more than the target size of %s: the video could not be made small enough",
+               FormatByteSize(Size), FormatByteSize(TargetSize));
+}
+
 void AvConverter::AbortCleanup() {
     OutputStreams.clear();
     CloseOutput();
@@ -325,7 +357,11 @@ bool AvConverter::Run() {
     DiscPal_.reset();
     std::vector<const TVobuCollection*> Finished;
     std::int64_t Remaining = GetTotalDuration();
-    std::int64_t Budget = GetVideoBudget();
+    // The bytes the VOB files may take, and the audio of the title sets still to come:
+    // each title set's video gets what is left once their audio and the multiplexer's
+    // overhead are taken off, and takes off what it really wrote.
+    std::int64_t VobLeft = VobSpace(TargetSize, SourceFilesSize, IncludeSources, Titlesets.Count(), Remaining);
+    std::int64_t AudioLeft = GetAudioSize();
 
     for (int n = 1; n <= Titlesets.Count(); ++n) {
         if (Aborting()) {
@@ -334,7 +370,7 @@ bool AvConverter::Run() {
         }
         Tav_titleset& Ts = Titlesets[n - 1];
         CurrentTitleset = &Ts;
-        SetTitlesetBitRate(Ts, Budget, Remaining);
+        SetTitlesetBitRate(Ts, VideoBytesLeft(VobLeft, AudioLeft, Remaining), Remaining);
         if (OnTitleset) OnTitleset(this, n);
         TitlesetBytesRead = 0;
         TitlesetSize = Ts.TotalFileSize();
@@ -379,7 +415,8 @@ bool AvConverter::Run() {
         Ts.ClearSubtitles();
 
         DoneBytes += TitlesetSize;
-        Budget -= V.BytesWritten - V.AudioBytes();
+        VobLeft -= V.BytesWritten;
+        AudioLeft -= Ts.AudioSize();
 
         const std::int64_t Expected = Ts.ExpectedDuration();
         LogFmt(EVT_INFO, "Generated duration %.2f sec., expected %.2f sec.", static_cast<double>(Ts.Clock) / 1e6,
@@ -390,8 +427,13 @@ bool AvConverter::Run() {
                    "Estimated Duration of the video was inaccurate. Output size may greatly differ from target size.");
 
         Remaining -= Ts.TotalDuration();
-        if (Budget < 0) break;
         if (Remaining < 0) Remaining = 0;
+        // The disc is made of the title sets done so far when nothing is left for the
+        // video of the others; they are named, the run still succeeds.
+        if (n < Titlesets.Count() && VideoBytesLeft(VobLeft, AudioLeft, Remaining) <= 0) {
+            ReportTitlesLeftOut(n + 1);
+            break;
+        }
     }
 
     bool Built = false;
@@ -408,6 +450,8 @@ bool AvConverter::Run() {
         if (!Built)
             LogFmt(EVT_ERROR, "The DVD structure (IFO and BUP files) could not be written: %s",
                    Error.empty() ? std::string("unknown reason") : Error);
+        else
+            ReportFolderSize();
     }
     // Only a folder with title sets and navigation files is a finished DVD.
     Succeeded = Built;

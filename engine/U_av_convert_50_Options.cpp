@@ -26,7 +26,7 @@ void AvConverter::SetTitlesetBitRate(Tav_titleset& Ts, std::int64_t Budget, std:
         LogFmt(EVT_WARNING, "The audio streams take %d kbit/s; the video keeps a maximum of %d kbit/s",
                AudioRate / 1000, R.MaxRate / 1000);
     Options_.VideoBitRate = R.BitRate;
-    Options_.VideoBitRateTolerance = R.Tolerance;
+    Options_.VideoBitRateTolerance = VideoRateTolerance(R.BitRate, R.Tolerance, Ts.TotalDuration());
     Options_.RcMaxRate = R.MaxRate;
     Options_.RcMinRate = R.MinRate;
 }

@@ -10,11 +10,37 @@
 
 namespace orv {
 
-std::int64_t VideoBudget(std::int64_t TargetSize, std::int64_t AudioSize, std::int64_t SourceFilesSize,
-                         bool IncludeSources) {
-    std::int64_t Budget = TargetSize - AudioSize;
-    if (IncludeSources) Budget -= SourceFilesSize;
-    return Budget < 0 ? 0 : Budget;
+std::int64_t PackedAudioBytes(std::int64_t AudioBytes) {
+    if (AudioBytes <= 0) return 0;
+    const std::int64_t Packs = (AudioBytes + AudioPackPayload - 1) / AudioPackPayload;
+    return SatMul(Packs, 2048);
+}
+
+std::int64_t VobuBytes(std::int64_t DurationUs) {
+    if (DurationUs <= 0) return 0;
+    return SatMul((DurationUs + VobuSpanUs - 1) / VobuSpanUs, VobuOverheadBytes);
+}
+
+std::int64_t NavigationFileBytes(int TitleSets, std::int64_t DurationUs) {
+    // Each file twice (IFO and BUP): the disc's with a few sectors and a little per
+    // title, each title set's with its tables and 16 bytes a second of address and
+    // time maps.
+    const std::int64_t Seconds = DurationUs > 0 ? (DurationUs + 999999) / 1000000 : 0;
+    const std::int64_t Titles = std::max(TitleSets, 0);
+    return 2 * (8192 + 512 * Titles) + 2 * 16384 * Titles + 2 * SatMul(Seconds, 16);
+}
+
+std::int64_t VobSpace(std::int64_t TargetSize, std::int64_t SourceFilesSize, bool IncludeSources, int TitleSets,
+                      std::int64_t DurationUs) {
+    std::int64_t Space = SatSub(TargetSize, NavigationFileBytes(TitleSets, DurationUs));
+    if (IncludeSources) Space = SatSub(Space, SourceFilesSize);
+    return Space < 0 ? 0 : Space;
+}
+
+std::int64_t VideoBytesLeft(std::int64_t VobBytesLeft, std::int64_t AudioBytes, std::int64_t DurationUs) {
+    const std::int64_t Packs = SatSub(SatSub(VobBytesLeft, PackedAudioBytes(AudioBytes)), VobuBytes(DurationUs));
+    if (Packs <= 0) return 0;
+    return static_cast<std::int64_t>(static_cast<double>(Packs) * VideoPackPayload / 2048.0);
 }
 
 double TitlesetVideoRate(std::int64_t BudgetBytes, std::int64_t RemainingUs, std::int64_t TitlesetDurationUs) {
@@ -33,6 +59,13 @@ bool ApplyVideoRate(std::int64_t Rate, std::int64_t AudioBitRate, TVideoRateOpti
     Options.BitRate = std::min(Rate, Max);
     Options.Tolerance = Max;
     return true;
+}
+
+std::int64_t VideoRateTolerance(std::int64_t BitRate, std::int64_t MaxRate, std::int64_t DurationUs) {
+    if (BitRate <= 0 || DurationUs <= 0) return MaxRate;
+    const double Share = static_cast<double>(BitRate) * static_cast<double>(DurationUs) / 1e6 * 0.02;
+    const double Tolerance = std::max(Share, static_cast<double>(BitRate) / 4);
+    return Tolerance >= static_cast<double>(MaxRate) ? MaxRate : static_cast<std::int64_t>(Tolerance);
 }
 
 TAspectDecision DecideAspect(e_tv_screen Mode, double SourceAspect) {

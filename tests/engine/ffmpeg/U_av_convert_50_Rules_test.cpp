@@ -72,11 +72,36 @@ INSTANTIATE_TEST_SUITE_P(
                       ApplyCase{"AudioAboveTheLimit", 4000000, 8 * 1536000, true, MinVideoMaxRate, MinVideoMaxRate}),
     [](const auto& I) { return std::string(I.param.Label); });
 
-TEST(ConvVideoBudget, TargetLessAudioAndSources) {
-    EXPECT_EQ(VideoBudget(4508876800LL, 100000000, 200000000, false), 4408876800LL);
-    EXPECT_EQ(VideoBudget(4508876800LL, 100000000, 200000000, true), 4208876800LL);
-    EXPECT_EQ(VideoBudget(1000, 2000, 0, false), 0);
-    EXPECT_EQ(VideoBudget(1000, 0, 2000, true), 0);
+// What the folder adds to the streams comes off the target before the video gets its share.
+TEST(ConvVideoBudget, OverheadComesOffTheTarget) {
+    // Audio in packs of 2012 bytes: one byte more takes another pack.
+    EXPECT_EQ(PackedAudioBytes(0), 0);
+    EXPECT_EQ(PackedAudioBytes(2012), 2048);
+    EXPECT_EQ(PackedAudioBytes(2013), 4096);
+    // A navigation pack and half a pack of padding for every started half second.
+    EXPECT_EQ(VobuBytes(20000000), 40 * 3072);
+    EXPECT_EQ(VobuBytes(20000001), 41 * 3072);
+    EXPECT_EQ(VobuBytes(0), 0);
+    // IFO and BUP files: the disc's, each title set's, and 16 bytes a second of maps.
+    EXPECT_EQ(NavigationFileBytes(1, 20000000), 2 * (8192 + 512) + 2 * 16384 + 2 * 20 * 16);
+    EXPECT_GT(NavigationFileBytes(2, 7200000000LL), NavigationFileBytes(1, 7200000000LL));
+    // The sources leave the space when they go onto the disc too.
+    const std::int64_t Ifo = NavigationFileBytes(2, 60000000);
+    EXPECT_EQ(VobSpace(100000000, 30000000, false, 2, 60000000), 100000000 - Ifo);
+    EXPECT_EQ(VobSpace(100000000, 30000000, true, 2, 60000000), 70000000 - Ifo);
+    EXPECT_EQ(VobSpace(1000, 0, false, 1, 0), 0);
+    // Video in packs of 2020 bytes, after the audio packs and the VOBU overhead.
+    const std::int64_t Packs = 20000000 - PackedAudioBytes(480000) - VobuBytes(20000000);
+    EXPECT_EQ(VideoBytesLeft(20000000, 480000, 20000000), Packs * 2020 / 2048);
+    EXPECT_EQ(VideoBytesLeft(500000, 480000, 20000000), 0);
+}
+
+// A short title set keeps to its share; a long one keeps the maximum rate as tolerance.
+TEST(ConvVideoBudget, ToleranceFollowsTheTitleSetsShare) {
+    EXPECT_EQ(VideoRateTolerance(4000000, 8308000, 7200000000LL), 8308000);
+    EXPECT_EQ(VideoRateTolerance(4000000, 8308000, 60000000), 4800000);  // 2% of 60 s
+    EXPECT_EQ(VideoRateTolerance(2000000, 8308000, 3000000), 500000);    // a quarter second
+    EXPECT_EQ(VideoRateTolerance(2000000, 8308000, 0), 8308000);
 }
 
 // ---- standard, aspect, pulldown ----

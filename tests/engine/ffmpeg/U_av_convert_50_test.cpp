@@ -288,7 +288,8 @@ TEST_F(Conversion, OutputFolderThatCannotBeCreatedFailsTheRun) {
 
 TEST_F(Conversion, BudgetSpentByTheFirstTitleSetEndsTheDisc) {
     AddClip(*Conv, Clip("pal.mkv"), "one");
-    AddClip(*Conv, Clip("pal.mkv"), "two");
+    AddClip(*Conv, Clip("pal.mkv"), "second clip");
+    AddClip(*Conv, Clip("pal.mkv"), "third clip");
     Conv->TargetSize = 200 * 1024;  // less than the first title set's VOB
     ASSERT_TRUE(RunOnWorker(*Conv)) << Rec.All();
     EXPECT_EQ(Rec.Titlesets, std::vector<int>{1});
@@ -296,6 +297,12 @@ TEST_F(Conversion, BudgetSpentByTheFirstTitleSetEndsTheDisc) {
     EXPECT_FALSE(fs::exists(Vob(2)));
     EXPECT_TRUE(fs::exists(Ifo("VTS_01_0.IFO")));
     EXPECT_FALSE(fs::exists(Ifo("VTS_02_0.IFO")));
+    // The run succeeds with the first title, and says which titles it left out.
+    EXPECT_EQ(Rec.Count("left out"), 1) << Rec.All();
+    EXPECT_TRUE(Rec.HasErrorOrWarning("2 \"second clip\", 3 \"third clip\"")) << Rec.All();
+    EXPECT_FALSE(Rec.Has("\"one\""));
+    // Even the first title alone does not fit 200 KiB, and the log says so.
+    EXPECT_TRUE(Rec.HasErrorOrWarning("more than the target size")) << Rec.All();
 }
 
 TEST_F(Conversion, TwoTitleSetsShareTheBudget) {
@@ -344,7 +351,9 @@ TEST(ConversionDriver, OptionsAndSetters) {
     Tav_titleset* T = C.AddTitleset("first");
     EXPECT_EQ(C.CurrentTitleset, T);
     EXPECT_EQ(C.TitleNames, std::vector<std::string>{"first"});
-    EXPECT_EQ(C.GetVideoBudget(), 4508876800LL);
+    // The target less the navigation files, in video packs: some 1.4% less.
+    EXPECT_LT(C.GetVideoBudget(), 4508876800LL * 2020 / 2048);
+    EXPECT_GT(C.GetVideoBudget(), 4508876800LL * 2020 / 2048 - 100000);
     EXPECT_EQ(CallingThreadPriorityFor(TThreadPriority::Idle), TThreadPriority::Normal);
     EXPECT_EQ(CallingThreadPriorityFor(TThreadPriority::Higher), TThreadPriority::Higher);
     EXPECT_EQ(CallingThreadPriorityFor(TThreadPriority::TimeCritical), TThreadPriority::TimeCritical);
