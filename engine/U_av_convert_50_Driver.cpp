@@ -258,19 +258,17 @@ void DriverLogHook(void* Context, int Level, const char* Fmt, va_list Args) {
 // inputs opened meanwhile (probes while an output is set up) leave it in place.
 class TRunLogRoute {
 public:
-    explicit TRunLogRoute(const AvConverter* Driver) : Held_(AvUtilLoaded() && LoggingDriver.load() == Driver) {
-        if (!Held_) return;
+    explicit TRunLogRoute(const AvConverter* Driver) {
+        if (!AvUtilLoaded() || LoggingDriver.load() != Driver) return;
         SetLibraryLogRoute(&DriverLogHook);
         AvUtil.av_log_set_callback(&DriverLogHook);
     }
+    // Also when engine logging was switched on during the run.
     ~TRunLogRoute() {
-        if (Held_ && LibraryLogRoute() == &DriverLogHook) SetLibraryLogRoute(nullptr);
+        if (LibraryLogRoute() == &DriverLogHook) SetLibraryLogRoute(nullptr);
     }
     TRunLogRoute(const TRunLogRoute&) = delete;
     TRunLogRoute& operator=(const TRunLogRoute&) = delete;
-
-private:
-    bool Held_;
 };
 
 }  // namespace

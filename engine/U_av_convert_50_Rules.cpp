@@ -271,8 +271,9 @@ int EncodedAudioChannels(int SourceChannels, AVCodecID SourceCodec) {
 
 std::int64_t WrittenAudioBitRate(AVCodecID Codec, int SampleRate, std::int64_t BitRate, int Channels) {
     if (Codec == AV_CODEC_ID_AC3 && Ac3CopyLegal(SampleRate, BitRate, Channels)) return BitRate;
-    if (Codec == AV_CODEC_ID_DTS && SampleRate == 48000 && Channels >= 1 && Channels <= MaxDvdAudioChannels)
-        return std::max<std::int64_t>(0, BitRate);
+    if (Codec == AV_CODEC_ID_DTS && SampleRate == 48000 && BitRate > 0 && Channels >= 1 &&
+        Channels <= MaxDvdAudioChannels)
+        return BitRate;
     return Ac3BitRateFor(EncodedAudioChannels(Channels, Codec));
 }
 

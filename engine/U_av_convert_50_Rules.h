@@ -213,8 +213,8 @@ int EncodedAudioChannels(int SourceChannels, AVCodecID SourceCodec);
 // Bit/s an audio stream takes on the disc: its own rate when it is carried as it is,
 // else the rate of the AC-3 it is encoded to. AC-3 follows Ac3CopyLegal. A DTS stream's
 // frame size is not known before its first frame is read, so one at 48 kHz with at most
-// 6 channels counts at its own rate (more than what it takes when it turns out to be
-// re-encoded, never less).
+// 6 channels and a known rate counts at that rate (DVD DTS runs at 754 or 1510 kbit/s,
+// more than the AC-3 it would be re-encoded to).
 std::int64_t WrittenAudioBitRate(AVCodecID Codec, int SampleRate, std::int64_t BitRate, int Channels);
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ struct TStandardCase {
     std::vector<std::string> Clips;
     bool Pal;
 };
+
+void PrintTo(const TStandardCase& C, std::ostream* Os) { *Os << C.Name; }
 
 class OneStandardPerDisc : public WholeDisc, public testing::WithParamInterface<TStandardCase> {};
 

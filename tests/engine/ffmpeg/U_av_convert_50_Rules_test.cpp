@@ -443,6 +443,7 @@ TEST(ConvAudioBudget, RateAsWritten) {
                  {"Ac3WithoutRate", AV_CODEC_ID_AC3, 48000, 0, 6, 448000},
                  {"CarriedDts", AV_CODEC_ID_DTS, 48000, 1509750, 6, 1509750},
                  {"DtsAt44100", AV_CODEC_ID_DTS, 44100, 1411200, 6, 448000},
+                 {"DtsWithoutRate", AV_CODEC_ID_DTS, 48000, 0, 2, 192000},
                  {"DtsSevenChannels", AV_CODEC_ID_DTS, 48000, 1509750, 7, 448000},
                  {"Mp2Stereo", AV_CODEC_ID_MP2, 48000, 384000, 2, 192000},
                  {"MonoAac", AV_CODEC_ID_AAC, 44100, 64000, 1, 192000},
