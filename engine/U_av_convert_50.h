@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,6 +265,9 @@ public:
     e_tv_screen TVScreen = tvs_automatic;
     e_video_standard VideoStandard = vs_automatic;
     bool IsPal = true;
+    // The standard of the whole disc, decided by its first title set; every later
+    // title set and the menus take it from here.
+    bool DiscIsPal() const { return DiscPal_.value_or(IsPal); }
     bool NoPulldown = false;
     // Decoder threads of each new title set's inputs (1 unless a caller gives more):
     // the library's threaded decoding gives the same pictures, only sooner.
@@ -369,10 +373,15 @@ private:
     void ThreadEnded();
     void AbortCleanup();
     void ReportSubtitleFilesUsed(Tav_titleset& Ts);
+    // Warns that the title sets from First (1-based) on are left out of the disc.
+    void ReportTitlesLeftOut(int First);
+    // Warns when the finished folder (and the sources going with it) exceeds the target.
+    void ReportFolderSize();
     void ApplyPriority();
 
     TEncodingOptions Options_;
     std::string StandardName_ = "pal";
+    std::optional<bool> DiscPal_;  // none until a run's first title set is set up
     TMainThreadExecutor MainThread_;
 
     // The output of the title set being encoded.

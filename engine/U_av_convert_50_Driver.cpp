@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 
 #include "engine/U_OutputFolder.h"
 #include "engine/U_av_convert_50.h"
 #include "engine/U_av_inputs.h"
+#include "engine/Various_utils.h"
 #include "engine/dvd/U_DVDMux_50_Format.h"
 
 namespace orv {
@@ -144,7 +146,9 @@ std::int64_t AvConverter::GetSourceFilesSize() const {
 }
 
 std::int64_t AvConverter::GetVideoBudget() const {
-    return VideoBudget(TargetSize, GetAudioSize(), GetSourceFilesSize(), IncludeSources);
+    const std::int64_t Duration = GetTotalDuration();
+    return VideoBytesLeft(VobSpace(TargetSize, GetSourceFilesSize(), IncludeSources, Titlesets.Count(), Duration),
+                          GetAudioSize(), Duration);
 }
 
 // ---- events ----
@@ -235,6 +239,8 @@ namespace {
 void DriverLogHook(void* Context, int Level, const char* Fmt, va_list Args) {
     AvConverter* Driver = LoggingDriver.load();
     if (!Driver || !Fmt || Level > AvUtil.av_log_get_level()) return;
+    // Nothing is formatted for a debug message that goes nowhere.
+    if (Level >= AV_LOG_DEBUG && !DebugOutputActive()) return;
     char Buffer[EngineMessageLimit + 1];
     va_list Copy;
     va_copy(Copy, Args);
@@ -248,6 +254,23 @@ void DriverLogHook(void* Context, int Level, const char* Fmt, va_list Args) {
     }
     Driver->EngineMessage(Buffer);
 }
+
+// For the length of a run with engine logging on, the driver's hook is the library's:
+// inputs opened meanwhile (probes while an output is set up) leave it in place.
+class TRunLogRoute {
+public:
+    explicit TRunLogRoute(const AvConverter* Driver) {
+        if (!AvUtilLoaded() || LoggingDriver.load() != Driver) return;
+        SetLibraryLogRoute(&DriverLogHook);
+        AvUtil.av_log_set_callback(&DriverLogHook);
+    }
+    // Also when engine logging was switched on during the run.
+    ~TRunLogRoute() {
+        if (LibraryLogRoute() == &DriverLogHook) SetLibraryLogRoute(nullptr);
+    }
+    TRunLogRoute(const TRunLogRoute&) = delete;
+    TRunLogRoute& operator=(const TRunLogRoute&) = delete;
+};
 
 }  // namespace
 
@@ -264,9 +287,13 @@ void AvConverter::SetEngineLogging(bool On) {
     if (On) {
         LoggingDriver = this;
         AvUtil.av_log_set_callback(&DriverLogHook);
+        if (Running.load()) SetLibraryLogRoute(&DriverLogHook);
     } else {
         AvConverter* Self = this;
-        if (LoggingDriver.compare_exchange_strong(Self, nullptr)) AvUtil.av_log_set_callback(nullptr);
+        if (LoggingDriver.compare_exchange_strong(Self, nullptr)) {
+            if (LibraryLogRoute() == &DriverLogHook) SetLibraryLogRoute(nullptr);
+            AvUtil.av_log_set_callback(nullptr);
+        }
     }
 }
 
@@ -283,6 +310,34 @@ void AvConverter::ReportSubtitleFilesUsed(Tav_titleset& Ts) {
     }
 }
 
+void AvConverter::ReportTitlesLeftOut(int First) {
+    std::string Names;
+    for (int k = First; k <= Titlesets.Count(); ++k) {
+        if (!Names.empty()) Names += ", ";
+        const std::string Name =
+            k - 1 < static_cast<int>(TitleNames.size()) ? TitleNames[static_cast<std::size_t>(k - 1)] : std::string();
+        Names += Format("%d \"%s\"", {k, Name});
+    }
+    LogFmt(EVT_WARNING, "The target size is used up: %d title(s) left out of the disc: %s",
+           Titlesets.Count() - First + 1, Names);
+}
+
+void AvConverter::ReportFolderSize() {
+    // The budget leaves room for what the multiplexer and the IFO files add; what it
+    // cannot help is an encoder that does not get down to the rate a small share allows.
+    std::int64_t Size = IncludeSources ? SourceFilesSize : 0;
+    std::error_code Ec;
+    for (const auto& E : std::filesystem::directory_iterator(OutputFiles.Path(), Ec)) {
+        const std::string Name = E.path().filename().string();
+        if (E.is_regular_file(Ec) && (Name.rfind("VIDEO_TS.", 0) == 0 || Name.rfind("VTS_", 0) == 0))
+            Size += static_cast<std::int64_t>(E.file_size(Ec));
+    }
+    if (!Ec && Size > TargetSize)
+        LogFmt(EVT_WARNING,
+               "The DVD takes %s, more than the target size of %s: the video could not be made small enough",
+               FormatByteSize(Size), FormatByteSize(TargetSize));
+}
+
 void AvConverter::AbortCleanup() {
     OutputStreams.clear();
     CloseOutput();
@@ -290,6 +345,7 @@ void AvConverter::AbortCleanup() {
 
 bool AvConverter::Run() {
     if (Running.load()) return false;
+    const TRunLogRoute LogRoute(this);
     FireStart();
     Succeeded = false;
     // A worker's run had its abort flag cleared when it was started, so an abort
@@ -331,9 +387,14 @@ void AvConverter::DiscardOutput(TOutputFolder& Folder) {
 bool AvConverter::ConvertTitlesets() {
     SourceFilesSize = GetSourceFilesSize();
     DoneBytes = 0;
+    DiscPal_.reset();
     std::vector<const TVobuCollection*> Finished;
     std::int64_t Remaining = GetTotalDuration();
-    std::int64_t Budget = GetVideoBudget();
+    // The bytes the VOB files may take, and the audio of the title sets still to come:
+    // each title set's video gets what is left once their audio and the multiplexer's
+    // overhead are taken off, and takes off what it really wrote.
+    std::int64_t VobLeft = VobSpace(TargetSize, SourceFilesSize, IncludeSources, Titlesets.Count(), Remaining);
+    std::int64_t AudioLeft = GetAudioSize();
 
     for (int n = 1; n <= Titlesets.Count(); ++n) {
         if (Aborting()) {
@@ -342,7 +403,7 @@ bool AvConverter::ConvertTitlesets() {
         }
         Tav_titleset& Ts = Titlesets[n - 1];
         CurrentTitleset = &Ts;
-        SetTitlesetBitRate(Ts, Budget, Remaining);
+        SetTitlesetBitRate(Ts, VideoBytesLeft(VobLeft, AudioLeft, Remaining), Remaining);
         if (OnTitleset) OnTitleset(this, n);
         TitlesetBytesRead = 0;
         TitlesetSize = Ts.TotalFileSize();
@@ -377,13 +438,18 @@ bool AvConverter::ConvertTitlesets() {
             LogFmt(EVT_WARNING, "P-SDT buffer overflow %d times, %d bytes peak", V.OverflowCount, V.OverflowPeak);
         if (V.UnderflowCount > 0)
             LogFmt(EVT_WARNING, "P-SDT buffer Underflow %d times, %d bytes peak", V.UnderflowCount, V.UnderflowPeak);
+        if (V.OutOfRangeStamps > 0)
+            LogFmt(EVT_WARNING,
+                   "Title set %d: %d time stamps lay outside the 33-bit range of the DVD clock and were written modulo 2^33",
+                   n, V.OutOfRangeStamps);
         Finished.push_back(&V);
 
         ReportSubtitleFilesUsed(Ts);
         Ts.ClearSubtitles();
 
         DoneBytes += TitlesetSize;
-        Budget -= V.BytesWritten - V.AudioBytes();
+        VobLeft -= V.BytesWritten;
+        AudioLeft -= Ts.AudioSize();
 
         const std::int64_t Expected = Ts.ExpectedDuration();
         LogFmt(EVT_INFO, "Generated duration %.2f sec., expected %.2f sec.", static_cast<double>(Ts.Clock) / 1e6,
@@ -394,13 +460,19 @@ bool AvConverter::ConvertTitlesets() {
                    "Estimated Duration of the video was inaccurate. Output size may greatly differ from target size.");
 
         Remaining -= Ts.TotalDuration();
-        if (Budget < 0) break;
         if (Remaining < 0) Remaining = 0;
+        // The disc is made of the title sets done so far when nothing is left for the
+        // video of the others; they are named, the run still succeeds.
+        if (n < Titlesets.Count() && VideoBytesLeft(VobLeft, AudioLeft, Remaining) <= 0) {
+            ReportTitlesLeftOut(n + 1);
+            break;
+        }
     }
 
     bool Built = false;
     if (!Finished.empty() && !Aborting()) {
-        // Menus are not built yet: the disc starts with its first title.
+        // Menus are not built yet: the disc starts with its first title. The menus
+        // will take the disc's standard, DiscIsPal().
         std::string Error;
         try {
             Built = StructureBuilder && StructureBuilder(OutputFiles.Path(), Finished, {}, &IfoParameters, Error);
@@ -411,6 +483,8 @@ bool AvConverter::ConvertTitlesets() {
         if (!Built)
             LogFmt(EVT_ERROR, "The DVD structure (IFO and BUP files) could not be written: %s",
                    Error.empty() ? std::string("unknown reason") : Error);
+        else
+            ReportFolderSize();
     }
     return Built;
 }

@@ -26,7 +26,7 @@ void AvConverter::SetTitlesetBitRate(Tav_titleset& Ts, std::int64_t Budget, std:
         LogFmt(EVT_WARNING, "The audio streams take %d kbit/s; the video keeps a maximum of %d kbit/s",
                AudioRate / 1000, R.MaxRate / 1000);
     Options_.VideoBitRate = R.BitRate;
-    Options_.VideoBitRateTolerance = R.Tolerance;
+    Options_.VideoBitRateTolerance = VideoRateTolerance(R.BitRate, R.Tolerance, Ts.TotalDuration());
     Options_.RcMaxRate = R.MaxRate;
     Options_.RcMinRate = R.MinRate;
 }
@@ -37,9 +37,10 @@ void AvConverter::DecideFormat(Tav_titleset& Ts) {
     Options_.FrameAspect = A.Wide ? 16.0f / 9.0f : 4.0f / 3.0f;
     Ts.VobuCollection->Wide = A.Wide;
 
-    const TStandardDecision S = DecideStandard(VideoStandard, Ts.FrameRate);
+    const TStandardDecision S = DecideDiscStandard(VideoStandard, Ts.FrameRate, DiscPal_);
     LogFmt(EVT_INFO, S.Message);
     IsPal = S.Pal;
+    DiscPal_ = S.Pal;
     Options_.OutputFormat = "dvd_mux";
     Options_.FrameWidth = 720;
     Options_.FrameHeight = IsPal ? 576 : 480;

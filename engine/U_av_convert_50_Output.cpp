@@ -4,21 +4,12 @@
 
 #include "engine/U_Round.h"
 #include "engine/U_av_convert_50.h"
+#include "engine/U_av_convert_50_EncoderOptions.h"
 #include "engine/dvd/U_DVDMux_50_Format.h"
 
 namespace orv {
 
 namespace {
-
-void SetOpt(AVCodecContext* C, const char* Name, std::int64_t Value) {
-    AvUtil.av_opt_set_int(C, Name, Value, AV_OPT_SEARCH_CHILDREN);
-}
-void SetOptText(AVCodecContext* C, const char* Name, const char* Value) {
-    AvUtil.av_opt_set(C, Name, Value, AV_OPT_SEARCH_CHILDREN);
-}
-void SetOptFloat(AVCodecContext* C, const char* Name, double Value) {
-    AvUtil.av_opt_set(C, Name, Format("%.6f", {Value}).c_str(), AV_OPT_SEARCH_CHILDREN);
-}
 
 std::string LanguageOf(const AVStream* S) {
     if (!S || !S->metadata) return "";
@@ -48,6 +39,19 @@ int ProbeDtsFrameBytes(TAv_input_file& Input, int StreamIndex) {
 }  // namespace
 
 bool AvConverter::SetupVideoEncoder(AVCodecContext* C) {
+    // Settings given by name are checked one by one; the library's refusals are logged.
+    TEncoderOptions Opt([this](const std::string& Name, const std::string& Reason) {
+        LogFmt(EVT_WARNING, "Video encoder option \"%s\" was not set: %s", Name, Reason);
+    });
+    const auto SetOpt = [&Opt](AVCodecContext* Ctx, const char* Name, std::int64_t Value) {
+        Opt.SetInt(Ctx, Name, Value);
+    };
+    const auto SetOptText = [&Opt](AVCodecContext* Ctx, const char* Name, const char* Value) {
+        Opt.SetText(Ctx, Name, Value);
+    };
+    const auto SetOptFloat = [&Opt](AVCodecContext* Ctx, const char* Name, double Value) {
+        Opt.SetFloat(Ctx, Name, Value);
+    };
     const TRational32 Rate = ChooseEncoderFrameRate({Options_.FrameRate, Options_.FrameRateBase});
     const double R = static_cast<double>(Rate.Num) / Rate.Den;
     C->codec_type = AVMEDIA_TYPE_VIDEO;

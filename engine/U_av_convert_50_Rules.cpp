@@ -10,11 +10,37 @@
 
 namespace orv {
 
-std::int64_t VideoBudget(std::int64_t TargetSize, std::int64_t AudioSize, std::int64_t SourceFilesSize,
-                         bool IncludeSources) {
-    std::int64_t Budget = TargetSize - AudioSize;
-    if (IncludeSources) Budget -= SourceFilesSize;
-    return Budget < 0 ? 0 : Budget;
+std::int64_t PackedAudioBytes(std::int64_t AudioBytes) {
+    if (AudioBytes <= 0) return 0;
+    const std::int64_t Packs = (AudioBytes + AudioPackPayload - 1) / AudioPackPayload;
+    return SatMul(Packs, 2048);
+}
+
+std::int64_t VobuBytes(std::int64_t DurationUs) {
+    if (DurationUs <= 0) return 0;
+    return SatMul((DurationUs + VobuSpanUs - 1) / VobuSpanUs, VobuOverheadBytes);
+}
+
+std::int64_t NavigationFileBytes(int TitleSets, std::int64_t DurationUs) {
+    // Each file twice (IFO and BUP): the disc's with a few sectors and a little per
+    // title, each title set's with its tables and 16 bytes a second of address and
+    // time maps.
+    const std::int64_t Seconds = DurationUs > 0 ? (DurationUs + 999999) / 1000000 : 0;
+    const std::int64_t Titles = std::max(TitleSets, 0);
+    return 2 * (8192 + 512 * Titles) + 2 * 16384 * Titles + 2 * SatMul(Seconds, 16);
+}
+
+std::int64_t VobSpace(std::int64_t TargetSize, std::int64_t SourceFilesSize, bool IncludeSources, int TitleSets,
+                      std::int64_t DurationUs) {
+    std::int64_t Space = SatSub(TargetSize, NavigationFileBytes(TitleSets, DurationUs));
+    if (IncludeSources) Space = SatSub(Space, SourceFilesSize);
+    return Space < 0 ? 0 : Space;
+}
+
+std::int64_t VideoBytesLeft(std::int64_t VobBytesLeft, std::int64_t AudioBytes, std::int64_t DurationUs) {
+    const std::int64_t Packs = SatSub(SatSub(VobBytesLeft, PackedAudioBytes(AudioBytes)), VobuBytes(DurationUs));
+    if (Packs <= 0) return 0;
+    return static_cast<std::int64_t>(static_cast<double>(Packs) * VideoPackPayload / 2048.0);
 }
 
 double TitlesetVideoRate(std::int64_t BudgetBytes, std::int64_t RemainingUs, std::int64_t TitlesetDurationUs) {
@@ -33,6 +59,13 @@ bool ApplyVideoRate(std::int64_t Rate, std::int64_t AudioBitRate, TVideoRateOpti
     Options.BitRate = std::min(Rate, Max);
     Options.Tolerance = Max;
     return true;
+}
+
+std::int64_t VideoRateTolerance(std::int64_t BitRate, std::int64_t MaxRate, std::int64_t DurationUs) {
+    if (BitRate <= 0 || DurationUs <= 0) return MaxRate;
+    const double Share = static_cast<double>(BitRate) * static_cast<double>(DurationUs) / 1e6 * 0.02;
+    const double Tolerance = std::max(Share, static_cast<double>(BitRate) / 4);
+    return Tolerance >= static_cast<double>(MaxRate) ? MaxRate : static_cast<std::int64_t>(Tolerance);
 }
 
 TAspectDecision DecideAspect(e_tv_screen Mode, double SourceAspect) {
@@ -60,6 +93,12 @@ TStandardDecision DecideStandard(e_video_standard Mode, double FrameRate) {
             return {false, "NTSC 29.97 FPS output format set automatically"};
         }
     }
+}
+
+TStandardDecision DecideDiscStandard(e_video_standard Mode, double FrameRate, std::optional<bool> DiscPal) {
+    if (Mode != vs_automatic || !DiscPal) return DecideStandard(Mode, FrameRate);
+    if (*DiscPal) return {true, "PAL 25 FPS output format kept from the disc's first title"};
+    return {false, "NTSC 29.97 FPS output format kept from the disc's first title"};
 }
 
 TPulldownDecision DecidePulldown(bool Pal, float SourceRate, TRational32 SourceFraction) {
@@ -164,6 +203,12 @@ int PicturesToOutput(bool TimeAdvanced, double V, std::int64_t Duplicated, std::
     return 1;
 }
 
+int FirstPicturesToOutput(double V) {
+    if (!(V > 0)) return 1;
+    const double Capped = std::min(V, static_cast<double>(MaxPictureRepeats - 1));
+    return 1 + static_cast<int>(RoundHalfEven(Capped));
+}
+
 TPictureClock PictureClock(std::int64_t PresentationUs, std::int64_t FirstTime, std::int64_t Offset,
                            std::int64_t LastTime) {
     TPictureClock C;
@@ -222,6 +267,14 @@ int EncodedAudioChannels(int SourceChannels, AVCodecID SourceCodec) {
     if (SourceCodec == AV_CODEC_ID_AAC && C == 1) C = 2;
     if (C < 1) C = 2;
     return std::min(C, MaxDvdAudioChannels);
+}
+
+std::int64_t WrittenAudioBitRate(AVCodecID Codec, int SampleRate, std::int64_t BitRate, int Channels) {
+    if (Codec == AV_CODEC_ID_AC3 && Ac3CopyLegal(SampleRate, BitRate, Channels)) return BitRate;
+    if (Codec == AV_CODEC_ID_DTS && SampleRate == 48000 && BitRate > 0 && Channels >= 1 &&
+        Channels <= MaxDvdAudioChannels)
+        return BitRate;
+    return Ac3BitRateFor(EncodedAudioChannels(Channels, Codec));
 }
 
 }  // namespace orv

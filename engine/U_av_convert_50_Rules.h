@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "engine/U_av_inputs_Rules.h"
 
@@ -26,10 +27,31 @@ inline constexpr std::int64_t MaxVideoBitRate = 8500000;
 // DVD's rate: the encoder never gets a negative or empty budget.
 inline constexpr std::int64_t MinVideoMaxRate = 1000000;
 
-// Bytes left for video: target size less the audio, less the sources when they go
-// onto the disc too; 0 when that is negative.
-std::int64_t VideoBudget(std::int64_t TargetSize, std::int64_t AudioSize, std::int64_t SourceFilesSize,
-                         bool IncludeSources);
+// What the folder adds to the encoded streams, so that it fits the target: every
+// 2048-byte pack carries at most 2025 bytes of video (less with time stamps) and 2016
+// of AC-3 or 2012 of DTS; every VOBU (one GOP, about half a second) has its navigation
+// pack and, on average, half a pack of padding where its video ends; the disc and
+// every title set have IFO and BUP files.
+inline constexpr std::int64_t VideoPackPayload = 2020;
+inline constexpr std::int64_t AudioPackPayload = 2012;
+inline constexpr std::int64_t VobuOverheadBytes = 2048 + 1024;
+inline constexpr std::int64_t VobuSpanUs = 500000;
+
+// VOB bytes of AudioBytes of audio in packs.
+std::int64_t PackedAudioBytes(std::int64_t AudioBytes);
+// Navigation packs and padding of DurationUs of video.
+std::int64_t VobuBytes(std::int64_t DurationUs);
+// IFO and BUP files of a disc of TitleSets title sets lasting DurationUs in all (the
+// VOBU address maps and time maps grow with it).
+std::int64_t NavigationFileBytes(int TitleSets, std::int64_t DurationUs);
+// The disc's bytes for VOB files: the target less the sources (when they go onto the
+// disc too) and the navigation files; 0 when that is negative.
+std::int64_t VobSpace(std::int64_t TargetSize, std::int64_t SourceFilesSize, bool IncludeSources, int TitleSets,
+                      std::int64_t DurationUs);
+// Bytes of encoded video that VobBytesLeft of VOB space holds for title sets lasting
+// DurationUs with AudioBytes of audio, once their audio packs and VOBU overhead are
+// taken off; 0 when nothing is left.
+std::int64_t VideoBytesLeft(std::int64_t VobBytesLeft, std::int64_t AudioBytes, std::int64_t DurationUs);
 
 // 8,000,000 x budget x 0.96 / remaining bit/s, at most 8,500,000. Remaining 0 takes
 // the title set's own duration; when that is 0 too the rate is 8,500,000.
@@ -48,6 +70,13 @@ struct TVideoRateOptions {
 // false then.
 bool ApplyVideoRate(std::int64_t Rate, std::int64_t AudioBitRate, TVideoRateOptions& Options);
 
+// The encoder's bit-rate tolerance for a title set lasting DurationUs: the encoder drifts
+// from its rate by about this many bits before it makes up for it. The maximum rate, but
+// at most 2% of the title set's bits (and at least a quarter second of its rate), so a
+// short title set keeps to its share of the disc instead of overshooting it by up to a
+// second of the maximum rate; feature-length title sets keep the maximum rate.
+std::int64_t VideoRateTolerance(std::int64_t BitRate, std::int64_t MaxRate, std::int64_t DurationUs);
+
 // ---- standard, aspect, pulldown ----
 
 struct TAspectDecision {
@@ -63,6 +92,11 @@ struct TStandardDecision {
 };
 // Automatic: PAL for 24.1 < f < 27.485 or 48.2 < f < 54.97, NTSC otherwise.
 TStandardDecision DecideStandard(e_video_standard Mode, double FrameRate);
+// One disc has one standard: players do not switch between title sets of PAL and NTSC,
+// and the menus have one standard too. In automatic mode the standard of the disc's
+// first title (DiscPal, none before it) holds for every later title, which is converted
+// to it; a forced standard holds anyway.
+TStandardDecision DecideDiscStandard(e_video_standard Mode, double FrameRate, std::optional<bool> DiscPal);
 
 struct TPulldownDecision {
     bool NoPulldown = false;
@@ -127,6 +161,12 @@ inline constexpr int MaxPictureRepeats = 1000;
 // v = (current time + sync delay) / frame period - pictures output so far: 0 below the
 // lower threshold, round(v) from the upper one, 1 otherwise.
 int PicturesToOutput(bool TimeAdvanced, double V, std::int64_t Duplicated, std::int64_t Dropped);
+// The same for a stream's first picture, V frame periods after the start of the
+// title's earliest stream: the slots before it are filled with it, as a gap later in
+// the stream is filled, so it is shown at its own time: 1 + round(V) pictures (at most
+// MaxPictureRepeats), one for a start less than half a frame late. A gap of a single
+// frame at the start (common in AVI) would otherwise put every picture a frame early.
+int FirstPicturesToOutput(double V);
 
 // A time that is not known (the decoding library's value for none).
 inline constexpr std::int64_t NoPictureTime = std::numeric_limits<std::int64_t>::min();
@@ -169,5 +209,12 @@ inline std::int64_t Ac3BitRateFor(int Channels) { return Channels <= 2 ? 192000 
 // Channels of an encoded stream: the source's, at most 6 (more are down-mixed to 5.1);
 // a mono AAC source counts as stereo.
 int EncodedAudioChannels(int SourceChannels, AVCodecID SourceCodec);
+
+// Bit/s an audio stream takes on the disc: its own rate when it is carried as it is,
+// else the rate of the AC-3 it is encoded to. AC-3 follows Ac3CopyLegal. A DTS stream's
+// frame size is not known before its first frame is read, so one at 48 kHz with at most
+// 6 channels and a known rate counts at that rate (DVD DTS runs at 754 or 1510 kbit/s,
+// more than the AC-3 it would be re-encoded to).
+std::int64_t WrittenAudioBitRate(AVCodecID Codec, int SampleRate, std::int64_t BitRate, int Channels);
 
 }  // namespace orv

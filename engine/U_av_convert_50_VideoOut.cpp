@@ -211,7 +211,8 @@ void AvConverter::WriteVideoFrame(TAV_Input_Stream& S, TAVOutputStream& O, AVFra
     // How many times this picture is output.
     const double V = (static_cast<double>(Time) + static_cast<double>(O.SyncDelay)) / FramePeriod_ -
                      static_cast<double>(O.OutputTime);
-    const int N = PicturesToOutput(Advanced, V, FramesDuplicated_, FramesDropped_);
+    const int N = O.OutputTime == 0 ? FirstPicturesToOutput(V)
+                                    : PicturesToOutput(Advanced, V, FramesDuplicated_, FramesDropped_);
     if (N == 0) {
         ++FramesDropped_;
         return;

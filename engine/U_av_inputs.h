@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -174,6 +175,14 @@ using TDebugOutputSink = std::function<void(std::string_view Text)>;
 void SetDebugOutputSink(TDebugOutputSink Sink);
 bool DebugOutputActive();
 void DebugOutput(std::string_view Text);
+
+// A library log callback that takes the hook's place: while one is set (a conversion
+// with engine logging runs), switching the hook on installs it instead of the inputs'
+// own, so inputs opened meanwhile do not take the library's messages away from it.
+// None: the inputs' own hook again (the library's callback is left as it is).
+using TLibraryLogRoute = void (*)(void* Context, int Level, const char* Fmt, va_list Args);
+void SetLibraryLogRoute(TLibraryLogRoute Route);
+TLibraryLogRoute LibraryLogRoute();
 
 // Copies a file set (names, offsets, sizes and capacities; no open files).
 void CopyFileCluster(const TFileCluster& From, TFileCluster& To);

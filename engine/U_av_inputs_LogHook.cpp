@@ -15,6 +15,7 @@ constexpr int HookBufferSize = 32768;
 std::mutex SinkLock;
 TDebugOutputSink Sink;
 std::atomic<bool> SinkSet{false};
+std::atomic<TLibraryLogRoute> Route{nullptr};
 const bool EnvironmentOutput = std::getenv("ORV_DEBUG_OUTPUT") != nullptr;
 
 // One message buffer per thread: decoders log from their own threads.
@@ -54,13 +55,19 @@ void DebugOutput(std::string_view Text) {
     if (EnvironmentOutput) std::fprintf(stderr, "%.*s", static_cast<int>(Text.size()), Text.data());
 }
 
+void SetLibraryLogRoute(TLibraryLogRoute NewRoute) { Route = NewRoute; }
+
+TLibraryLogRoute LibraryLogRoute() { return Route.load(); }
+
 void TAv_input_file::SetLibraryLogging(bool On) {
     if (!AvUtilLoaded()) return;
+    const TLibraryLogRoute R = Route.load();
     if (On) {
-        AvUtil.av_log_set_callback(&LibraryLogHook);
+        AvUtil.av_log_set_callback(R ? R : &LibraryLogHook);
         AvUtil.av_log_set_level(AV_LOG_DEBUG);
     } else {
-        AvUtil.av_log_set_callback(nullptr);
+        // A route belongs to a running conversion and stays in place.
+        AvUtil.av_log_set_callback(R);
         AvUtil.av_log_set_level(AV_LOG_INFO);
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/U_av_convert_50_Rules.h"
 #include "engine/U_av_inputs_TitleSetHooks.h"
 #include "engine/U_av_inputs_TitleSetMath.h"
 
@@ -10,13 +11,10 @@ namespace orv {
 
 namespace {
 
-bool IsCarriedAsItIs(AVCodecID Codec) { return Codec == AV_CODEC_ID_AC3 || Codec == AV_CODEC_ID_DTS; }
-
-// Bit/s an audio stream takes on the disc: AC-3 and DTS keep their own rate, anything
-// else is encoded to AC-3 at 192 kbit/s (up to stereo) or 448 kbit/s.
+// Bit/s an audio stream takes on the disc: AC-3 and DTS that the DVD takes keep their own
+// rate, anything else is encoded to AC-3 at 192 kbit/s (up to stereo) or 448 kbit/s.
 std::int64_t CarriedAudioRate(const AVCodecParameters& Par) {
-    if (IsCarriedAsItIs(Par.codec_id)) return std::max<std::int64_t>(0, Par.bit_rate);
-    return Par.ch_layout.nb_channels <= 2 ? 192000 : 448000;
+    return WrittenAudioBitRate(Par.codec_id, Par.sample_rate, Par.bit_rate, Par.ch_layout.nb_channels);
 }
 
 // A duration that is unknown (missing) or negative counts as nothing.

@@ -58,6 +58,7 @@ void TDvdMultiplexer::WriteHeader(TStream& Writer, const TDvdMuxSetup& Setup) {
     SubpictureStreamCount_ = 0;
     AudioStreamCount_ = 0;
     NoHighlightReported_ = false;
+    OutOfRangeAtHeader_ = OutOfRangeStamps();
     const std::int64_t DurationUs = Setup.DurationUs > 0 ? Setup.DurationUs : 0;
     Gop_ = std::make_unique<TGopBuffer>(*Collection_, Writer, static_cast<std::uint32_t>(Sectors), FrameRate_,
                                         FrameDuration(), DurationUs * 90 / 1000);
@@ -254,6 +255,11 @@ void TDvdMultiplexer::WriteContainer(const TAvPacketContainer& C) {
 void TDvdMultiplexer::Finish() {
     if (Gop_->Current()) FlushHeld({});
     Gop_->Finish();
+    Collection_->OutOfRangeStamps += OutOfRangeStamps() - OutOfRangeAtHeader_;
+}
+
+int TDvdMultiplexer::OutOfRangeStamps() const {
+    return VideoPes_.OutOfRangeStamps() + AudioPes_.OutOfRangeStamps() + SubPes_.OutOfRangeStamps();
 }
 
 }  // namespace orv

@@ -139,6 +139,8 @@ private:
     void FlushVideo(TStreamBuffer& B);
     void FlushAudio(TStreamBuffer& B);
     void Finish();
+    // Time stamps the PES builders have written modulo 2^33 so far.
+    int OutOfRangeStamps() const;
 
     int FrameRate_ = 25;
     int RateNum_ = 25, RateDen_ = 1;
@@ -155,6 +157,7 @@ private:
     int SubpictureStreamCount_ = 0;
     int AudioStreamCount_ = 0;
     bool NoHighlightReported_ = false;
+    int OutOfRangeAtHeader_ = 0;  // OutOfRangeStamps when the output started
 
     TMPEG2_program_pack PackHeader_;
 

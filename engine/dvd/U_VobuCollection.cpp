@@ -64,6 +64,7 @@ void TVobuCollection::Clear() {
     UnderflowPeak = 0;
     OverflowCount = 0;
     OverflowPeak = 0;
+    OutOfRangeStamps = 0;
     FrameRate_ = 25;
     DefaultSubpictureStream = -1;
 }

@@ -166,6 +166,8 @@ public:
     std::int64_t UnderflowPeak = 0;
     int OverflowCount = 0;
     std::int64_t OverflowPeak = 0;
+    // Time stamps at or past 2^33 (or negative) that were written modulo 2^33.
+    int OutOfRangeStamps = 0;
     std::int64_t AudioBytes() const { return AudioPacks * 2048; }
 
 private:

@@ -83,6 +83,13 @@ std::vector<std::string> ClipArguments(const std::string& Name) {
                       Beep(1000, "2.5", "0.5"), "-map", "0", "-map", "1"},
                      VideoCodec,
                      AudioCodec});
+    if (Name == "startgap.mkv")
+        // The video begins one frame (40 ms) after the audio, as AVI files often do; the
+        // flash comes 40 ms after the beep. PCM sound: no encoder delay moves its start.
+        return Join({{"-itsoffset", "0.04", "-f", "lavfi", "-i", Video("320x240", "25", "3"), "-f", "lavfi", "-i",
+                      Beep(1000, "3.04"), "-map", "0", "-map", "1"},
+                     VideoCodec,
+                     {"-c:a", "pcm_s16le", "-ac", "2"}});
     if (Name == "bframes.mkv")
         // H.264 with B pictures, 92 pictures (the last GOP at PAL holds one); the sound
         // ends before the pictures.

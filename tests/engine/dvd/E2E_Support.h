@@ -30,6 +30,7 @@ namespace orv::e2e {
 //   part2.mkv     2 s 320x240 25 fps (a continuation of pal.mkv)
 //   long.mkv      6.5 s 320x240 25 fps (chapters, pause and abort)
 //   bframes.mkv   3.68 s 320x240 25 fps H.264 with B pictures, audio 3.5 s
+//   startgap.mkv  3 s 320x240 25 fps starting one frame (40 ms) after its audio (PCM)
 std::string Clip(const std::string& Name);
 // A clip of the caller's own, made once by "ffmpeg ARGUMENTS FILE" (shared like the clips
 // above: Name must tell it apart from every other clip); its full name.

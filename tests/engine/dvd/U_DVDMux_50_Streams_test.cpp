@@ -362,4 +362,22 @@ TEST_F(DvdMuxStreams, CellsSplitTheVobuChain) {
         }
 }
 
+// Time stamps beyond the 33 bits of the DVD clock are written modulo 2^33 and counted
+// in the collection, for the driver to report; an ordinary title counts none.
+TEST_F(DvdMuxStreams, StampsPastTheClockRangeAreCounted) {
+    REQUIRE_FIXTURES();
+    TFeedList Plain = PalFeeds(Fixtures().Ac3);
+    auto R = MuxToMemory(Dir.str(), MakeSetup("", {TDvdAudioCodec::Ac3}, 1, 4000000), Plain);
+    EXPECT_EQ(R->Collection.OutOfRangeStamps, 0);
+
+    TFeedList F;
+    AddVideo(F, SplitMpeg2Video(Fixtures().VideoPal), TVideoPlan{});
+    AddAudio(F, SplitAc3(Fixtures().Ac3), 1, 0, 2880, 3600);
+    // A sub-picture unit 26.5 hours on: its PTS does not fit 33 bits.
+    AddSubpicture(F, MakeSpu(352, 60, 1, 90000), 2, 0, (std::int64_t{1} << 33) + 3600, 90000);
+    Finalise(F);
+    R = MuxToMemory(Dir.str(), MakeSetup("", {TDvdAudioCodec::Ac3}, 1, 4000000), F);
+    EXPECT_EQ(R->Collection.OutOfRangeStamps, 1);
+}
+
 }  // namespace

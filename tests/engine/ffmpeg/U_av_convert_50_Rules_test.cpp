@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -71,11 +72,36 @@ INSTANTIATE_TEST_SUITE_P(
                       ApplyCase{"AudioAboveTheLimit", 4000000, 8 * 1536000, true, MinVideoMaxRate, MinVideoMaxRate}),
     [](const auto& I) { return std::string(I.param.Label); });
 
-TEST(ConvVideoBudget, TargetLessAudioAndSources) {
-    EXPECT_EQ(VideoBudget(4508876800LL, 100000000, 200000000, false), 4408876800LL);
-    EXPECT_EQ(VideoBudget(4508876800LL, 100000000, 200000000, true), 4208876800LL);
-    EXPECT_EQ(VideoBudget(1000, 2000, 0, false), 0);
-    EXPECT_EQ(VideoBudget(1000, 0, 2000, true), 0);
+// What the folder adds to the streams comes off the target before the video gets its share.
+TEST(ConvVideoBudget, OverheadComesOffTheTarget) {
+    // Audio in packs of 2012 bytes: one byte more takes another pack.
+    EXPECT_EQ(PackedAudioBytes(0), 0);
+    EXPECT_EQ(PackedAudioBytes(2012), 2048);
+    EXPECT_EQ(PackedAudioBytes(2013), 4096);
+    // A navigation pack and half a pack of padding for every started half second.
+    EXPECT_EQ(VobuBytes(20000000), 40 * 3072);
+    EXPECT_EQ(VobuBytes(20000001), 41 * 3072);
+    EXPECT_EQ(VobuBytes(0), 0);
+    // IFO and BUP files: the disc's, each title set's, and 16 bytes a second of maps.
+    EXPECT_EQ(NavigationFileBytes(1, 20000000), 2 * (8192 + 512) + 2 * 16384 + 2 * 20 * 16);
+    EXPECT_GT(NavigationFileBytes(2, 7200000000LL), NavigationFileBytes(1, 7200000000LL));
+    // The sources leave the space when they go onto the disc too.
+    const std::int64_t Ifo = NavigationFileBytes(2, 60000000);
+    EXPECT_EQ(VobSpace(100000000, 30000000, false, 2, 60000000), 100000000 - Ifo);
+    EXPECT_EQ(VobSpace(100000000, 30000000, true, 2, 60000000), 70000000 - Ifo);
+    EXPECT_EQ(VobSpace(1000, 0, false, 1, 0), 0);
+    // Video in packs of 2020 bytes, after the audio packs and the VOBU overhead.
+    const std::int64_t Packs = 20000000 - PackedAudioBytes(480000) - VobuBytes(20000000);
+    EXPECT_EQ(VideoBytesLeft(20000000, 480000, 20000000), Packs * 2020 / 2048);
+    EXPECT_EQ(VideoBytesLeft(500000, 480000, 20000000), 0);
+}
+
+// A short title set keeps to its share; a long one keeps the maximum rate as tolerance.
+TEST(ConvVideoBudget, ToleranceFollowsTheTitleSetsShare) {
+    EXPECT_EQ(VideoRateTolerance(4000000, 8308000, 7200000000LL), 8308000);
+    EXPECT_EQ(VideoRateTolerance(4000000, 8308000, 60000000), 4800000);  // 2% of 60 s
+    EXPECT_EQ(VideoRateTolerance(2000000, 8308000, 3000000), 500000);    // a quarter second
+    EXPECT_EQ(VideoRateTolerance(2000000, 8308000, 0), 8308000);
 }
 
 // ---- standard, aspect, pulldown ----
@@ -114,6 +140,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConvStandard,
                                            StandardCase{vs_forcepal, 29.97, true, "PAL 25 FPS output format set by user"},
                                            StandardCase{vs_forcentsc, 25.0, false,
                                                         "NTSC 29.97 FPS output format set by user"}));
+
+// One disc, one standard: in automatic mode the disc's first title decides.
+TEST(ConvDiscStandard, FirstTitleDecidesForTheDisc) {
+    struct C {
+        e_video_standard Mode;
+        double Rate;
+        std::optional<bool> Disc;
+        bool Pal;
+        std::string Message;
+    } cases[] = {{vs_automatic, 29.97, std::nullopt, false, NtscAuto},
+                 {vs_automatic, 25.0, std::nullopt, true, PalAuto},
+                 {vs_automatic, 29.97, true, true, "PAL 25 FPS output format kept from the disc's first title"},
+                 {vs_automatic, 25.0, false, false, "NTSC 29.97 FPS output format kept from the disc's first title"},
+                 {vs_automatic, 25.0, true, true, "PAL 25 FPS output format kept from the disc's first title"},
+                 {vs_forcepal, 29.97, false, true, "PAL 25 FPS output format set by user"},
+                 {vs_forcentsc, 25.0, true, false, "NTSC 29.97 FPS output format set by user"}};
+    for (const C& c : cases) {
+        const TStandardDecision d = DecideDiscStandard(c.Mode, c.Rate, c.Disc);
+        EXPECT_EQ(d.Pal, c.Pal) << c.Mode << " at " << c.Rate;
+        EXPECT_EQ(std::string(d.Message), c.Message);
+    }
+}
 
 struct AspectCase {
     e_tv_screen Mode;
@@ -295,6 +343,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RepeatCase{"WildTimeIsBounded", true, 1e12, 0, 0, MaxPictureRepeats}),
     [](const auto& I) { return std::string(I.param.Label); });
 
+// A stream's first picture fills the slots before its own time, as a later gap is filled.
+TEST(ConvFirstPicture, FillsTheStartGap) {
+    struct C {
+        double V;
+        int N;
+    } cases[] = {{0.0, 1}, {0.4, 1}, {-0.3, 1}, {0.6, 2}, {1.0, 2}, {2.0, 3}, {2.5, 3}, {1e12, MaxPictureRepeats}};
+    for (const C& c : cases) EXPECT_EQ(FirstPicturesToOutput(c.V), c.N) << c.V;
+}
+
 TEST(ConvRepeatDropRun, ThirtyFpsSourceIntoPalDropsAboutOneInSix) {
     // 29.97 source, output 25/1: v falls by about 0.166 per source picture.
     const double Period = 40000.0, Source = 1000000.0 * 1001 / 30000;
@@ -370,6 +427,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConvAc3Copy,
                                            CopyCase{"SevenChannels", 48000, 448000, 7, false},
                                            CopyCase{"UnknownRate", 48000, 0, 2, false}),
                          [](const auto& I) { return std::string(I.param.Label); });
+
+// The audio budget counts what is written: re-encoded AC-3 and DTS at the AC-3 rate.
+TEST(ConvAudioBudget, RateAsWritten) {
+    struct C {
+        const char* Label;
+        AVCodecID Codec;
+        int Rate;
+        std::int64_t BitRate;
+        int Channels;
+        std::int64_t Written;
+    } cases[] = {{"CarriedAc3", AV_CODEC_ID_AC3, 48000, 192000, 2, 192000},
+                 {"Ac3Above448", AV_CODEC_ID_AC3, 48000, 640000, 6, 448000},
+                 {"Ac3At44100", AV_CODEC_ID_AC3, 44100, 448000, 2, 192000},
+                 {"Ac3WithoutRate", AV_CODEC_ID_AC3, 48000, 0, 6, 448000},
+                 {"CarriedDts", AV_CODEC_ID_DTS, 48000, 1509750, 6, 1509750},
+                 {"DtsAt44100", AV_CODEC_ID_DTS, 44100, 1411200, 6, 448000},
+                 {"DtsWithoutRate", AV_CODEC_ID_DTS, 48000, 0, 2, 192000},
+                 {"DtsSevenChannels", AV_CODEC_ID_DTS, 48000, 1509750, 7, 448000},
+                 {"Mp2Stereo", AV_CODEC_ID_MP2, 48000, 384000, 2, 192000},
+                 {"MonoAac", AV_CODEC_ID_AAC, 44100, 64000, 1, 192000},
+                 {"EightChannelFlac", AV_CODEC_ID_FLAC, 48000, 0, 8, 448000}};
+    for (const C& c : cases)
+        EXPECT_EQ(WrittenAudioBitRate(c.Codec, c.Rate, c.BitRate, c.Channels), c.Written) << c.Label;
+}
 
 TEST(ConvDtsCopy, FrameSizeDecides) {
     EXPECT_TRUE(DtsCopyLegal(48000, 6, 1006));

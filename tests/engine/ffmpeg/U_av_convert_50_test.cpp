@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -90,6 +91,8 @@ TEST_F(Conversion, PalClipBecomesADvdTitleSet) {
     EXPECT_TRUE(fs::exists(Ifo("VTS_01_0.IFO")));
     EXPECT_TRUE(fs::exists(Ifo("VTS_01_0.BUP")));
     EXPECT_FALSE(fs::exists(Ifo("Muxer.Tmp")));
+    // Every encoder option given by name was taken.
+    EXPECT_FALSE(Rec.Has("encoder option")) << Rec.All();
 }
 
 TEST_F(Conversion, PicturesAreStampedInDisplayOrder) {
@@ -185,6 +188,11 @@ TEST_P(AudioRoute, CarriedOnlyWhenDvdLegal) {
     EXPECT_TRUE(Rec.Has(c.LogPart)) << Rec.All();
     EXPECT_EQ(DecodeErrors(Vob()), "");
     EXPECT_NEAR(DecodedSeconds(Vob(), "a"), c.Seconds, 0.1);
+    // The budget counts the audio at the rate it is written with.
+    const Tav_titleset& Ts = Conv->Titlesets[0];
+    EXPECT_EQ(std::to_string(Ts.AudioBitRate()), c.BitRate);
+    const std::int64_t Ms = Ts.InputFiles[0].GetDuration() / 1000;
+    EXPECT_EQ(Conv->GetAudioSize(), Ms * std::stoll(c.BitRate) / 1000 / 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -280,7 +288,8 @@ TEST_F(Conversion, OutputFolderThatCannotBeCreatedFailsTheRun) {
 
 TEST_F(Conversion, BudgetSpentByTheFirstTitleSetEndsTheDisc) {
     AddClip(*Conv, Clip("pal.mkv"), "one");
-    AddClip(*Conv, Clip("pal.mkv"), "two");
+    AddClip(*Conv, Clip("pal.mkv"), "second clip");
+    AddClip(*Conv, Clip("pal.mkv"), "third clip");
     Conv->TargetSize = 200 * 1024;  // less than the first title set's VOB
     ASSERT_TRUE(RunOnWorker(*Conv)) << Rec.All();
     EXPECT_EQ(Rec.Titlesets, std::vector<int>{1});
@@ -288,6 +297,12 @@ TEST_F(Conversion, BudgetSpentByTheFirstTitleSetEndsTheDisc) {
     EXPECT_FALSE(fs::exists(Vob(2)));
     EXPECT_TRUE(fs::exists(Ifo("VTS_01_0.IFO")));
     EXPECT_FALSE(fs::exists(Ifo("VTS_02_0.IFO")));
+    // The run succeeds with the first title, and says which titles it left out.
+    EXPECT_EQ(Rec.Count("left out"), 1) << Rec.All();
+    EXPECT_TRUE(Rec.HasErrorOrWarning("2 \"second clip\", 3 \"third clip\"")) << Rec.All();
+    EXPECT_FALSE(Rec.Has("\"one\""));
+    // Even the first title alone does not fit 200 KiB, and the log says so.
+    EXPECT_TRUE(Rec.HasErrorOrWarning("more than the target size")) << Rec.All();
 }
 
 TEST_F(Conversion, TwoTitleSetsShareTheBudget) {
@@ -336,7 +351,9 @@ TEST(ConversionDriver, OptionsAndSetters) {
     Tav_titleset* T = C.AddTitleset("first");
     EXPECT_EQ(C.CurrentTitleset, T);
     EXPECT_EQ(C.TitleNames, std::vector<std::string>{"first"});
-    EXPECT_EQ(C.GetVideoBudget(), 4508876800LL);
+    // The target less the navigation files, in video packs: some 1.4% less.
+    EXPECT_LT(C.GetVideoBudget(), 4508876800LL * 2020 / 2048);
+    EXPECT_GT(C.GetVideoBudget(), 4508876800LL * 2020 / 2048 - 100000);
     EXPECT_EQ(CallingThreadPriorityFor(TThreadPriority::Idle), TThreadPriority::Normal);
     EXPECT_EQ(CallingThreadPriorityFor(TThreadPriority::Higher), TThreadPriority::Higher);
     EXPECT_EQ(CallingThreadPriorityFor(TThreadPriority::TimeCritical), TThreadPriority::TimeCritical);
@@ -407,6 +424,31 @@ TEST_F(Conversion, StatusLineIsTranslatedAndPreviewFollowsTheSwitch) {
     EXPECT_EQ(Rec.Status.back().rfind("Bild ", 0), 0u) << Rec.Status.back();
     EXPECT_EQ(Previews.load(), static_cast<int>(Rec.Status.size()));
     EXPECT_TRUE(PreviewSize.load());
+}
+
+// The convert action's order: engine logging first, then the inputs (each opening
+// installs the inputs' own hook), then the run, whose hook must be the driver's.
+TEST_F(Conversion, EngineLoggingSwitchedOnBeforeTheInputsStillReachesTheLog) {
+    Conv->SetEngineLogging(true);
+    AddClip(*Conv, Clip("pal.mkv"));
+    AddClip(*Conv, Clip("ac3.mkv"), "second");
+    Conv->OnStatusText = [](TObject*, const std::string&) { AvLog(nullptr, AV_LOG_WARNING, "engine says hello\n"); };
+    ASSERT_TRUE(RunOnWorker(*Conv)) << Rec.All();
+    Conv->SetEngineLogging(false);
+    EXPECT_TRUE(Rec.Has("ENGINE: engine says hello")) << Rec.All();
+    // Inputs opened after the run take the library's messages to their own hook again.
+    std::vector<std::string> Debug;
+    SetDebugOutputSink([&](std::string_view T) { Debug.emplace_back(T); });
+    TAv_input_file In;
+    TFileCluster Files;
+    test::MakeCluster(Files, Clip("pal.mkv"));
+    In.SetFiles(Files);
+    ASSERT_TRUE(In.Open());
+    AvLog(nullptr, AV_LOG_WARNING, "to the debugger\n");
+    SetDebugOutputSink(nullptr);
+    TAv_input_file::SetLibraryLogging(false);
+    EXPECT_NE(std::find(Debug.begin(), Debug.end(), "to the debugger\n"), Debug.end());
+    EXPECT_FALSE(Rec.Has("to the debugger"));
 }
 
 TEST_F(Conversion, EngineMessagesReachTheLogWhileTheWorkerRuns) {

@@ -364,15 +364,10 @@ TEST_F(TitleSet, SizesDurationsAndFrameRateChoice) {
     EXPECT_EQ(Ts->TotalFileSize(), static_cast<std::int64_t>(fs::file_size(Fixture("multi.mkv"))));
     EXPECT_EQ(Ts->BytesRead(), in->ReadStream()->Position());
 
-    // mp2 stereo is encoded at 192 kbit/s; the AC-3 stream is carried at its own rate.
-    std::string out;
-    ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "a:1", "-show_entries", "stream=bit_rate", "-of",
-                       "csv=p=0", Fixture("multi.mkv")},
-                      &out),
-              0);
-    const std::int64_t ac3 = std::stoll(out);
-    EXPECT_EQ(Ts->AudioBitRate(), 192000 + ac3);
-    EXPECT_EQ(Ts->AudioSize(), (5000 * 192000 / 1000 + 5000 * ac3 / 1000) / 8);
+    // mp2 stereo is encoded at 192 kbit/s, and so is the AC-3 stream: at 44.1 kHz the DVD
+    // does not take it as it is.
+    EXPECT_EQ(Ts->AudioBitRate(), 192000 + 192000);
+    EXPECT_EQ(Ts->AudioSize(), 5000 * (192000 + 192000) / 1000 / 8);
 
     // Without a user duration the input's own duration is taken.
     Tav_titleset other;
