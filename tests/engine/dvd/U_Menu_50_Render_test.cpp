@@ -91,6 +91,25 @@ TEST(MenuPagesRendered, BackgroundPictureFromAFile) {
     }
 }
 
+TEST(MenuPagesRendered, TheDefaultBackgroundMadeAtBuildTime) {
+    TBitmap32 picture;
+    std::string error;
+    ASSERT_TRUE(LoadPicture(ORV_MENU_BACKGROUND, picture, error)) << error;
+    EXPECT_EQ(picture.Width(), 1024);
+    EXPECT_EQ(picture.Height(), 768);
+    TDVD_Menu_collection menu(true);
+    test::TLogCollector log(menu);
+    menu.Title = "Portugal 2023";
+    menu.Background = ORV_MENU_BACKGROUND;
+    ASSERT_EQ(menu.BuildPages(kTitles), 3);
+    const TBitmap32 page = Picture(menu, 0, 720, 540);
+    EXPECT_TRUE(log.Lines.empty()) << log.All();
+    // Dark where the labels begin, so white text reads well.
+    const TColor32 c = menu.GetPage(0).BackgroundLayer.Pixel(100, 270);
+    EXPECT_LT(RedOf(c) + GreenOf(c) + BlueOf(c), 3 * 110);
+    if (const char* keep = std::getenv("ORV_KEEP_MENU_PREVIEW")) SavePng(page, std::string(keep) + ".default.png");
+}
+
 TEST(MenuPagesRendered, BrokenBackgroundsFallBackToTheGradient) {
     if (!test::ProgramOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is missing";
     test::TempDir dir;

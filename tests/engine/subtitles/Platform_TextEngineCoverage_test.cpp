@@ -92,6 +92,12 @@ TEST(Platform_TextEngineCoverage, DrawTextLineLaysTheColourOverTheBitmap) {
     EXPECT_EQ(FontColor32(Font("Any", -12)), clBlack32);  // the window text colour
 }
 
+TEST(Platform_TextEngineCoverage, ArialIsTheMetricCompatibleFreeFace) {
+    TFreeTypeTextEngine e;
+    e.SelectFont(Font("Arial", -20, fsBold));
+    EXPECT_NE(e.SelectedFaceFile().find("LiberationSans-Bold"), std::string::npos) << e.SelectedFaceFile();
+}
+
 TEST(Platform_TextEngineCoverage, EnginesOnSeveralThreadsDrawLikeOne) {
     auto draw = [](TTextEngine& E, std::vector<std::uint8_t>& Out) {
         TPicture8 p(400, 200);
