@@ -11,8 +11,11 @@ namespace orv {
 
 void TMenuPage::Render(int Width, int Height) {
     if (Width <= 0 || Height <= 0) return;
-    // The picture to draw from: the page's own layer, else the collection's picture.
-    const TBitmap32* source = !BackgroundLayer.Empty() ? &BackgroundLayer : &collection_.BackgroundPicture();
+    // The picture to draw from: the collection's picture unless the page's layer already
+    // has the size (so each size is scaled from the picture itself), else the page's layer.
+    const TBitmap32& picture = collection_.BackgroundPicture();
+    const bool sized = BackgroundLayer.Width() == Width && BackgroundLayer.Height() == Height;
+    const TBitmap32* source = !picture.Empty() && !sized ? &picture : &BackgroundLayer;
     if (source->Empty()) {
         BackgroundLayer.SetSize(Width, Height);
         TBitmap32Gradient g(BackgroundLayer);

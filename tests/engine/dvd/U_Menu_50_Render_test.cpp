@@ -3,6 +3,7 @@
 // backgrounds falling back to the gradient, and pages drawn on several threads at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -108,6 +109,13 @@ TEST(MenuPagesRendered, TheDefaultBackgroundMadeAtBuildTime) {
     const TColor32 c = menu.GetPage(0).BackgroundLayer.Pixel(100, 270);
     EXPECT_LT(RedOf(c) + GreenOf(c) + BlueOf(c), 3 * 110);
     if (const char* keep = std::getenv("ORV_KEEP_MENU_PREVIEW")) SavePng(page, std::string(keep) + ".default.png");
+    // Every size is scaled from the picture itself: back at 4:3 after 16:9 it is the same.
+    TMenuPage& p = menu.GetPage(0);
+    const TBitmap32 first = p.BackgroundLayer;
+    p.Render(720, 408);
+    EXPECT_EQ(p.BackgroundLayer.Height(), 408);
+    p.Render(720, 540);
+    EXPECT_TRUE(std::equal(first.Bits(), first.Bits() + 720 * 540, p.BackgroundLayer.Bits()));
 }
 
 TEST(MenuPagesRendered, BrokenBackgroundsFallBackToTheGradient) {
