@@ -46,19 +46,27 @@ TEST(Bitmap32File, ReadsPicturesTheFfmpegCliWrote) {
         {"a.jpg", {"-q:v", "2", "-pix_fmt", "yuvj444p"}, 4}, {"a.png", {}, 0}, {"a.bmp", {}, 0},
         {"a.gif", {}, 0},            {"a.tiff", {}, 0}, {"a.ppm", {}, 0},
     };
+    // One ffmpeg run writes every file, one more decodes them all to raw RGB.
+    std::vector<std::string> make = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=64x48"};
+    std::vector<std::string> decode = {"ffmpeg", "-v", "error", "-y"};
     for (const TCase& c : cases) {
-        const std::string path = dir.file(c.Name);
-        std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                         "testsrc2=s=64x48", "-frames:v", "1"};
-        args.insert(args.end(), c.Extra.begin(), c.Extra.end());
-        args.push_back(path);
-        ASSERT_EQ(test::RunForOutput(args, nullptr, test::TToolStream::Null), 0) << c.Name;
+        make.insert(make.end(), {"-map", "0", "-frames:v", "1"});
+        make.insert(make.end(), c.Extra.begin(), c.Extra.end());
+        make.push_back(dir.file(c.Name));
+        decode.insert(decode.end(), {"-i", dir.file(c.Name)});
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        decode.insert(decode.end(), {"-map", std::to_string(i), "-f", "rawvideo", "-pix_fmt", "rgb24",
+                                     dir.file(std::string(cases[i].Name) + ".rgb")});
+    ASSERT_EQ(test::RunForOutput(make, nullptr, test::TToolStream::Null), 0);
+    ASSERT_EQ(test::RunForOutput(decode, nullptr, test::TToolStream::Null), 0);
+    for (const TCase& c : cases) {
         TBitmap32 b;
         std::string error;
-        ASSERT_TRUE(LoadPicture(path, b, error)) << c.Name << ": " << error;
+        ASSERT_TRUE(LoadPicture(dir.file(c.Name), b, error)) << c.Name << ": " << error;
         ASSERT_EQ(b.Width(), 64) << c.Name;
         ASSERT_EQ(b.Height(), 48) << c.Name;
-        const std::string raw = FfmpegRgb(path);
+        const std::string raw = test::ReadFile(dir.file(std::string(c.Name) + ".rgb"));
         ASSERT_EQ(raw.size(), 64u * 48 * 3) << c.Name;
         int worst = 0;
         for (int y = 0; y < 48; ++y)
