@@ -89,10 +89,10 @@ bool DecodeWithAvCodec(std::span<const std::uint8_t> Data, TBitmap32& Bitmap, st
                 std::to_string(MaxPictureSide) + " on a side";
         return false;
     }
-    // Native 0xAARRGGBB words.
+    // Native 0xAARRGGBB words, converted as the ffmpeg tool converts them.
     std::unique_ptr<SwsContext, TSwsDeleter> sws(
         AvCodec.sws_getContext(w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_RGB32,
-                               SWS_POINT, nullptr, nullptr, nullptr));
+                               SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!sws) {
         Error = "the picture's pixel format cannot be converted";
         return false;

@@ -2,6 +2,7 @@
 // jumps back to the call (the documented way out of the library) and the error becomes a
 // message. Only plain values live in the frames between the jump point and the library.
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
