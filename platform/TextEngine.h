@@ -5,6 +5,10 @@
 // Coordinates: (X, Y) is the top-left corner of the first character cell; the baseline
 // lies Ascent pixels below Y. Drawing sets the pixels the glyphs cover to the given class
 // and leaves every other pixel alone (transparent background); it clips to the picture.
+//
+// Threads: one engine is used by one thread at a time. Engines are independent of each
+// other (each FreeType engine has its own library and faces; the font catalogue they share
+// is locked), so every thread that draws text owns an engine of its own.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +53,11 @@ public:
     virtual TTextSize LineExtent(std::u32string_view Text, bool RightToLeft) = 0;
     virtual void LineOut(TPicture8& Picture, int X, int Y, std::u32string_view Text, bool RightToLeft,
                          std::uint8_t Class) = 0;
+    // The same line as LineOut places it, as coverage 0-255: anti-aliased when AntiAlias,
+    // else 0 or 255. Each pixel keeps the larger of its value and the glyph's coverage;
+    // underline and strike-out cover fully.
+    virtual void LineCoverage(TPicture8& Coverage, int X, int Y, std::u32string_view Text, bool RightToLeft,
+                              bool AntiAlias) = 0;
 };
 
 // The engine the program draws with: the FreeType back-end.

@@ -58,4 +58,9 @@ void TFakeTextEngine::LineOut(TPicture8& Picture, int X, int Y, std::u32string_v
     }
 }
 
+void TFakeTextEngine::LineCoverage(TPicture8& Coverage, int X, int Y, std::u32string_view Text, bool RightToLeft,
+                                   bool) {
+    LineOut(Coverage, X, Y, Text, RightToLeft, 255);
+}
+
 }  // namespace orv

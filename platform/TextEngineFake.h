@@ -6,7 +6,8 @@
 // from (1, 1) to (advance - 2, H - 2) of its cell; italic shifts the upper half of that
 // rectangle one pixel to the right; underline fills row H - 1 and strike-out row H / 2 over
 // the whole advance. Line drawing draws the characters in visual order (reversed when right to
-// left) the same way. Every drawn character is logged.
+// left) the same way; coverage is those pixels at 255, anti-aliased or not. Every drawn
+// character is logged.
 #pragma once
 
 #include <map>
@@ -34,6 +35,8 @@ public:
     TTextSize LineExtent(std::u32string_view Text, bool RightToLeft) override;
     void LineOut(TPicture8& Picture, int X, int Y, std::u32string_view Text, bool RightToLeft,
                  std::uint8_t Class) override;
+    void LineCoverage(TPicture8& Coverage, int X, int Y, std::u32string_view Text, bool RightToLeft,
+                      bool AntiAlias) override;
 
     void SetCharWidth(char32_t C, int Width) { widths_[C] = Width; }
     void SetDefaultWidth(int Width) { defaultWidth_ = Width; }

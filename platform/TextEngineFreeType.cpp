@@ -22,6 +22,8 @@ namespace orv {
 namespace {
 
 constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP;
+// Anti-aliased glyphs: light hinting keeps the shapes; positions come from the same shaping.
+constexpr FT_Int32 kGrayLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP;
 // The shear of a synthesised italic: tan(12 degrees) in 16.16.
 constexpr FT_Fixed kObliqueShear = 0x0366A;
 
@@ -205,10 +207,10 @@ struct TFreeTypeTextEngine::TImpl {
     }
 
     // Loads a glyph at the selected size with the synthesis it needs; its advance in 26.6.
-    bool Load(const TUse& U, FT_UInt Glyph, FT_Pos& Advance) {
+    bool Load(const TUse& U, FT_UInt Glyph, FT_Pos& Advance, FT_Int32 Flags = kLoadFlags) {
         U.Face->SetPixelSize(ppem);
         FT_Face f = U.Face->Get();
-        if (FT_Load_Glyph(f, Glyph, kLoadFlags) != 0) return false;
+        if (FT_Load_Glyph(f, Glyph, Flags) != 0) return false;
         FT_GlyphSlot slot = f->glyph;
         Advance = slot->advance.x;
         if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
@@ -242,6 +244,33 @@ struct TFreeTypeTextEngine::TImpl {
             const unsigned char* row = bm.buffer + static_cast<std::size_t>(r) * static_cast<std::size_t>(bm.pitch);
             for (unsigned c = 0; c < bm.width; ++c)
                 if (row[c >> 3] & (0x80 >> (c & 7))) Pic.SetPixel(left + static_cast<int>(c), y, Class);
+        }
+    }
+
+    // Renders the loaded glyph as coverage with its origin at (X, Baseline): each pixel keeps
+    // the larger of its value and the glyph's; clipped to the picture.
+    void BlitCoverage(const TUse& U, TPicture8& Pic, int X, int Baseline, bool AntiAlias) {
+        FT_GlyphSlot slot = U.Face->Get()->glyph;
+        if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
+            FT_Render_Glyph(slot, AntiAlias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0)
+            return;
+        const FT_Bitmap& bm = slot->bitmap;
+        if (bm.pitch <= 0 || !bm.buffer) return;
+        if (bm.pixel_mode != FT_PIXEL_MODE_MONO && bm.pixel_mode != FT_PIXEL_MODE_GRAY) return;
+        const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+        const int levels = bm.num_grays > 1 ? bm.num_grays - 1 : 255;
+        const int left = X + slot->bitmap_left, top = Baseline - slot->bitmap_top;
+        for (unsigned r = 0; r < bm.rows; ++r) {
+            const int y = top + static_cast<int>(r);
+            if (y < 0 || y >= Pic.Height()) continue;
+            const unsigned char* row = bm.buffer + static_cast<std::size_t>(r) * static_cast<std::size_t>(bm.pitch);
+            std::uint8_t* out = Pic.Row(y);
+            for (unsigned c = 0; c < bm.width; ++c) {
+                const int x = left + static_cast<int>(c);
+                if (x < 0 || x >= Pic.Width()) continue;
+                int v = mono ? ((row[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0) : row[c] * 255 / levels;
+                if (v > out[x]) out[x] = static_cast<std::uint8_t>(v);
+            }
         }
     }
 
@@ -422,6 +451,23 @@ void TFreeTypeTextEngine::LineOut(TPicture8& Picture, int X, int Y, std::u32stri
     }
     const int width = static_cast<int>((pen + 32) >> 6);
     d.Lines(Picture, X, baseline, width, Class);
+}
+
+void TFreeTypeTextEngine::LineCoverage(TPicture8& Coverage, int X, int Y, std::u32string_view Text,
+                                       bool RightToLeft, bool AntiAlias) {
+    TImpl& d = *impl_;
+    const int baseline = Y + d.ascent;
+    long long pen = 0;
+    for (const auto& g : d.ShapeLine(Text, RightToLeft)) {
+        FT_Pos a = 0;
+        const int gx = X + static_cast<int>((pen + g.XOffset + 32) >> 6);
+        const int gy = baseline - static_cast<int>((g.YOffset + 32) >> 6);
+        if (d.Load(g.Use, g.Index, a, AntiAlias ? kGrayLoadFlags : kLoadFlags))
+            d.BlitCoverage(g.Use, Coverage, gx, gy, AntiAlias);
+        pen += g.Advance;
+    }
+    const int width = static_cast<int>((pen + 32) >> 6);
+    d.Lines(Coverage, X, baseline, width, 255);
 }
 
 std::string TFreeTypeTextEngine::SelectedFaceFile() {

@@ -1,5 +1,6 @@
 // The FreeType + fontconfig text engine: monochrome glyphs at 96 dpi, as the Windows text
-// output drew them into an 8-bit picture; HarfBuzz and FriBidi for whole lines.
+// output drew them into an 8-bit picture; HarfBuzz and FriBidi for whole lines; anti-aliased
+// (gray) coverage of whole lines for 32-bit drawing.
 //
 // Font families are matched through fontconfig (the character set becomes a fontconfig
 // language); characters the matched face lacks are taken from a face that has them; bold
@@ -29,6 +30,8 @@ public:
     TTextSize LineExtent(std::u32string_view Text, bool RightToLeft) override;
     void LineOut(TPicture8& Picture, int X, int Y, std::u32string_view Text, bool RightToLeft,
                  std::uint8_t Class) override;
+    void LineCoverage(TPicture8& Coverage, int X, int Y, std::u32string_view Text, bool RightToLeft,
+                      bool AntiAlias) override;
 
     // The file of the face the selected font was matched to (empty when none was found).
     std::string SelectedFaceFile();
