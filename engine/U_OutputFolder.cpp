@@ -83,6 +83,21 @@ bool IsRunTemporaryFileName(const std::string& Name) {
 
 std::string TOutputFolder::LockPath() const { return Folder_ + OutputFolderLockName; }
 
+std::string InputInOutputFolder(const std::string& Folder, const std::vector<std::string>& Files) {
+    namespace fs = std::filesystem;
+    std::error_code Ec;
+    const fs::path Out(UniExcludeTrailingBackslash(Folder));
+    if (!fs::is_directory(Out, Ec)) return {};
+    for (const std::string& File : Files) {
+        const fs::path P(File);
+        const std::string Name = P.filename().string();
+        if (!IsNavigationFileName(Name) && !IsVideoObjectFileName(Name) && !IsRunTemporaryFileName(Name)) continue;
+        const fs::path Parent = P.has_parent_path() ? P.parent_path() : fs::path(".");
+        if (fs::equivalent(Parent, Out, Ec)) return File;
+    }
+    return {};
+}
+
 bool TOutputFolder::Claim(const std::string& Folder, std::string& Error) {
     Release();
     Error.clear();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -22,6 +23,11 @@ bool IsNavigationFileName(const std::string& Name);
 bool IsVideoObjectFileName(const std::string& Name);
 // Temporary files: "Muxer.Tmp" and an IFO or BUP name followed by ".tmp".
 bool IsRunTemporaryFileName(const std::string& Name);
+
+// The first of Files that lies in Folder under a name a run writes or removes there
+// (an earlier disc's VOB or IFO used as an input); empty when there is none. Such a run
+// would remove its own input before reading it.
+std::string InputInOutputFolder(const std::string& Folder, const std::vector<std::string>& Files);
 
 class TOutputFolder {
 public:

@@ -370,6 +370,8 @@ private:
     bool ConvertTitlesets();
     // Removes the files of a run that made no DVD.
     void DiscardOutput(TOutputFolder& Folder);
+    // Every file the title sets read (inputs and their parts, subtitle files).
+    std::vector<std::string> InputFileNames() const;
     void ThreadEnded();
     void AbortCleanup();
     void ReportSubtitleFilesUsed(Tav_titleset& Ts);

@@ -357,7 +357,11 @@ bool AvConverter::Run() {
         // that makes no DVD leaves none of its files behind.
         TOutputFolder Folder;
         std::string Error;
-        if (!Folder.Claim(OutputFiles.Path(), Error)) {
+        const std::string OwnInput = InputInOutputFolder(OutputFiles.Path(), InputFileNames());
+        if (!OwnInput.empty()) {
+            LogFmt(EVT_ERROR, "%s is an input of this conversion and lies in the output folder %s", OwnInput,
+                   OutputFiles.Path());
+        } else if (!Folder.Claim(OutputFiles.Path(), Error)) {
             LogFmt(EVT_ERROR, "%s", Error);
         } else {
             try {
@@ -374,6 +378,20 @@ bool AvConverter::Run() {
     Succeeded = Built;
     FireFinish();
     return Succeeded.load();
+}
+
+std::vector<std::string> AvConverter::InputFileNames() const {
+    std::vector<std::string> Names;
+    for (int t = 0; t < Titlesets.Count(); ++t) {
+        const Tav_titleset& Ts = Titlesets[t];
+        for (int n = 0; n < Ts.InputFiles.Count(); ++n) {
+            const TAv_input_file& In = Ts.InputFiles[n];
+            for (int i = 0; i < In.Files.Count(); ++i) Names.push_back(In.Files.GetItem(i).FileName);
+        }
+        for (int f = 0; f < Ts.SubtitleFiles.Count(); ++f)
+            for (const std::string& Name : Ts.SubtitleFiles.GetItem(f)->FileNames()) Names.push_back(Name);
+    }
+    return Names;
 }
 
 void AvConverter::DiscardOutput(TOutputFolder& Folder) {

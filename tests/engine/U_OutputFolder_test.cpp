@@ -157,3 +157,27 @@ TEST_F(OutputFolder, RemovingTheRunsFilesLeavesTheUsersFiles) {
 }
 
 }  // namespace
+
+// A run whose input is a disc file in its own output folder would remove that input
+// when it clears the folder: such inputs are found before anything is touched.
+TEST(OutputFolderInputs, DiscFilesOfTheFolderItselfAreFound) {
+    test::TempDir Dir;
+    const std::string Out = Dir.path().string() + "/VIDEO_TS";
+    fs::create_directories(Out);
+    fs::create_directories(Dir.path().string() + "/other");
+    struct TCase {
+        std::string File;
+        bool Found;
+    } Cases[] = {
+        {Out + "/VTS_01_1.VOB", true},
+        {Out + "/vts_02_0.ifo", true},
+        {Out + "/../VIDEO_TS/VIDEO_TS.IFO", true},  // the same folder under another spelling
+        {Out + "/film.mkv", false},                 // a user's own file is never removed
+        {Dir.path().string() + "/other/VTS_01_1.VOB", false},
+    };
+    for (const TCase& C : Cases) {
+        const std::string Found = InputInOutputFolder(Out + "/", {Dir.path().string() + "/a.mkv", C.File});
+        EXPECT_EQ(Found, C.Found ? C.File : std::string()) << C.File;
+    }
+    EXPECT_EQ(InputInOutputFolder(Dir.path().string() + "/missing/", std::vector<std::string>{Dir.path().string() + "/missing/VTS_01_1.VOB"}), "");
+}
