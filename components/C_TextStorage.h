@@ -26,12 +26,12 @@ public:
     std::string Translate(std::string_view English) const;
 
     // The owning form has been loaded: the key list becomes a copy of Items.
-    void Loaded() { Keys_ = Items_; }
+    void Loaded();
     void SetDesigning(bool Designing) { Designing_ = Designing; }
 
 private:
     std::vector<std::string> Items_;
-    std::vector<std::string> Keys_;
+    std::vector<std::string> Keys_;  // upper case, for look-ups
     bool Designing_ = false;
 };
 

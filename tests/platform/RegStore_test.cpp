@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -255,6 +256,21 @@ TEST_F(RegStoreTest, ReplacingKeepsPermissionsAndLinksAndSkipsNoChange) {
     Store.WriteValue(CU, "Software", "B", TRegValue::Dword(3));
     EXPECT_TRUE(fs::is_symlink(Paths.UserFile));
     EXPECT_NE(ReadFile(Real).find("\"B\"=dword:00000003"), std::string::npos);
+}
+
+TEST(RegStorePaths, UserFileFollowsTheConfigFolder) {
+    const char* Old = std::getenv("XDG_CONFIG_HOME");
+    const std::string Saved = Old ? Old : "";
+    setenv("XDG_CONFIG_HOME", "/cfg/home", 1);
+    EXPECT_EQ(TRegStorePaths::Default().UserFile, "/cfg/home/KVU/registry.reg");
+    setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+    const char* Home = std::getenv("HOME");
+    if (Home && *Home) {
+        EXPECT_EQ(TRegStorePaths::Default().UserFile, std::string(Home) + "/.config/KVU/registry.reg");
+    }
+    EXPECT_EQ(TRegStorePaths::Default().MachineFile, "/etc/xdg/KVU/registry.reg");
+    if (Old) setenv("XDG_CONFIG_HOME", Saved.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
