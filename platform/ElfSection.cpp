@@ -72,14 +72,15 @@ struct TLayout {
     size_t ShdrSize, Name, Type, Offset, Size, Link, WordLen;
 };
 
-constexpr TLayout Layout64{sizeof(Elf64_Ehdr),          offsetof(Elf64_Ehdr, e_shoff),     8,
-                           offsetof(Elf64_Ehdr, e_shentsize), offsetof(Elf64_Ehdr, e_shnum), offsetof(Elf64_Ehdr, e_shstrndx),
-                           sizeof(Elf64_Shdr),          offsetof(Elf64_Shdr, sh_name),     offsetof(Elf64_Shdr, sh_type),
-                           offsetof(Elf64_Shdr, sh_offset), offsetof(Elf64_Shdr, sh_size), offsetof(Elf64_Shdr, sh_link), 8};
-constexpr TLayout Layout32{sizeof(Elf32_Ehdr),          offsetof(Elf32_Ehdr, e_shoff),     4,
-                           offsetof(Elf32_Ehdr, e_shentsize), offsetof(Elf32_Ehdr, e_shnum), offsetof(Elf32_Ehdr, e_shstrndx),
-                           sizeof(Elf32_Shdr),          offsetof(Elf32_Shdr, sh_name),     offsetof(Elf32_Shdr, sh_type),
-                           offsetof(Elf32_Shdr, sh_offset), offsetof(Elf32_Shdr, sh_size), offsetof(Elf32_Shdr, sh_link), 4};
+#define ORV_ELF_LAYOUT(E, S, Word)                                                                      \
+    TLayout {                                                                                           \
+        sizeof(E), offsetof(E, e_shoff), Word, offsetof(E, e_shentsize), offsetof(E, e_shnum),          \
+            offsetof(E, e_shstrndx), sizeof(S), offsetof(S, sh_name), offsetof(S, sh_type),             \
+            offsetof(S, sh_offset), offsetof(S, sh_size), offsetof(S, sh_link), Word                    \
+    }
+constexpr TLayout Layout64 = ORV_ELF_LAYOUT(Elf64_Ehdr, Elf64_Shdr, 8);
+constexpr TLayout Layout32 = ORV_ELF_LAYOUT(Elf32_Ehdr, Elf32_Shdr, 4);
+#undef ORV_ELF_LAYOUT
 
 }  // namespace
 
@@ -89,7 +90,8 @@ std::optional<TElfSection> ReadElfSection(const std::string& Path, std::string_v
     if (!File.Read(0, EI_NIDENT, Ident) || std::memcmp(Ident.data(), ELFMAG, SELFMAG) != 0) return std::nullopt;
     const int Class = static_cast<unsigned char>(Ident[EI_CLASS]);
     const int Data = static_cast<unsigned char>(Ident[EI_DATA]);
-    if ((Class != ELFCLASS32 && Class != ELFCLASS64) || (Data != ELFDATA2LSB && Data != ELFDATA2MSB)) return std::nullopt;
+    if ((Class != ELFCLASS32 && Class != ELFCLASS64) || (Data != ELFDATA2LSB && Data != ELFDATA2MSB))
+        return std::nullopt;
     const TLayout& L = Class == ELFCLASS64 ? Layout64 : Layout32;
     const TFields F(Data == ELFDATA2MSB);
 
@@ -130,7 +132,8 @@ std::optional<TElfSection> ReadElfSection(const std::string& Path, std::string_v
         const std::uint64_t Size = Field(I, L.Size, L.WordLen);
         TElfSection S;
         S.BigEndian = Data == ELFDATA2MSB;
-        if (Field(I, L.Type, 4) == SHT_NOBITS || Size > MaxSize || !File.Read(Field(I, L.Offset, L.WordLen), Size, S.Bytes))
+        if (Field(I, L.Type, 4) == SHT_NOBITS || Size > MaxSize ||
+            !File.Read(Field(I, L.Offset, L.WordLen), Size, S.Bytes))
             return std::nullopt;
         return S;
     }

@@ -310,7 +310,8 @@ TRegHive ParseRegText(std::string_view Text, const std::string& File) {
                 if (auto P = ValueNameProblem(V->Name)) {
                     Keep(true, *P);
                 } else {
-                    if (TRegHive::FindValue(*Key, V->Name)) Problem(StartLine, "a value named twice; the later one is used");
+                    if (TRegHive::FindValue(*Key, V->Name))
+                        Problem(StartLine, "a value named twice; the later one is used");
                     TRegHive::SetValue(*Key, V->Name, V->Value);
                 }
             } else {
@@ -359,7 +360,8 @@ std::string FormatRegText(const TRegHive& H) {
     for (const TRegKey& K : H.Keys) {
         Out += K.KeptHeader.empty() ? "[" + K.Path + "]" : K.KeptHeader;
         Out += "\n";
-        for (const TRegEntry& E : K.Entries) Out += (E.Kept.empty() ? FormatRegValueLine(E.Name, E.Value) : E.Kept) + "\n";
+        for (const TRegEntry& E : K.Entries)
+            Out += (E.Kept.empty() ? FormatRegValueLine(E.Name, E.Value) : E.Kept) + "\n";
         Out += "\n";
     }
     return Out;

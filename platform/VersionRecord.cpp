@@ -38,16 +38,19 @@ std::optional<TVersionRecord> DecodeVersionRecord(std::string_view Bytes, bool B
     for (size_t I = 0; I < std::size(Fields); ++I) *Fields[I] = Word(Bytes, 8 + 4 * I, Big);
     const std::uint64_t Size = R.Head.RecordSize, Head = R.Head.HeadSize, Count = R.Head.TranslationCount;
     if (Head < HeadSize || Size > Bytes.size() || Head > Size || Count > (Size - Head) / 4) return std::nullopt;
-    for (std::uint64_t I = 0; I < Count; ++I) R.Translations.push_back(Word(Bytes, static_cast<size_t>(Head + 4 * I), Big));
+    for (std::uint64_t I = 0; I < Count; ++I)
+        R.Translations.push_back(Word(Bytes, static_cast<size_t>(Head + 4 * I), Big));
 
     // Name and value pairs up to the empty name; a pair cut off by the end is dropped.
-    std::string_view Rest = Bytes.substr(static_cast<size_t>(Head + 4 * Count), static_cast<size_t>(Size - Head - 4 * Count));
+    const std::uint64_t Texts = Head + 4 * Count;
+    std::string_view Rest = Bytes.substr(static_cast<size_t>(Texts), static_cast<size_t>(Size - Texts));
     for (;;) {
         const size_t NameEnd = Rest.find('\0');
         if (NameEnd == 0 || NameEnd == std::string_view::npos) break;
         const size_t ValueEnd = Rest.find('\0', NameEnd + 1);
         if (ValueEnd == std::string_view::npos) break;
-        R.Strings.emplace_back(std::string(Rest.substr(0, NameEnd)), std::string(Rest.substr(NameEnd + 1, ValueEnd - NameEnd - 1)));
+        R.Strings.emplace_back(std::string(Rest.substr(0, NameEnd)),
+                               std::string(Rest.substr(NameEnd + 1, ValueEnd - NameEnd - 1)));
         Rest.remove_prefix(ValueEnd + 1);
     }
     return R;

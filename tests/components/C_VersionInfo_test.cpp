@@ -40,7 +40,8 @@ std::string ReadelfBytes(const std::string& File, const std::string& Section) {
             std::string Hex;
             if (!(W >> Hex) || Hex.size() % 2 != 0 || Hex.find_first_not_of("0123456789abcdef") != std::string::npos)
                 break;
-            for (size_t I = 0; I < Hex.size(); I += 2) Bytes += static_cast<char>(std::stoi(Hex.substr(I, 2), nullptr, 16));
+            for (size_t I = 0; I < Hex.size(); I += 2)
+                Bytes += static_cast<char>(std::stoi(Hex.substr(I, 2), nullptr, 16));
             if (Hex.size() < 8) break;
         }
     }
