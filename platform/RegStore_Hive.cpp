@@ -1,0 +1,209 @@
+#include "platform/RegStore_Hive.h"
+
+#include <algorithm>
+
+#include "engine/U_CodePageText.h"
+#include "platform/TextCase.h"
+
+namespace orv {
+
+namespace {
+
+bool IsControl(char C) { return static_cast<unsigned char>(C) < 0x20 || C == 0x7F; }
+
+bool StartsBelow(const std::string& Folded, const std::string& Parent) {
+    return Folded.size() > Parent.size() && Folded.compare(0, Parent.size(), Parent) == 0 &&
+           Folded[Parent.size()] == '\\';
+}
+
+bool Contains(const std::vector<std::string>& Folded, const std::string& F) {
+    return std::find(Folded.begin(), Folded.end(), F) != Folded.end();
+}
+
+}  // namespace
+
+std::optional<std::string> KeyPathProblem(std::string_view Key) {
+    if (Key.empty()) return std::nullopt;
+    if (std::any_of(Key.begin(), Key.end(), IsControl)) return "a key name holds a control character";
+    if (!IsValidUtf8(Key)) return "a key name is not UTF-8 text";
+    if (Key.front() == '\\' || Key.back() == '\\' || Key.find("\\\\") != std::string_view::npos)
+        return "a key path has an empty name in it";
+    return std::nullopt;
+}
+
+std::optional<std::string> ValueNameProblem(std::string_view Name) {
+    if (std::any_of(Name.begin(), Name.end(), IsControl)) return "a value name holds a control character";
+    if (!IsValidUtf8(Name)) return "a value name is not UTF-8 text";
+    return std::nullopt;
+}
+
+std::string FullKeyPath(TRegRoot Root, std::string_view Key) {
+    std::string P = RegRootName(Root);
+    if (!Key.empty()) {
+        P += '\\';
+        P += Key;
+    }
+    return P;
+}
+
+const TRegKey* TRegHive::FindKey(std::string_view Path) const {
+    const std::string F = UpperCaseText(Path);
+    for (const TRegKey& K : Keys)
+        if (!K.Folded.empty() && K.Folded == F) return &K;
+    return nullptr;
+}
+
+TRegKey* TRegHive::FindKey(std::string_view Path) {
+    return const_cast<TRegKey*>(static_cast<const TRegHive*>(this)->FindKey(Path));
+}
+
+bool TRegHive::HasKey(std::string_view Path) const {
+    const std::string F = UpperCaseText(Path);
+    for (const TRegKey& K : Keys)
+        if (!K.Folded.empty() && (K.Folded == F || StartsBelow(K.Folded, F))) return true;
+    return false;
+}
+
+TRegKey& TRegHive::AddKey(std::string_view Path, bool* Added, bool Parents) {
+    if (Added) *Added = false;
+    if (TRegKey* K = FindKey(Path)) return *K;
+    if (!Parents) {
+        TRegKey N;
+        N.Path = std::string(Path);
+        N.Folded = UpperCaseText(Path);
+        Keys.push_back(std::move(N));
+        if (Added) *Added = true;
+        return Keys.back();
+    }
+    // The parents first: each takes the spelling of a key that exists.
+    std::string Spelled;
+    size_t Start = 0;
+    TRegKey* Last = nullptr;
+    while (Start <= Path.size()) {
+        size_t End = Path.find('\\', Start);
+        if (End == std::string_view::npos) End = Path.size();
+        const std::string_view Prefix = Path.substr(0, End);
+        if (TRegKey* K = FindKey(Prefix)) {
+            Spelled = K->Path;
+            Last = K;
+        } else if (Start == 0 && End < Path.size()) {
+            Spelled = std::string(Prefix);  // the root gets no key line of its own
+        } else {
+            if (!Spelled.empty()) Spelled += '\\';
+            Spelled += Path.substr(Start, End - Start);
+            TRegKey N;
+            N.Path = Spelled;
+            N.Folded = UpperCaseText(Spelled);
+            Keys.push_back(std::move(N));
+            Last = &Keys.back();
+            if (Added) *Added = true;
+        }
+        Start = End + 1;
+    }
+    return *Last;
+}
+
+bool TRegHive::DeleteTree(std::string_view Path) {
+    const std::string F = UpperCaseText(Path);
+    const auto Before = Keys.size();
+    std::erase_if(Keys, [&](const TRegKey& K) {
+        return !K.Folded.empty() && (K.Folded == F || StartsBelow(K.Folded, F));
+    });
+    return Keys.size() != Before;
+}
+
+std::vector<std::string> TRegHive::SubKeyNames(std::string_view Path) const {
+    const std::string F = UpperCaseText(Path);
+    std::vector<std::string> Names, Folded;
+    for (const TRegKey& K : Keys) {
+        if (K.Folded.empty() || !StartsBelow(K.Folded, F)) continue;
+        // The spelling of the child's name in this key's path. Folding keeps the
+        // number of names, so the component index is the same in both.
+        const size_t Depth = std::count(F.begin(), F.end(), '\\') + 1;
+        auto Component = [Depth](const std::string& P) {
+            size_t Pos = 0;
+            for (size_t I = 0; I < Depth; ++I) Pos = P.find('\\', Pos) + 1;
+            const size_t End = P.find('\\', Pos);
+            return P.substr(Pos, End == std::string::npos ? std::string::npos : End - Pos);
+        };
+        std::string Fold = Component(K.Folded);
+        if (Contains(Folded, Fold)) continue;
+        Folded.push_back(std::move(Fold));
+        Names.push_back(Component(K.Path));
+    }
+    return Names;
+}
+
+const TRegEntry* TRegHive::FindValue(const TRegKey& Key, std::string_view Name) {
+    const std::string F = UpperCaseText(Name);
+    for (const TRegEntry& E : Key.Entries)
+        if (E.Kept.empty() && E.Folded == F) return &E;
+    return nullptr;
+}
+
+bool TRegHive::SetValue(TRegKey& Key, std::string_view Name, const TRegValue& Value) {
+    if (auto* E = const_cast<TRegEntry*>(FindValue(Key, Name))) {
+        if (E->Value == Value) return false;
+        E->Value = Value;
+        return true;
+    }
+    TRegEntry E;
+    E.Name = std::string(Name);
+    E.Folded = UpperCaseText(Name);
+    E.Value = Value;
+    Key.Entries.push_back(std::move(E));
+    return true;
+}
+
+bool TRegHive::DeleteValue(TRegKey& Key, std::string_view Name) {
+    const std::string F = UpperCaseText(Name);
+    const auto Before = Key.Entries.size();
+    std::erase_if(Key.Entries, [&](const TRegEntry& E) { return E.Kept.empty() && E.Folded == F; });
+    return Key.Entries.size() != Before;
+}
+
+bool TRegLayers::KeyExists(std::string_view Key) const {
+    if (!Available || KeyPathProblem(Key)) return false;
+    if (Key.empty()) return true;
+    for (const TLayer& L : Layers)
+        if (L.Hive->HasKey(FullKeyPath(L.Root, Key))) return true;
+    return false;
+}
+
+std::optional<TRegValue> TRegLayers::Value(std::string_view Key, std::string_view Name) const {
+    if (!Available || KeyPathProblem(Key) || ValueNameProblem(Name)) return std::nullopt;
+    for (const TLayer& L : Layers)
+        if (const TRegKey* K = L.Hive->FindKey(FullKeyPath(L.Root, Key)))
+            if (const TRegEntry* E = TRegHive::FindValue(*K, Name)) return E->Value;
+    return std::nullopt;
+}
+
+std::vector<std::string> TRegLayers::ValueNames(std::string_view Key) const {
+    std::vector<std::string> Names, Folded;
+    if (!Available || KeyPathProblem(Key)) return Names;
+    for (const TLayer& L : Layers) {
+        const TRegKey* K = L.Hive->FindKey(FullKeyPath(L.Root, Key));
+        if (!K) continue;
+        for (const TRegEntry& E : K->Entries) {
+            if (!E.Kept.empty() || Contains(Folded, E.Folded)) continue;
+            Folded.push_back(E.Folded);
+            Names.push_back(E.Name);
+        }
+    }
+    return Names;
+}
+
+std::vector<std::string> TRegLayers::SubKeyNames(std::string_view Key) const {
+    std::vector<std::string> Names, Folded;
+    if (!Available || KeyPathProblem(Key)) return Names;
+    for (const TLayer& L : Layers)
+        for (std::string& N : L.Hive->SubKeyNames(FullKeyPath(L.Root, Key))) {
+            std::string F = UpperCaseText(N);
+            if (Contains(Folded, F)) continue;
+            Folded.push_back(std::move(F));
+            Names.push_back(std::move(N));
+        }
+    return Names;
+}
+
+}  // namespace orv

@@ -1,0 +1,277 @@
+// The registry store: names without case, the machine part under the user's, several
+// writers at once, damaged and unreadable files, and how files are replaced.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/platform/RegStoreFixture.h"
+
+namespace orv::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr auto CU = TRegRoot::CurrentUser;
+constexpr auto LM = TRegRoot::LocalMachine;
+
+TEST_F(RegStoreTest, NamesCompareWithoutCase) {
+    Store.WriteValue(CU, "Software\\KVU\\Orvandel", "Completion_Status", TRegValue::String("one"));
+    Store.WriteValue(CU, "Software\\Caf\xC3\xA9", "\xC3\x89t\xC3\xA9", TRegValue::Dword(1));
+
+    EXPECT_EQ(Store.ReadValue(CU, "SOFTWARE\\kvu\\ORVANDEL", "completion_STATUS"), TRegValue::String("one"));
+    EXPECT_EQ(Store.ReadValue(CU, "software\\CAF\xC3\x89", "\xC3\x89T\xC3\x89"), TRegValue::Dword(1));
+    EXPECT_TRUE(Store.KeyExists(CU, "software\\kvu"));
+
+    // Another spelling replaces the value and keeps the first spelling of every name.
+    Store.WriteValue(CU, "software\\kvu\\orvandel", "COMPLETION_STATUS", TRegValue::String("two"));
+    Store.WriteValue(CU, "SOFTWARE\\KVU\\ORVANDEL\\Settings", "x", TRegValue::Dword(2));
+    const TRegView V = Store.Read(CU);
+    EXPECT_EQ(V.ValueNames("Software\\KVU\\Orvandel"), std::vector<std::string>{"Completion_Status"});
+    EXPECT_EQ(V.Value("Software\\KVU\\Orvandel", "Completion_Status"), TRegValue::String("two"));
+    EXPECT_EQ(V.SubKeyNames("software"), (std::vector<std::string>{"KVU", "Caf\xC3\xA9"}));
+    EXPECT_EQ(V.SubKeyNames("Software\\KVU\\Orvandel"), std::vector<std::string>{"Settings"});
+    const std::string Text = ReadFile(Paths.UserFile);
+    EXPECT_NE(Text.find("[HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\Settings]"), std::string::npos) << Text;
+    EXPECT_EQ(Text.find("ORVANDEL"), std::string::npos) << Text;
+}
+
+TEST_F(RegStoreTest, MachineValuesShowWhereTheUserHasNone) {
+    const std::string Machine =
+        "REGEDIT4\n\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\KVU\\Orvandel]\n"
+        "\"A\"=\"machine a\"\n"
+        "\"B\"=\"machine b\"\n\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\KVU\\Orvandel\\settings]\n"
+        "\"Gen_Theme\"=\"Default\"\n";
+    WriteFile(Paths.MachineFile, Machine);
+    Store.WriteValue(CU, "Software\\KVU\\Orvandel", "a", TRegValue::String("user a"));
+    Store.WriteValue(CU, "Software\\KVU\\Orvandel\\Window", "C", TRegValue::Dword(3));
+
+    const TRegView User = Store.Read(CU);
+    EXPECT_EQ(User.Value("Software\\KVU\\Orvandel", "A"), TRegValue::String("user a"));
+    EXPECT_EQ(User.Value("Software\\KVU\\Orvandel", "B"), TRegValue::String("machine b"));
+    EXPECT_EQ(User.Value("Software\\KVU\\Orvandel\\settings", "gen_theme"), TRegValue::String("Default"));
+    EXPECT_EQ(User.ValueNames("Software\\KVU\\Orvandel"), (std::vector<std::string>{"a", "B"}));
+    EXPECT_EQ(User.SubKeyNames("Software\\KVU\\Orvandel"), (std::vector<std::string>{"Window", "settings"}));
+
+    // The machine root itself shows only the machine's values and is never written.
+    EXPECT_EQ(Store.ReadValue(LM, "Software\\KVU\\Orvandel", "A"), TRegValue::String("machine a"));
+    EXPECT_FALSE(Store.ReadValue(LM, "Software\\KVU\\Orvandel\\Window", "C"));
+    EXPECT_THROW(Store.WriteValue(LM, "Software\\KVU\\Orvandel", "A", TRegValue::String("x")), TRegStoreError);
+    EXPECT_THROW(Store.CreateKey(LM, "Software\\New"), TRegStoreError);
+    EXPECT_FALSE(Store.CreateKey(LM, "Software\\KVU"));  // exists: nothing to write
+    EXPECT_EQ(ReadFile(Paths.MachineFile), Machine);
+
+    // Removing the user's value lets the machine's show again.
+    EXPECT_TRUE(Store.DeleteValue(CU, "Software\\KVU\\Orvandel", "A"));
+    EXPECT_EQ(Store.ReadValue(CU, "Software\\KVU\\Orvandel", "A"), TRegValue::String("machine a"));
+    EXPECT_FALSE(Store.DeleteValue(CU, "Software\\KVU\\Orvandel", "B"));  // the machine's stays
+    EXPECT_TRUE(Store.DeleteKey(CU, "Software\\KVU\\Orvandel"));
+    EXPECT_FALSE(Store.KeyExists(CU, "Software\\KVU\\Orvandel\\Window"));
+    EXPECT_TRUE(Store.KeyExists(CU, "Software\\KVU\\Orvandel\\settings"));
+}
+
+TEST_F(RegStoreTest, RootsWithoutFilesHoldNothing) {
+    for (TRegRoot R : {TRegRoot::ClassesRoot, TRegRoot::Users, TRegRoot::CurrentConfig, TRegRoot::PerformanceData,
+                       TRegRoot::DynData}) {
+        EXPECT_FALSE(Store.KeyExists(R, "")) << RegRootName(R);
+        EXPECT_THROW(Store.WriteValue(R, "Software", "A", TRegValue::Dword(1)), TRegStoreError);
+    }
+    EXPECT_TRUE(Store.KeyExists(CU, ""));
+    EXPECT_TRUE(Store.KeyExists(LM, ""));
+    EXPECT_FALSE(fs::exists(Paths.UserFile));
+}
+
+TEST_F(RegStoreTest, BadNamesAreRefusedAndFindNothing) {
+    for (const char* K : {"\\Software", "Software\\", "Software\\\\KVU", "Soft\nware", "Soft\xFFware"}) {
+        EXPECT_THROW(Store.WriteValue(CU, K, "A", TRegValue::Dword(1)), TRegStoreError) << K;
+        EXPECT_FALSE(Store.KeyExists(CU, K)) << K;
+    }
+    EXPECT_THROW(Store.WriteValue(CU, "Software", "line\nbreak", TRegValue::Dword(1)), TRegStoreError);
+    EXPECT_FALSE(fs::exists(Paths.UserFile));
+}
+
+TEST_F(RegStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
+    constexpr int Count = 50;
+    pid_t Children[2];
+    for (int C = 0; C < 2; ++C) {
+        Children[C] = fork();
+        ASSERT_GE(Children[C], 0);
+        if (Children[C] == 0) {
+            int Status = 0;
+            try {
+                TRegStore Own(Paths);
+                for (int I = 0; I < Count; ++I) {
+                    const std::string Name = std::string(1, static_cast<char>('A' + C)) + std::to_string(I);
+                    Own.Edit(CU, [&](TRegEditor& E) {
+                        E.SetValue("Software\\KVU\\Orvandel\\settings", Name, TRegValue::Dword(I * 2 + C));
+                        E.SetValue("Software\\KVU\\Orvandel", "Last" + std::to_string(C), TRegValue::String(Name));
+                    });
+                }
+            } catch (...) {
+                Status = 1;
+            }
+            _exit(Status);
+        }
+    }
+    for (pid_t P : Children) {
+        int Status = 0;
+        ASSERT_EQ(waitpid(P, &Status, 0), P);
+        ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+    }
+    const TRegView V = Store.Read(CU);
+    for (int C = 0; C < 2; ++C) {
+        for (int I = 0; I < Count; ++I) {
+            const std::string Name = std::string(1, static_cast<char>('A' + C)) + std::to_string(I);
+            EXPECT_EQ(V.Value("Software\\KVU\\Orvandel\\settings", Name), TRegValue::Dword(I * 2 + C)) << Name;
+        }
+        EXPECT_EQ(V.Value("Software\\KVU\\Orvandel", "Last" + std::to_string(C)),
+                  TRegValue::String(std::string(1, static_cast<char>('A' + C)) + std::to_string(Count - 1)));
+    }
+    EXPECT_EQ(V.ValueNames("Software\\KVU\\Orvandel\\settings").size(), 2u * Count);
+    // Only the file and its lock file are left.
+    int Entries = 0;
+    for (const auto& E : fs::directory_iterator(fs::path(Paths.UserFile).parent_path())) {
+        ++Entries;
+        EXPECT_TRUE(E.path() == Paths.UserFile || E.path() == Paths.UserFile + ".lock") << E.path();
+    }
+    EXPECT_EQ(Entries, 2);
+}
+
+TEST_F(RegStoreTest, DamagedFileIsReadAsFarAsValidAndKeptOnWrite) {
+    // Each bad line is reported with its number and written back as it stands.
+    const std::vector<std::string> Bad = {
+        "junk before any key",                      // 1 (no REGEDIT4 line)
+        "\"Early\"=\"no key yet\"",                 // 2
+        "[HKEY_CURRENT_USER\\Software\\KVU\\Orvandel]",
+        "\"Good\"=\"kept\"",
+        "\"Dw\"=dword:zz",                          // 5
+        "\"Open\"=\"no closing quote",              // 6
+        "\"Hex\"=hex:1,22,333",                     // 7
+        "\"NoEquals\" \"x\"",                       // 8
+        "plain words",                              // 9
+        "; a comment stays too",
+        "\"Also\"=dword:00000010",
+        "[HKEY_CURRENT_USER\\Software\\\\Broken]",  // 12: empty name in the path
+        "\"InBroken\"=\"value under a broken key\"",
+        "[HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\settings]",
+        std::string("\"Bin\x01ary\"=\"x\""),       // 15: control character in the name
+        "\"Last\"=hex(2):41,00",
+    };
+    std::string Text;
+    for (const auto& L : Bad) Text += L + "\r\n";
+    Text += "\"Cut\"=\"the file ends in the middle";  // 17, no line end
+    WriteFile(Paths.UserFile, Text);
+
+    const TRegView V = Store.Read(CU);
+    EXPECT_EQ(V.Value("Software\\KVU\\Orvandel", "Good"), TRegValue::String("kept"));
+    EXPECT_EQ(V.Value("Software\\KVU\\Orvandel", "Also"), TRegValue::Dword(16));
+    EXPECT_EQ(V.Value("Software\\KVU\\Orvandel\\settings", "Last"), (TRegValue{REG_EXPAND_SZ, std::string("A\0", 2)}));
+    EXPECT_FALSE(V.Value("Software\\KVU\\Orvandel", "Dw"));
+    std::vector<int> Lines;
+    for (const TRegProblem& P : V.Problems()) {
+        Lines.push_back(P.Line);
+        EXPECT_EQ(P.File, Paths.UserFile);
+        EXPECT_FALSE(P.Reason.empty());
+    }
+    EXPECT_EQ(Lines, (std::vector<int>{1, 1, 2, 5, 6, 7, 8, 9, 12, 15, 17}));
+
+    Store.WriteValue(CU, "Software\\KVU\\Orvandel", "New", TRegValue::String("added"));
+    const std::string After = ReadFile(Paths.UserFile);
+    EXPECT_EQ(After.rfind("REGEDIT4\n", 0), 0u) << After;
+    for (const auto& L : Bad) EXPECT_NE(After.find(L), std::string::npos) << L;
+    EXPECT_NE(After.find("\"Cut\"=\"the file ends in the middle"), std::string::npos);
+    const TRegView Again = Store.Read(CU);
+    EXPECT_EQ(Again.Value("Software\\KVU\\Orvandel", "New"), TRegValue::String("added"));
+    EXPECT_EQ(Again.Value("Software\\KVU\\Orvandel", "Good"), TRegValue::String("kept"));
+    EXPECT_EQ(Again.Problems().size(), V.Problems().size() - 1);  // the REGEDIT4 line is there now
+}
+
+TEST_F(RegStoreTest, OtherWritersFormsAreRead) {
+    // A byte-order mark, CR LF, a byte list broken over lines, typed hex and the default value.
+    WriteFile(Paths.UserFile,
+              "\xEF\xBB\xBFREGEDIT4\r\n\r\n"
+              "[hkey_current_user\\Software\\Other]\r\n"
+              "@=\"default\"\r\n"
+              "\"Wrapped\"=hex:00,01,02,\\\r\n"
+              "  03,04\r\n"
+              "\"Multi\"=hex(7):61,00,62,00,00\r\n"
+              "\"Upper\"=DWORD:0000FFFF\r\n"
+              "\"Escapes\"=\"a\\tb\\\\c\\\"d\"\r\n");
+    const TRegView V = Store.Read(CU);
+    EXPECT_TRUE(V.Problems().empty()) << (V.Problems().empty() ? "" : ProblemText(V.Problems()[0]));
+    EXPECT_EQ(V.Value("Software\\Other", ""), TRegValue::String("default"));
+    EXPECT_EQ(V.Value("Software\\Other", "Wrapped"), TRegValue::Binary(std::string("\0\1\2\3\4", 5)));
+    EXPECT_EQ(V.Value("Software\\Other", "Multi"), (TRegValue{REG_MULTI_SZ, std::string("a\0b\0\0", 5)}));
+    EXPECT_EQ(V.Value("Software\\Other", "Upper"), TRegValue::Dword(0xFFFF));
+    // An unknown escape keeps its backslash.
+    EXPECT_EQ(V.Value("Software\\Other", "Escapes"), TRegValue::String("a\\tb\\c\"d"));
+}
+
+TEST_F(RegStoreTest, UnreadableFilesGiveAClearErrorAndAreNeverReplaced) {
+    // A folder in the file's place.
+    fs::create_directories(Paths.UserFile);
+    try {
+        Store.Read(CU);
+        ADD_FAILURE() << "no error";
+    } catch (const TRegStoreError& E) {
+        EXPECT_NE(std::string(E.what()).find(Paths.UserFile), std::string::npos) << E.what();
+    }
+    EXPECT_THROW(Store.WriteValue(CU, "Software", "A", TRegValue::Dword(1)), TRegStoreError);
+    EXPECT_TRUE(fs::is_directory(Paths.UserFile));
+    fs::remove(Paths.UserFile);
+
+    // A file too large to be a store file.
+    WriteFile(Paths.UserFile, "REGEDIT4\n");
+    fs::resize_file(Paths.UserFile, 17 * 1024 * 1024);
+    EXPECT_THROW(Store.Read(CU), TRegStoreError);
+    EXPECT_THROW(Store.WriteValue(CU, "Software", "A", TRegValue::Dword(1)), TRegStoreError);
+    EXPECT_EQ(fs::file_size(Paths.UserFile), 17u * 1024 * 1024);
+}
+
+TEST_F(RegStoreTest, ReplacingKeepsPermissionsAndLinksAndSkipsNoChange) {
+    Store.WriteValue(CU, "Software", "A", TRegValue::Dword(1));
+    ASSERT_EQ(chmod(Paths.UserFile.c_str(), 0640), 0);
+    struct stat Before, After;
+    ASSERT_EQ(stat(Paths.UserFile.c_str(), &Before), 0);
+    Store.WriteValue(CU, "SOFTWARE", "a", TRegValue::Dword(1));  // the same value
+    ASSERT_EQ(stat(Paths.UserFile.c_str(), &After), 0);
+    EXPECT_EQ(Before.st_ino, After.st_ino);
+
+    Store.WriteValue(CU, "Software", "A", TRegValue::Dword(2));
+    ASSERT_EQ(stat(Paths.UserFile.c_str(), &After), 0);
+    EXPECT_NE(Before.st_ino, After.st_ino);
+    EXPECT_EQ(After.st_mode & 07777, 0640u);
+
+    // A linked file is written where the link points; the link stays.
+    const std::string Real = Dir.file("dotfiles/registry.reg");
+    fs::create_directories(fs::path(Real).parent_path());
+    fs::rename(Paths.UserFile, Real);
+    fs::create_symlink(Real, Paths.UserFile);
+    Store.WriteValue(CU, "Software", "B", TRegValue::Dword(3));
+    EXPECT_TRUE(fs::is_symlink(Paths.UserFile));
+    EXPECT_NE(ReadFile(Real).find("\"B\"=dword:00000003"), std::string::npos);
+}
+
+TEST(RegStorePaths, UserFileFollowsTheConfigFolder) {
+    const char* Old = std::getenv("XDG_CONFIG_HOME");
+    const std::string Saved = Old ? Old : "";
+    setenv("XDG_CONFIG_HOME", "/cfg/home", 1);
+    EXPECT_EQ(TRegStorePaths::Default().UserFile, "/cfg/home/KVU/registry.reg");
+    setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+    const char* Home = std::getenv("HOME");
+    if (Home && *Home) {
+        EXPECT_EQ(TRegStorePaths::Default().UserFile, std::string(Home) + "/.config/KVU/registry.reg");
+    }
+    EXPECT_EQ(TRegStorePaths::Default().MachineFile, "/etc/xdg/KVU/registry.reg");
+    if (Old) setenv("XDG_CONFIG_HOME", Saved.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace orv::test
