@@ -36,6 +36,8 @@ public:
 
     int ReceiveFrame(AVCodecContext*, AVFrame* F) override {
         if (Frames_.empty()) return Draining_ ? AVERROR_EOF : AVERROR(EAGAIN);
+        // Like the library's decoders: whatever the frame held is released first.
+        AvUtil.av_frame_unref(F);
         AvUtil.av_frame_move_ref(F, Frames_.front().get());
         Frames_.pop_front();
         return 0;
