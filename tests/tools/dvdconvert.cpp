@@ -35,6 +35,8 @@
 #include "engine/U_av_inputs.h"
 #include "engine/U_av_inputs_Check.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
+#include "engine/ffmpeg/U_RealVideo_decoder.h"
+#include "engine/ffmpeg/U_wmv3_decoder.h"
 #include "engine/subtitles/U_SttFileFormats.h"
 
 namespace orv {
@@ -279,6 +281,9 @@ int Main(int Argc, char** Argv) {
         std::cerr << "dvdconvert: the FFmpeg libraries do not load: " << Msg << "\n";
         return 1;
     }
+    // The added decoders, in the start-up order: Windows Media audio and video, then RealVideo.
+    RegisterWMDecoders();
+    RegisterRealVideoDecoders();
 
     const std::optional<std::vector<TTitleInput>> Inputs = CheckInputs(*Args);
     if (!Inputs) return 1;
