@@ -11,6 +11,9 @@ namespace {
 
 snd_pcm_t* Pcm(void* P) { return static_cast<snd_pcm_t*>(P); }
 
+// 50 ms waits without progress before a device counts as stopped (5 s).
+constexpr int DeviceStallWaits = 100;
+
 struct TFlagSpeaker {
     std::uint32_t Flag, Speaker;
 };
@@ -314,24 +317,32 @@ bool TMCI_Out::PlayBuffer(int Index, std::unique_lock<std::mutex>& Lock) {
         }
     }
     int Done = 0;
+    int IdleWaits = 0;  // waits in a row in which the device took nothing
+    auto Stopped = [&](const std::string& Why) {
+        Lock.lock();
+        Failed_ = true;
+        Error_ = "audio device stopped: " + Why;
+        Lock.unlock();
+        return true;
+    };
     while (Done < Frames) {
         if (ResetRequested_) return false;
         const snd_pcm_sframes_t R =
             snd_pcm_writei(P, Data + static_cast<size_t>(Done) * Align, static_cast<snd_pcm_uframes_t>(Frames - Done));
-        if (R >= 0) {
+        if (R > 0) {
             Done += static_cast<int>(R);
+            IdleWaits = 0;
             continue;
         }
-        if (R == -EAGAIN) {
-            snd_pcm_wait(P, 50);
+        if (R == 0 || R == -EAGAIN) {
+            // A device that takes nothing for several seconds is given up, so a writer or a
+            // close never waits for it forever.
+            if (snd_pcm_wait(P, 50) == 0 && ++IdleWaits >= DeviceStallWaits)
+                return Stopped("it takes no sound");
             continue;
         }
         if (snd_pcm_recover(P, static_cast<int>(R), 1) >= 0) continue;
-        Lock.lock();
-        Failed_ = true;
-        Error_ = std::string("audio device stopped: ") + snd_strerror(static_cast<int>(R));
-        Lock.unlock();
-        return true;
+        return Stopped(snd_strerror(static_cast<int>(R)));
     }
     return true;
 }
