@@ -3,6 +3,11 @@
 // same stream, the choice of stream, stopping, and a device that does not exist.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -187,4 +192,43 @@ TEST(AudioSampleWidthRule, WidthOfEachSampleFormat) {
     EXPECT_EQ(AudioSampleWidth(AV_SAMPLE_FMT_FLTP), 32);
     EXPECT_EQ(AudioSampleWidth(AV_SAMPLE_FMT_DBL), 16);
     EXPECT_EQ(AudioSampleWidth(AV_SAMPLE_FMT_NONE), 0);
+}
+
+// The device writes into a pipe that the test reads at its own pace, so the player is
+// held back by the reader; a stop after the first bytes leaves most of the stream unplayed.
+TEST_F(AudioPlayer, StopDuringPlaybackDropsTheRest) {
+    const std::string File = Make("long.wav", {"-f", "lavfi", "-i", "sine=f=440:r=48000:d=4", "-ac", "2", "-c:a",
+                                               "pcm_s16le"});
+    const size_t Full = Reference(File, 0, "s16le", 2, 48000).size();
+    const std::string Fifo = Dir.file("pipe.raw");
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    const int Fd = open(Fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(Fd, 0);
+    TFileCluster Cluster;
+    MakeCluster(Cluster, File);
+    TAVAudioStreamPlayer Player(Cluster, 0);
+    Player.DeviceName = "file:'" + Fifo + "',raw";
+    std::atomic<bool> Ended{false};
+    Player.OnStop = [&](TObject*) { Ended = true; };
+    Player.Play();
+    size_t Read = 0;
+    bool StopSent = false;
+    std::vector<char> Chunk(4096);
+    for (;;) {
+        pollfd P{Fd, POLLIN, 0};
+        poll(&P, 1, 100);
+        const ssize_t N = read(Fd, Chunk.data(), Chunk.size());
+        if (N > 0) Read += static_cast<size_t>(N);
+        if (!StopSent && Read >= 65536) {
+            Player.Stop();
+            StopSent = true;
+        }
+        // The end: the player's thread is over and the device closed its end of the pipe.
+        if (N == 0 && Ended) break;
+    }
+    close(Fd);
+    Player.Wait();
+    EXPECT_TRUE(StopSent);
+    EXPECT_EQ(Player.LastError(), "");
+    EXPECT_LT(Read, Full / 2) << Read << " of " << Full;
 }
