@@ -123,6 +123,7 @@ bool TAVAudioStreamPlayer::CanDecode() const {
 void TAVAudioStreamPlayer::Play() {
     if (Playing_) return;
     Wait();  // a thread that already ended
+    if (Thread_.joinable()) return;  // called from OnStop on the player's own thread
     StopRequested_ = false;
     Playing_ = true;
     if (OnStart) OnStart(this);
@@ -132,7 +133,8 @@ void TAVAudioStreamPlayer::Play() {
 void TAVAudioStreamPlayer::Stop() { StopRequested_ = true; }
 
 void TAVAudioStreamPlayer::Wait() {
-    if (Thread_.joinable()) Thread_.join();
+    // From OnStop, on the player's own thread, there is nothing to wait for.
+    if (Thread_.joinable() && Thread_.get_id() != std::this_thread::get_id()) Thread_.join();
 }
 
 std::string TAVAudioStreamPlayer::LastError() const {

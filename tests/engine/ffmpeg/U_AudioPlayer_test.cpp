@@ -177,7 +177,11 @@ TEST_F(AudioPlayer, MissingDeviceEndsQuietlyWithAReason) {
     TAVAudioStreamPlayer Player(Cluster, 0);
     Player.DeviceName = "orv_no_such_device";
     std::atomic<int> Stops{0};
-    Player.OnStop = [&](TObject*) { ++Stops; };
+    Player.OnStop = [&](TObject*) {
+        ++Stops;
+        Player.Play();  // from the player's own thread: nothing happens
+        Player.Wait();
+    };
     Player.Play();
     Player.Wait();
     EXPECT_EQ(Stops, 1);
