@@ -57,17 +57,13 @@ const TPropertyTable& CheckedTable(TPropertyTableFn Fn, std::type_index Expected
 
 void WriteProperty(const void* Object, const TPublishedProperty& P, TPropertyStore& Store) {
     switch (P.Kind) {
-        case TPropertyKind::Boolean:
-            Store.WriteText(P.Name, BooleanText(P.GetOrdinal(Object) != 0));
-            break;
+        case TPropertyKind::Boolean: Store.WriteText(P.Name, BooleanText(P.GetOrdinal(Object) != 0)); break;
         case TPropertyKind::Integer:
         case TPropertyKind::Char:
         case TPropertyKind::ColorWord:
             Store.WriteInteger(P.Name, static_cast<std::int32_t>(P.GetOrdinal(Object)));
             break;
-        case TPropertyKind::Int64:
-            Store.WriteText(P.Name, std::to_string(P.GetOrdinal(Object)));
-            break;
+        case TPropertyKind::Int64: Store.WriteText(P.Name, std::to_string(P.GetOrdinal(Object))); break;
         case TPropertyKind::Enumeration: {
             const std::int64_t V = P.GetOrdinal(Object);
             if (V >= 0 && V < static_cast<std::int64_t>(P.Names.size()))
@@ -92,13 +88,9 @@ void WriteProperty(const void* Object, const TPublishedProperty& P, TPropertySto
                 Store.WriteInteger(P.Name, V);
             break;
         }
-        case TPropertyKind::Float:
-            Store.WriteText(P.Name, ExtendedHex(P.GetFloat(Object)));
-            break;
+        case TPropertyKind::Float: Store.WriteText(P.Name, ExtendedHex(P.GetFloat(Object))); break;
         case TPropertyKind::AnsiString:
-        case TPropertyKind::WideString:
-            Store.WriteText(P.Name, P.GetString(Object));
-            break;
+        case TPropertyKind::WideString: Store.WriteText(P.Name, P.GetString(Object)); break;
         case TPropertyKind::Set: {
             const auto Bits = static_cast<std::uint64_t>(P.GetOrdinal(Object));
             auto Child = Store.Child(P.Name, true);
@@ -147,9 +139,7 @@ void ReadProperty(void* Object, const TPublishedProperty& P, TPropertyStore& Sto
             break;
         }
         case TPropertyKind::Integer:
-        case TPropertyKind::Char:
-            P.SetOrdinal(Object, IntegerOrMinusOne(*Text));
-            break;
+        case TPropertyKind::Char: P.SetOrdinal(Object, IntegerOrMinusOne(*Text)); break;
         case TPropertyKind::Int64: {
             const auto V = ParseInt64(*Text);
             if (!V) BadValue(Here, *Text, "a number");
@@ -185,17 +175,17 @@ void ReadProperty(void* Object, const TPublishedProperty& P, TPropertyStore& Sto
                 const auto [End, Ec] = std::from_chars(Text->data(), Text->data() + Text->size(), D);
                 if (!Text->empty() && Ec == std::errc() && End == Text->data() + Text->size()) V = D;
             }
-            if (!V || !std::isfinite(*V)) BadValue(Here, *Text, "a finite floating-point value");
+            const double Limit =
+                P.SinglePrecision ? std::numeric_limits<float>::max() : std::numeric_limits<double>::max();
+            if (!V || !std::isfinite(*V) || std::fabs(*V) > Limit)
+                BadValue(Here, *Text, "a finite floating-point value");
             P.SetFloat(Object, *V);
             break;
         }
         case TPropertyKind::AnsiString:
-        case TPropertyKind::WideString:
-            P.SetString(Object, *Text);
-            break;
+        case TPropertyKind::WideString: P.SetString(Object, *Text); break;
         case TPropertyKind::Set:
-        case TPropertyKind::Object:
-            break;
+        case TPropertyKind::Object: break;
     }
 }
 
@@ -234,9 +224,9 @@ void ReadProperties(void* Object, const TPropertyTable& Table, TPropertyStore& S
     // Every item has its element: a count beyond what the node holds is damage, and
     // believing it would make millions of empty items.
     if (Count > static_cast<std::int64_t>(Store.EntryCount()))
-        throw EPropertyStoreError(orv::Format("%s: the count %s is larger than the number of entries (%d)",
-                                              {ChildPath(Path, "Count"), Quoted(*CountText),
-                                               static_cast<std::int64_t>(Store.EntryCount())}));
+        throw EPropertyStoreError(
+            orv::Format("%s: the count %s is larger than the number of entries (%d)",
+                        {ChildPath(Path, "Count"), Quoted(*CountText), static_cast<std::int64_t>(Store.EntryCount())}));
     C.Clear(Object);
     for (const auto& P : Table.Properties) ReadProperty(Object, P, Store, Path);
     for (std::int64_t i = 0; i < Count; ++i) {

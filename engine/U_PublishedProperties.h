@@ -50,6 +50,7 @@ struct TPublishedProperty {
     std::string Name;
     TPropertyKind Kind = TPropertyKind::Integer;
     TIntegerWidth Width = TIntegerWidth::Int32;  // Integer, Char, Color, ColorWord, Charset
+    bool SinglePrecision = false;                // Float: stored as a 32-bit float
     // Enumeration: the value names by ordinal; Set: the member names by bit number.
     std::vector<std::string_view> Names;
 
@@ -137,7 +138,9 @@ public:
     // V: the stored type (float or double).
     template <class V, class G, class S>
     TPropertyTableBuilder& Float(std::string Name, G Getter, S Setter) {
+        static_assert(std::is_floating_point_v<V>, "a Float property is float or double");
         TPublishedProperty& P = Add(std::move(Name), TPropertyKind::Float);
+        P.SinglePrecision = std::is_same_v<V, float>;
         P.GetFloat = [Getter](const void* O) {
             return static_cast<double>(std::invoke(Getter, *static_cast<const T*>(O)));
         };
@@ -154,7 +157,8 @@ public:
     }
     // Member i of the set is bit i of the value.
     template <class G, class S>
-    TPropertyTableBuilder& Set(std::string Name, std::initializer_list<std::string_view> MemberNames, G Getter, S Setter) {
+    TPropertyTableBuilder& Set(std::string Name, std::initializer_list<std::string_view> MemberNames, G Getter,
+                               S Setter) {
         Ordinal<std::uint32_t>(std::move(Name), TPropertyKind::Set, TIntegerWidth::UInt32, Getter, Setter);
         Table_.Properties.back().Names.assign(MemberNames.begin(), MemberNames.end());
         return *this;
@@ -175,7 +179,9 @@ public:
     template <class Item, class C, class I, class L, class A>
     TPropertyTableBuilder& Items(TPropertyTableFn ItemTable, C Count, I GetItem, L Clear, A AddItem) {
         TCollectionAccess Access;
-        Access.Count = [Count](const void* O) { return static_cast<int>(std::invoke(Count, *static_cast<const T*>(O))); };
+        Access.Count = [Count](const void* O) {
+            return static_cast<int>(std::invoke(Count, *static_cast<const T*>(O)));
+        };
         Access.Item = [GetItem](void* O, int Index) -> void* {
             Item& It = std::invoke(GetItem, *static_cast<T*>(O), Index);
             return &It;
@@ -280,12 +286,14 @@ void ReadProperties(void* Object, const TPropertyTable& Table, TPropertyStore& S
 // Type-checked forms: Table must be T's table.
 template <class T>
 void WritePublished(const T& Object, const TPropertyTable& Table, TPropertyStore& Store) {
-    if (Table.Type != typeid(T)) throw std::logic_error("property table " + Table.ClassName + " used for another class");
+    if (Table.Type != typeid(T))
+        throw std::logic_error("property table " + Table.ClassName + " used for another class");
     WriteProperties(&Object, Table, Store);
 }
 template <class T>
 void ReadPublished(T& Object, const TPropertyTable& Table, TPropertyStore& Store, const std::string& Path) {
-    if (Table.Type != typeid(T)) throw std::logic_error("property table " + Table.ClassName + " used for another class");
+    if (Table.Type != typeid(T))
+        throw std::logic_error("property table " + Table.ClassName + " used for another class");
     ReadProperties(&Object, Table, Store, Path);
 }
 

@@ -25,8 +25,8 @@ const TPropertyTable& FontProperties() {
 const TPropertyTable& TypeSettingEntryProperties() {
     using E = TTypeSettingEntry;
     const std::initializer_list<std::string_view> AlignNames = {
-        "STTA_BOTTOM_LEFT", "STTA_BOTTOM_CENTER", "STTA_BOTTOM_RIGHT", "STTA_MIDDLE_LEFT", "STTA_MIDDLE_CENTER",
-        "STTA_MIDDLE_RIGHT", "STTA_TOPLEFT", "STTA_TOPCENTER", "STTA_TOPRIGHT"};
+        "STTA_BOTTOM_LEFT",  "STTA_BOTTOM_CENTER", "STTA_BOTTOM_RIGHT", "STTA_MIDDLE_LEFT", "STTA_MIDDLE_CENTER",
+        "STTA_MIDDLE_RIGHT", "STTA_TOPLEFT",       "STTA_TOPCENTER",    "STTA_TOPRIGHT"};
     static const TPropertyTable Table =
         TPropertyTableBuilder<E>("TTypeSettingEntry")
             .WideString("Name", &E::Name, &E::SetName)

@@ -200,7 +200,8 @@ private:
     bool DefaultStream_ = false;
 };
 
-class TExternal_Subt_Streams_Collection : public TVtCollection<TExternal_Subt_Stream, TExternal_Subt_Streams_Collection> {
+class TExternal_Subt_Streams_Collection
+    : public TVtCollection<TExternal_Subt_Stream, TExternal_Subt_Streams_Collection> {
 public:
     explicit TExternal_Subt_Streams_Collection(TExternal_Subt* Owner) : Owner_(Owner) {}
     TExternal_Subt* Owner() const { return Owner_; }

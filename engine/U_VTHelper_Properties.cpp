@@ -180,8 +180,8 @@ const TPropertyTable& VideoSegmentsProperties() {
     static const TPropertyTable Table = [] {
         TPropertyTableBuilder<L> B("TVideo_segments_collection");
         return CollectionOf<TVideoSegmentstorage>(B, &VideoSegmentProperties)
-                                            .WideString("Project_Name", &L::Project_Name, &L::SetProject_Name)
-                                            .Build();
+            .WideString("Project_Name", &L::Project_Name, &L::SetProject_Name)
+            .Build();
     }();
     return Table;
 }

@@ -203,8 +203,8 @@ bool TProjectFile::Load(const std::string& Path) {
         return false;
     }
     if (CompareVersions(ProgramVersion, Version) > 0)
-        LogFmt(EVT_WARNING, "File \"%s\" was created with an earlier version, you should save to update to this version.",
-               Path);
+        LogFmt(EVT_WARNING,
+               "File \"%s\" was created with an earlier version, you should save to update to this version.", Path);
 
     // Read into a new model and a copy of the menu settings: a file that turns out to be
     // damaged leaves the project as it was.

@@ -24,9 +24,14 @@ TEST(ExtendedFloat, KnownValues) {
         const char* Hex;
     };
     const TCase Cases[] = {
-        {1.0, "0000000000000080FF3F"},  {2.0, "00000000000000800040"},  {-2.0, "000000000000008000C0"},
-        {0.5, "0000000000000080FE3F"},  {25.0, "00000000000000C80340"}, {0.0, "00000000000000000000"},
-        {-0.0, "00000000000000000080"}, {4.0f / 3.0f, "0000000000ABAAAAFF3F"},
+        {1.0, "0000000000000080FF3F"},
+        {2.0, "00000000000000800040"},
+        {-2.0, "000000000000008000C0"},
+        {0.5, "0000000000000080FE3F"},
+        {25.0, "00000000000000C80340"},
+        {0.0, "00000000000000000000"},
+        {-0.0, "00000000000000000080"},
+        {4.0f / 3.0f, "0000000000ABAAAAFF3F"},
         {std::numeric_limits<double>::infinity(), "0000000000000080FF7F"},
         {std::numeric_limits<double>::denorm_min(), "0000000000000080CD3B"},
     };
@@ -99,7 +104,8 @@ TEST(PropertyValueForms, BooleansAndNumbers) {
     for (const char* X : {"", "1", "0", "T", "maybe", " TRUE"}) EXPECT_FALSE(ParseBoolean(X)) << X;
     EXPECT_EQ(ParseInt32("-2147483648"), std::numeric_limits<std::int32_t>::min());
     EXPECT_EQ(ParseInt32("+7"), 7);
-    for (const char* X : {"", "-", "+", "+-1", "2147483648", "1.5", " 1", "0x10", "1e3"}) EXPECT_FALSE(ParseInt32(X)) << X;
+    for (const char* X : {"", "-", "+", "+-1", "2147483648", "1.5", " 1", "0x10", "1e3"})
+        EXPECT_FALSE(ParseInt32(X)) << X;
     EXPECT_EQ(ParseInt64("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
     EXPECT_FALSE(ParseInt64("9223372036854775808"));
 }
@@ -113,15 +119,15 @@ std::vector<std::string> Names(const TPropertyTable& Table) {
 }
 
 TEST(PropertyTables, NamesInDeclarationOrder) {
-    EXPECT_EQ(Names(FontProperties()),
-              (std::vector<std::string>{"Charset", "Color", "Height", "Name", "Orientation", "Pitch", "Size", "Style"}));
+    EXPECT_EQ(Names(FontProperties()), (std::vector<std::string>{"Charset", "Color", "Height", "Name", "Orientation",
+                                                                 "Pitch", "Size", "Style"}));
     EXPECT_EQ(Names(TypeSettingEntryProperties()),
               std::vector<std::string>(std::begin(TypeSettingPropertyNames), std::end(TypeSettingPropertyNames)));
     EXPECT_TRUE(TypeSettingListProperties().IsCollection());
     EXPECT_EQ(Names(MenuStorageProperties()),
-              (std::vector<std::string>{"present", "auto_play", "loop_playback", "sequential_play", "title", "background",
-                                        "entries_per_pages", "Items_Font", "Title_Font", "buttons_normal_color",
-                                        "buttons_selected_color", "buttons_action_color"}));
+              (std::vector<std::string>{"present", "auto_play", "loop_playback", "sequential_play", "title",
+                                        "background", "entries_per_pages", "Items_Font", "Title_Font",
+                                        "buttons_normal_color", "buttons_selected_color", "buttons_action_color"}));
     EXPECT_EQ(Names(VideoSegmentProperties()),
               (std::vector<std::string>{"friendly_name", "FileSet", "Streams", "Chapters", "External_Subts",
                                         "Default_Stt_file", "Default_Stt_Index"}));
@@ -129,10 +135,10 @@ TEST(PropertyTables, NamesInDeclarationOrder) {
               (std::vector<std::string>{"Cluster", "start_Pts", "start_Dts", "Sync_Ok", "GroupID", "GroupIndex",
                                         "duration_from_file", "duration_from_user", "real_frame_rate",
                                         "real_frame_rate_base", "aspect_ratio", "frame_rate", "file_type"}));
-    EXPECT_EQ(Names(SegmentStreamProperties()),
-              (std::vector<std::string>{"discard", "stream_index", "file_index", "description", "stream_type", "language",
-                                        "delay", "Pts_Offset", "Dts_Offset", "Relative_start_time",
-                                        "Relative_end_time"}));
+    EXPECT_EQ(
+        Names(SegmentStreamProperties()),
+        (std::vector<std::string>{"discard", "stream_index", "file_index", "description", "stream_type", "language",
+                                  "delay", "Pts_Offset", "Dts_Offset", "Relative_start_time", "Relative_end_time"}));
     EXPECT_EQ(Names(ExternalSubtStreamProperties()),
               (std::vector<std::string>{"source_id", "Style", "language", "Discard", "user_delay", "DefaultStream"}));
     EXPECT_EQ(Names(FileAtomProperties()), (std::vector<std::string>{"FileName", "FileSize", "Cluster_offset"}));
@@ -146,7 +152,8 @@ TEST(PropertyTables, NamesInDeclarationOrder) {
 // A store of "path" -> text, with number values kept apart, as a registry would hold them.
 class TMapStore : public TPropertyStore {
 public:
-    TMapStore(std::map<std::string, std::string>& Values, std::string Prefix) : Values_(Values), Prefix_(std::move(Prefix)) {}
+    TMapStore(std::map<std::string, std::string>& Values, std::string Prefix)
+        : Values_(Values), Prefix_(std::move(Prefix)) {}
     std::optional<std::string> ReadText(std::string_view Name) override {
         const auto It = Values_.find(Prefix_ + std::string(Name));
         if (It == Values_.end()) return std::nullopt;
@@ -207,7 +214,7 @@ TEST(PropertyTreeRules, ReadingFollowsTheWriters) {
         {"Item0/CodePage", "1256"},
         {"Item0/RTLReadingOrder", "N"},
         {"Item0/WrapStyle", "ws_no_wordwrap"},
-        {"Item0/CText", "clRed"},  // an identifier is accepted for a colour word too
+        {"Item0/CText", "clRed"},      // an identifier is accepted for a colour word too
         {"Item0/LeftMargin", "many"},  // not a number: -1, stored in 16 bits
         {"Item0/Font/Style/fsItalic", "YES"},
         {"Item1/Name", "B"},

@@ -123,7 +123,7 @@ TEST(DefaultSubtitle, TheFlagWriterKeepsOneDefaultPerTitle) {
     T.External_Subts().GetItem(1).Streams().GetItem(0).SetDefaultStream(true);
     EXPECT_TRUE(T.IsDefaultSubtitle(1, 0));
     EXPECT_FALSE(Flag(T, 0, 1));
-    EXPECT_TRUE(Flag(Other, 0, 0));  // another title is not touched
+    EXPECT_TRUE(Flag(Other, 0, 0));                                              // another title is not touched
     T.External_Subts().GetItem(0).Streams().GetItem(0).SetDefaultStream(false);  // already False: nothing
     EXPECT_TRUE(T.IsDefaultSubtitle(1, 0));
     T.External_Subts().GetItem(1).Streams().GetItem(0).SetDefaultStream(false);
@@ -308,7 +308,8 @@ std::string Ssa(int DefaultEvents, int SignEvents) {
         "Format: Name, Fontname, Fontsize, PrimaryColour, Bold, Italic, Alignment\n"
         "Style: Default,Arial,20,&H00FFFFFF,0,0,2\nStyle: Sign,Arial,30,&H0000FFFF,0,-1,8\n\n[Events]\n"
         "Format: Layer, Start, End, Style, Text\n";
-    for (int i = 0; i < DefaultEvents; ++i) S += "Dialogue: 0,0:00:0" + std::to_string(i) + ".00,0:00:09.00,Default,Hi\n";
+    for (int i = 0; i < DefaultEvents; ++i)
+        S += "Dialogue: 0,0:00:0" + std::to_string(i) + ".00,0:00:09.00,Default,Hi\n";
     for (int i = 0; i < SignEvents; ++i) S += "Dialogue: 0,0:00:0" + std::to_string(i) + ".00,0:00:09.00,Sign,Exit\n";
     return S;
 }

@@ -62,7 +62,8 @@ std::string Damage(const std::string& Good, std::mt19937& Random) {
         case 0:  // cut anywhere
             return S.substr(0, Pick(S.size()));
         case 1:  // a few bytes changed
-            for (int i = 0, N = 1 + static_cast<int>(Pick(4)); i < N; ++i) S[Pick(S.size())] = static_cast<char>(Random());
+            for (int i = 0, N = 1 + static_cast<int>(Pick(4)); i < N; ++i)
+                S[Pick(S.size())] = static_cast<char>(Random());
             return S;
         case 2:  // a stretch removed
         {

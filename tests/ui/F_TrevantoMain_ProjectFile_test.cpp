@@ -31,8 +31,10 @@ struct TGolden {
 
 const TGolden Goldens[] = {
     {"default.Orvdoc", [](TVideo_segments_collection&, TMenuStorage&) {}},
-    {"nonascii.Orvdoc", [](TVideo_segments_collection& P, TMenuStorage& M) { test::BuildNonAsciiProject(P, M, "/films/"); }},
-    {"titles.Orvdoc", [](TVideo_segments_collection& P, TMenuStorage& M) { test::BuildTitlesProject(P, M, "/films/"); }},
+    {"nonascii.Orvdoc",
+     [](TVideo_segments_collection& P, TMenuStorage& M) { test::BuildNonAsciiProject(P, M, "/films/"); }},
+    {"titles.Orvdoc",
+     [](TVideo_segments_collection& P, TMenuStorage& M) { test::BuildTitlesProject(P, M, "/films/"); }},
 };
 
 // Every file of the goldens is written exactly, is XML that xmllint accepts, and reads back
@@ -160,7 +162,8 @@ TEST_F(ProjectFileOnDisk, FailedSaveKeepsTheOldFile) {
     Project.SetProject_Name("Before");
     {
         // Writes beyond 100 bytes fail with EFBIG instead of ending the process.
-        struct sigaction Ignore {}, Old {};
+        struct sigaction Ignore = {};
+        struct sigaction Old = {};
         Ignore.sa_handler = SIG_IGN;
         ::sigaction(SIGXFSZ, &Ignore, &Old);
         rlimit Saved{};
@@ -178,7 +181,8 @@ TEST_F(ProjectFileOnDisk, FailedSaveKeepsTheOldFile) {
     EXPECT_TRUE(Log->Contains(EVT_ERROR, "could not be saved"));
     ASSERT_EQ(Prompts.Warnings.size(), 1u);
     int Entries = 0;
-    for (const auto& E : fs::directory_iterator(Dir)) Entries += E.path().filename().string().find(".tmp") != std::string::npos;
+    for (const auto& E : fs::directory_iterator(Dir))
+        Entries += E.path().filename().string().find(".tmp") != std::string::npos;
     EXPECT_EQ(Entries, 0);
 
     // A folder in the way and a missing folder fail the same way.
@@ -186,7 +190,8 @@ TEST_F(ProjectFileOnDisk, FailedSaveKeepsTheOldFile) {
     EXPECT_FALSE(File.Save(Dir + "busy"));
     EXPECT_TRUE(fs::is_directory(Dir + "busy.Orvdoc"));
     EXPECT_FALSE(File.Save(Dir + "missing/folder/p"));
-    for (const auto& E : fs::directory_iterator(Dir)) EXPECT_EQ(E.path().filename().string().find(".tmp"), std::string::npos);
+    for (const auto& E : fs::directory_iterator(Dir))
+        EXPECT_EQ(E.path().filename().string().find(".tmp"), std::string::npos);
 }
 
 // A file named after a newer or older program.
@@ -224,14 +229,16 @@ TEST_F(ProjectFileOnDisk, VersionChecks) {
         TLogCollector L(F);
         EXPECT_EQ(F.Load(Path), C.Loads) << L.All();
         EXPECT_EQ(P.Count(), C.Loads ? 2 : 0);
-        EXPECT_EQ(L.Contains(EVT_WARNING, "was created with an earlier version, you should save to update to this version."),
-                  C.EarlierWarning);
+        EXPECT_EQ(
+            L.Contains(EVT_WARNING, "was created with an earlier version, you should save to update to this version."),
+            C.EarlierWarning);
         if (!C.Loads) {
             const std::string Shown = std::string(C.FileVersion) == "<none>" ? "" : C.FileVersion;
             EXPECT_TRUE(L.Contains(EVT_ERROR, "File \"" + Path + "\" comes from an older version (" + Shown +
                                                   ") that is no longer supported."));
             ASSERT_EQ(Box.Warnings.size(), 1u);
-            EXPECT_EQ(Box.Warnings[0], "This project file is too old to be loaded. A more recent project file is needed.");
+            EXPECT_EQ(Box.Warnings[0],
+                      "This project file is too old to be loaded. A more recent project file is needed.");
         }
     }
 }
@@ -247,8 +254,8 @@ TEST_F(ProjectFileOnDisk, SeventyTitlesLoadAsSixtyFour) {
     ASSERT_TRUE(File.Load(Dir + "many.Orvdoc"));
     ASSERT_EQ(Project.Count(), 64);
     EXPECT_EQ(Project.GetItem(63).friendly_name, "T63");
-    EXPECT_TRUE(Log->Contains(EVT_WARNING,
-                              "This save contains more segments (70) than the limit (64). Last segments will be removed."));
+    EXPECT_TRUE(Log->Contains(
+        EVT_WARNING, "This save contains more segments (70) than the limit (64). Last segments will be removed."));
     EXPECT_TRUE(Prompts.Warnings.empty());
 }
 
@@ -321,6 +328,12 @@ TEST_F(ProjectFileOnDisk, RefusedFilesChangeNothing) {
         {"bad kind", Replace("<stream_type>ST_AUDIO</stream_type>", "<stream_type>ST_RADIO</stream_type>"),
          "stream_type"},
         {"bad flag", Replace("<Sync_Ok>TRUE</Sync_Ok>", "<Sync_Ok>maybe</Sync_Ok>"), "Sync_Ok"},
+        {"beyond a float",
+         Replace("<aspect_ratio>0000000000ABAAAAFF3F</aspect_ratio>", "<aspect_ratio>1e308</aspect_ratio>"),
+         "segments/Item0/FileSet/Item0/aspect_ratio"},
+        {"infinite",
+         Replace("<frame_rate>00000000000000C80340</frame_rate>", "<frame_rate>0000000000000080FF7F</frame_rate>"),
+         "frame_rate"},
         {"huge count", Replace("<Count>2</Count>", "<Count>1000000000</Count>"), "Count"},
         {"truncated", Valid.substr(0, Valid.size() / 2), "line"},
     };
@@ -349,13 +362,17 @@ TEST_F(ProjectFileOnDisk, RefusedFilesChangeNothing) {
 // Values the rules read leniently: numbers that are not numbers, other Boolean words.
 TEST_F(ProjectFileOnDisk, LenientValues) {
     std::string B = Bytes();
-    const auto Replace = [&](const std::string& From, const std::string& To) { B.replace(B.find(From), From.size(), To); };
+    const auto Replace = [&](const std::string& From, const std::string& To) {
+        B.replace(B.find(From), From.size(), To);
+    };
     Replace("<GroupID>0</GroupID>", "<GroupID>zero</GroupID>");
     Replace("<Sync_Ok>TRUE</Sync_Ok>", "<Sync_Ok>n</Sync_Ok>");
     Replace("<entries_per_pages>6</entries_per_pages>", "<entries_per_pages>0</entries_per_pages>");
     Replace("<buttons_selected_color>clRed</buttons_selected_color>",
             "<buttons_selected_color>65280</buttons_selected_color>");
-    Replace("<buttons_normal_color>1193046</buttons_normal_color>", "<buttons_normal_color>CLAQUA</buttons_normal_color>");
+    Replace("<buttons_normal_color>1193046</buttons_normal_color>",
+            "<buttons_normal_color>CLAQUA</buttons_normal_color>");
+    Replace("<aspect_ratio>0000000000ABAAAAFF3F</aspect_ratio>", "<aspect_ratio>1.5</aspect_ratio>");
     WriteFile(Dir + "p.Orvdoc", B);
     ASSERT_TRUE(File.Load(Dir + "p.Orvdoc"));
     EXPECT_EQ(Project.GetItem(0).FileSet().GetItem(0).GroupID, -1);
@@ -363,6 +380,7 @@ TEST_F(ProjectFileOnDisk, LenientValues) {
     EXPECT_EQ(Menu.entries_per_pages(), 1);
     EXPECT_EQ(Menu.buttons_selected_color, 0x00FF00u);
     EXPECT_EQ(Menu.buttons_normal_color, 0xFFFF00u);
+    EXPECT_EQ(Project.GetItem(0).FileSet().GetItem(0).aspect_ratio, 1.5f);  // a decimal typed by hand
 }
 
 }  // namespace

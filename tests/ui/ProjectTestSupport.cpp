@@ -13,7 +13,7 @@ namespace orv::test {
 
 namespace fs = std::filesystem;
 
-std::string GoldenPath(const std::string& Name) { return (fs::path(__FILE__).parent_path() / "golden" / Name).string(); }
+std::string GoldenPath(const std::string& Name) { return (fs::path(ORV_UI_GOLDEN_DIR) / Name).string(); }
 
 std::string GoldenBytes(const std::string& Name) { return ReadFile(GoldenPath(Name)); }
 
@@ -22,7 +22,9 @@ void BuildNonAsciiProject(TVideo_segments_collection& Project, TMenuStorage& Men
     TVideoSegmentstorage& T = Project.Add();
     T.friendly_name = "\xC3\x89t\xC3\xA9 \xC3\xA0 No\xC3\xABl";
     TFileAtom& F = AddStoredFile(T.FileSet().Add().Cluster());
-    F.FileName = Dir + "\xC3\x89t\xC3\xA9 \xC3\xA0 No\xC3\xABl/  B\xC3\xBC" "cher \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC .avi";
+    F.FileName = Dir +
+                 "\xC3\x89t\xC3\xA9 \xC3\xA0 No\xC3\xABl/  B\xC3\xBC"
+                 "cher \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC .avi";
     F.SetFileSize(123456789);
     T.FileSet().GetItem(0).file_type = "avi";
 }
@@ -160,7 +162,8 @@ void MakeTitlesProjectFiles(const std::string& Dir) {
     MakeSizedFile(Dir + "summer.avi", 1000);
     MakeSizedFile(Dir + "summer.avi.001", 500);
     MakeSizedFile(Dir + "winter.mkv", 2000);
-    WriteFile(Dir + "summer.fr.srt", "1\n00:00:01,000 --> 00:00:02,000\nBonjour\n\n2\n00:00:03,000 --> 00:00:04,000\nSalut\n");
+    WriteFile(Dir + "summer.fr.srt",
+              "1\n00:00:01,000 --> 00:00:02,000\nBonjour\n\n2\n00:00:03,000 --> 00:00:04,000\nSalut\n");
     WriteFile(Dir + "winter.ssa",
               "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\n"
               "Format: Name, Fontname, Fontsize, PrimaryColour, Bold, Italic, Alignment\n"
