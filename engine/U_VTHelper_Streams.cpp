@@ -1,0 +1,52 @@
+// A title's stream from a stream record of the decoding library.
+#include <cstring>
+
+#include "engine/U_VTHelper.h"
+#include "engine/dvd/U_IFO_Languages.h"
+#include "engine/ffmpeg/U_AVFORMAT_50.h"
+#include "engine/ffmpeg/U_AvPointers.h"
+
+namespace orv {
+
+namespace {
+
+// The library's one-line description of a stream, through a codec context filled from
+// the stream's parameters; empty when no context can be made.
+std::string CodecDescription(const AVStream* Stream, int& MediaType) {
+    MediaType = Stream->codecpar ? Stream->codecpar->codec_type : AVMEDIA_TYPE_UNKNOWN;
+    if (!Stream->codecpar) return {};
+    TAvCodecContextPtr Context(AvCodec.avcodec_alloc_context3(nullptr));
+    if (!Context || AvCodec.avcodec_parameters_to_context(Context.get(), Stream->codecpar) < 0) return {};
+    MediaType = Context->codec_type;
+    char Buffer[1024] = {};
+    AvCodec.avcodec_string(Buffer, sizeof Buffer, Context.get(), 0);
+    Buffer[sizeof Buffer - 1] = 0;
+    return Buffer;
+}
+
+}  // namespace
+
+Tsegment_stream& Tsegment_stream_collection::AddFromInput(const AVStream* Stream, const std::string& FallbackLanguage) {
+    Tsegment_stream& S = Add();
+    S.stream_index = Stream->index;
+    int MediaType = AVMEDIA_TYPE_UNKNOWN;
+    S.description = CodecDescription(Stream, MediaType);
+    const AVDictionaryEntry* Lang = AvUtil.av_dict_get(Stream->metadata, "language", nullptr, 0);
+    if (Lang && Lang->value && Lang->value[0]) {
+        const std::string Code = Lang->value;
+        S.description = "[" + Code + "] " + S.description;
+        // A code the table does not know gives no language rather than a wrong one.
+        std::string Code2;
+        if (Code.size() == 2 && DvdLanguageByCode(Code)->LCID != 0)
+            Code2 = DvdLanguageByCode(Code)->Code2;
+        else if (!LanguageCode3To2(Code, Code2))
+            Code2.clear();
+        S.language = Code2;
+    } else {
+        S.language = FallbackLanguage;
+    }
+    S.stream_type = StreamTypeOfMediaType(MediaType);
+    return S;
+}
+
+}  // namespace orv
