@@ -15,6 +15,7 @@
 
 #include "components/C_Logger_Crash.h"
 #include "components/C_Logger_Files.h"
+#include "components/C_VersionInfo.h"
 #include "engine/U_DateTime.h"
 
 namespace orv {
@@ -245,6 +246,8 @@ void TLog::LogSystemInfo() {
     std::error_code Ec;
     fs::path Exe = fs::read_symlink("/proc/self/exe", Ec);
     InfoFmt("ExeName : \"%s\"", TFmtArgs{TFmtArg(Exe.string())});
+    TCustomversion_Info Version;
+    InfoFmt("Version %s", TFmtArgs{TFmtArg(Version.FileVersion())});
 }
 
 void TLog::LogException(const std::exception& E) {
