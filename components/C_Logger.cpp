@@ -89,7 +89,7 @@ TLog::~TLog() {
     if (Seen_[EVT_WARNING] && OnCloseWithWarning) OnCloseWithWarning(this);
     if (Seen_[EVT_ERROR] && OnCloseWithError) OnCloseWithError(this);
     if (Seen_[EVT_CRITICAL] && OnCloseWithCritical) OnCloseWithCritical(this);
-    CrashHandlerClearFile();
+    CrashHandlerClearFile(CrashFileName());
 }
 
 bool TLog::OnOwnerThread() const { return QThread::currentThread() == thread(); }
@@ -161,7 +161,7 @@ void TLog::UpdateCrashHandler() {
     if (CrashLog_ && !CrashSaveDisabled_)
         CrashHandlerSetFile(CrashFileName());
     else
-        CrashHandlerClearFile();
+        CrashHandlerClearFile(CrashFileName());
 }
 
 void TLog::SaveCrashFile() {

@@ -128,6 +128,9 @@ void CrashHandlerSetFile(const std::string& Path) {
     }
 }
 
-void CrashHandlerClearFile() { Current.store(-1); }
+void CrashHandlerClearFile(const std::string& Path) {
+    int Which = Current.load();
+    if (Which >= 0 && Path == PathBuf[Which]) Current.store(-1);
+}
 
 }  // namespace orv

@@ -9,7 +9,7 @@ namespace orv {
 
 // Installs the handlers (once) and makes Path the file the handler appends to.
 void CrashHandlerSetFile(const std::string& Path);
-// The handler writes nowhere after this.
-void CrashHandlerClearFile();
+// The handler writes nowhere after this, when Path is the file it writes to now.
+void CrashHandlerClearFile(const std::string& Path);
 
 }  // namespace orv

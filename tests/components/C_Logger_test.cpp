@@ -268,3 +268,47 @@ TEST_P(LoggerFault, ChildThatCrashesLeavesCrashFileNamingTheFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, LoggerFault, ::testing::Values(SIGSEGV, SIGABRT));
+
+TEST(Logger, StampedLogFileAndLineLimit) {
+    TempDir Dir;
+    {
+        TLog Log(nullptr, Dir.str(), "orvtest");
+        Log.LogFileMode = LFM_DECORELOGFILE;
+        Log.LogFileFilter = TSeveritySet{EVT_WARNING};
+        Log.LogFileSize = 1;
+        Log.Warning("w1");
+        Log.Info("i1");
+        Log.Warning("w2");
+    }
+    std::vector<fs::path> Logs;
+    for (const auto& e : fs::directory_iterator(Dir.path())) Logs.push_back(e.path());
+    ASSERT_EQ(Logs.size(), 1u);  // no crash file left, no plain log file
+    EXPECT_TRUE(std::regex_match(Logs[0].filename().string(),
+                                 std::regex(R"(orvtest_\d\d-\d\d-\d\d_\d\d-\d\d-\d\d\.log)")))
+        << Logs[0];
+    auto Lines = FileLines(Logs[0].string());
+    // The limit never drops below the number of entries; the filter keeps the warnings.
+    ASSERT_EQ(Lines.size(), 2u);
+    EXPECT_EQ(TextOf(Lines[0]), "w2");
+    EXPECT_EQ(TextOf(Lines[1]), "w1");
+}
+
+TEST(Logger, ExceptionReportAndChecks) {
+    TempDir Dir;
+    TLog Log(nullptr, Dir.str(), "orvtest");
+    Log.LogException(std::runtime_error("disk 100% full"));
+    EXPECT_EQ(Log.LastLogEntry(), "Exception std::runtime_error - disk 100% full");
+    EXPECT_EQ(Log.LastLogSeverity(), EVT_ERROR);
+    Log.AddCheck("Pulldown", false);
+    EXPECT_EQ(Log.LastLogEntry(), "[ ] Pulldown");
+    int Seen = 0;
+    Log.OnLogEntryAdded = [&](TObject* S, TSeverity V, const std::string& T) {
+        EXPECT_EQ(S, &Log);
+        EXPECT_EQ(V, EVT_CRITICAL);
+        EXPECT_EQ(T, "c");
+        ++Seen;
+    };
+    Log.Add(&Log, EVT_CRITICAL, "c");
+    EXPECT_EQ(Seen, 1);
+    Log.OnLogEntryAdded = nullptr;
+}
