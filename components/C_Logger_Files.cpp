@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace orv {
 
@@ -84,9 +86,11 @@ bool LockedRewrite(const std::string& Path, const std::function<std::string(cons
 }
 
 bool WriteFileReplacing(const std::string& Path, const std::string& Bytes) {
-    std::string Tmp = Path + ".tmp";
-    int Fd = ::open(Tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A temporary name of its own, so writers of the same file never rename each other's half.
+    std::string Tmp = Path + ".XXXXXX";
+    int Fd = ::mkostemp(Tmp.data(), O_CLOEXEC);
     if (Fd < 0) return false;
+    ::fchmod(Fd, 0644);
     bool Ok = WriteAll(Fd, Bytes);
     if (::close(Fd) != 0) Ok = false;
     if (Ok && std::rename(Tmp.c_str(), Path.c_str()) == 0) return true;
