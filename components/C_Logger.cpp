@@ -1,0 +1,262 @@
+#include "components/C_Logger.h"
+
+#include <QThread>
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <typeinfo>
+
+#include <cxxabi.h>
+
+#include "components/C_Logger_Crash.h"
+#include "components/C_Logger_Files.h"
+#include "components/C_VersionInfo.h"
+#include "engine/U_DateTime.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string DefaultLogFolder() {
+    std::string Base;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') {
+        Base = x;
+    } else {
+        const char* h = std::getenv("HOME");
+        Base = std::string(h ? h : "") + "/.local/share";
+    }
+    return Base + "/Kvu";
+}
+
+std::string RunningExeName() {
+    std::error_code Ec;
+    fs::path p = fs::read_symlink("/proc/self/exe", Ec);
+    return Ec ? std::string("orvandel") : p.filename().string();
+}
+
+std::string StemOf(const std::string& Name) { return fs::path(Name).stem().string(); }
+
+std::string MakeOSDescription() {
+    std::string Pretty;
+    std::ifstream f("/etc/os-release");
+    for (std::string l; std::getline(f, l);) {
+        if (l.rfind("PRETTY_NAME=", 0) == 0) {
+            Pretty = l.substr(12);
+            if (Pretty.size() >= 2 && Pretty.front() == '"' && Pretty.back() == '"')
+                Pretty = Pretty.substr(1, Pretty.size() - 2);
+        }
+    }
+    struct utsname u {};
+    std::string Kernel;
+    if (::uname(&u) == 0) Kernel = std::string(u.sysname) + " " + u.release + " " + u.machine;
+    if (Pretty.empty()) return Kernel;
+    return Kernel.empty() ? Pretty : Pretty + " (" + Kernel + ")";
+}
+
+std::string TwoDigits(int v) {
+    std::string s = std::to_string(v % 100);
+    return s.size() < 2 ? "0" + s : s;
+}
+
+}  // namespace
+
+TLog::TLog(QObject* Parent, std::string LogFolder, std::string ExeName) : QObject(Parent) {
+    LogFolder_ = LogFolder.empty() ? DefaultLogFolder() : std::move(LogFolder);
+    while (LogFolder_.size() > 1 && LogFolder_.back() == '/') LogFolder_.pop_back();
+    std::error_code Ec;
+    fs::create_directories(LogFolder_, Ec);  // a failure shows when a file is written
+    if (ExeName.empty()) ExeName = RunningExeName();
+    CrashBaseName_ = LogFolder_ + "/" + StemOf(ExeName) + "_crash";
+    LogFileName = LogFolder_ + "/" + StemOf(ExeName) + ".log";
+    OSDescription_ = MakeOSDescription();
+    UpdateCrashHandler();
+    Add(this, EVT_INFO, std::string(SessionStartedBanner));
+}
+
+TLog::~TLog() {
+    // Entries other threads posted before the end still belong to this run.
+    DeliverPosted();
+    Add(this, EVT_INFO, std::string(SessionClosedBanner));
+    if (Autosave) SaveToFile(LogFileName);
+    if (Seen_[EVT_INFO] && OnCloseWithInfo) OnCloseWithInfo(this);
+    if (Seen_[EVT_WARNING] && OnCloseWithWarning) OnCloseWithWarning(this);
+    if (Seen_[EVT_ERROR] && OnCloseWithError) OnCloseWithError(this);
+    if (Seen_[EVT_CRITICAL] && OnCloseWithCritical) OnCloseWithCritical(this);
+    CrashHandlerClearFile(CrashFileName());
+}
+
+bool TLog::OnOwnerThread() const { return QThread::currentThread() == thread(); }
+
+void TLog::DeliverPosted() {
+    if (OnOwnerThread()) DrainPending();
+}
+
+void TLog::DrainPending() {
+    std::vector<std::pair<TSeverity, std::string>> Taken;
+    {
+        std::lock_guard<std::mutex> Hold(PendingLock_);
+        Taken.swap(Pending_);
+    }
+    for (auto& [Severity, Text] : Taken) AddOnOwner(Severity, std::move(Text));
+}
+
+void TLog::Add(TObject* /*Sender*/, TSeverity Severity, const std::string& Text) {
+    if (!OnOwnerThread()) {
+        // The queue keeps each thread's order; the owner's event loop is woken once per batch, and
+        // whatever is still queued at destruction is taken then, so nothing is lost.
+        bool Wake;
+        {
+            std::lock_guard<std::mutex> Hold(PendingLock_);
+            Wake = Pending_.empty();
+            Pending_.emplace_back(Severity, Text);
+        }
+        if (Wake) QMetaObject::invokeMethod(this, [this] { DrainPending(); }, Qt::QueuedConnection);
+        return;
+    }
+    AddOnOwner(Severity, Text);
+}
+
+void TLog::AddFmt(TObject* Sender, TSeverity Severity, const std::string& Fmt, const TFmtArgs& Args) {
+    Add(Sender, Severity, Format(Fmt, Args));
+}
+
+void TLog::AddOnOwner(TSeverity Severity, std::string Text) {
+    TLoggedEvent E;
+    E.SetSeverity(Severity);
+    E.SetTime(Now());
+    E.SetText(std::move(Text));
+    E.SetIndex(static_cast<std::int32_t>(Entries_.size()));
+    Entries_.push_back(std::move(E));
+    LastLogEntry_ = Entries_.back().Text();
+    LastLogSeverity_ = Severity;
+    if (OnLogEntryAdded) OnLogEntryAdded(this, LastLogSeverity_, LastLogEntry_);
+    if (Severity <= EVT_CRITICAL) Seen_[Severity] = true;
+    SaveCrashFile();
+}
+
+std::string TLog::CrashFileName() const {
+    std::string r = CrashBaseName_;
+    if (InstanceIndex_ >= 1) r += "_" + std::to_string(InstanceIndex_);
+    return r + ".log";
+}
+
+void TLog::SetCrashLog(bool V) {
+    CrashLog_ = V;
+    UpdateCrashHandler();
+}
+
+void TLog::SetInstanceIndex(std::int32_t V) {
+    InstanceIndex_ = V;
+    UpdateCrashHandler();
+}
+
+void TLog::UpdateCrashHandler() {
+    if (CrashLog_ && !CrashSaveDisabled_)
+        CrashHandlerSetFile(CrashFileName());
+    else
+        CrashHandlerClearFile(CrashFileName());
+}
+
+void TLog::SaveCrashFile() {
+    if (CrashSaveDisabled_ || !CrashLog_) return;
+    TSeveritySet Crash{EVT_INFO, EVT_WARNING, EVT_ERROR, EVT_CRITICAL, EVT_FILE, EVT_READ, EVT_WRITE, EVT_UNKNOWN};
+    std::vector<std::string> Lines;
+    FillStrings(Lines, Crash, 0);
+    if (WriteFileReplacing(CrashFileName(), JoinLogLines(Lines))) return;
+    CrashSaveDisabled_ = true;
+    UpdateCrashHandler();
+    if (!CrashFailureReported_) {
+        CrashFailureReported_ = true;
+        ErrorFmt("Log file can't be saved on disk. Please select a different location - Current \"%s\"",
+                 TFmtArgs{TFmtArg(CrashFileName())});
+    }
+}
+
+int TLog::FillStrings(std::vector<std::string>& Lines, TSeveritySet Filter, int Limit) const {
+    std::vector<const TLoggedEvent*> Sorted;
+    Sorted.reserve(Entries_.size());
+    for (const auto& e : Entries_) Sorted.push_back(&e);
+    std::stable_sort(Sorted.begin(), Sorted.end(),
+                     [](const TLoggedEvent* a, const TLoggedEvent* b) { return CompareByTimeDesc(*a, *b) < 0; });
+    std::vector<std::string> Top;
+    for (const auto* e : Sorted)
+        if (Filter.Contains(e->Severity())) Top.push_back(e->AsString());
+    int Inserted = static_cast<int>(Top.size());
+    Lines.insert(Lines.begin(), std::make_move_iterator(Top.begin()), std::make_move_iterator(Top.end()));
+    if (Limit > 0) {
+        size_t Keep = std::max<size_t>(static_cast<size_t>(Limit), Entries_.size());
+        if (Lines.size() > Keep) Lines.resize(Keep);
+    }
+    return Inserted;
+}
+
+void TLog::SaveToFile(const std::string& FileName) {
+    if (FileName.empty() || Entries_.empty()) return;
+    fs::path Name(FileName);
+    std::string Folder = Name.parent_path().string();
+    while (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
+    if (Folder.empty()) Folder = LogFolder_;
+    std::error_code Ec;
+    fs::create_directories(Folder, Ec);
+    std::string Bare = Name.filename().string();
+    std::string Path;
+    std::function<std::string(const std::string&)> Make;
+    if (LogFileMode == LFM_DECORELOGFILE) {
+        TDateParts t = DecodeDateTime(Now());
+        std::string Stamp = TwoDigits(t.Day) + "-" + TwoDigits(t.Month) + "-" + TwoDigits(t.Year) + "_" +
+                            TwoDigits(t.Hour) + "-" + TwoDigits(t.Minute) + "-" + TwoDigits(t.Second);
+        Path = Folder + "/" + Name.stem().string() + "_" + Stamp + ".log";
+    } else {
+        Path = Folder + "/" + Bare;
+    }
+    if (LogFileMode == LFM_INCREMENTAL) {
+        // Read, prepend and write back under the file's lock, so runs of several instances that
+        // close together all end up in the file, none cut into another.
+        Make = [this](const std::string& Old) {
+            std::vector<std::string> Lines = SplitLogLines(Old);
+            Lines.insert(Lines.begin(), 2, std::string());
+            FillStrings(Lines, LogFileFilter, LogFileSize);
+            return JoinLogLines(Lines);
+        };
+    } else {
+        Make = [this](const std::string&) {
+            std::vector<std::string> Lines;
+            FillStrings(Lines, LogFileFilter, LogFileSize);
+            return JoinLogLines(Lines);
+        };
+    }
+    bool Written = LockedRewrite(Path, Make);
+    if (!Written) {
+        std::string Retry = LogFileMode == LFM_DECORELOGFILE ? Bare : fs::path(Path).filename().string();
+        Written = LockedRewrite(Retry, Make);
+    }
+    // The crash file goes only once the run is safely in the log file.
+    if (Written && CrashLog_) ::unlink(CrashFileName().c_str());
+}
+
+void TLog::LogSystemInfo() {
+    Info("OS : " + OSDescription_);
+    std::error_code Ec;
+    fs::path Exe = fs::read_symlink("/proc/self/exe", Ec);
+    InfoFmt("ExeName : \"%s\"", TFmtArgs{TFmtArg(Exe.string())});
+    TCustomversion_Info Version;
+    InfoFmt("Version %s", TFmtArgs{TFmtArg(Version.FileVersion())});
+}
+
+void TLog::LogException(const std::exception& E) {
+    const char* Mangled = typeid(E).name();
+    int Status = 0;
+    char* Demangled = abi::__cxa_demangle(Mangled, nullptr, nullptr, &Status);
+    std::string ClassName = Status == 0 && Demangled ? Demangled : Mangled;
+    std::free(Demangled);
+    ErrorFmt("Exception %s - %s", TFmtArgs{TFmtArg(ClassName), TFmtArg(std::string(E.what()))});
+}
+
+}  // namespace orv
