@@ -210,6 +210,9 @@ public:
     void SetVideoStandard(e_video_standard Mode) { VideoStandard = Mode; }
     void SetTVScreen(e_tv_screen Mode) { TVScreen = Mode; }
     void SetVideoQMin(int Q);
+    // Slice threads of the MPEG-2 video encoder (1 unless a caller gives more; clamped
+    // to 1-64). Reset returns to 1.
+    void SetEncoderThreads(int N);
     void SetEngineLogging(bool On);
     void SetPriority(TThreadPriority P);
     // Runs OnStart and OnFinish of a worker's run; none: they run on the worker.

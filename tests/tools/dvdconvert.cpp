@@ -41,7 +41,7 @@ struct TArguments {
     e_video_standard Standard = vs_automatic;
     e_tv_screen Screen = tvs_automatic;
     std::int64_t TargetMb = 0;  // 0: the driver's default
-    int Threads = 0;            // decoder threads; 0: one per processor
+    int Threads = 0;            // decoder and encoder threads; 0: one per processor
     std::string OutDir;
     std::vector<std::string> Files;
     std::vector<std::vector<std::string>> Subtitles;  // per file: its subtitle files
@@ -53,7 +53,7 @@ constexpr const char* Usage =
     "  --pal, --ntsc    force the video standard (default: from the source frame rate)\n"
     "  --wide, --full   force 16:9 or 4:3 (default: from the source aspect)\n"
     "  --target-mb N    size of the disc to fill in MiB (default 4300)\n"
-    "  --threads N      decoder threads (default: one per processor)\n"
+    "  --threads N      decoder and encoder threads (default: one per processor)\n"
     "  --sub SUBFILE    an SRT, SSA or IDX subtitle file for the title of the FILE before it\n"
     "  -o OUTDIR        writes OUTDIR/VIDEO_TS and OUTDIR/AUDIO_TS; one title per FILE\n";
 
@@ -202,8 +202,10 @@ int Main(int Argc, char** Argv) {
     };
 
     AvConverter C;
-    C.DecoderThreads = Args->Threads > 0 ? Args->Threads
-                                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int Threads =
+        Args->Threads > 0 ? Args->Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    C.DecoderThreads = Threads;
+    C.SetEncoderThreads(Threads);
     C.SetMainThreadExecutor([](const std::function<void()>& Call) { Call(); });
     C.OnLog = [&](TObject*, TSeverity S, const std::string& Fmt, const TFmtArgs& A) {
         Print(std::string(SeverityWord(S)) + ": " + Format(Fmt, A));
