@@ -24,6 +24,7 @@
 #include "engine/U_FileFog.h"
 #include "engine/U_LogConsts.h"
 #include "engine/U_av_convert_50_Rules.h"
+#include "engine/U_av_convert_50_Scaler.h"
 #include "engine/U_av_inputs_TitleSet.h"
 #include "engine/U_pulldown.h"
 #include "engine/dvd/U_DvdStructure.h"
@@ -101,10 +102,7 @@ struct TEncodingOptions {
     int Threads = 1;
 };
 
-// A library scaler context, freed with its owner.
-struct TSwsDeleter {
-    void operator()(SwsContext* C) const;
-};
+// Library contexts, freed with their owners.
 struct TSwrDeleter {
     void operator()(SwrContext* C) const;
 };
@@ -137,7 +135,7 @@ public:
     bool Resample = false, Pad = false;
     std::unique_ptr<TPulldown> Pulldown;
     TAvFramePtr TempPicture;
-    std::unique_ptr<SwsContext, TSwsDeleter> PictureResampler;
+    std::unique_ptr<TPictureScaler> PictureResampler;
     int PadTop = 0, PadBottom = 0, PadLeft = 0, PadRight = 0;
     bool AudioResample = false;
     std::unique_ptr<SwrContext, TSwrDeleter> AudioResampler;

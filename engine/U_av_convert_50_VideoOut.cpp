@@ -140,16 +140,10 @@ bool AvConverter::ConvertPicture(TAVOutputStream& O, AVFrame* Decoded, AVFrame*&
                             static_cast<std::size_t>(W));
         }
     } else {
-        // Scaled (or converted): one pass of the scaler from the decoded picture.
-        SwsContext* Sws = AvCodec.sws_getCachedContext(O.PictureResampler.release(), Decoded->width, Decoded->height,
-                                                       Format, InnerW, InnerH, static_cast<AVPixelFormat>(T->format),
-                                                       SWS_BICUBIC, nullptr, nullptr, nullptr);
-        O.PictureResampler.reset(Sws);
-        if (!Sws) {
-            LogFmt(EVT_WARNING, "pixel format conversion not handled");
-            return false;
-        }
-        if (AvCodec.sws_scale(Sws, Decoded->data, Decoded->linesize, 0, Decoded->height, Dst, DstStride) <= 0) {
+        // Scaled (or converted): one pass of the scaler from the decoded picture, on as
+        // many threads as the encoder has (they would only wait for the picture).
+        if (!O.PictureResampler) O.PictureResampler = std::make_unique<TPictureScaler>(Options_.Threads);
+        if (!O.PictureResampler->Scale(Decoded, T, O.PadLeft, O.PadTop, InnerW, InnerH)) {
             LogFmt(EVT_WARNING, "pixel format conversion not handled");
             return false;
         }
