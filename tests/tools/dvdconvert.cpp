@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
@@ -40,7 +41,7 @@ namespace fs = std::filesystem;
 struct TArguments {
     e_video_standard Standard = vs_automatic;
     e_tv_screen Screen = tvs_automatic;
-    std::int64_t TargetMb = 0;  // 0: the driver's default
+    double TargetMb = 0;  // 0: the driver's default
     int Threads = 0;            // decoder and encoder threads; 0: one per processor
     std::string OutDir;
     std::vector<std::string> Files;
@@ -52,7 +53,7 @@ constexpr const char* Usage =
     "usage: dvdconvert [--pal|--ntsc] [--wide|--full] [--target-mb N] [--threads N] -o OUTDIR FILE [--sub SUBFILE]...\n"
     "  --pal, --ntsc    force the video standard (default: from the source frame rate)\n"
     "  --wide, --full   force 16:9 or 4:3 (default: from the source aspect)\n"
-    "  --target-mb N    size of the disc to fill in MiB (default 4300)\n"
+    "  --target-mb N    size of the disc to fill in MiB, fractions allowed (default 4300)\n"
     "  --threads N      decoder and encoder threads (default: one per processor)\n"
     "  --sub SUBFILE    an SRT, SSA or IDX subtitle file for the title of the FILE before it\n"
     "  -o OUTDIR        writes OUTDIR/VIDEO_TS and OUTDIR/AUDIO_TS; one title per FILE\n";
@@ -83,8 +84,8 @@ std::optional<TArguments> ParseArguments(int Argc, char** Argv) {
         } else if (Arg == "--target-mb") {
             const auto V = Value();
             char* End = nullptr;
-            const long long N = V ? std::strtoll(V->c_str(), &End, 10) : 0;
-            if (!V || V->empty() || *End != '\0' || N <= 0 || N > 1024 * 1024)
+            const double N = V ? std::strtod(V->c_str(), &End) : 0;
+            if (!V || V->empty() || *End != '\0' || !(N > 0) || N > 1024 * 1024)
                 return Refuse("--target-mb needs a positive number of MiB");
             A.TargetMb = N;
         } else if (Arg == "--threads") {
@@ -244,7 +245,7 @@ int Main(int Argc, char** Argv) {
 
     C.SetVideoStandard(Args->Standard);
     C.SetTVScreen(Args->Screen);
-    if (Args->TargetMb > 0) C.TargetSize = Args->TargetMb * 1024 * 1024;
+    if (Args->TargetMb > 0) C.TargetSize = std::llround(Args->TargetMb * 1024 * 1024);
     C.OutputFiles.SetPath((Out / "VIDEO_TS").string() + "/");
     for (std::size_t i = 0; i < Args->Files.size(); ++i)
         if (const std::string& File = Args->Files[i]; !AddFile(C, File, Args->Subtitles[i])) {
