@@ -26,6 +26,16 @@ void PictureTypeOf(const AVPacket* P, int& Type, std::int64_t& Quality) {
     }
 }
 
+// Gives the picture buffers of its own, of the same size and format; their content is undefined.
+bool RenewBuffers(AVFrame* F) {
+    const int Format = F->format, Width = F->width, Height = F->height;
+    AvUtil.av_frame_unref(F);
+    F->format = Format;
+    F->width = Width;
+    F->height = Height;
+    return AvUtil.av_frame_get_buffer(F, 0) >= 0;
+}
+
 }  // namespace
 
 void AvConverter::ComputeBands(AVCodecContext* Encoder, const TAv_input_file& Input) {
@@ -115,8 +125,9 @@ bool AvConverter::ConvertPicture(TAVOutputStream& O, AVFrame* Decoded, AVFrame*&
         }
     }
     AVFrame* T = O.TempPicture.get();
-    // The encoder may still hold the previous picture: never write into its buffer.
-    if (AvUtil.av_frame_make_writable(T) < 0) {
+    // The encoder may still hold the previous picture: never write into its buffer. Every
+    // pixel is written below (the picture, then the bands), so new buffers need no copy.
+    if (!AvUtil.av_frame_is_writable(T) && !RenewBuffers(T)) {
         LogFmt(EVT_WARNING, "Can't resample picture");
         return false;
     }
