@@ -90,7 +90,10 @@ input_file() {
     *) file="$cache/$name-$seconds.mkv" ;;
   esac
   if [ ! -s "$file" ]; then
-    local audio="sine=frequency=440:sample_rate=48000:duration=$seconds[t];anoisesrc=color=pink:sample_rate=48000:amplitude=0.05:duration=$seconds[n];[t][n]amix=inputs=2,asetnsamples=n=1536:p=0[a]"
+    # Frames of the audio encoder's size: AAC 1024 samples, AC-3 1536.
+    local samples=1536
+    [ "$name" = h264-720p ] && samples=1024
+    local audio="sine=frequency=440:sample_rate=48000:duration=$seconds[t];anoisesrc=color=pink:sample_rate=48000:amplitude=0.05:duration=$seconds[n];[t][n]amix=inputs=2,asetnsamples=n=$samples:p=0[a]"
     local video tmp="$file.part.${file##*.}"
     echo "generating $file" >&2
     case "$name" in

@@ -25,7 +25,7 @@ TGopStorage::TGopStorage(TGopBuffer& O, TGopStorage* P, std::uint32_t Sector, st
     Image.Data() = std::move(Memory);
     Image.Data().clear();
     Image.Data().reserve(204800);
-    Image.SetSize(kPackSize);  // the navigation pack, filled at write-out
+    Image.SetSize(kPackSize);  // the navigation pack, filled when the VOBU is written
     Image.Seek(0, soEnd);
     PictureEnds.fill(-1);
     Forward.fill(kNoVobu);
