@@ -122,6 +122,20 @@ TEST_P(EncoderThreads, DiscKeepsTheStructureOfOneThread) {
     EXPECT_EQ(Bad, "") << Report;
 }
 
+// One thread unless a caller asks for more; Reset returns to one.
+TEST(EncoderThreadsOption, DefaultsToOneAndIsClamped) {
+    AvConverter C;
+    EXPECT_EQ(C.Options().Threads, 1);
+    C.SetEncoderThreads(8);
+    EXPECT_EQ(C.Options().Threads, 8);
+    C.Reset();
+    EXPECT_EQ(C.Options().Threads, 1);
+    C.SetEncoderThreads(0);
+    EXPECT_EQ(C.Options().Threads, 1);
+    C.SetEncoderThreads(500);
+    EXPECT_EQ(C.Options().Threads, 64);
+}
+
 INSTANTIATE_TEST_SUITE_P(Clips, EncoderThreads,
                          testing::Values(TThreadCase{"Pal25", "pal.mkv", true},
                                          TThreadCase{"Film23976WithPulldown", "film.mkv", false}),
