@@ -42,7 +42,7 @@ struct TArguments {
     e_video_standard Standard = vs_automatic;
     e_tv_screen Screen = tvs_automatic;
     double TargetMb = 0;  // 0: the driver's default
-    int Threads = 0;            // decoder and encoder threads; 0: one per processor
+    int Threads = 0;      // decoder and encoder threads; 0: one per processor
     std::string OutDir;
     std::vector<std::string> Files;
     std::vector<std::vector<std::string>> Subtitles;  // per file: its subtitle files
