@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Conversion speed and memory: one generated clip converted three ways, side by side.
-#   a) dvdconvert with one decoder thread (our driver; the encoder is single-threaded)
-#   d) dvdconvert with one decoder thread per processor
+#   a) dvdconvert with one thread (decoder, encoder and scaler)
+#   d) dvdconvert with one decoder and one encoder thread per processor
 #   b) the ffmpeg CLI with the driver's PAL encoder settings, -threads 1
 #   c) ffmpeg -target pal-dvd (threads left to ffmpeg) followed by dvdauthor
 # Usage: bench/convert_bench.sh [SECONDS]   (default 30; ORV_BUILD_DIR picks the build)
@@ -57,7 +57,7 @@ measure() {
   if [ "${peak[$name]:-0}" -lt "$k" ]; then peak[$name]=$k; fi
 }
 
-# a) ours, single-threaded; d) ours with threaded decoding.
+# a) ours, single-threaded; d) ours with threaded decoding and encoding.
 measure ours "$dvdconvert" --threads 1 -o "$work/ours" "$clip"
 measure ours_mt "$dvdconvert" -o "$work/ours_mt" "$clip"
 # The video rate the driver chose (8.5 Mbit/s less the audio for a clip this short).
@@ -84,7 +84,7 @@ printf '%-36s %9s %9s %10s %10s %10s\n' "run" "wall s" "fps" "peak MiB" "time/ou
 for name in ours ffmpeg_1t target_dvdauthor ours_mt; do
   case $name in
     ours) label="a) dvdconvert --threads 1" ;;
-    ours_mt) label="d) dvdconvert, decoder threads" ;;
+    ours_mt) label="d) dvdconvert, threads" ;;
     ffmpeg_1t) label="b) ffmpeg same settings, 1 thread" ;;
     target_dvdauthor) label="c) ffmpeg -target pal-dvd + dvdauthor" ;;
   esac

@@ -25,6 +25,7 @@
 #include "engine/U_FileFog.h"
 #include "engine/U_LogConsts.h"
 #include "engine/U_av_convert_50_Rules.h"
+#include "engine/U_av_convert_50_Scaler.h"
 #include "engine/U_av_inputs_TitleSet.h"
 #include "engine/U_pulldown.h"
 #include "engine/dvd/U_DvdStructure.h"
@@ -102,10 +103,7 @@ struct TEncodingOptions {
     int Threads = 1;
 };
 
-// A library scaler context, freed with its owner.
-struct TSwsDeleter {
-    void operator()(SwsContext* C) const;
-};
+// Library contexts, freed with their owners.
 struct TSwrDeleter {
     void operator()(SwrContext* C) const;
 };
@@ -138,7 +136,7 @@ public:
     bool Resample = false, Pad = false;
     std::unique_ptr<TPulldown> Pulldown;
     TAvFramePtr TempPicture;
-    std::unique_ptr<SwsContext, TSwsDeleter> PictureResampler;
+    std::unique_ptr<TPictureScaler> PictureResampler;
     int PadTop = 0, PadBottom = 0, PadLeft = 0, PadRight = 0;
     bool AudioResample = false;
     std::unique_ptr<SwrContext, TSwrDeleter> AudioResampler;
@@ -212,6 +210,9 @@ public:
     void SetVideoStandard(e_video_standard Mode) { VideoStandard = Mode; }
     void SetTVScreen(e_tv_screen Mode) { TVScreen = Mode; }
     void SetVideoQMin(int Q);
+    // Slice threads of the MPEG-2 video encoder (1 unless a caller gives more; clamped
+    // to 1-64). Reset returns to 1.
+    void SetEncoderThreads(int N);
     void SetEngineLogging(bool On);
     void SetPriority(TThreadPriority P);
     // Runs OnStart and OnFinish of a worker's run; none: they run on the worker.

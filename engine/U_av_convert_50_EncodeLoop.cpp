@@ -26,7 +26,6 @@ void SourceLayout(const AVChannelLayout& In, int Channels, AVChannelLayout& Out)
 
 }  // namespace
 
-void TSwsDeleter::operator()(SwsContext* C) const { AvCodec.sws_freeContext(C); }
 void TSwrDeleter::operator()(SwrContext* C) const { AvCodec.swr_free(&C); }
 void TAudioFifoDeleter::operator()(AVAudioFifo* F) const { AvUtil.av_audio_fifo_free(F); }
 

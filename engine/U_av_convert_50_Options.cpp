@@ -1,5 +1,6 @@
 // Encoder settings of the conversion: defaults, setters, and the per-title-set
 // choices of bit rate, aspect, standard and pulldown.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/U_av_convert_50.h"
@@ -15,6 +16,8 @@ void AvConverter::SetVideoQMin(int Q) {
     Options_.LMin = Q * 118;
     Options_.MbLMin = Q * 118;
 }
+
+void AvConverter::SetEncoderThreads(int N) { Options_.Threads = std::clamp(N, 1, 64); }
 
 void AvConverter::SetTitlesetBitRate(Tav_titleset& Ts, std::int64_t Budget, std::int64_t Remaining) {
     const double Rate = TitlesetVideoRate(Budget, Remaining, Ts.TotalDuration());

@@ -88,6 +88,7 @@ bool AvConverter::SetupVideoEncoder(AVCodecContext* C) {
     SetOptText(C, "rc_eq", Options_.RcEq.c_str());
     C->workaround_bugs = Options_.Workaround;
     C->thread_count = Options_.Threads;
+    C->thread_type = FF_THREAD_SLICE;  // rows of macroblocks in parallel; pictures stay in order
     C->rc_override_count = 0;
     C->rc_max_rate = Options_.RcMaxRate;
     C->rc_min_rate = Options_.RcMinRate;

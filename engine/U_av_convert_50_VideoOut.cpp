@@ -26,6 +26,16 @@ void PictureTypeOf(const AVPacket* P, int& Type, std::int64_t& Quality) {
     }
 }
 
+// Gives the picture buffers of its own, of the same size and format; their content is undefined.
+bool RenewBuffers(AVFrame* F) {
+    const int Format = F->format, Width = F->width, Height = F->height;
+    AvUtil.av_frame_unref(F);
+    F->format = Format;
+    F->width = Width;
+    F->height = Height;
+    return AvUtil.av_frame_get_buffer(F, 0) >= 0;
+}
+
 }  // namespace
 
 void AvConverter::ComputeBands(AVCodecContext* Encoder, const TAv_input_file& Input) {
@@ -115,8 +125,9 @@ bool AvConverter::ConvertPicture(TAVOutputStream& O, AVFrame* Decoded, AVFrame*&
         }
     }
     AVFrame* T = O.TempPicture.get();
-    // The encoder may still hold the previous picture: never write into its buffer.
-    if (AvUtil.av_frame_make_writable(T) < 0) {
+    // The encoder may still hold the previous picture: never write into its buffer. Every
+    // pixel is written below (the picture, then the bands), so new buffers need no copy.
+    if (!AvUtil.av_frame_is_writable(T) && !RenewBuffers(T)) {
         LogFmt(EVT_WARNING, "Can't resample picture");
         return false;
     }
@@ -140,16 +151,10 @@ bool AvConverter::ConvertPicture(TAVOutputStream& O, AVFrame* Decoded, AVFrame*&
                             static_cast<std::size_t>(W));
         }
     } else {
-        // Scaled (or converted): one pass of the scaler from the decoded picture.
-        SwsContext* Sws = AvCodec.sws_getCachedContext(O.PictureResampler.release(), Decoded->width, Decoded->height,
-                                                       Format, InnerW, InnerH, static_cast<AVPixelFormat>(T->format),
-                                                       SWS_BICUBIC, nullptr, nullptr, nullptr);
-        O.PictureResampler.reset(Sws);
-        if (!Sws) {
-            LogFmt(EVT_WARNING, "pixel format conversion not handled");
-            return false;
-        }
-        if (AvCodec.sws_scale(Sws, Decoded->data, Decoded->linesize, 0, Decoded->height, Dst, DstStride) <= 0) {
+        // Scaled (or converted): one pass of the scaler from the decoded picture, on as
+        // many threads as the encoder has (they would only wait for the picture).
+        if (!O.PictureResampler) O.PictureResampler = std::make_unique<TPictureScaler>(Options_.Threads);
+        if (!O.PictureResampler->Scale(Decoded, T, O.PadLeft, O.PadTop, InnerW, InnerH)) {
             LogFmt(EVT_WARNING, "pixel format conversion not handled");
             return false;
         }

@@ -59,7 +59,8 @@ public:
     static constexpr std::int64_t VideoBufferSize = 0x3A000;        // 237,568 bytes
     static constexpr std::int64_t VideoBufferLimit = 0x38000;       // 229,376 bytes
     static constexpr std::int64_t VobuStartBufferLimit = 213811;
-    // VOBUs are held until one more than this many ticks later exists (120 s).
+    // A VOBU's navigation pack is completed once a VOBU more than this many ticks
+    // later (120 s) is complete; the VOBU itself is written when it is complete.
     static constexpr std::int64_t HoldSpan = 10800000;
 
     TDvdMultiplexer();
@@ -75,7 +76,9 @@ public:
 
     // Starts the output: Writer is the byte writer of the VOB parts (kept by
     // reference until WriteTrailer); the first VOBU is placed at its end, which must
-    // be a whole number of sectors. Throws std::runtime_error.
+    // be a whole number of sectors. The writer must seek: navigation packs are
+    // written over the first sector of their VOBU when they are completed.
+    // Throws std::runtime_error.
     void WriteHeader(TStream& Writer, const TDvdMuxSetup& Setup);
     // One packet with its placement record (none: a video packet that is not an I
     // picture). Throws std::runtime_error for a packet that cannot be carried; a

@@ -20,10 +20,12 @@ std::uint32_t Low32(std::int64_t V) { return static_cast<std::uint32_t>(static_c
 
 // ---- TGopStorage ----
 
-TGopStorage::TGopStorage(TGopBuffer& O, TGopStorage* P, std::uint32_t Sector)
+TGopStorage::TGopStorage(TGopBuffer& O, TGopStorage* P, std::uint32_t Sector, std::vector<std::uint8_t> Memory)
     : Owner(O), Previous(P), FirstSector(Sector) {
+    Image.Data() = std::move(Memory);
+    Image.Data().clear();
     Image.Data().reserve(204800);
-    Image.SetSize(kPackSize);  // the navigation pack, filled at write-out
+    Image.SetSize(kPackSize);  // the navigation pack, filled when the VOBU is written
     Image.Seek(0, soEnd);
     PictureEnds.fill(-1);
     Forward.fill(kNoVobu);
@@ -134,9 +136,13 @@ void TGopBuffer::BeginVobu(const TAvPacketContainer& U,
                            const std::vector<std::unique_ptr<TAvPacketContainer>>& Unit) {
     TGopStorage* Prev = Current();
     if (Prev) CompleteCurrent();
-    auto New = std::make_unique<TGopStorage>(*this, Prev, NextSector_);
     if (Prev) {
-        Prev->Next = New->Prev = kVobuPresent | Prev->PackCount;
+        Prev->Next = kVobuPresent | Prev->PackCount;
+        WriteImage(*Prev);
+    }
+    auto New = std::make_unique<TGopStorage>(*this, Prev, NextSector_, std::move(SpareImage_));
+    if (Prev) {
+        New->Prev = Prev->Next;
         WriteOutChecks();
         New->Page = Prev->Page;
         New->Highlight = Prev->Highlight;
@@ -195,6 +201,7 @@ void TGopBuffer::Finish() {
     CompleteCurrent();
     ComputeBackward(Vobus_.size() - 1);
     CloseCell(*Vobus_.back());
+    WriteImage(*Vobus_.back());
     while (!Vobus_.empty()) WriteOldest();
 }
 
@@ -225,10 +232,7 @@ void TGopBuffer::WriteOutChecks() {
     }
 }
 
-void TGopBuffer::WriteOldest() {
-    TGopStorage& V = *Vobus_.front();
-    V.Forward = ForwardSearchEntries(SearchView(), 0, V.Cell->VobuCount);
-
+std::int64_t TGopBuffer::FillNavOf(const TGopStorage& V, bool LastOfCell) {
     TNavVobuInfo I;
     I.FirstSector = V.FirstSector;
     I.PackCount = V.PackCount;
@@ -237,7 +241,7 @@ void TGopBuffer::WriteOldest() {
     I.Duration = V.Duration;
     I.PictureCount = V.PictureCount;
     I.FirstOfCell = V.Index == 0;
-    I.LastOfCell = Vobus_.size() < 2 || Vobus_[1]->Cell != V.Cell;
+    I.LastOfCell = LastOfCell;
     I.CellStartPts = V.Cell->StartPts;
     I.PtsOffset = PtsOffset_;
     I.VobStartDts = V.Cell->VobStartDts;
@@ -258,16 +262,39 @@ void TGopBuffer::WriteOldest() {
     for (std::size_t i = 0; i < Subpictures.size(); ++i)
         if (Subpictures[i].Started) I.SubpictureStarted |= 1u << i;
     I.Highlight = V.Highlight.get();
+    return Nav_.FillNav(I);
+}
 
-    V.Duration = Nav_.FillNav(I);
-    if (V.Page && !V.Cell->Page) V.Cell->Page = V.Page;
-
+void TGopBuffer::WriteImage(TGopStorage& V) {
+    // The forward search entries and what depends on later VOBUs are not known yet:
+    // the navigation pack is written as far as known and completed by WriteOldest.
+    FillNavOf(V, true);
     V.Image.Seek(0, soBeginning);
     WriteNavigationPack(V.Image, PackHeader_, Nav_, V.NavScr, Collection.AudioStreamCount());
     const std::int64_t Size = V.Image.Size();
+    Writer.Seek(static_cast<std::int64_t>(V.FirstSector) * kPackSize, soBeginning);
     Writer.WriteBuffer(V.Image.Data().data(), Size);
-    Collection.AddVobu(V.FirstSector, *V.Cell, V.StartPts, V.Duration, V.PackCount);
     Collection.BytesWritten += Size;
+    SpareImage_ = std::move(V.Image.Data());
+    V.Image.Data().clear();
+    V.Image.Data().shrink_to_fit();
+    V.Image.Seek(0, soBeginning);
+}
+
+void TGopBuffer::WriteOldest() {
+    TGopStorage& V = *Vobus_.front();
+    V.Forward = ForwardSearchEntries(SearchView(), 0, V.Cell->VobuCount);
+    V.Duration = FillNavOf(V, Vobus_.size() < 2 || Vobus_[1]->Cell != V.Cell);
+    if (V.Page && !V.Cell->Page) V.Cell->Page = V.Page;
+
+    NavImage_.SetSize(0);
+    NavImage_.Seek(0, soBeginning);
+    WriteNavigationPack(NavImage_, PackHeader_, Nav_, V.NavScr, Collection.AudioStreamCount());
+    const std::int64_t End = Writer.Position();
+    Writer.Seek(static_cast<std::int64_t>(V.FirstSector) * kPackSize, soBeginning);
+    Writer.WriteBuffer(NavImage_.Data().data(), NavImage_.Size());
+    Writer.Seek(End, soBeginning);
+    Collection.AddVobu(V.FirstSector, *V.Cell, V.StartPts, V.Duration, V.PackCount);
 
     Vobus_.pop_front();
     if (!Vobus_.empty()) Vobus_.front()->Previous = nullptr;

@@ -1,6 +1,11 @@
 // The multiplexer's VOBUs under construction: their pack images, the model of
 // the video decoder buffer that sets the system clock references, the cells, and
 // the write-out of finished VOBUs with their navigation packs.
+//
+// A VOBU's packs go to the byte writer as soon as the VOBU is complete; only a
+// small record of it stays held until the VOBUs up to 120 s later are known, when
+// its navigation pack is filled in for good and written over the first sector of
+// the VOBU (the writer must be able to seek back).
 #pragma once
 
 #include <array>
@@ -26,12 +31,15 @@ struct TPict_Lookup {
 };
 
 // One VOBU under construction. Its first 2048 bytes are kept for the navigation
-// pack, which is filled only when the VOBU is written out.
+// pack. Once written, the image is given up and the rest stays as the record from
+// which the navigation pack is completed.
 class TGopStorage {
 public:
     static constexpr int MaxPictures = 16;
 
-    TGopStorage(TGopBuffer& Owner, TGopStorage* Previous, std::uint32_t FirstSector);
+    // Image: an empty buffer whose memory the image may reuse.
+    TGopStorage(TGopBuffer& Owner, TGopStorage* Previous, std::uint32_t FirstSector,
+                std::vector<std::uint8_t> Image = {});
 
     TGopBuffer& Owner;
     TGopStorage* Previous;
@@ -142,7 +150,12 @@ private:
     void CompleteCurrent();
     void CloseCell(const TGopStorage& Last);
     void WriteOutChecks();
+    // Writes the packs of a complete VOBU, its navigation pack as far as known.
+    void WriteImage(TGopStorage& V);
+    // Completes the oldest VOBU's navigation pack, records the VOBU and forgets it.
     void WriteOldest();
+    // Fills the navigation pack builder for V; returns V's duration as the pack states it.
+    std::int64_t FillNavOf(const TGopStorage& V, bool LastOfCell);
     void ComputeBackward(std::size_t V);
     std::vector<TSearchVobu> SearchView() const;
     void RemoveDecoded(std::int64_t Until);
@@ -170,6 +183,8 @@ private:
 
     TMPEG2_program_pack PackHeader_;
     TMPEG2_Nav_Pack Nav_;
+    TMemoryStream NavImage_;                // one navigation pack, written over a VOBU's first sector
+    std::vector<std::uint8_t> SpareImage_;  // the memory of the last image written, for the next VOBU
 };
 
 }  // namespace orv

@@ -31,8 +31,9 @@ extern "C" {
     X(av_parser_parse2) X(av_parser_close) X(av_packet_get_side_data)
 
 // Entry points of libswscale.
-#define ORV_SWSCALE_ENTRIES(X) \
-    X(swscale_version) X(sws_getContext) X(sws_getCachedContext) X(sws_scale) X(sws_freeContext)
+#define ORV_SWSCALE_ENTRIES(X)                                                                    \
+    X(swscale_version) X(sws_getContext) X(sws_getCachedContext) X(sws_scale) X(sws_freeContext)  \
+    X(sws_alloc_context) X(sws_init_context) X(sws_scale_frame)
 
 // Entry points of libswresample.
 #define ORV_SWRESAMPLE_ENTRIES(X)                                                         \

@@ -45,7 +45,8 @@ extern "C" {
     X(av_channel_layout_uninit) X(av_channel_layout_compare) X(av_channel_layout_describe)        \
     X(av_opt_set) X(av_opt_set_int) X(av_opt_set_q) X(av_opt_set_sample_fmt)                      \
     X(av_opt_set_chlayout) X(av_opt_get_int) X(av_get_picture_type_char)                          \
-    X(av_get_media_type_string)
+    X(av_get_media_type_string)                                                                    \
+    X(av_frame_is_writable)
 
 namespace orv {
 

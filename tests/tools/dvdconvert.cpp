@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
@@ -47,8 +48,8 @@ namespace fs = std::filesystem;
 struct TArguments {
     e_video_standard Standard = vs_automatic;
     e_tv_screen Screen = tvs_automatic;
-    std::int64_t TargetMb = 0;  // 0: the driver's default
-    int Threads = 0;            // decoder threads; 0: one per processor
+    double TargetMb = 0;  // 0: the driver's default
+    int Threads = 0;      // decoder and encoder threads; 0: one per processor
     std::string OutDir;
     std::vector<std::string> Files;
     std::vector<std::vector<std::string>> Subtitles;  // per file: its subtitle files
@@ -59,8 +60,8 @@ constexpr const char* Usage =
     "usage: dvdconvert [--pal|--ntsc] [--wide|--full] [--target-mb N] [--threads N] -o OUTDIR [--] FILE [--sub SUBFILE]...\n"
     "  --pal, --ntsc    force the video standard (default: from the source frame rate)\n"
     "  --wide, --full   force 16:9 or 4:3 (default: from the source aspect)\n"
-    "  --target-mb N    size of the disc to fill in MiB (default 4300)\n"
-    "  --threads N      decoder threads (default: one per processor)\n"
+    "  --target-mb N    size of the disc to fill in MiB, fractions allowed (default 4300)\n"
+    "  --threads N      decoder and encoder threads (default: one per processor)\n"
     "  --sub SUBFILE    an SRT, SSA or IDX subtitle file for the title of the FILE before it\n"
     "  -o OUTDIR        writes OUTDIR/VIDEO_TS and OUTDIR/AUDIO_TS; one title per FILE\n"
     "  --               ends the options: every argument after it is a FILE\n"
@@ -100,8 +101,8 @@ std::optional<TArguments> ParseArguments(int Argc, char** Argv) {
         } else if (Arg == "--target-mb") {
             const auto V = Value();
             char* End = nullptr;
-            const long long N = V ? std::strtoll(V->c_str(), &End, 10) : 0;
-            if (!V || V->empty() || *End != '\0' || N <= 0 || N > 1024 * 1024)
+            const double N = V ? std::strtod(V->c_str(), &End) : 0;
+            if (!V || V->empty() || *End != '\0' || !(N > 0) || N > 1024 * 1024)
                 return Refuse("--target-mb needs a positive number of MiB");
             A.TargetMb = N;
         } else if (Arg == "--threads") {
@@ -301,8 +302,10 @@ int Main(int Argc, char** Argv) {
     };
 
     AvConverter C;
-    C.DecoderThreads = Args->Threads > 0 ? Args->Threads
-                                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int Threads =
+        Args->Threads > 0 ? Args->Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    C.DecoderThreads = Threads;
+    C.SetEncoderThreads(Threads);
     C.SetMainThreadExecutor([](const std::function<void()>& Call) { Call(); });
     C.OnLog = [&](TObject*, TSeverity S, const std::string& Fmt, const TFmtArgs& A) {
         Print(std::string(SeverityWord(S)) + ": " + Format(Fmt, A));
@@ -341,7 +344,7 @@ int Main(int Argc, char** Argv) {
 
     C.SetVideoStandard(Args->Standard);
     C.SetTVScreen(Args->Screen);
-    if (Args->TargetMb > 0) C.TargetSize = Args->TargetMb * 1024 * 1024;
+    if (Args->TargetMb > 0) C.TargetSize = std::llround(Args->TargetMb * 1024 * 1024);
     C.OutputFiles.SetPath((Out / "VIDEO_TS").string() + "/");
     for (const TTitleInput& Input : *Inputs)
         if (!AddFile(C, Input)) return 1;

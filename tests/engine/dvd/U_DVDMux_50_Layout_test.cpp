@@ -3,6 +3,8 @@
 // and video splits, DTS packs and stream counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/engine/dvd/U_DVDMux_50_TestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -49,8 +51,9 @@ protected:
     test::TempDir Dir;
 };
 
-// The oldest VOBU stays in memory until a VOBU of its cell starting more than
-// 120 s later is complete, so that its 120 s forward entry can be filled.
+// A VOBU is written as soon as it is complete; its navigation pack is completed
+// once a VOBU of its cell starting more than 120 s later is complete, so that its
+// 120 s forward entry can be filled.
 TEST_F(DvdMuxLayout, VobusWaitForTheVobu120SecondsAhead) {
     TDvdMultiplexer Mux;
     TVobuCollection C;
@@ -61,20 +64,18 @@ TEST_F(DvdMuxLayout, VobusWaitForTheVobu120SecondsAhead) {
     AddVideo(F, Gops(260, 12, 900, 200), TVideoPlan{});  // 43200-tick VOBUs
     Finalise(F);
     const std::size_t Gop254 = 254 * 12;
+    TBytes Before, After;  // what was written before and after GOP 254 began
     for (std::size_t i = 0; i < F.size(); ++i) {
-        if (i == Gop254) {
-            ASSERT_EQ(W.Size(), 0) << "a VOBU was written before one 120 s later was complete";
-        }
+        if (i == Gop254) Before = W.Data();
         F[i].Packet.Data = std::span<const std::uint8_t>(F[i].Data);
         Mux.WritePacket(F[i].Packet, &F[i].Info);
-        if (i == Gop254) {
-            EXPECT_GT(W.Size(), 0);
-        }
+        if (i == Gop254) After = W.Data();
     }
     Mux.WriteTrailer();
     ASSERT_EQ(C.Count(), 260);
-    const std::vector<TNavRead> Navs = ReadNavPacks(W.Data());
+    EXPECT_EQ(Joined(CheckVob(W.Data())), "");
     if (!DvdreadAvailable()) return;
+    const std::vector<TNavRead> Navs = ReadNavPacks(W.Data());
     ASSERT_EQ(Navs.size(), 260u);
     // VOBU 250 starts exactly 120 s after VOBU 0: both 120 s entries name the
     // other, with the skip flag (the 60 s entries name VOBUs 125).
@@ -82,7 +83,22 @@ TEST_F(DvdMuxLayout, VobusWaitForTheVobu120SecondsAhead) {
     EXPECT_EQ(Navs[0].Fwd[0], 0xC0000000u | Distance);
     EXPECT_EQ(Navs[250].Bwd[18], 0xC0000000u | Distance);
     EXPECT_EQ(Navs[0].Fwd[1], 0xC0000000u | static_cast<std::uint32_t>(Navs[125].Sector - Navs[0].Sector));
-    EXPECT_EQ(Joined(CheckVob(W.Data())), "");
+
+    // Before: every VOBU completed so far is written, VOBU 0 without its forward entries.
+    const std::vector<TNavRead> Early = ReadNavPacks(Before);
+    ASSERT_GE(Early.size(), 250u);
+    EXPECT_EQ(Before.size() % 2048, 0u);
+    EXPECT_EQ(Early[0].Fwd[0], 0x3FFFFFFFu);
+    EXPECT_EQ(Early[0].Fwd[18], 0x3FFFFFFFu);
+    EXPECT_EQ(Early[1].Sector, Navs[1].Sector);
+    // After: its navigation pack is complete, written over the first sector of the VOBU.
+    const std::vector<TNavRead> Late = ReadNavPacks(After);
+    ASSERT_GE(Late.size(), Early.size());
+    EXPECT_EQ(Late[0].Fwd[0], Navs[0].Fwd[0]);
+    EXPECT_EQ(Late[0].Fwd[18], Navs[0].Fwd[18]);
+    const auto Vobu1 = static_cast<std::ptrdiff_t>(Navs[1].Sector * 2048);
+    EXPECT_TRUE(std::equal(Before.begin() + 2048, Before.begin() + Vobu1, After.begin() + 2048))
+        << "the data packs of VOBU 0 are written once";
 }
 
 // The PTS offset covers the bytes of the first unit that go out before its first
