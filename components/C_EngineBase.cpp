@@ -1,6 +1,6 @@
 #include "components/C_EngineBase.h"
 
-#include <cstdio>
+#include <charconv>
 #include <dlfcn.h>
 #include <mutex>
 
@@ -144,19 +144,18 @@ std::string CutTo(const char* Buffer, int32_t Length, size_t Size) {
 struct TEngineCallbackBridge {
     static int32_t Call(int32_t, int32_t Code, intptr_t Value, void* User) {
         try {
-            auto Self = *static_cast<std::shared_ptr<TBurningEngine*>*>(User);
+            auto Link = *static_cast<std::shared_ptr<TEngineLink>*>(User);
             std::string Text = (Code == 10 && Value) ? std::string(reinterpret_cast<const char*>(Value)) : std::string();
             const int32_t Small = Code == 10 ? 0 : static_cast<int32_t>(Value);
-            auto Task = [Self, Code, Small, Text = std::move(Text)] {
+            auto Task = [Link, Code, Small, Text = std::move(Text)] {
                 try {
-                    if (*Self)
-                        (*Self)->HandleEngineEvent(Code, Small, Text);
+                    if (TBurningEngine* Engine = Link->Engine.load())
+                        Engine->HandleEngineEvent(Code, Small, Text);
                 } catch (...) {
                 }
             };
-            TEngineExecutor Executor = *Self ? (*Self)->executor_ : TEngineExecutor{};
-            if (Executor)
-                Executor(std::move(Task));
+            if (Link->Executor)
+                Link->Executor(std::move(Task));
             else
                 Task();
         } catch (...) {
@@ -176,18 +175,20 @@ int EngineLibraryUsers() {
 }
 
 TBurningEngine::TBurningEngine(const std::string& Name, int32_t Param, TEngineExecutor Executor)
-    : executor_(std::move(Executor)), self_(std::make_shared<TBurningEngine*>(this)) {
+    : link_(std::make_shared<TEngineLink>()) {
+    link_->Engine = this;
+    link_->Executor = std::move(Executor);
     if (!LoadEngineLibrary())
         return;
     const THweEntries& E = Library().Entries;
     active_ = E.Init && E.Init(Name.c_str(), Param, &handle_) == 0;
     if (active_ && E.RegisterCallback)
-        E.RegisterCallback(handle_, &TEngineCallbackBridge::Call, &self_);
+        E.RegisterCallback(handle_, &TEngineCallbackBridge::Call, &link_);
     loaded_ = true;
 }
 
 TBurningEngine::~TBurningEngine() {
-    *self_ = nullptr;
+    link_->Engine = nullptr;
     if (active_ && Library().Entries.Free)
         Library().Entries.Free(handle_);
     handle_ = 0;
@@ -353,10 +354,11 @@ void FillWriteSpeeds(TBurningEngine* Engine, TEngineLines* Lines) {
     E.GetWriteSpeeds(Engine->handle(), Values, 50);
     Lines->clear();
     for (int I = 0; I < 50 && Speeds[I] > 0.0f; ++I) {
-        // Always '.' as the separator: snprintf in the "C" number format.
-        char Text[64];
-        std::snprintf(Text, sizeof Text, "x%.2f", static_cast<double>(Speeds[I]));
-        std::string S = Text;
+        // Always '.' as the separator, whatever the locale (to_chars ignores it).
+        char Text[64] = {'x'};
+        const auto End = std::to_chars(Text + 1, Text + sizeof Text, static_cast<double>(Speeds[I]),
+                                       std::chars_format::fixed, 2).ptr;
+        std::string S(Text, End);
         while (!S.empty() && S.back() == '0')
             S.pop_back();
         if (!S.empty() && (S.back() == '.' || S.back() == ','))

@@ -3,6 +3,7 @@
 // Without the library (or when it fails to start) the engine stays usable and inactive.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,6 +76,13 @@ public:
 };
 
 struct THweEntries;
+class TBurningEngine;
+
+// What the library's callback holds: the engine (cleared at its destruction) and the executor.
+struct TEngineLink {
+    std::atomic<TBurningEngine*> Engine{nullptr};
+    TEngineExecutor Executor;
+};
 
 class TBurningEngine final : public TAbstractHeadlessEngine {
 public:
@@ -146,8 +154,7 @@ private:
     bool active_ = false;
     bool loaded_ = false;  // this object holds a count of the library
     bool mediaReady_ = false;
-    TEngineExecutor executor_;
-    std::shared_ptr<TBurningEngine*> self_;  // cleared at destruction; queued events check it
+    std::shared_ptr<TEngineLink> link_;  // queued events check it still names this engine
 };
 
 // Where the library is looked for (a file name for dlopen's search, or a path); takes effect
