@@ -145,9 +145,12 @@ int THweEngine::DriveIndexOf(char Letter) {
     return -1;
 }
 
-const TDrive* THweEngine::DriveAt(int Index) {
+bool THweEngine::DriveAt(int Index, TDrive* Drive) {
     std::lock_guard Lock(mutex_);
-    return Index >= 0 && Index < static_cast<int>(drives_.size()) ? &drives_[Index] : nullptr;
+    if (Index < 0 || Index >= static_cast<int>(drives_.size()))
+        return false;
+    *Drive = drives_[Index];
+    return true;
 }
 
 int32_t THweEngine::SelectedIndex() {

@@ -38,7 +38,7 @@ public:
     std::string DriveName(int32_t Index);
     char DriveLetter(int32_t Index);
     int DriveIndexOf(char Letter);
-    const TDrive* DriveAt(int Index);  // caller holds no lock; drives are only ever added
+    bool DriveAt(int Index, TDrive* Drive);  // a copy of drive Index; false when there is none
     void SelectWriter(int32_t Index);
     int32_t SelectedIndex();
 

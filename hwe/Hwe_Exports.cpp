@@ -119,8 +119,8 @@ HWE_EXPORT int32_t Hwe_DmaEnabled(int32_t, int32_t) { return -1; }
 
 HWE_EXPORT int32_t Hwe_GetDriveStatus(int32_t Handle, int32_t Letter) {
     ENGINE_OR(10)
-    const hwe::TDrive* D = E->DriveAt(E->DriveIndexOf(static_cast<char>(Letter)));
-    return D ? hwe::DriveStatus(*D) : 10;
+    hwe::TDrive D;
+    return E->DriveAt(E->DriveIndexOf(static_cast<char>(Letter)), &D) ? hwe::DriveStatus(D) : 10;
 }
 
 HWE_EXPORT int32_t Hwe_GetWriterDosDevice(int32_t Handle, int32_t Index) { ENGINE_OR(0) return E->DriveLetter(Index); }
@@ -186,10 +186,10 @@ HWE_EXPORT int32_t Hwe_SetMediaToRom(int32_t, int32_t) { return 0; }
 
 HWE_EXPORT int32_t Hwe_GetDeviceName(int32_t Handle, char Letter, char* Buffer, int32_t Size) {
     ENGINE_OR(0)
-    const hwe::TDrive* D = E->DriveAt(E->DriveIndexOf(Letter));
-    if (!D)
+    hwe::TDrive D;
+    if (!E->DriveAt(E->DriveIndexOf(Letter), &D))
         return 0;
-    CopyOut(D->Name, Buffer, Size);
+    CopyOut(D.Name, Buffer, Size);
     return -1;
 }
 
