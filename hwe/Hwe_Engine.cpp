@@ -1,0 +1,538 @@
+#include "hwe/Hwe_Engine.h"
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include <libburn/libburn.h>
+#include <sys/stat.h>
+
+using namespace burn;
+
+namespace hwe {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex LibraryMutex;
+int LibraryUsers = 0;
+
+int32_t StatusOf(burn_drive* Drive) {
+    switch (burn_disc_get_status(Drive)) {
+    case BURN_DISC_BLANK: return 0;
+    case BURN_DISC_APPENDABLE: return 1;
+    case BURN_DISC_FULL: return 2;
+    case BURN_DISC_EMPTY: return 3;
+    default: return 4;
+    }
+}
+
+// The entry of Folder named Name, found without regard to case ("" when missing).
+fs::path FindNoCase(const fs::path& Folder, const std::string& Name) {
+    std::error_code Ec;
+    for (const auto& Entry : fs::directory_iterator(Folder, Ec)) {
+        const std::string Got = Entry.path().filename().string();
+        if (Got.size() == Name.size() && strncasecmp(Got.c_str(), Name.c_str(), Name.size()) == 0)
+            return Entry.path();
+    }
+    return {};
+}
+
+}  // namespace
+
+bool AcquireLibrary() {
+    std::lock_guard Lock(LibraryMutex);
+    if (LibraryUsers == 0) {
+        if (!burn_initialize())
+            return false;
+        // Messages are fetched from the queue and passed on through the callback.
+        burn_msgs_set_severities(const_cast<char*>("SORRY"), const_cast<char*>("NEVER"),
+                                 const_cast<char*>("libburn: "));
+    }
+    ++LibraryUsers;
+    return true;
+}
+
+void ReleaseLibrary() {
+    std::lock_guard Lock(LibraryMutex);
+    if (LibraryUsers > 0 && --LibraryUsers == 0)
+        burn_finish();
+}
+
+THweEngine::THweEngine(int32_t Handle) : handle_(Handle) {
+    drives_ = ScanOpticalDrives();
+    AssignLetters(drives_);
+    poller_ = std::thread([this] { PollLoop(); });
+}
+
+THweEngine::~THweEngine() {
+    Abort();
+    if (worker_.joinable())
+        worker_.join();
+    {
+        std::lock_guard Lock(pollMutex_);
+        quit_ = true;
+    }
+    pollWake_.notify_all();
+    poller_.join();
+    std::lock_guard Lock(mutex_);
+    ReleaseDrive();
+}
+
+void THweEngine::RegisterCallback(THweCallback Callback, void* User) {
+    std::lock_guard Lock(mutex_);
+    callback_ = Callback;
+    user_ = User;
+}
+
+void THweEngine::Emit(int32_t Code, intptr_t Value) {
+    THweCallback Callback;
+    void* User;
+    {
+        std::lock_guard Lock(mutex_);
+        Callback = callback_;
+        User = user_;
+    }
+    if (Callback)
+        Callback(handle_, Code, Value, User);
+}
+
+void THweEngine::Message(const std::string& Text) {
+    Emit(HweMessage, reinterpret_cast<intptr_t>(Text.c_str()));
+}
+
+void THweEngine::DrainLibraryMessages() {
+    int Code = 0, Errno = 0;
+    char Text[BURN_MSGS_MESSAGE_LEN];
+    char Severity[80];
+    while (burn_msgs_obtain(const_cast<char*>("SORRY"), &Code, Text, &Errno, Severity) == 1) {
+        const bool Fatal = std::strcmp(Severity, "FATAL") == 0 || std::strcmp(Severity, "ABORT") == 0;
+        Message(std::string(Fatal ? "Critical error: " : "Error: ") + Text);
+    }
+}
+
+void THweEngine::AddDrive(TDrive Drive) {
+    {
+        std::lock_guard Lock(mutex_);
+        drives_.push_back(std::move(Drive));
+        AssignLetters(drives_);
+    }
+    Emit(HweDevicesChanged, DriveCount());
+}
+
+int32_t THweEngine::DriveCount() {
+    std::lock_guard Lock(mutex_);
+    return static_cast<int32_t>(drives_.size());
+}
+
+std::string THweEngine::DriveName(int32_t Index) {
+    std::lock_guard Lock(mutex_);
+    return Index >= 0 && Index < static_cast<int32_t>(drives_.size()) ? drives_[Index].Name : std::string();
+}
+
+char THweEngine::DriveLetter(int32_t Index) {
+    std::lock_guard Lock(mutex_);
+    return Index >= 0 && Index < static_cast<int32_t>(drives_.size()) ? drives_[Index].Letter : 0;
+}
+
+int THweEngine::DriveIndexOf(char Letter) {
+    std::lock_guard Lock(mutex_);
+    const char Upper = (Letter >= 'a' && Letter <= 'z') ? static_cast<char>(Letter - 32) : Letter;
+    for (size_t I = 0; I < drives_.size(); ++I)
+        if (drives_[I].Letter != 0 && drives_[I].Letter == Upper)
+            return static_cast<int>(I);
+    return -1;
+}
+
+bool THweEngine::DriveAt(int Index, TDrive* Drive) {
+    std::lock_guard Lock(mutex_);
+    if (Index < 0 || Index >= static_cast<int>(drives_.size()))
+        return false;
+    *Drive = drives_[Index];
+    return true;
+}
+
+int32_t THweEngine::SelectedIndex() {
+    std::lock_guard Lock(mutex_);
+    return selected_;
+}
+
+void THweEngine::ReleaseDrive() {
+    if (drive_)
+        burn_drive_release(drive_, 0);
+    if (info_)
+        burn_drive_info_free(info_);
+    drive_ = nullptr;
+    info_ = nullptr;
+}
+
+bool THweEngine::Grab(int32_t Index, std::string* Failure) {
+    std::lock_guard Lock(mutex_);
+    if (Index < 0 || Index >= static_cast<int32_t>(drives_.size()))
+        return false;
+    ReleaseDrive();
+    selected_ = Index;
+    std::string Address = drives_[Index].Address;
+    if (burn_drive_scan_and_grab(&info_, Address.data(), 1) == 1 && info_) {
+        drive_ = info_[0].drive;
+    } else {
+        info_ = nullptr;
+        *Failure = "Error: cannot open the drive " + Address;
+    }
+    return true;
+}
+
+void THweEngine::SelectWriter(int32_t Index) {
+    if (busy_)
+        return;
+    std::string Failure;
+    if (!Grab(Index, &Failure))
+        return;
+    DrainLibraryMessages();
+    if (!Failure.empty())
+        Message(Failure);
+    ReportMedia();
+}
+
+void THweEngine::ReportMedia() {
+    const int32_t Status = MediaStatus();
+    {
+        std::lock_guard Lock(pollMutex_);
+        lastStatus_ = Status;
+    }
+    Emit(Status == 3 || Status < 0 ? HweNoMedia : HweMediaChanged, Status);
+}
+
+int32_t THweEngine::MediaStatus() {
+    std::lock_guard Lock(mutex_);
+    if (!drive_)
+        return -1;
+    return StatusOf(drive_);
+}
+
+int32_t THweEngine::MediaType() {
+    std::lock_guard Lock(mutex_);
+    if (!drive_)
+        return -1;
+    int Profile = 0;
+    char Name[80] = {};
+    if (burn_disc_get_profile(drive_, &Profile, Name) != 1)
+        return 0;
+    return Profile;
+}
+
+int32_t THweEngine::LayerStatus() {
+    const int32_t Profile = MediaType();
+    if (Profile < 0)
+        return -1;
+    return (Profile == 0x15 || Profile == 0x16 || Profile == 0x2B) ? 2 : 1;
+}
+
+int64_t THweEngine::FreeBytes() {
+    std::lock_guard Lock(mutex_);
+    if (!drive_ || busy_)
+        return 0;
+    const int Status = StatusOf(drive_);
+    if (Status != 0 && Status != 1)
+        return 0;
+    return burn_disc_available_space(drive_, nullptr);
+}
+
+bool THweEngine::IsWriter() {
+    std::lock_guard Lock(mutex_);
+    if (!info_)
+        return false;
+    if (selected_ >= 0 && drives_[selected_].Pseudo)
+        return true;
+    return info_[0].write_dvdr || info_[0].write_dvdram;
+}
+
+std::string THweEngine::SupportedMedia() {
+    std::lock_guard Lock(mutex_);
+    if (!info_)
+        return {};
+    if (selected_ >= 0 && drives_[selected_].Pseudo)
+        return "Image file";
+    std::string Text;
+    auto Add = [&](bool Has, const char* Name) {
+        if (Has)
+            Text += (Text.empty() ? "" : ", ") + std::string(Name);
+    };
+    Add(info_[0].write_dvdr, "DVD-R, DVD+R, DVD-RW, DVD+RW");
+    Add(info_[0].write_dvdram, "DVD-RAM");
+    Add(info_[0].write_cdr, "CD-R");
+    Add(info_[0].write_cdrw, "CD-RW");
+    return Text;
+}
+
+std::string THweEngine::VolumeName() {
+    std::lock_guard Lock(mutex_);
+    if (!drive_ || busy_ || StatusOf(drive_) == 3)
+        return {};
+    // The volume identifier of the primary volume descriptor (sector 16, bytes 40 to 71).
+    char Sector[2048] = {};
+    off_t Got = 0;
+    if (burn_read_data(drive_, 16 * 2048, Sector, sizeof Sector, &Got, 8 | 16) <= 0 || Got != 2048 ||
+        Sector[0] != 1 || std::memcmp(Sector + 1, "CD001", 5) != 0)
+        return {};
+    std::string Name(Sector + 40, 32);
+    while (!Name.empty() && (Name.back() == ' ' || Name.back() == '\0'))
+        Name.pop_back();
+    return Name;
+}
+
+void THweEngine::Speeds(std::vector<float>* Factors, std::vector<uint32_t>* Values) {
+    std::lock_guard Lock(mutex_);
+    if (!drive_ || busy_)
+        return;
+    burn_speed_descriptor* List = nullptr;
+    if (burn_drive_get_speedlist(drive_, &List) != 1 || !List)
+        return;
+    int Profile = 0;
+    char Name[80] = {};
+    burn_disc_get_profile(drive_, &Profile, Name);
+    // kB/s of speed 1x: CD 176.4, DVD 1385, BD 4495.5.
+    const double OneX = Profile >= 0x40 && Profile < 0x50 ? 4495.5 : (Profile >= 0x10 ? 1385.0 : 176.4);
+    for (burn_speed_descriptor* S = List; S; S = S->next) {
+        if (S->source != 2 || S->write_speed <= 0)
+            continue;
+        bool Known = false;
+        for (uint32_t V : *Values)
+            Known = Known || V == static_cast<uint32_t>(S->write_speed);
+        if (Known)
+            continue;
+        Factors->push_back(static_cast<float>(S->write_speed / OneX));
+        Values->push_back(static_cast<uint32_t>(S->write_speed));
+    }
+    burn_drive_free_speedlist(&List);
+}
+
+bool THweEngine::Tray(TTrayOp Op) {
+    if (busy_)
+        return false;
+    TDrive Drive;
+    {
+        std::lock_guard Lock(mutex_);
+        if (selected_ < 0)
+            return false;
+        Drive = drives_[selected_];
+        if (Drive.Pseudo)
+            return false;
+        // The drive is let go while the tray moves, then taken again.
+        if (Op == TTrayOp::Eject || Op == TTrayOp::Close)
+            ReleaseDrive();
+    }
+    const bool Ok = TrayControl(Drive, Op);
+    if (Op == TTrayOp::Eject || Op == TTrayOp::Close)
+        SelectWriter(SelectedIndex());
+    return Ok;
+}
+
+void THweEngine::Start(TJob Job, std::string First, std::string Second, bool Fast, bool Format) {
+    bool Expected = false;
+    if (!busy_.compare_exchange_strong(Expected, true)) {
+        Message("Error: the writer is busy");
+        return;
+    }
+    if (worker_.joinable())
+        worker_.join();
+    abort_ = false;
+    worker_ = std::thread([this, Job, First = std::move(First), Second = std::move(Second), Fast, Format] {
+        Run(Job, First, Second, Fast, Format);
+    });
+}
+
+void THweEngine::Abort() {
+    if (!busy_)
+        return;
+    abort_ = true;
+    std::lock_guard Lock(builderMutex_);
+    if (builder_)
+        builder_->Stop();
+}
+
+void THweEngine::Run(TJob Job, const std::string& First, const std::string& Second, bool Fast, bool Format) {
+    int32_t Result = HweResFailed;
+    if (Job == TJob::Blank) {
+        Result = BlankMedia(Fast, Format);
+    } else {
+        Emit(HweWriteStarted, 0);
+        TImageBuilder Builder;
+        std::string Image = First;
+        std::error_code Ec;
+        if (Job == TJob::DvdVideo) {
+            const fs::path VideoTs = FindNoCase(First, "VIDEO_TS");
+            if (VideoTs.empty() || fs::is_empty(VideoTs, Ec))
+                Result = HweResNoFiles;
+            else if (FindNoCase(VideoTs, "VIDEO_TS.IFO").empty())
+                Result = HweResIfoMissing;
+            else
+                Result = 0;
+        } else if (Job == TJob::Data) {
+            Result = (!fs::is_directory(First, Ec) || fs::is_empty(First, Ec)) ? HweResNoFiles : 0;
+        } else {
+            struct stat St {};
+            Result = (::stat(First.c_str(), &St) == 0 && S_ISREG(St.st_mode) && St.st_size > 0) ? 0 : HweResNoAccess;
+        }
+        if (Result == 0 && Job != TJob::Iso) {
+            Emit(HweCaching, 0);
+            {
+                std::lock_guard Lock(builderMutex_);
+                builder_ = &Builder;
+            }
+            std::string Error;
+            const bool Built = !abort_ && Builder.Build(Job == TJob::DvdVideo ? TImageKind::DvdVideo : TImageKind::Data,
+                                                        First, Second, &Error);
+            {
+                std::lock_guard Lock(builderMutex_);
+                builder_ = nullptr;
+            }
+            if (abort_) {
+                Result = HweResFailed;
+            } else if (!Built) {
+                Message("Error: " + Error);
+                Result = HweResImageFailed;
+            }
+            Image = Builder.ImagePath();
+        }
+        if (Result == 0)
+            Result = abort_ ? HweResFailed : WriteImage(Image);
+    }
+    // The drive is taken again so that what it reports describes the media as it is now.
+    std::string Failure;
+    if (Result == HweResOk || Result == HweResFailed)
+        Grab(SelectedIndex(), &Failure);
+    DrainLibraryMessages();
+    if (!Failure.empty())
+        Message(Failure);
+    busy_ = false;
+    Emit(HweFinished, Result);
+}
+
+int32_t THweEngine::WriteImage(const std::string& Path) {
+    std::unique_lock Lock(mutex_);
+    if (!drive_)
+        return HweResNotReady;
+    const int Status = StatusOf(drive_);
+    if (Status != 0 && Status != 1)
+        return HweResNotReady;
+    struct stat St {};
+    if (::stat(Path.c_str(), &St) != 0)
+        return HweResNoAccess;
+    if (St.st_size > burn_disc_available_space(drive_, nullptr))
+        return HweResTooBig;
+
+    burn_source* Source = burn_file_source_new(Path.c_str(), nullptr);
+    if (!Source)
+        return HweResNoAccess;
+    burn_disc* Disc = burn_disc_create();
+    burn_session* Session = burn_session_create();
+    burn_track* Track = burn_track_create();
+    burn_track_define_data(Track, 0, 0, 1, BURN_MODE1);
+    burn_track_set_source(Track, Source);
+    burn_source_free(Source);
+    burn_session_add_track(Session, Track, BURN_POS_END);
+    burn_disc_add_session(Disc, Session, BURN_POS_END);
+    burn_write_opts* Opts = burn_write_opts_new(drive_);
+    burn_write_opts_set_perform_opc(Opts, 0);
+    burn_write_opts_set_multi(Opts, 0);
+    burn_write_opts_set_underrun_proof(Opts, 1);
+    char Reasons[BURN_REASONS_LEN] = {};
+    int32_t Result = 0;
+    if (burn_write_opts_auto_write_type(Opts, Disc, Reasons, 0) == BURN_WRITE_NONE) {
+        Result = HweResInitFailed;
+    } else {
+        burn_drive_set_speed(drive_, 0, writeSpeed_);
+        burn_disc_write(Opts, Disc);
+        burn_drive* Drive = drive_;
+        Lock.unlock();
+        burn_progress Progress {};
+        while (burn_drive_get_status(Drive, nullptr) == BURN_DRIVE_SPAWNING)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        bool Cancelled = false;
+        burn_drive_status State;
+        while ((State = burn_drive_get_status(Drive, &Progress)) != BURN_DRIVE_IDLE) {
+            if (abort_ && !Cancelled) {
+                burn_drive_cancel(Drive);
+                Cancelled = true;
+            }
+            if (State == BURN_DRIVE_WRITING && Progress.sectors > 0)
+                Emit(HweWriting, static_cast<intptr_t>(int64_t(Progress.sector) * 65535 / Progress.sectors));
+            else if (State == BURN_DRIVE_CLOSING_TRACK || State == BURN_DRIVE_CLOSING_SESSION)
+                Emit(HweFinalizing, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        Lock.lock();
+        Result = burn_drive_wrote_well(Drive) && !abort_ ? HweResOk : HweResFailed;
+    }
+    burn_write_opts_free(Opts);
+    burn_disc_free(Disc);
+    burn_session_free(Session);
+    burn_track_free(Track);
+    Lock.unlock();
+    if (Result == HweResOk) {
+        Emit(HweWriting, 65535);
+        Emit(HweFinalizing, 65535);
+    }
+    if (Result == HweResInitFailed)
+        Message(std::string("Error: no write mode fits the media: ") + Reasons);
+    DrainLibraryMessages();
+    return Result;
+}
+
+int32_t THweEngine::BlankMedia(bool Fast, bool Format) {
+    std::unique_lock Lock(mutex_);
+    if (!drive_)
+        return HweResNotReady;
+    burn_drive* Drive = drive_;
+    int32_t Failure = HweResEraseFailed;
+    if (Format) {
+        Emit(HweFormatting, 0);
+        burn_disc_format(Drive, 0, 0);
+        Failure = HweResFormatFailed;
+    } else {
+        if (!burn_disc_erasable(Drive)) {
+            Lock.unlock();
+            Message("Error: the media cannot be erased");
+            return HweResEraseFailed;
+        }
+        Emit(HweErasing, 0);
+        burn_disc_erase(Drive, Fast ? 1 : 0);
+    }
+    Lock.unlock();
+    burn_progress Progress {};
+    while (burn_drive_get_status(Drive, &Progress) != BURN_DRIVE_IDLE) {
+        if (Format && Progress.sectors > 0)
+            Emit(HweFormatting, static_cast<intptr_t>(int64_t(Progress.sector) * 65535 / Progress.sectors));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const bool Good = burn_drive_wrote_well(Drive);
+    DrainLibraryMessages();
+    return Good ? HweResOk : Failure;
+}
+
+void THweEngine::SetPolling(bool On) {
+    polling_ = On;
+    pollWake_.notify_all();
+}
+
+void THweEngine::PollLoop() {
+    std::unique_lock Lock(pollMutex_);
+    while (!quit_) {
+        pollWake_.wait_for(Lock, std::chrono::seconds(1));
+        if (quit_ || !polling_ || busy_)
+            continue;
+        Lock.unlock();
+        const int32_t Status = MediaStatus();
+        Lock.lock();
+        if (Status != lastStatus_) {
+            lastStatus_ = Status;
+            Lock.unlock();
+            Emit(Status == 3 || Status < 0 ? HweNoMedia : HweMediaChanged, Status);
+            Lock.lock();
+        }
+    }
+}
+
+}  // namespace hwe

@@ -1,0 +1,104 @@
+// One engine object of the burning-engine library: its drive list, the selected
+// (grabbed) writer, the settings, and the worker thread that writes or blanks.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hwe/Hwe_Api.h"
+#include "hwe/Hwe_Drives.h"
+#include "hwe/Hwe_Image.h"
+
+namespace burn {
+struct burn_drive;
+struct burn_drive_info;
+}  // namespace burn
+
+namespace hwe {
+
+// libburn is set up once per process while any engine exists.
+bool AcquireLibrary();
+void ReleaseLibrary();
+
+class THweEngine {
+public:
+    explicit THweEngine(int32_t Handle);
+    ~THweEngine();
+
+    void RegisterCallback(THweCallback Callback, void* User);
+    void AddDrive(TDrive Drive);
+
+    int32_t DriveCount();
+    std::string DriveName(int32_t Index);
+    char DriveLetter(int32_t Index);
+    int DriveIndexOf(char Letter);
+    bool DriveAt(int Index, TDrive* Drive);  // a copy of drive Index; false when there is none
+    void SelectWriter(int32_t Index);
+    int32_t SelectedIndex();
+
+    int32_t MediaStatus();
+    int32_t MediaType();
+    int32_t LayerStatus();
+    int64_t FreeBytes();
+    bool IsWriter();
+    std::string VolumeName();
+    std::string SupportedMedia();
+    // Write speeds of the loaded media: x-factors and the values for SetWriteSpeed.
+    void Speeds(std::vector<float>* Factors, std::vector<uint32_t>* Values);
+    void SetWriteSpeed(int32_t Value) { writeSpeed_ = Value; }
+    bool Tray(TTrayOp Op);
+
+    enum class TJob { DvdVideo, Data, Iso, Blank };
+    void Start(TJob Job, std::string First, std::string Second, bool Fast = false, bool Format = false);
+    void Abort();
+    int32_t WriteStatus() const { return busy_ ? 1 : 0; }
+
+    void SetPolling(bool On);
+    bool Polling() const { return polling_; }
+
+    std::atomic<int32_t> LayerBreak{-1};
+    std::atomic<bool> SendWebStats{false}, DontAutoEject{false}, PreferDvdRSao{false};
+    std::atomic<bool> WriterModeFirst{false}, WriterModeSecond{false};
+
+private:
+    void Emit(int32_t Code, intptr_t Value);
+    void Message(const std::string& Text);
+    void DrainLibraryMessages();
+    void ReportMedia();
+    void ReleaseDrive();
+    bool Grab(int32_t Index, std::string* Failure);  // takes drive Index; false for a bad index
+    void Run(TJob Job, const std::string& First, const std::string& Second, bool Fast, bool Format);
+    int32_t WriteImage(const std::string& Path);
+    int32_t BlankMedia(bool Fast, bool Format);
+    void PollLoop();
+
+    const int32_t handle_;
+    std::mutex mutex_;  // drives_, the grabbed drive, the callback
+    std::vector<TDrive> drives_;
+    int selected_ = -1;
+    burn::burn_drive_info* info_ = nullptr;
+    burn::burn_drive* drive_ = nullptr;
+    THweCallback callback_ = nullptr;
+    void* user_ = nullptr;
+    std::atomic<int32_t> writeSpeed_{0};
+
+    std::thread worker_;
+    std::atomic<bool> busy_{false}, abort_{false};
+    std::mutex builderMutex_;
+    TImageBuilder* builder_ = nullptr;
+
+    std::thread poller_;
+    std::mutex pollMutex_;
+    std::condition_variable pollWake_;
+    std::atomic<bool> polling_{false};
+    bool quit_ = false;
+    int32_t lastStatus_ = -2;
+};
+
+}  // namespace hwe
