@@ -1,6 +1,7 @@
 #include "ui/U_TrevantoSettings.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/U_PublishedProperties.h"
 #include "engine/U_PublishedProperties_Styles.h"
@@ -90,8 +91,14 @@ void TTrevantoSettings::SetAud_default_language(const std::string& Code) {
 }
 
 void TTrevantoSettings::SetDefaults() {
-    // The root folder joins without a doubled separator.
-    std::string Documents = ExcludeTrailingSeparator(GetMyDocumentsFolder());
+    // Without a documents folder (none configured, or set to the home folder) the home
+    // folder holds the working folder; the root folder joins without a doubled separator.
+    std::string Documents = GetMyDocumentsFolder();
+    if (Documents.empty()) {
+        const char* Home = std::getenv("HOME");
+        Documents = (Home && *Home == '/') ? Home : "/";
+    }
+    Documents = ExcludeTrailingSeparator(std::move(Documents));
     Gen_Workingfolder = (Documents == "/" ? Documents : Documents + "/") + "Orvandel";
     Gen_CheckForUpdate = true;
     Gen_BypassPromptForUpdateDialog = false;

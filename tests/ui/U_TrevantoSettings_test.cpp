@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "engine/U_PublishedProperties.h"
-#include "engine/Various_utils.h"
 #include "engine/dvd/U_IFO_Languages.h"
 #include "tests/support/LogCollector.h"
 #include "tests/support/RunTool.h"
@@ -55,11 +57,45 @@ TEST_F(SettingsTest, TableNamesTheFortyOnePropertiesInOrder) {
     EXPECT_EQ(Props.back().Name, "enc_Log_Engine_Messages");
 }
 
+// Sets an environment variable for one test and restores it.
+class TEnvGuard {
+public:
+    TEnvGuard(const char* Name, const std::string& Value) : Name_(Name) {
+        if (const char* Old = std::getenv(Name)) Old_ = Old;
+        setenv(Name, Value.c_str(), 1);
+    }
+    ~TEnvGuard() {
+        if (Old_)
+            setenv(Name_, Old_->c_str(), 1);
+        else
+            unsetenv(Name_);
+    }
+
+private:
+    const char* Name_;
+    std::optional<std::string> Old_;
+};
+
+void WriteUserDirs(const TempDir& Dir, const std::string& Documents) {
+    std::ofstream(Dir.file("user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"" << Documents << "\"\n";
+}
+
+TEST_F(SettingsTest, WorkingFolderIsBelowTheDocumentsFolderElseHome) {
+    TEnvGuard Config("XDG_CONFIG_HOME", Dir.path().string());
+    TEnvGuard Home("HOME", "/home/tester");
+    WriteUserDirs(Dir, "$HOME/Dokumente/");
+    EXPECT_EQ(TTrevantoSettings("/p").Gen_Workingfolder, "/home/tester/Dokumente/Orvandel");
+    // A documents folder equal to home is none: home holds the working folder.
+    WriteUserDirs(Dir, "$HOME/");
+    EXPECT_EQ(TTrevantoSettings("/p").Gen_Workingfolder, "/home/tester/Orvandel");
+}
+
 TEST_F(SettingsTest, FreshStoreGivesTheDefaults) {
+    TEnvGuard Config("XDG_CONFIG_HOME", Dir.path().string());
+    WriteUserDirs(Dir, "/data/docs");
     TTrevantoSettings S("/opt/orvandel/");
     S.Load(Store);
-    const std::string Docs = GetMyDocumentsFolder();
-    EXPECT_EQ(S.Gen_Workingfolder, (Docs.empty() || Docs.back() != '/' ? Docs + "/" : Docs) + "Orvandel");
+    EXPECT_EQ(S.Gen_Workingfolder, "/data/docs/Orvandel");
     EXPECT_TRUE(S.Gen_CheckForUpdate);
     EXPECT_FALSE(S.Gen_BypassPromptForUpdateDialog);
     EXPECT_EQ(S.Gen_Theme, "Default");
