@@ -199,6 +199,17 @@ TEST_F(SettingsTest, DamagedValueResetsToDefaultsWithTheWarning) {
     ExpectSameProperties(R, TTrevantoSettings("/p"));
 }
 
+TEST_F(SettingsTest, UnreadableStoreFileResetsToDefaultsWithTheWarning) {
+    std::filesystem::create_directories(Paths.UserFile);  // a folder where the file should be
+    TTrevantoSettings S("/p");
+    S.Gen_Theme = "Blue";
+    TLoggingObject Log;
+    TLogCollector Lines(Log);
+    EXPECT_FALSE(S.LoadOrReset(Store, Log));
+    EXPECT_TRUE(Lines.Contains(EVT_WARNING, "Load settings error. Reset to defaults.")) << Lines.All();
+    EXPECT_EQ(S.Gen_Theme, "Default");
+}
+
 TEST_F(SettingsTest, SaveThenLoadGivesBackEveryValue) {
     TTrevantoSettings S("/p");
     S.Gen_Workingfolder = "/home/ü/Vidéos";
