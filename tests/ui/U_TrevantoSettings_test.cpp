@@ -1,0 +1,334 @@
+// The settings object: defaults, clamps, registry round trip, damaged values and the
+// stored text as an outside reader sees it.
+#include "ui/U_TrevantoSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "engine/U_PublishedProperties.h"
+#include "engine/dvd/U_IFO_Languages.h"
+#include "tests/support/LogCollector.h"
+#include "tests/support/RunTool.h"
+#include "tests/support/TempDir.h"
+
+namespace orv::test {
+namespace {
+
+const std::string Key = "Software\\KVU\\Orvandel\\settings";
+
+class SettingsTest : public ::testing::Test {
+protected:
+    TempDir Dir;
+    TRegStorePaths Paths{Dir.file("user/KVU/registry.reg"), Dir.file("etc/KVU/registry.reg")};
+    TRegStore Store{Paths};
+
+    void Put(const std::string& Name, const TRegValue& Value, const std::string& Sub = Key) {
+        Store.WriteValue(TRegRoot::CurrentUser, Sub, Name, Value);
+    }
+};
+
+// Every non-object property of the two objects holds the same value.
+void ExpectSameProperties(const TTrevantoSettings& A, const TTrevantoSettings& B) {
+    for (const TPublishedProperty& P : TTrevantoSettings::Properties().Properties) {
+        if (P.Kind == TPropertyKind::Object) continue;
+        if (P.GetString)
+            EXPECT_EQ(P.GetString(&A), P.GetString(&B)) << P.Name;
+        else
+            EXPECT_EQ(P.GetOrdinal(&A), P.GetOrdinal(&B)) << P.Name;
+    }
+    EXPECT_EQ(A.Menu_Title_Font(), B.Menu_Title_Font());
+    EXPECT_EQ(A.Menu_Font(), B.Menu_Font());
+    ASSERT_EQ(A.Stt_TypeSettings().Count(), B.Stt_TypeSettings().Count());
+    for (int I = 0; I < A.Stt_TypeSettings().Count(); ++I)
+        EXPECT_EQ(A.Stt_TypeSettings()[I]->Name(), B.Stt_TypeSettings()[I]->Name());
+}
+
+TEST_F(SettingsTest, TableNamesTheFortyOnePropertiesInOrder) {
+    const auto& Props = TTrevantoSettings::Properties().Properties;
+    ASSERT_EQ(Props.size(), 41u);
+    EXPECT_EQ(Props.front().Name, "Gen_Workingfolder");
+    EXPECT_EQ(Props[17].Name, "Menu_Title_Font");
+    EXPECT_EQ(Props[32].Name, "Stt_TypeSettings");
+    EXPECT_EQ(Props.back().Name, "enc_Log_Engine_Messages");
+}
+
+// Sets an environment variable for one test and restores it.
+class TEnvGuard {
+public:
+    TEnvGuard(const char* Name, const std::string& Value) : Name_(Name) {
+        if (const char* Old = std::getenv(Name)) Old_ = Old;
+        setenv(Name, Value.c_str(), 1);
+    }
+    ~TEnvGuard() {
+        if (Old_)
+            setenv(Name_, Old_->c_str(), 1);
+        else
+            unsetenv(Name_);
+    }
+
+private:
+    const char* Name_;
+    std::optional<std::string> Old_;
+};
+
+void WriteUserDirs(const TempDir& Dir, const std::string& Documents) {
+    std::ofstream(Dir.file("user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"" << Documents << "\"\n";
+}
+
+TEST_F(SettingsTest, WorkingFolderIsBelowTheDocumentsFolderElseHome) {
+    TEnvGuard Config("XDG_CONFIG_HOME", Dir.path().string());
+    TEnvGuard Home("HOME", "/home/tester");
+    WriteUserDirs(Dir, "$HOME/Dokumente/");
+    EXPECT_EQ(TTrevantoSettings("/p").Gen_Workingfolder, "/home/tester/Dokumente/Orvandel");
+    // A documents folder equal to home is none: home holds the working folder.
+    WriteUserDirs(Dir, "$HOME/");
+    EXPECT_EQ(TTrevantoSettings("/p").Gen_Workingfolder, "/home/tester/Orvandel");
+}
+
+TEST_F(SettingsTest, FreshStoreGivesTheDefaults) {
+    TEnvGuard Config("XDG_CONFIG_HOME", Dir.path().string());
+    WriteUserDirs(Dir, "/data/docs");
+    TTrevantoSettings S("/opt/orvandel/");
+    S.Load(Store);
+    EXPECT_EQ(S.Gen_Workingfolder, "/data/docs/Orvandel");
+    EXPECT_TRUE(S.Gen_CheckForUpdate);
+    EXPECT_FALSE(S.Gen_BypassPromptForUpdateDialog);
+    EXPECT_EQ(S.Gen_Theme, "Default");
+    EXPECT_FALSE(S.Gen_FlipPreview);
+    EXPECT_FALSE(S.Gen_RememberLastOpenedFolder);
+    EXPECT_TRUE(S.Chap_AutoInsertChapter);
+    EXPECT_TRUE(S.Chap_dont_insert_in_small_segments);
+    EXPECT_EQ(S.Chap_Duration_Ms(), 300000);
+    EXPECT_EQ(S.Chap_Minimum_Segment_Duration_Ms, 900000);
+    EXPECT_TRUE(S.Auth_Auto_Start && S.Auth_Integrate_Menu && S.Auth_Sequential_Playback && S.Auth_Loop_Playback);
+    EXPECT_EQ(S.Menu_Default_title, "My DVD");
+    EXPECT_EQ(S.Menu_Default_Background, "/opt/orvandel/background/kvu.jpg");
+    EXPECT_EQ(S.Menu_Entries_Per_Pages(), 4);
+    EXPECT_EQ(S.Menu_Title_Font().Name, "Arial");
+    EXPECT_EQ(S.Menu_Title_Font().Size(), 24);
+    EXPECT_EQ(S.Menu_Title_Font().Style, fsBold | fsUnderline);
+    EXPECT_EQ(S.Menu_Title_Font().Color, clWhite);
+    EXPECT_EQ(S.Menu_Font().Name, "Arial");
+    EXPECT_EQ(S.Menu_Font().Size(), 16);
+    EXPECT_EQ(S.Menu_Font().Style, fsBold);
+    EXPECT_EQ(S.Menu_Font().Color, clWhite);
+    EXPECT_EQ(S.Menu_Font().Charset, TTextFont().Charset);
+    EXPECT_EQ(S.Menu_Font().Pitch, fpDefault);
+    EXPECT_EQ(S.TvFmt_Video_Standard, vs_automatic);
+    EXPECT_EQ(S.TvFmt_TV_Screen, tvs_automatic);
+    EXPECT_EQ(S.TvFmt_Resize, r_automatic);
+    EXPECT_TRUE(S.Burn_On_Dvd);
+    EXPECT_EQ(S.Burn_Writer, 0);
+    EXPECT_FALSE(S.Burn_AddOriginalFilesToDvd);
+    EXPECT_EQ(S.Burn_Speed, "");
+    EXPECT_TRUE(S.Burn_delete_files);
+    EXPECT_TRUE(S.Burn_Send_Stats);
+    EXPECT_FALSE(S.Burn_Dont_Eject_At_Completion);
+    EXPECT_FALSE(S.Burn_Prefer_SAO_Mode);
+    EXPECT_EQ(S.Stt_default_language(), std::string(DefaultDvdLanguage()->Code2));
+    EXPECT_TRUE(S.Stt_auto_select_on_dvd);
+    EXPECT_EQ(S.Stt_TypeSettings().Count(), 1);
+    EXPECT_EQ(S.Aud_default_language(), S.Stt_default_language());
+    EXPECT_EQ(S.Aud_format, af_automatic);
+    EXPECT_TRUE(S.Aud_auto_select_on_dvd);
+    EXPECT_FALSE(S.Aud_no_fix_gaps);
+    EXPECT_EQ(S.Enc_target_size, 4400);
+    EXPECT_EQ(S.Enc_Conversion_priority, TThreadPriority::Normal);
+    EXPECT_EQ(S.Enc_video_qmin, 1);
+    EXPECT_FALSE(S.enc_Log_Engine_Messages);
+}
+
+TEST(SettingsFolders, TrailingSeparatorGoesButTheRootStays) {
+    const std::pair<const char*, const char*> Cases[] = {
+        {"/", "/"}, {"//", "/"}, {"/a/", "/a"}, {"/a//", "/a"}, {"/a", "/a"}, {"a/", "a"}, {"", ""}};
+    for (const auto& [In, Out] : Cases) EXPECT_EQ(ExcludeTrailingSeparator(In), Out) << In;
+    // A program in the root folder still gets a background below it, not a relative path.
+    TTrevantoSettings S("/");
+    EXPECT_EQ(S.ProgramFolder(), "/");
+    EXPECT_EQ(S.Menu_Default_Background, "/background/kvu.jpg");
+}
+
+struct TClampCase {
+    std::int64_t Given, Kept;
+};
+
+TEST_F(SettingsTest, ClampsHoldBySetterAndByLoad) {
+    const TClampCase Durations[] = {{14999, 15000}, {0, 15000}, {-5, 15000}, {15000, 15000}, {300001, 300001}};
+    const TClampCase Entries[] = {{0, 1}, {-3, 1}, {1, 1}, {10, 10}, {11, 10}, {2147483647, 10}};
+    for (const auto& C : Durations) {
+        TTrevantoSettings S("/p");
+        S.SetChap_Duration_Ms(C.Given);
+        EXPECT_EQ(S.Chap_Duration_Ms(), C.Kept) << C.Given;
+        Put("Chap_Duration_Ms", TRegValue::String(std::to_string(C.Given)));
+        TTrevantoSettings L("/p");
+        L.Load(Store);
+        EXPECT_EQ(L.Chap_Duration_Ms(), C.Kept) << "loaded " << C.Given;
+    }
+    for (const auto& C : Entries) {
+        TTrevantoSettings S("/p");
+        S.SetMenu_Entries_Per_Pages(static_cast<std::int32_t>(C.Given));
+        EXPECT_EQ(S.Menu_Entries_Per_Pages(), C.Kept) << C.Given;
+        Put("Menu_Entries_Per_Pages", TRegValue::Dword(static_cast<std::uint32_t>(C.Given)));
+        TTrevantoSettings L("/p");
+        L.Load(Store);
+        EXPECT_EQ(L.Menu_Entries_Per_Pages(), C.Kept) << "loaded " << C.Given;
+    }
+}
+
+TEST_F(SettingsTest, DamagedValueResetsToDefaultsWithTheWarning) {
+    // Values before and after the damaged one are both dropped.
+    Put("Gen_Theme", TRegValue::String("Blue"));
+    Put("Chap_Duration_Ms", TRegValue::String("five minutes"));
+    Put("Enc_target_size", TRegValue::Dword(700));
+    TTrevantoSettings S("/p");
+    EXPECT_THROW(S.Load(Store), EPropertyStoreError);
+
+    TTrevantoSettings R("/p");
+    TLoggingObject Log;
+    TLogCollector Lines(Log);
+    EXPECT_FALSE(R.LoadOrReset(Store, Log));
+    ASSERT_FALSE(Lines.Lines.empty());
+    EXPECT_EQ(Lines.Lines[0].Severity, EVT_WARNING);
+    EXPECT_EQ(Lines.Lines[0].Text, "Load settings error. Reset to defaults.");
+    EXPECT_TRUE(Lines.All().find("Chap_Duration_Ms") != std::string::npos) << Lines.All();
+    ExpectSameProperties(R, TTrevantoSettings("/p"));
+}
+
+TEST_F(SettingsTest, UnreadableStoreFileResetsToDefaultsWithTheWarning) {
+    std::filesystem::create_directories(Paths.UserFile);  // a folder where the file should be
+    TTrevantoSettings S("/p");
+    S.Gen_Theme = "Blue";
+    TLoggingObject Log;
+    TLogCollector Lines(Log);
+    EXPECT_FALSE(S.LoadOrReset(Store, Log));
+    EXPECT_TRUE(Lines.Contains(EVT_WARNING, "Load settings error. Reset to defaults.")) << Lines.All();
+    EXPECT_EQ(S.Gen_Theme, "Default");
+}
+
+TEST_F(SettingsTest, SaveThenLoadGivesBackEveryValue) {
+    TTrevantoSettings S("/p");
+    S.Gen_Workingfolder = "/home/ü/Vidéos";
+    S.Gen_CheckForUpdate = false;
+    S.Gen_Theme = "Dark";
+    S.Gen_FlipPreview = true;
+    S.SetChap_Duration_Ms(123456789012);
+    S.Chap_Minimum_Segment_Duration_Ms = -1;
+    S.Auth_Loop_Playback = false;
+    S.Menu_Default_title = "Ferien \"2026\" \\ 100%";
+    S.SetMenu_Entries_Per_Pages(7);
+    S.Menu_Title_Font().Name = "Liberation Serif";
+    S.Menu_Title_Font().Style = fsItalic | fsStrikeOut;
+    S.Menu_Title_Font().Color = 0x123456;
+    S.Menu_Font().Charset = 204;
+    S.Menu_Font().Pitch = fpFixed;
+    S.TvFmt_Video_Standard = vs_forcentsc;
+    S.TvFmt_TV_Screen = tvs_forcewide;
+    S.TvFmt_Resize = r_panscan;
+    S.Burn_Writer = 'E';
+    S.Burn_Speed = "8x";
+    S.SetStt_default_language("fr");
+    S.SetAud_default_language("ja");
+    S.Aud_format = af_pcm;
+    S.Enc_target_size = -1;
+    S.Enc_Conversion_priority = TThreadPriority::TimeCritical;
+    S.Enc_video_qmin = 31;
+    S.enc_Log_Engine_Messages = true;
+    S.Stt_TypeSettings()[0]->SetName("first");
+    S.Stt_TypeSettings().Add()->SetName("second");
+    S.Stt_TypeSettings().Add()->SetName("third");
+    S.Save(Store);
+
+    TTrevantoSettings L("/other");
+    L.Load(Store);
+    ExpectSameProperties(S, L);
+
+    // A later save of fewer styles leaves a stale item key that loading ignores.
+    S.Stt_TypeSettings().Delete(2);
+    S.Save(Store);
+    EXPECT_TRUE(Store.KeyExists(TRegRoot::CurrentUser, Key + "\\Stt_TypeSettings\\Item2"));
+    TTrevantoSettings L2("/other");
+    L2.Load(Store);
+    ExpectSameProperties(S, L2);
+}
+
+TEST_F(SettingsTest, StoredValuesReadAsTheirKinds) {
+    Put("Burn_Writer", TRegValue::Dword(69));
+    Put("Gen_CheckForUpdate", TRegValue::String("n"));
+    Put("Burn_On_Dvd", TRegValue::String("No"));
+    Put("Gen_FlipPreview", TRegValue::String("Y"));
+    Put("Stt_default_language", TRegValue::String("DE"));
+    Put("Aud_default_language", TRegValue::String("zz"));
+    Put("Enc_Conversion_priority", TRegValue::String("tpIdle"));
+    Put("Count", TRegValue::Dword(0), Key + "\\Stt_TypeSettings");
+    TTrevantoSettings S("/p");
+    S.Stt_TypeSettings().Add();
+    S.Load(Store);
+    EXPECT_EQ(S.Burn_Writer, 'E');
+    EXPECT_FALSE(S.Gen_CheckForUpdate);
+    EXPECT_FALSE(S.Burn_On_Dvd);
+    EXPECT_TRUE(S.Gen_FlipPreview);
+    EXPECT_EQ(S.Stt_default_language(), "de");
+    EXPECT_EQ(S.Aud_default_language(), "");  // no row has it: Unspecified
+    EXPECT_EQ(S.Enc_Conversion_priority, TThreadPriority::Idle);
+    EXPECT_EQ(S.Stt_TypeSettings().Count(), 1);  // Count 0: emptied, then one default entry
+}
+
+TEST_F(SettingsTest, SetDefaultsResetsTheFirstStyleAndKeepsTheOthers) {
+    TTrevantoSettings S("/p");
+    const std::string DefaultName = S.Stt_TypeSettings()[0]->Name();
+    S.Stt_TypeSettings()[0]->SetName("changed");
+    S.Stt_TypeSettings().Add()->SetName("two");
+    S.Stt_TypeSettings().Add()->SetName("three");
+    S.SetDefaults();
+    ASSERT_EQ(S.Stt_TypeSettings().Count(), 3);
+    EXPECT_NE(S.Stt_TypeSettings()[0]->Name(), "changed");
+    EXPECT_EQ(S.Stt_TypeSettings()[1]->Name(), "two");
+    EXPECT_EQ(S.Stt_TypeSettings()[2]->Name(), "three");
+}
+
+std::string Hex(const std::string& Bytes) {
+    static const char* Digits = "0123456789abcdef";
+    std::string S;
+    for (unsigned char C : Bytes) {
+        S += Digits[C >> 4];
+        S += Digits[C & 15];
+    }
+    return S;
+}
+
+TEST_F(SettingsTest, OutsideReaderSeesTheStoredForms) {
+    if (!ProgramOnPath("python3")) GTEST_SKIP() << "python3 is missing";
+    TTrevantoSettings S("/p");
+    S.Burn_Writer = 'E';
+    S.Menu_Default_title = "Fête";
+    S.Save(Store);
+
+    const std::string Reader =
+        (std::filesystem::path(__FILE__).parent_path().parent_path() / "platform/regstore_read.py").string();
+    std::string Out;
+    ASSERT_EQ(RunForOutput({"python3", Reader, Paths.UserFile}, &Out, TToolStream::Inherit), 0);
+    const std::string Root = "HKEY_CURRENT_USER\\" + Key;
+    auto Line = [](const std::string& K, const std::string& Name, int Type, const std::string& Data) {
+        return K + "\t" + Hex(Name) + "\t" + std::to_string(Type) + "\t" + Hex(Data) + "\n";
+    };
+    const std::string Expected[] = {
+        Line(Root, "Gen_CheckForUpdate", 1, std::string("TRUE") + '\0'),
+        Line(Root, "Chap_Duration_Ms", 1, std::string("300000") + '\0'),
+        Line(Root, "Menu_Default_title", 1, std::string("Fête") + '\0'),
+        Line(Root, "Menu_Entries_Per_Pages", 4, std::string("\x04\x00\x00\x00", 4)),
+        Line(Root, "Burn_Writer", 4, std::string("E\x00\x00\x00", 4)),
+        Line(Root, "Enc_Conversion_priority", 1, std::string("tpNormal") + '\0'),
+        Line(Root + "\\Menu_Title_Font", "Color", 1, std::string("clWhite") + '\0'),
+        Line(Root + "\\Menu_Title_Font\\Style", "fsUnderline", 1, std::string("TRUE") + '\0'),
+        Line(Root + "\\Stt_TypeSettings", "Count", 4, std::string("\x01\x00\x00\x00", 4)),
+    };
+    for (const std::string& E : Expected) EXPECT_NE(Out.find(E), std::string::npos) << E << "in\n" << Out;
+}
+
+}  // namespace
+}  // namespace orv::test
