@@ -309,7 +309,7 @@ TEST_F(SettingsTest, OutsideReaderSeesTheStoredForms) {
     S.Save(Store);
 
     const std::string Reader =
-        (std::filesystem::path(__FILE__).parent_path().parent_path() / "platform/regstore_read.py").string();
+        (std::filesystem::path(ORV_SOURCE_DIR) / "tests/platform/regstore_read.py").string();
     std::string Out;
     ASSERT_EQ(RunForOutput({"python3", Reader, Paths.UserFile}, &Out, TToolStream::Inherit), 0);
     const std::string Root = "HKEY_CURRENT_USER\\" + Key;
