@@ -198,6 +198,7 @@ using TDvdStructureBuilder =
 
 class TAv_Conv_thread;
 class TOutputFolder;
+class TDVD_Menu_collection;
 
 class AvConverter : public TObject {
 public:
@@ -259,6 +260,12 @@ public:
     TFileCluster OutputFiles;
     TAVOutputStreamArray OutputStreams;
     TIfoParametersContext IfoParameters;
+    // The menu model (made for PAL; a run gives it the disc's standard): its title,
+    // background, fonts and entries per page are set by the caller before a run. A run
+    // builds its pages when IfoParameters.MenuPresent is set.
+    std::unique_ptr<TDVD_Menu_collection> Menus;
+    // The menu domain's collection of the last run that encoded menus (none otherwise).
+    std::unique_ptr<TVobuCollection> MenuVobus;
     std::int64_t TargetSize = DefaultTargetSize;
     bool IncludeSources = false;
     std::atomic<bool> PreviewEnabled{false};
@@ -370,6 +377,9 @@ private:
     bool ConvertTitlesets();
     // Removes the files of a run that made no DVD.
     void DiscardOutput(TOutputFolder& Folder);
+    // The menu pages for the first Titles titles into "VIDEO_TS.VOB"; true when MenuVobus
+    // holds them.
+    bool EncodeMenus(int Titles);
     void ThreadEnded();
     void AbortCleanup();
     void ReportSubtitleFilesUsed(Tav_titleset& Ts);
