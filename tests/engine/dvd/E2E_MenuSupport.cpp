@@ -1,4 +1,5 @@
 #include "tests/engine/dvd/E2E_MenuSupport.h"
+#include "tests/engine/dvd/E2E_Support.h"
 
 #include <dvdnav/dvdnav.h>
 #include <dvdread/ifo_types.h>
@@ -45,6 +46,13 @@ std::string PageColorsText() {
 }
 
 }  // namespace
+
+std::string OneSecondClip() {
+    return MadeClip("menu_title_1s.mkv",
+                    {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
+                     "sine=frequency=1000:sample_rate=48000:duration=1", "-c:v", "mpeg4", "-q:v", "3", "-c:a", "mp2",
+                     "-b:a", "192k"});
+}
 
 // ---- the player ----
 

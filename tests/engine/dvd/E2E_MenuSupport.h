@@ -14,6 +14,10 @@ typedef struct dvdnav_s dvdnav_t;
 
 namespace orv::e2e {
 
+// A title of one second (320x240, 25 fps, mp2 audio), made once like the clips of
+// E2E_Support.h; its full name.
+std::string OneSecondClip();
+
 // A player of a DVD-Video folder from first play. Next plays on until something a
 // viewer notices and names it:
 //   "T3"     title 3 starts;

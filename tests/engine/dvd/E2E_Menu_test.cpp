@@ -47,10 +47,7 @@ class MenuDisc : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         try {
-            const std::string Clip =
-                MadeClip("menu_title_1s.mkv", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-f",
-                                               "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=1",
-                                               "-c:v", "mpeg4", "-q:v", "3", "-c:a", "mp2", "-b:a", "192k"});
+            const std::string Clip = OneSecondClip();
             Conv_ = std::make_unique<TConversion>();
             AvConverter& C = Conv_->Driver();
             C.IfoParameters.MenuPresent = true;
