@@ -283,12 +283,13 @@ private:
     int entryCount_ = 0;
     TBitmap32 picture_;
     std::vector<std::unique_ptr<TMenuPage>> pages_;
-    // Encoding: the current page's highlight unit was made; the picture last drawn.
+    // Encoding: the current page's highlight unit was made; the page's picture once its
+    // background is fully in.
     bool highlightMade_ = false;
-    struct TDrawn {
-        int Page = -1, Picture = -2;
-        std::uint8_t Alpha = 0;
-    } drawn_;
+    struct TOpaquePicture {
+        int Page = -1;
+        TBitmap32 Picture;
+    } opaque_;
 };
 
 // The font of the entry labels and buttons: "Tahoma", 18, bold, white.

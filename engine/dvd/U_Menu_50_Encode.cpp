@@ -1,6 +1,8 @@
 // Encoding the menu pages: each page becomes a ten-second VOB of the menu file through the
 // encoder wrapper (the background fading in under the title and labels, the highlight unit
 // from picture 3 on), and a black still closes the file.
+#include <algorithm>
+
 #include "engine/dvd/U_Menu_50.h"
 
 namespace orv {
@@ -43,7 +45,7 @@ std::unique_ptr<TVobuCollection> TDVD_Menu_collection::EncodeMenus(const std::st
             Page.Render(E.CanvasWidth(), E.CanvasHeight());
             palette_.SetColors(Page.PaletteColors());
             highlightMade_ = false;
-            drawn_ = {};
+            opaque_ = {};
             const bool Encoded = E.Encode(static_cast<std::uint16_t>(k + 1));
             if (Encoded && !highlightMade_) {
                 LogFmt(EVT_ERROR, "Menu page %d: its buttons could not be made", k + 1);
@@ -73,13 +75,20 @@ void TDVD_Menu_collection::DrawMenuFrame(int Picture, TBitmap32& Target, int Wid
         Target.Clear(clBlack32);
         return;
     }
+    const TMenuPage& Page = *pages_[static_cast<std::size_t>(CurrentPage)];
     const std::uint8_t Alpha = MenuFadeAlpha(Picture);
-    // Once the background is fully in, every picture is the one before it: the canvas
-    // keeps it from one picture to the next.
-    const bool Same = drawn_.Page == CurrentPage && drawn_.Picture == Picture - 1 && drawn_.Alpha == Alpha &&
-                      Target.Width() == Width && Target.Height() == Height;
-    if (!Same) pages_[static_cast<std::size_t>(CurrentPage)]->DrawTo(Target, Alpha, true, Width, Height);
-    drawn_ = {CurrentPage, Picture, Alpha};
+    if (Alpha < 255) {
+        Page.DrawTo(Target, Alpha, true, Width, Height);
+        return;
+    }
+    // Once the background is fully in, every picture is the same: it is put together once.
+    if (opaque_.Page != CurrentPage || opaque_.Picture.Width() != Width || opaque_.Picture.Height() != Height) {
+        Page.DrawTo(opaque_.Picture, 255, true, Width, Height);
+        opaque_.Page = CurrentPage;
+    }
+    if (Target.Width() != Width || Target.Height() != Height) Target.SetSize(Width, Height);
+    const TColor32* From = opaque_.Picture.Bits();
+    std::copy(From, From + static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height), Target.Bits());
 }
 
 void TDVD_Menu_collection::GetMenuHighlight(int Picture, std::unique_ptr<TSPUH>& Unit, TMenuPage*& Page) {
