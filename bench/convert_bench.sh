@@ -4,6 +4,8 @@
 #   d) dvdconvert with one decoder and one encoder thread per processor
 #   b) the ffmpeg CLI with the driver's PAL encoder settings, -threads 1
 #   c) ffmpeg -target pal-dvd (threads left to ffmpeg) followed by dvdauthor
+# a) to d) make no menu. Then the menu step on its own: three titles of 2 s with one
+# entry a page, so three menu pages of 10 s each, timed beside the titles before them.
 # Usage: bench/convert_bench.sh [SECONDS]   (default 30; ORV_BUILD_DIR picks the build)
 set -euo pipefail
 
@@ -58,8 +60,8 @@ measure() {
 }
 
 # a) ours, single-threaded; d) ours with threaded decoding and encoding.
-measure ours "$dvdconvert" --threads 1 -o "$work/ours" "$clip"
-measure ours_mt "$dvdconvert" -o "$work/ours_mt" "$clip"
+measure ours "$dvdconvert" --no-menu --threads 1 -o "$work/ours" "$clip"
+measure ours_mt "$dvdconvert" --no-menu -o "$work/ours_mt" "$clip"
 # The video rate the driver chose (8.5 Mbit/s less the audio for a clip this short).
 vrate=$(grep -m1 'Output Stream#0 - Video' "$work/ours.log" | grep -o '[0-9]* kb/s' | grep -o '[0-9]*' || true)
 vrate=$(( ${vrate:-8308} * 1000 ))
@@ -92,3 +94,25 @@ for name in ours ffmpeg_1t target_dvdauthor ours_mt; do
     "$(echo "$frames / ${wall[$name]}" | bc -l)" "$(echo "${peak[$name]} / 1024" | bc -l)" \
     "$(echo "${wall[$name]} / ${wall[ours]}" | bc -l)" "$(echo "${peak[$name]} / ${peak[ours]}" | bc -l)"
 done
+
+# e) the menu step: three titles of 2 s from the clip, one entry a page. Every output
+# line is stamped as it comes; the titles take from the start to the "Menus" line, the
+# three pages (and the closing still) from there to the end.
+for k in 1 2 3; do
+  ffmpeg -nostdin -v error -y -i "$clip" -t 2 -c copy "$work/menu_title_$k.mkv"
+done
+stamp() { while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done; }
+start=$EPOCHREALTIME
+"$dvdconvert" --threads 1 --entries-per-page 1 -o "$work/menu" \
+  "$work/menu_title_1.mkv" "$work/menu_title_2.mkv" "$work/menu_title_3.mkv" 2>&1 | stamp >"$work/menu.log"
+menus_at=$(awk '$2 == "Menus" { print $1; exit }' "$work/menu.log")
+end=$(tail -n 1 "$work/menu.log" | awk '{ print $1 }')
+grep -q 'DVD-Video folder written' "$work/menu.log" && [ -n "$menus_at" ] || {
+  echo "convert_bench: the menu run failed:" >&2; tail -20 "$work/menu.log" >&2; exit 1; }
+titles_s=$(echo "$menus_at - $start" | bc -l)
+menus_s=$(echo "$end - $menus_at" | bc -l)
+echo
+echo "menu step: 3 titles of 2 s, then 3 menu pages of 10 s (750 pictures at 720x576) and a still"
+printf '%-36s %9s %9s\n' "step" "wall s" "fps"
+printf '%-36s %9.2f %9.1f\n' "titles (3 x 50 frames)" "$titles_s" "$(echo "150 / $titles_s" | bc -l)"
+printf '%-36s %9.2f %9.1f\n' "menus (3 pages x 250 pictures)" "$menus_s" "$(echo "750 / $menus_s" | bc -l)"

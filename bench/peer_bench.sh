@@ -143,7 +143,7 @@ vob_bytes() { cat "$1"/VIDEO_TS/VTS_01_*.VOB | wc -c; }
 run_ours() {  # input file dir [extra options]; prints "wall cpu peak"
   local file="$2" dir="$3"; shift 3
   rm -rf "$dir"
-  timed "$dir.log" "$dvdconvert" "$@" -o "$dir" "$file"
+  timed "$dir.log" "$dvdconvert" --no-menu "$@" -o "$dir" "$file"
 }
 
 run_peer() {  # input file dir; prints "wall cpu peak" (the steps' times added, the largest peak)

@@ -33,6 +33,11 @@ else
   dvdconvert="$build/tests/tools/dvdconvert"
 fi
 
+# The menu file lies outside the size budget (see bench/README.md): discs are made
+# without a menu where the tool knows the option.
+menu=()
+if "$dvdconvert" --help 2>/dev/null | grep -q -- --no-menu; then menu=(--no-menu); fi
+
 work="$(mktemp -d "${TMPDIR:-/tmp}/orv-size-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
@@ -61,7 +66,7 @@ printf '%7s %10s %14s %14s %8s %9s\n' "titles" "target" "target bytes" "written 
 for n in "${titles[@]}"; do
   for mib in "${targets[@]}"; do
     out="$work/out-$n-$mib"
-    "$dvdconvert" --threads 1 --target-mb "$mib" -o "$out" "${clips[@]:0:$n}" >"$out.log" 2>&1 || {
+    "$dvdconvert" "${menu[@]}" --threads 1 --target-mb "$mib" -o "$out" "${clips[@]:0:$n}" >"$out.log" 2>&1 || {
       echo "size_bench: dvdconvert failed for $n titles, $mib MiB:" >&2; tail -20 "$out.log" >&2; exit 1; }
     target=$((mib * 1024 * 1024))
     written=$(find "$out/VIDEO_TS" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')

@@ -196,6 +196,7 @@ using TDvdStructureBuilder =
 
 class TAv_Conv_thread;
 class TOutputFolder;
+class TDVD_Menu_collection;
 
 class AvConverter : public TObject {
 public:
@@ -260,6 +261,12 @@ public:
     TFileCluster OutputFiles;
     TAVOutputStreamArray OutputStreams;
     TIfoParametersContext IfoParameters;
+    // The menu model (made for PAL; a run gives it the disc's standard): its title,
+    // background, fonts and entries per page are set by the caller before a run. A run
+    // builds its pages when IfoParameters.MenuPresent is set.
+    std::unique_ptr<TDVD_Menu_collection> Menus;
+    // The menu domain's collection of the last run that encoded menus (none otherwise).
+    std::unique_ptr<TVobuCollection> MenuVobus;
     std::int64_t TargetSize = DefaultTargetSize;
     bool IncludeSources = false;
     std::atomic<bool> PreviewEnabled{false};
@@ -373,6 +380,9 @@ private:
     void DiscardOutput(TOutputFolder& Folder);
     // Every file the title sets read (inputs and their parts, subtitle files).
     std::vector<std::string> InputFileNames() const;
+    // The menu pages for the first Titles titles into "VIDEO_TS.VOB"; true when MenuVobus
+    // holds them.
+    bool EncodeMenus(int Titles);
     void ThreadEnded();
     void AbortCleanup();
     void ReportSubtitleFilesUsed(Tav_titleset& Ts);

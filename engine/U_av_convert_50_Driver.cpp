@@ -15,6 +15,7 @@
 #include "engine/U_av_inputs.h"
 #include "engine/Various_utils.h"
 #include "engine/dvd/U_DVDMux_50_Format.h"
+#include "engine/dvd/U_Menu_50.h"
 
 namespace orv {
 
@@ -94,6 +95,7 @@ AvConverter::AvConverter() {
     BaseNice_ = errno == 0 ? Nice : 0;
     RegisterDvdMux();
     ResetOptions();
+    Menus = std::make_unique<TDVD_Menu_collection>(true);
     StructureBuilder = [](const std::string& Folder, const std::vector<const TVobuCollection*>& Titlesets,
                           const std::vector<const TVobuCollection*>& Menus, const TIfoParametersContext* Parameters,
                           std::string& Error) {
@@ -115,6 +117,8 @@ void AvConverter::Reset() {
     CurrentTitleset = nullptr;
     Titlesets.Clear();
     TitleNames.clear();
+    MenuVobus.reset();
+    Menus->Clear();
 }
 
 Tav_titleset* AvConverter::AddTitleset(const std::string& Name) {
@@ -406,6 +410,7 @@ bool AvConverter::ConvertTitlesets() {
     SourceFilesSize = GetSourceFilesSize();
     DoneBytes = 0;
     DiscPal_.reset();
+    MenuVobus.reset();
     std::vector<const TVobuCollection*> Finished;
     std::int64_t Remaining = GetTotalDuration();
     // The bytes the VOB files may take, and the audio of the title sets still to come:
@@ -488,12 +493,19 @@ bool AvConverter::ConvertTitlesets() {
     }
 
     bool Built = false;
+    // With a menu, its pages list the titles on the disc; a failed or aborted menu
+    // encoding makes no DVD.
+    std::vector<const TVobuCollection*> MenuList;
+    if (!Finished.empty() && !Aborting() && IfoParameters.MenuPresent) {
+        if (EncodeMenus(static_cast<int>(Finished.size())))
+            MenuList.push_back(MenuVobus.get());
+        else
+            Finished.clear();
+    }
     if (!Finished.empty() && !Aborting()) {
-        // Menus are not built yet: the disc starts with its first title. The menus
-        // will take the disc's standard, DiscIsPal().
         std::string Error;
         try {
-            Built = StructureBuilder && StructureBuilder(OutputFiles.Path(), Finished, {}, &IfoParameters, Error);
+            Built = StructureBuilder && StructureBuilder(OutputFiles.Path(), Finished, MenuList, &IfoParameters, Error);
         } catch (const std::exception& E) {
             Error = E.what();
             Built = false;

@@ -1,7 +1,8 @@
 // The program chains of the video manager's menu domain: the title-menu entry,
 // one chain per menu page, a launcher per title, the sequential switch and the
 // next-title sequencer. Registers: GPRM0 the last title started, GPRM1 the
-// sequential flag, GPRM2 the loop flag.
+// sequential flag, GPRM2 the loop flag, GPRM3 whether a title plays, GPRM4 the
+// title whose button the title-menu entry highlights.
 #include <vector>
 
 #include "engine/dvd/U_DvdStructure_Parts.h"
@@ -18,23 +19,29 @@ constexpr std::uint8_t kInfiniteStill = 0xFF;
 std::uint16_t Button(int Number) { return static_cast<std::uint16_t>(Number * 1024); }
 std::uint16_t Pgcn(int N) { return static_cast<std::uint16_t>(N); }
 
-// PGC 1: after title k, open the page of title k + 1 with its button
-// highlighted; otherwise page 1, button 1.
+// PGC 1: the page of a title with its button highlighted. Called from a playing title
+// (the menu key, GPRM3 = 1) it is the title that plays; after title k ended (GPRM3 = 0)
+// it is title k + 1; after the last title, or before any, page 1 with button 1.
+// GPRM4 holds the title to show.
 void FillEntryPgc(TPGC_Table& Pgc, const TDvdMenuPlan& Plan) {
     const int T = Plan.Titles;
-    Pgc.SetPreCommands(2 * T - 1);
-    int Page = 1, Btn = 1;
-    for (int k = 1; k <= T - 1; ++k) {
+    Pgc.SetPreCommands(EntryPgcCommands(T));
+    SetGPRMReg(Pgc.PreCommand(0), 0, 4, CMD_SET_ASSIGN);
+    IfGPRMGoto(Pgc.PreCommand(1), 4, 3, CMP_NE, 0);
+    SetGPRMImm(Pgc.PreCommand(2), 1, 4, CMD_SET_ADD);
+    // Title 1 is page 1, button 1: the last line.
+    int Page = 1, Btn = 1, Line = 4;
+    for (int k = 2; k <= T; ++k, Line += 2) {
         ++Btn;
         if (Btn > Plan.PageEntries[static_cast<std::size_t>(Page - 1)]) {
             Page = Page % Plan.Pages() + 1;
             Btn = 1;
         }
-        IfGPRMGoto(Pgc.PreCommand(2 * k - 2), static_cast<std::uint8_t>(2 * k + 1), 0, CMP_NE,
+        IfGPRMGoto(Pgc.PreCommand(Line - 1), static_cast<std::uint8_t>(Line + 2), 4, CMP_NE,
                    static_cast<std::uint16_t>(k));
-        SetHLButtonLinkPGCN(Pgc.PreCommand(2 * k - 1), Pgcn(MenuPagePgc(Page - 1)), Button(Btn));
+        SetHLButtonLinkPGCN(Pgc.PreCommand(Line), Pgcn(MenuPagePgc(Page - 1)), Button(Btn));
     }
-    SetHLButtonLinkPGCN(Pgc.PreCommand(2 * T - 2), Pgcn(MenuPagePgc(0)), Button(1));
+    SetHLButtonLinkPGCN(Pgc.PreCommand(Line - 1), Pgcn(MenuPagePgc(0)), Button(1));
 }
 
 // A page: one program of one cell, an infinite still; its buttons navigate.
@@ -86,7 +93,7 @@ std::unique_ptr<TMenu_Program_Chain_Table> BuildMenuProgramChains(const TVobuCol
     const int P = Plan.Pages(), T = Plan.Titles, N = Plan.PgcCount();
     std::vector<int> Programs(static_cast<std::size_t>(N), 0), Cells(Programs), Commands(Programs);
     auto At = [](int Pgc) { return static_cast<std::size_t>(Pgc - 1); };
-    Commands[At(MenuEntryPgc())] = 2 * T - 1;
+    Commands[At(MenuEntryPgc())] = EntryPgcCommands(T);
     for (int j = 0; j < P; ++j) Programs[At(MenuPagePgc(j))] = Cells[At(MenuPagePgc(j))] = 1;
     for (int k = 1; k <= T; ++k) Commands[At(MenuLauncherPgc(P, k))] = 2;
     Commands[At(MenuSwitchPgc(P, T))] = 2;

@@ -42,6 +42,9 @@ std::unique_ptr<TIfo> BuildTitleSetIfo(const TVobuCollection& Set, const TDvdCom
 // with a menu, else to the first-play program chain.
 TDvdCommand TitleReturnCommand(const TDvdMenuPlan* Plan, const TIfoParametersContext& Params);
 
+// Pre-commands of the title-menu entry for T titles.
+inline constexpr int EntryPgcCommands(int T) { return 2 * T + 2; }
+
 // VMGM_PGCI_UT of the menu domain.
 std::unique_ptr<TMenu_Program_Chain_Table> BuildMenuProgramChains(const TVobuCollection& Menu,
                                                                   const TDvdMenuPlan& Plan);
@@ -54,6 +57,8 @@ std::unique_ptr<TCell_Address_Table> BuildCellAddressTable(const TVobuCollection
 void SetVideoAttributes(TIFOVideoAttributes& A, int Rate, bool Wide);
 // Audio and sub-picture counts and entries of the collection.
 void SetStreamAttributes(TIFOVideoAttributes& A, const TVobuCollection& C);
+// The same for a menu domain, which has room for one audio and one sub-picture stream.
+void SetMenuStreamAttributes(TIFOVideoAttributes& A, const TVobuCollection& C);
 // Stream control words and colours of a program chain from the collection.
 void SetPgcStreams(TPGC_Table& Pgc, const TVobuCollection& C);
 

@@ -49,6 +49,17 @@ void SetStreamAttributes(TIFOVideoAttributes& A, const TVobuCollection& C) {
     }
 }
 
+void SetMenuStreamAttributes(TIFOVideoAttributes& A, const TVobuCollection& C) {
+    // The menu block ends after entry 0 of each kind: later entries would land in the
+    // reserved bytes that follow it.
+    A.SetAudioCount(std::min(C.AudioStreamCount(), 1));
+    const auto Audio = C.AudioAttributes(0);
+    std::copy(Audio.begin(), Audio.end(), A.AudioEntry(0));
+    A.SetSubpictureCount(std::min(C.SubpictureCount(), 1));
+    const auto Sub = C.SubpictureAttributes(0);
+    std::copy(Sub.begin(), Sub.end(), A.SubpictureEntry(0));
+}
+
 void SetPgcStreams(TPGC_Table& Pgc, const TVobuCollection& C) {
     for (int a = 0; a < DvdAudioStreams; ++a) Pgc.SetAudioControl(a, C.AudioControl(a));
     for (int s = 0; s < DvdSubpictureStreams; ++s) Pgc.SetSubpictureControl(s, C.SubpictureControl(s));

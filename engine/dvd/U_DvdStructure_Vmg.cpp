@@ -105,7 +105,7 @@ std::unique_ptr<TIfo> BuildVideoManagerIfo(std::span<TIfo* const> TitleSetIfos,
         Vmgi->SetLastSectorOfSet(2 * IfoSectors + Menu->LastSector());
         Vmgi->SetMenuVobSector(IfoSectors);
         SetVideoAttributes(Attr, Menu->FrameRate(), Menu->Wide);
-        SetStreamAttributes(Attr, *Menu);
+        SetMenuStreamAttributes(Attr, *Menu);
         WriteFirstPlayWithMenu(Vmgi->FirstPlayPGC(), *Plan, Params);
     } else {
         Vmgi->SetLastSectorOfSet(TtSrpt.GetStartSector(0) - 1);

@@ -7,7 +7,7 @@
 // one-picture still VOB.
 //
 // Files: _Settings (settings and canvas), _Output (output setup and codec settings),
-// _Encode (the encode loop), _Still (the still encoder), _Bitmap (drawing surface).
+// _Encode (the encode loop), _Still (the still encoder).
 #pragma once
 
 #include <chrono>
@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/U_Bitmap32.h"
 #include "engine/U_FileFog.h"
 #include "engine/U_LogConsts.h"
 #include "engine/dvd/U_DVDMux_50.h"
-#include "engine/dvd/U_Encoder_50_Bitmap.h"
 #include "engine/ffmpeg/U_AvOutput.h"
 #include "engine/ffmpeg/U_AvPointers.h"
 #include "engine/ffmpeg/U_AvStreamIO.h"
@@ -36,7 +36,7 @@ class TDVDPalette;
 // shown at TimeUs microseconds. It may change VobId and CellId, which take effect at
 // the next I picture, and set Stop to end the run after this picture.
 using TEncDrawFrameEvent =
-    std::function<void(TObject* Sender, int Picture, std::uint16_t& VobId, std::uint8_t& CellId, TDrawBitmap& Bitmap,
+    std::function<void(TObject* Sender, int Picture, std::uint16_t& VobId, std::uint8_t& CellId, TBitmap32& Bitmap,
                        std::int64_t TimeUs, int Width, int Height, bool& Stop)>;
 // The owner may hand over a unit for sub-picture stream Stream (0-based) to be shown
 // from picture Picture on, and the menu page whose buttons it highlights.
@@ -229,7 +229,7 @@ private:
     std::unique_ptr<TAvStreamIO> Writer_;
     std::vector<std::unique_ptr<TOutStream>> Streams_;
     TOutStream* Video_ = nullptr;
-    TDrawBitmap Canvas_;
+    TBitmap32 Canvas_;
     TAvFramePtr Picture_;
     SwsContext* Scaler_ = nullptr;
     std::uint16_t VobId_ = 0, NextVobId_ = 0;
@@ -249,13 +249,13 @@ public:
     // Encodes Picture (none or empty: opaque black), scaled to the canvas, as one
     // intra-only closed-GOP picture into FileName and Collection, as VOB id = the
     // collection's cell count + 1; 16:9 when Wide, PAL or NTSC. True on success.
-    bool Encode(const std::string& FileName, const TDrawBitmap* Picture, TVobuCollection& Collection, bool Wide,
+    bool Encode(const std::string& FileName, const TBitmap32* Picture, TVobuCollection& Collection, bool Wide,
                 bool Pal);
 
     // What the still's drawing event puts on a Width x Height canvas: opaque black,
     // and the picture stretched over it (blended over black) when the scaling library
     // is loaded.
-    static void DrawPicture(const TDrawBitmap* Picture, TDrawBitmap& Canvas, int Width, int Height);
+    static void DrawPicture(const TBitmap32* Picture, TBitmap32& Canvas, int Width, int Height);
 };
 
 }  // namespace orv

@@ -14,7 +14,7 @@ struct TSwsDeleter {
 
 }  // namespace
 
-void TStill_Encoder::DrawPicture(const TDrawBitmap* Picture, TDrawBitmap& Canvas, int Width, int Height) {
+void TStill_Encoder::DrawPicture(const TBitmap32* Picture, TBitmap32& Canvas, int Width, int Height) {
     if (Canvas.Width() != Width || Canvas.Height() != Height) Canvas.SetSize(Width, Height);
     Canvas.Clear(OpaqueBlack);
     if (!Picture || Picture->Empty() || Canvas.Empty() || !AvCodecLoaded()) return;
@@ -46,7 +46,7 @@ void TStill_Encoder::DrawPicture(const TDrawBitmap* Picture, TDrawBitmap& Canvas
     }
 }
 
-bool TStill_Encoder::Encode(const std::string& FileName, const TDrawBitmap* Picture, TVobuCollection& Collection,
+bool TStill_Encoder::Encode(const std::string& FileName, const TBitmap32* Picture, TVobuCollection& Collection,
                             bool Wide, bool Pal) {
     TFFMpeg_encoder E(Collection.Palette(), &Collection);
     E.OnLog = OnLog;
@@ -61,7 +61,7 @@ bool TStill_Encoder::Encode(const std::string& FileName, const TDrawBitmap* Pict
     E.SetOutputFile(FileName, VobPartLimit);
     E.IntraOnly = true;
     E.ClosedGop = true;
-    E.OnDrawFrame = [Picture](TObject*, int, std::uint16_t&, std::uint8_t&, TDrawBitmap& Canvas, std::int64_t, int W,
+    E.OnDrawFrame = [Picture](TObject*, int, std::uint16_t&, std::uint8_t&, TBitmap32& Canvas, std::int64_t, int W,
                               int H, bool&) { DrawPicture(Picture, Canvas, W, H); };
     return E.Encode(static_cast<std::uint16_t>(Collection.Cells.Count() + 1));
 }

@@ -14,6 +14,7 @@ using TIfoCommandSlot = std::span<std::uint8_t, 8>;
 
 // Set operations (low four bits of byte 0 of a register set).
 inline constexpr std::uint8_t CMD_SET_ASSIGN = 1;
+inline constexpr std::uint8_t CMD_SET_ADD = 3;
 
 // Comparison operators (byte 1, bits 6-4); 0 means no comparison.
 inline constexpr std::uint8_t CMP_NONE = 0;

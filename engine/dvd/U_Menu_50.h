@@ -6,12 +6,17 @@
 // Navigation: for P pages, page j is menu program chain j + 2 and entry e (0-based over
 // all pages) leads to the launcher chain P + 2 + e (see U_DvdStructure.h).
 //
+// Encoding: EncodeMenus turns every page into a ten-second VOB of the menu file (the
+// background fading in, the highlight unit from picture 3 on), followed by a black still,
+// and hands back the menu domain's VOBU collection.
+//
 // Threads: a collection and its pages are used by one thread at a time; the collection owns
 // the text engine its pages draw with, so collections on different threads are independent.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -20,6 +25,7 @@
 #include "engine/U_Bitmap32.h"
 #include "engine/U_LogConsts.h"
 #include "engine/dvd/U_DvdStructure.h"
+#include "engine/dvd/U_Encoder_50.h"
 #include "engine/dvd/U_NavPack.h"
 #include "engine/subtitles/U_SttPalette.h"
 #include "engine/subtitles/U_SttRleCodec.h"
@@ -32,6 +38,11 @@ class TMenuPage;
 
 inline constexpr int MenuMaxEntriesPerPage = 24;
 inline constexpr int MenuGlyphSize = 16;
+// Every page is a VOB of ten seconds; its highlight unit starts with this picture.
+inline constexpr int MenuPagePicturesPal = 250;
+inline constexpr int MenuPagePicturesNtsc = 300;
+inline constexpr int MenuHighlightPicture = 3;
+inline constexpr std::int64_t MenuBitRate = 9000000;
 
 // The fixed colours of every page (0xAARRGGBB); colour 0 is transparent.
 inline constexpr std::array<TColor32, 16> MenuPageColors = {
@@ -219,6 +230,8 @@ public:
 
     TDVDPalette& Palette() { return palette_; }
 
+    // Empties the pages (the settings stay).
+    void Clear() { ClearPages(); }
     // Builds the pages for the entry names; the page count. A background that cannot be
     // read is reported as a warning and the pages get the default gradient.
     int BuildPages(const std::vector<std::string>& Names);
@@ -235,6 +248,29 @@ public:
     int GetPageCount() const override { return pageCount_; }
     int GetPageEntryCount(int Page) const override;
 
+    // ---- encoding (on the conversion's worker) ----
+
+    // The picture as it goes to the encoder (a preview), and the video format of a page
+    // once its encoding starts; passed on to the encoder.
+    TEncFrameReadyEvent OnFrame;
+    TEncStartEvent OnStart;
+    // Asked before every picture: false stops the encoding (an abort).
+    std::function<bool()> OnContinue;
+
+    // Pictures of one page: 250 (PAL) or 300 (NTSC), ten seconds.
+    int PagePictures() const { return pal_ ? MenuPagePicturesPal : MenuPagePicturesNtsc; }
+    // Encodes every page (BuildPages first) as VOB k + 1 of FileName, then a black still
+    // as the next VOB; 16:9 when Wide. The menu domain's collection, or nullptr when there
+    // is no page, the encoding failed (logged) or it was stopped. The collection reads this
+    // collection's palette, so it must not outlive it.
+    std::unique_ptr<TVobuCollection> EncodeMenus(const std::string& FileName, bool Wide);
+    // The drawing event: picture Picture of the current page on a Width x Height canvas,
+    // the background fading in; Stop when OnContinue says so.
+    void DrawMenuFrame(int Picture, TBitmap32& Target, int Width, int Height, bool& Stop);
+    // The sub-picture event: for picture 3 the current page's highlight unit, with the
+    // page whose buttons the multiplexer hangs on the unit's VOBU; nothing otherwise.
+    void GetMenuHighlight(int Picture, std::unique_ptr<TSPUH>& Unit, TMenuPage*& Page);
+
 private:
     void ClearPages();
 
@@ -247,6 +283,13 @@ private:
     int entryCount_ = 0;
     TBitmap32 picture_;
     std::vector<std::unique_ptr<TMenuPage>> pages_;
+    // Encoding: the current page's highlight unit was made; the page's picture once its
+    // background is fully in.
+    bool highlightMade_ = false;
+    struct TOpaquePicture {
+        int Page = -1;
+        TBitmap32 Picture;
+    } opaque_;
 };
 
 // The font of the entry labels and buttons: "Tahoma", 18, bold, white.

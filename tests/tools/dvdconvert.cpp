@@ -1,11 +1,14 @@
 // dvdconvert: turns video files into a DVD-Video folder through the conversion driver.
 //
-//   dvdconvert [--pal|--ntsc] [--wide|--full] [--target-mb N] -o OUTDIR [--] FILE...
+//   dvdconvert [--pal|--ntsc] [--wide|--full] [--target-mb N] [menu options] -o OUTDIR [--] FILE...
+//   dvdconvert [menu options] --menu-preview OUT.png [--] FILE...
 //
 // Every file becomes one title (its own title set) with all its streams; the parts of a
 // split film (name.avi.001, name.avi.002, ... or name.001.avi, name.002.avi, ...) make
 // one title, whichever of them is named. Every input is opened and checked before the
-// output folder is made. Everything else keeps the driver's defaults. The driver runs on its worker thread; its start and
+// output folder is made. The disc gets a menu listing its titles (by file name) unless
+// --no-menu; --menu-preview draws the menu's first page into a PNG file instead of
+// converting. Everything else keeps the driver's defaults. The driver runs on its worker thread; its start and
 // finish events run directly on the worker (no main-thread queue here), the main thread
 // waits for the finish event. Ctrl-C or SIGTERM aborts the run and removes its files.
 // Exit code 0 when the folder was written, 1 when the conversion failed (also when
@@ -31,10 +34,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/U_Bitmap32_File.h"
 #include "engine/U_Format.h"
 #include "engine/U_av_convert_50.h"
 #include "engine/U_av_inputs.h"
 #include "engine/U_av_inputs_Check.h"
+#include "engine/dvd/U_Menu_50.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "engine/ffmpeg/U_RealVideo_decoder.h"
 #include "engine/ffmpeg/U_wmv3_decoder.h"
@@ -54,10 +59,18 @@ struct TArguments {
     std::vector<std::string> Files;
     std::vector<std::vector<std::string>> Subtitles;  // per file: its subtitle files
     bool Help = false;
+    // The menu.
+    bool Menu = true;
+    bool AutoPlay = true, Loop = true, Sequential = true;
+    std::optional<std::string> MenuTitle;
+    int EntriesPerPage = 0;  // 0: the menu's default
+    std::optional<std::string> Background;
+    std::string MenuPreview;  // PNG file of page 1; nothing is converted
 };
 
 constexpr const char* Usage =
-    "usage: dvdconvert [--pal|--ntsc] [--wide|--full] [--target-mb N] [--threads N] -o OUTDIR [--] FILE [--sub SUBFILE]...\n"
+    "usage: dvdconvert [--pal|--ntsc] [--wide|--full] [--target-mb N] [--threads N] [menu options] -o OUTDIR [--] FILE [--sub SUBFILE]...\n"
+    "       dvdconvert [--pal|--ntsc] [menu options] --menu-preview OUT.png [--] FILE...\n"
     "  --pal, --ntsc    force the video standard (default: from the source frame rate)\n"
     "  --wide, --full   force 16:9 or 4:3 (default: from the source aspect)\n"
     "  --target-mb N    size of the disc to fill in MiB, fractions allowed (default 4300)\n"
@@ -65,7 +78,17 @@ constexpr const char* Usage =
     "  --sub SUBFILE    an SRT, SSA or IDX subtitle file for the title of the FILE before it\n"
     "  -o OUTDIR        writes OUTDIR/VIDEO_TS and OUTDIR/AUDIO_TS; one title per FILE\n"
     "  --               ends the options: every argument after it is a FILE\n"
-    "  A FILE that is a part of a split film (name.avi.001, name.001.avi, ...) brings all its parts.\n";
+    "  A FILE that is a part of a split film (name.avi.001, name.001.avi, ...) brings all its parts.\n"
+    "menu (the disc gets a menu listing its titles by file name unless --no-menu):\n"
+    "  --no-menu              no menu: the disc plays its titles one after another\n"
+    "  --menu-title TEXT      the title drawn at the top of every menu page (default: none)\n"
+    "  --entries-per-page N   titles on one menu page, 1 to 24 (default 4)\n"
+    "  --background FILE      the menu's background picture (JPEG, PNG, BMP, ...; default: our own)\n"
+    "  --no-autoplay          the disc opens on the menu instead of starting the first title\n"
+    "  --no-sequential        after a title the menu comes back instead of the next title\n"
+    "  --no-loop              after the last title the menu comes back instead of the first title\n"
+    "  --menu-preview OUT.png draws menu page 1 (720x540, button 1 highlighted) into OUT.png and\n"
+    "                         converts nothing (no -o needed)\n";
 
 std::nullopt_t Refuse(const std::string& Why) {
     std::cerr << "dvdconvert: " << Why << "\n";
@@ -120,6 +143,35 @@ std::optional<TArguments> ParseArguments(int Argc, char** Argv) {
             if (!fs::exists(*V, Ec)) return Refuse("subtitle file is missing: " + *V);
             if (SubtitleFormatOfFile(*V) == SFF_UNKNOWN) return Refuse("not an SRT, SSA or IDX subtitle file: " + *V);
             A.Subtitles.back().push_back(*V);
+        } else if (Arg == "--no-menu") {
+            A.Menu = false;
+        } else if (Arg == "--no-autoplay") {
+            A.AutoPlay = false;
+        } else if (Arg == "--no-loop") {
+            A.Loop = false;
+        } else if (Arg == "--no-sequential") {
+            A.Sequential = false;
+        } else if (Arg == "--menu-title") {
+            const auto V = Value();
+            if (!V) return Refuse("--menu-title needs a text");
+            A.MenuTitle = *V;
+        } else if (Arg == "--entries-per-page") {
+            const auto V = Value();
+            char* End = nullptr;
+            const long N = V ? std::strtol(V->c_str(), &End, 10) : 0;
+            if (!V || V->empty() || *End != '\0' || N < 1 || N > MenuMaxEntriesPerPage)
+                return Refuse("--entries-per-page needs a number from 1 to 24");
+            A.EntriesPerPage = static_cast<int>(N);
+        } else if (Arg == "--background") {
+            const auto V = Value();
+            if (!V || V->empty()) return Refuse("--background needs a picture file");
+            if (const E_InputProblem P = CheckInputFile(*V); P != ipNone)
+                return Refuse("cannot open background picture " + *V + ": " + InputProblemText(P));
+            A.Background = *V;
+        } else if (Arg == "--menu-preview") {
+            const auto V = Value();
+            if (!V || V->empty()) return Refuse("--menu-preview needs a PNG file to write");
+            A.MenuPreview = *V;
         } else if (Arg == "-o") {
             const auto V = Value();
             if (!V || V->empty()) return Refuse("-o needs a folder");
@@ -134,7 +186,8 @@ std::optional<TArguments> ParseArguments(int Argc, char** Argv) {
             A.Subtitles.emplace_back();
         }
     }
-    if (A.OutDir.empty()) return Refuse("no output folder (-o)");
+    if (!A.MenuPreview.empty() && !A.Menu) return Refuse("--menu-preview and --no-menu exclude each other");
+    if (A.OutDir.empty() && A.MenuPreview.empty()) return Refuse("no output folder (-o)");
     if (A.Files.empty()) return Refuse("no input file");
     return A;
 }
@@ -223,11 +276,58 @@ std::optional<std::vector<TTitleInput>> CheckInputs(const TArguments& A) {
     return Titles;
 }
 
+// A title's name on the disc and in its menu: the name of its first file without extension.
+std::string TitleName(const TTitleInput& Input) { return fs::path(Input.Parts->GetItem(0).FileName).stem().string(); }
+
+// The menu's background unless the user names one: the default picture drawn at build time.
+std::string DefaultBackground() {
+#ifdef ORV_MENU_BACKGROUND
+    return ORV_MENU_BACKGROUND;
+#else
+    return std::string();
+#endif
+}
+
+void SetUpMenu(TDVD_Menu_collection& M, const TArguments& A) {
+    M.Background = A.Background ? *A.Background : DefaultBackground();
+    if (A.MenuTitle) M.Title = *A.MenuTitle;
+    if (A.EntriesPerPage > 0) M.SetEntriesPerPage(A.EntriesPerPage);
+}
+
+// Draws menu page 1 as the disc shows it once the background has faded in (the 4:3
+// canvas the pages are encoded from), with what a player shows of its highlight,
+// button 1 selected, and writes it as PNG. The exit code.
+int WriteMenuPreview(const TArguments& A, const std::vector<TTitleInput>& Inputs) {
+    TDVD_Menu_collection M(A.Standard != vs_forcentsc);
+    M.OnLog = [](TObject*, TSeverity S, const std::string& Fmt, const TFmtArgs& Args) {
+        std::cout << SeverityWord(S) << ": " << Format(Fmt, Args) << "\n";
+    };
+    SetUpMenu(M, A);
+    std::vector<std::string> Names;
+    for (const TTitleInput& Input : Inputs) Names.push_back(TitleName(Input));
+    const int Pages = M.BuildPages(Names);
+    TMenuPage& Page = M.GetPage(0);
+    constexpr int Width = 720, Height = 540;
+    Page.Render(Width, Height);
+    TBitmap32 Picture;
+    Page.DrawTo(Picture, 255, true, Width, Height);
+    Page.BuildHighlight();
+    DrawHighlightPreview(Page, Picture, 0);
+    try {
+        SavePng(Picture, A.MenuPreview);
+    } catch (const std::exception& E) {
+        std::cerr << "dvdconvert: cannot write the menu preview " << A.MenuPreview << ": " << E.what() << "\n";
+        return 1;
+    }
+    std::cout << "Menu page 1 of " << Pages << " written: " << A.MenuPreview << "\n";
+    return 0;
+}
+
 // One title set with one input, all of its streams carried, its start times measured
 // as the project does when a file is added.
 bool AddFile(AvConverter& C, const TTitleInput& Input) {
     const TFileCluster& Files = *Input.Parts;
-    Tav_titleset* Ts = C.AddTitleset(fs::path(Files.GetItem(0).FileName).stem().string());
+    Tav_titleset* Ts = C.AddTitleset(TitleName(Input));
     TAv_input_file* In = Ts->AddInputFile(Files, 0, 0, nullptr, AvTimeMissing);
     if (!In) {
         std::cerr << "dvdconvert: cannot open " << Input.File << "\n";
@@ -288,6 +388,7 @@ int Main(int Argc, char** Argv) {
 
     const std::optional<std::vector<TTitleInput>> Inputs = CheckInputs(*Args);
     if (!Inputs) return 1;
+    if (!Args->MenuPreview.empty()) return WriteMenuPreview(*Args, *Inputs);
     const fs::path Out(Args->OutDir);
 
     std::mutex PrintMutex;
@@ -310,7 +411,7 @@ int Main(int Argc, char** Argv) {
     C.OnLog = [&](TObject*, TSeverity S, const std::string& Fmt, const TFmtArgs& A) {
         Print(std::string(SeverityWord(S)) + ": " + Format(Fmt, A));
     };
-    C.OnTitleset = [&](TObject*, int N) { Print(Format("Title set %d", {N})); };
+    C.OnTitleset = [&](TObject*, int N) { Print(N > 0 ? Format("Title set %d", {N}) : std::string("Menus")); };
     C.OnVideoFormat = [&](TObject*, int W, int H, int Num, int Den, int Rate) {
         Print(Format("Video format %dx%d %d:%d %d fps", {W, H, Num, Den, Rate}));
     };
@@ -345,6 +446,11 @@ int Main(int Argc, char** Argv) {
     C.SetVideoStandard(Args->Standard);
     C.SetTVScreen(Args->Screen);
     if (Args->TargetMb > 0) C.TargetSize = std::llround(Args->TargetMb * 1024 * 1024);
+    C.IfoParameters.MenuPresent = Args->Menu;
+    C.IfoParameters.AutoPlay = Args->AutoPlay;
+    C.IfoParameters.Loop = Args->Loop;
+    C.IfoParameters.Sequential = Args->Sequential;
+    SetUpMenu(*C.Menus, *Args);
     C.OutputFiles.SetPath((Out / "VIDEO_TS").string() + "/");
     for (const TTitleInput& Input : *Inputs)
         if (!AddFile(C, Input)) return 1;

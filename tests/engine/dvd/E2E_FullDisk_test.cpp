@@ -139,7 +139,7 @@ TEST(FullDiskTool, DvdconvertReportsTheReasonAndLeavesNoFiles) {
     const std::string Clip = e2e::Clip("long.mkv");
     TSmallFileSystem Small(Dir.file("disc"), "3m");
     if (!Small.Mounted()) GTEST_SKIP() << Small.Why();
-    const test::TToolResult R = test::RunTool({ToolPath, "-o", Dir.file("disc"), Clip});
+    const test::TToolResult R = test::RunTool({ToolPath, "--no-menu", "-o", Dir.file("disc"), Clip});
     EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
     EXPECT_NE(R.Out.find("error: DVD multiplexer"), std::string::npos) << R.Out;
     EXPECT_NE(R.Out.find("No space left on device"), std::string::npos) << R.Out;

@@ -32,7 +32,7 @@ const std::string ToolPath;
 
 // A tool that hangs fails the test instead of stopping the suite.
 test::TToolResult Convert(std::vector<std::string> Args) {
-    Args.insert(Args.begin(), {"timeout", "120", ToolPath});
+    Args.insert(Args.begin(), {"timeout", "120", ToolPath, "--no-menu"});
     return test::RunTool(Args);
 }
 

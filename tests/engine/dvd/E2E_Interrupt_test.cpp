@@ -44,7 +44,7 @@ protected:
 
 TEST_P(InterruptedTool, AbortsRemovesItsFilesAndExitsWith130) {
     const std::string Clip = e2e::Clip("long.mkv");
-    TToolProcess Tool({ToolPath, "-o", Root(), Clip});
+    TToolProcess Tool({ToolPath, "--no-menu", "-o", Root(), Clip});
     ASSERT_TRUE(Tool.Started());
     ASSERT_TRUE(Tool.WaitForOutput("Encoding frame 10 ")) << Tool.Output();
     Tool.Signal(GetParam());
@@ -65,13 +65,13 @@ TEST(KilledTool, RunOverAnOldDiscLeavesNoDisc) {
     if (ToolPath.empty()) GTEST_SKIP() << "dvdconvert is not built";
     const test::TempDir Dir;
     const std::string Root = Dir.file("disc"), VideoTs = Root + "/VIDEO_TS/";
-    const test::TToolResult Old = test::RunTool({ToolPath, "-o", Root, Clip("pal.mkv"), Clip("ntsc.mkv")});
+    const test::TToolResult Old = test::RunTool({ToolPath, "--no-menu", "-o", Root, Clip("pal.mkv"), Clip("ntsc.mkv")});
     ASSERT_EQ(Old.ExitCode, 0) << Old.Out << Old.Err;
     test::WriteFile(VideoTs + "notes.txt", "mine");
     std::string Error;
     ASSERT_EQ(LsdvdTitles(Root, &Error).size(), 2u) << Error;
 
-    TToolProcess Tool({ToolPath, "-o", Root, Clip("long.mkv")});
+    TToolProcess Tool({ToolPath, "--no-menu", "-o", Root, Clip("long.mkv")});
     ASSERT_TRUE(Tool.Started());
     ASSERT_TRUE(Tool.WaitForOutput("Encoding frame 10 ")) << Tool.Output();
     Tool.Signal(SIGKILL);

@@ -96,7 +96,7 @@ TEST(OutputFolderOfARun, DvdconvertIsRefusedWhileAnotherProgramHoldsTheFolder) {
         const int Fd = ::open((Old.Conv.VideoTs() + OutputFolderLockName).c_str(), O_RDWR | O_CREAT, 0644);
         ASSERT_GE(Fd, 0);
         ASSERT_EQ(::flock(Fd, LOCK_EX | LOCK_NB), 0);
-        const test::TToolResult R = test::RunTool({ToolPath, "-o", Old.Conv.Root(), Clip("pal.mkv")});
+        const test::TToolResult R = test::RunTool({ToolPath, "--no-menu", "-o", Old.Conv.Root(), Clip("pal.mkv")});
         ::close(Fd);
         EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
         EXPECT_NE(R.Out.find("output folder in use"), std::string::npos) << R.Out << R.Err;
@@ -110,7 +110,7 @@ TEST(OutputFolderOfARun, DvdconvertIsRefusedWhileAnotherProgramHoldsTheFolder) {
     EXPECT_EQ(LsdvdTitles(Old.Conv.Root(), &Error).size(), 2u) << Error;
 
     // Once the folder is free the tool writes its disc, and gives the folder back.
-    const test::TToolResult R = test::RunTool({ToolPath, "-o", Old.Conv.Root(), Clip("pal.mkv")});
+    const test::TToolResult R = test::RunTool({ToolPath, "--no-menu", "-o", Old.Conv.Root(), Clip("pal.mkv")});
     EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
     EXPECT_FALSE(fs::exists(Old.Conv.VideoTs() + OutputFolderLockName));
 }

@@ -262,6 +262,8 @@ TConversion::TConversion() {
     Driver_ = std::make_unique<AvConverter>();
     AvConverter& C = *Driver_;
     C.OutputFiles.SetPath(VideoTs());
+    // Menus are encoded only where a test asks for them.
+    C.IfoParameters.MenuPresent = false;
     C.SetMainThreadExecutor([](const std::function<void()>& Call) { Call(); });
     C.OnLog = [this](TObject*, TSeverity S, const std::string& Fmt, const TFmtArgs& Args) {
         std::lock_guard<std::mutex> G(M_);

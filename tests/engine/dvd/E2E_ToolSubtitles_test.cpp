@@ -48,7 +48,7 @@ TEST_P(DvdConvertSubtitle, IsRefusedWithItsReason) {
     const std::string Root = Dir.file("disc");
 
     const test::TToolResult R =
-        test::RunTool({ToolPath, "-o", Root, Clip("pal.mkv"), "--sub", Dir.file(C.Name)});
+        test::RunTool({ToolPath, "--no-menu", "-o", Root, Clip("pal.mkv"), "--sub", Dir.file(C.Name)});
     EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
     EXPECT_NE(R.Err.find("dvdconvert: cannot use subtitle file " + Dir.file(C.Name) + ": "), std::string::npos)
         << R.Err;

@@ -23,9 +23,16 @@ const std::string ToolPath = ORV_DVDCONVERT;
 const std::string ToolPath;
 #endif
 
-test::TToolResult Convert(std::vector<std::string> Args) {
+// The tool as a user runs it (a disc with a menu).
+test::TToolResult ConvertAsIs(std::vector<std::string> Args) {
     Args.insert(Args.begin(), ToolPath);
     return test::RunTool(Args);
+}
+
+// The tests that are not about the menu leave its encoding out.
+test::TToolResult Convert(std::vector<std::string> Args) {
+    Args.insert(Args.begin(), "--no-menu");
+    return ConvertAsIs(std::move(Args));
 }
 
 class DvdConvertTool : public testing::Test {
@@ -38,8 +45,9 @@ protected:
     test::TempDir Dir;
 };
 
+// With the program's defaults: a menu, titles played from the first one on.
 TEST_F(DvdConvertTool, EachFileBecomesATitle) {
-    const test::TToolResult R = Convert({"-o", Root(), Clip("pal.mkv"), Clip("twoaudio.mkv")});
+    const test::TToolResult R = ConvertAsIs({"-o", Root(), Clip("pal.mkv"), Clip("twoaudio.mkv")});
     ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
     EXPECT_TRUE(fs::is_directory(Root() + "/AUDIO_TS"));
     EXPECT_NE(R.Out.find("Progress "), std::string::npos);
@@ -127,7 +135,7 @@ TEST_P(DvdConvertUsage, RefusedWithUsage) {
     std::vector<std::string> Args;
     for (const std::string& A : GetParam().Args)
         Args.push_back(A == "OUT" ? Root() : A == "CLIP" ? Clip("pal.mkv") : A);
-    const test::TToolResult R = Convert(Args);
+    const test::TToolResult R = ConvertAsIs(Args);
     EXPECT_EQ(R.ExitCode, 2);
     EXPECT_NE(R.Err.find("usage: dvdconvert"), std::string::npos) << R.Err;
     EXPECT_FALSE(fs::exists(Root()));

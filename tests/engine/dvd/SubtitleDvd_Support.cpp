@@ -181,6 +181,7 @@ TSubConversion::TSubConversion() {
     if (!LoadAvLibraries(Msg)) throw std::runtime_error("the decoding libraries do not load: " + Msg);
     Conv_ = std::make_unique<AvConverter>();
     Conv_->OutputFiles.SetPath(Dir_.str() + "VIDEO_TS/");
+    Conv_->IfoParameters.MenuPresent = false;
     fs::create_directories(Dir_.str() + "VIDEO_TS");
     Conv_->SetMainThreadExecutor([](const std::function<void()>& F) { F(); });
     Conv_->OnLog = [this](TObject*, TSeverity S, const std::string& Fmt, const TFmtArgs& Args) {

@@ -104,9 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"VMGM V1 B1", "PRESS 3", "VMGM V2 B1", "PRESS 6", "T3 C1", "T3 C2", "T3 C3", "VMGM V1 B1",
                    "STILL"}},
         // The menu key in a title reaches the title menu through the title set's root
-        // menu, on the page of the next title.
+        // menu, on the page of the title that plays, its button highlighted.
         TPlayCase{"MenuKey", kThree, {2, 1}, true, true, true, Script(8, {}, 1),
-                  {"T1 C1", "MENU", "VMGM V1 B2", "STILL"}},
+                  {"T1 C1", "MENU", "VMGM V1 B1", "STILL"}},
+        TPlayCase{"MenuKeyInALaterTitle", kThree, {2, 1}, true, true, true, Script(8, {}, 4),
+                  {"T1 C1", "T1 C2", "T2 C1", "T3 C1", "MENU", "VMGM V2 B1", "STILL"}},
         TPlayCase{"MenuKeyWithoutMenu", {OneVobSet(3)}, {}, false, true, true, Script(8, {}, 1),
                   {"T1 C1", "NO MENU", "T1 C2", "T1 C3", "STOP"}}),
     [](const testing::TestParamInfo<TPlayCase>& I) { return std::string(I.param.Name); });

@@ -7,6 +7,8 @@
 
 #ifdef ORV_HAVE_DVDREAD
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,11 @@ std::vector<std::uint8_t> TimeOf(std::int64_t Frames, int Rate) {
 
 std::uint32_t FileSectors(const std::string& Path) {
     return static_cast<std::uint32_t>(std::filesystem::file_size(Path) / 2048);
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& Path) {
+    std::ifstream F(Path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
 }
 
 const pgc_t* MenuPgc(const ifo_handle_t* Vmg, int Number) {
@@ -331,10 +338,13 @@ TEST(DvdStructureDvdread, MenuProgramChains) {
         EXPECT_EQ(Menus.pgci_srp[0].entry_id, 0x82);
         for (int i = 1; i < 8; ++i) EXPECT_EQ(Menus.pgci_srp[i].entry_id, 0) << i;
 
+        // GPRM4 := GPRM0, plus 1 unless a title plays (GPRM3); then title 2 is page 1
+        // button 2, title 3 page 2 button 1, anything else page 1 button 1.
         EXPECT_EQ(PreCommands(MenuPgc(Vmg, 1)),
-                  (std::vector<std::string>{"00 B1 00 00 00 01 00 03", "56 04 00 00 08 00 00 02",
-                                            "00 B1 00 00 00 02 00 05", "56 04 00 00 04 00 00 03",
-                                            "56 04 00 00 04 00 00 02"}));
+                  (std::vector<std::string>{"61 00 00 04 00 00 00 00", "00 B1 00 03 00 00 00 04",
+                                            "73 00 00 04 00 01 00 00", "00 B1 00 04 00 02 00 06",
+                                            "56 04 00 00 08 00 00 02", "00 B1 00 04 00 03 00 08",
+                                            "56 04 00 00 04 00 00 03", "56 04 00 00 04 00 00 02"}));
         const TVobuCollection& M = *Disc.Menu();
         for (int j = 0; j < 2; ++j) {
             SCOPED_TRACE(Format("page %d", {j}));
@@ -372,6 +382,30 @@ TEST(DvdStructureDvdread, MenuProgramChains) {
         EXPECT_EQ(Vmg->vmgi_mat->nr_of_vmgm_audio_streams, 0);
         EXPECT_EQ(Vmg->vmgi_mat->vmgm_video_attr.video_format, 1u);
     }
+}
+
+// The menu attribute block has room for one audio and one sub-picture stream: a
+// menu collection with more keeps entry 0 of each, and the bytes after stay free.
+TEST(DvdStructureDvdread, MenuAttributesHoldOneStreamOfEachKind) {
+    TDisc Disc({OneVobSet(1)}, false, {1});
+    TVobuCollection& M = Disc.MenuCollection();
+    M.RegisterSubpicture(1, "fr");
+    M.RegisterSubpicture(5, "it");
+    M.RegisterAudio(0, AudioCodingAc3, 2, "en");
+    M.RegisterAudio(1, AudioCodingAc3, 2, "fr");
+    std::string Error;
+    ASSERT_TRUE(Disc.Build(&Error)) << Error;
+    TDvdreadView R(Disc.Root(), 1);
+    ASSERT_TRUE(R.AllOpen()) << R.Complaints();
+    EXPECT_EQ(R.Complaints(), "");
+    const vmgi_mat_t& Mat = *R.Vmg()->vmgi_mat;
+    EXPECT_EQ(Mat.nr_of_vmgm_subp_streams, 1);
+    EXPECT_EQ(Mat.vmgm_subp_attr.lang_code, ('d' << 8) | 'e');
+    EXPECT_EQ(Mat.nr_of_vmgm_audio_streams, 1);
+    EXPECT_EQ(Mat.vmgm_audio_attr.lang_code, ('e' << 8) | 'n');
+    const std::vector<std::uint8_t> Ifo = ReadFileBytes(Disc.File("VIDEO_TS.IFO"));
+    ASSERT_GE(Ifo.size(), 0x400u);
+    for (std::size_t i = 0x15C; i < 0x400; ++i) ASSERT_EQ(Ifo[i], 0) << "byte " << i;
 }
 
 #endif

@@ -81,6 +81,8 @@ public:
     std::vector<const TVobuCollection*> MenuList() const;
     const TVobuCollection& Set(int i) const { return *Sets_.at(static_cast<std::size_t>(i)); }
     const TVobuCollection* Menu() const { return Menu_.get(); }
+    // The menu's collection, to change before Build.
+    TVobuCollection& MenuCollection() { return *Menu_; }
     TIfoParametersContext Params;
 
     bool Build(std::string* Error = nullptr);

@@ -19,7 +19,7 @@ namespace {
 
 // A picture that changes from one to the next: a gradient moving sideways and a box
 // moving down.
-void DrawMoving(int Picture, TDrawBitmap& B, int W, int H) {
+void DrawMoving(int Picture, TBitmap32& B, int W, int H) {
     if (B.Width() != W || B.Height() != H) B.SetSize(W, H);
     std::uint32_t* P = B.Bits();
     const int BoxX = W / 3, BoxY = (Picture * 6) % (H - 60);
@@ -33,7 +33,7 @@ void DrawMoving(int Picture, TDrawBitmap& B, int W, int H) {
 }
 
 TEncDrawFrameEvent MovingPictures() {
-    return [](TObject*, int Picture, std::uint16_t&, std::uint8_t&, TDrawBitmap& B, std::int64_t, int W, int H, bool&) {
+    return [](TObject*, int Picture, std::uint16_t&, std::uint8_t&, TBitmap32& B, std::int64_t, int W, int H, bool&) {
         DrawMoving(Picture, B, W, H);
     };
 }
@@ -175,7 +175,7 @@ TEST_F(EncoderRun, AudioAndVideoTakeTurnsByTime) {
     E.AudioDisabled = false;
     E.IntraOnly = true;
     std::vector<std::pair<char, std::int64_t>> Turns;
-    E.OnDrawFrame = [&](TObject*, int Picture, std::uint16_t&, std::uint8_t&, TDrawBitmap& B, std::int64_t Us, int W,
+    E.OnDrawFrame = [&](TObject*, int Picture, std::uint16_t&, std::uint8_t&, TBitmap32& B, std::int64_t Us, int W,
                         int H, bool&) {
         Turns.push_back({'v', Us});
         DrawMoving(Picture, B, W, H);
@@ -261,7 +261,7 @@ TEST_F(EncoderRun, EventsAndProgress) {
 TEST_F(EncoderRun, StopEndsTheRunWithACompleteVob) {
     TRecordingEncoder E;
     Prepare(E, 25);
-    E.OnDrawFrame = [](TObject*, int Picture, std::uint16_t&, std::uint8_t&, TDrawBitmap& B, std::int64_t, int W, int H,
+    E.OnDrawFrame = [](TObject*, int Picture, std::uint16_t&, std::uint8_t&, TBitmap32& B, std::int64_t, int W, int H,
                        bool& Stop) {
         DrawMoving(Picture, B, W, H);
         if (Picture == 9) Stop = true;
@@ -281,7 +281,7 @@ TEST_F(EncoderRun, DrawingEventMovesToAnotherVobAndCell) {
     TRecordingEncoder E;
     Prepare(E, 37);
     E.ClosedGop = true;
-    E.OnDrawFrame = [](TObject*, int Picture, std::uint16_t& Vob, std::uint8_t& Cell, TDrawBitmap& B, std::int64_t,
+    E.OnDrawFrame = [](TObject*, int Picture, std::uint16_t& Vob, std::uint8_t& Cell, TBitmap32& B, std::int64_t,
                        int W, int H, bool&) {
         DrawMoving(Picture, B, W, H);
         if (Picture == 5) Vob = 2;
@@ -351,7 +351,7 @@ TEST_F(EncoderRun, CanvasColoursReachThePicture) {
     TRecordingEncoder E;
     Prepare(E, 2);
     E.IntraOnly = true;
-    E.OnDrawFrame = [](TObject*, int, std::uint16_t&, std::uint8_t&, TDrawBitmap& B, std::int64_t, int W, int H,
+    E.OnDrawFrame = [](TObject*, int, std::uint16_t&, std::uint8_t&, TBitmap32& B, std::int64_t, int W, int H,
                        bool&) {
         EXPECT_EQ(W, 768);  // 4:3 without canvas sizing
         EXPECT_EQ(H, 576);

@@ -141,7 +141,7 @@ TEST_F(EncoderEdge, NoOutputFileIsAFailedRun) {
     TRecordingEncoder E;
     test::TLogCollector Log(E);
     int Drawn = 0;
-    E.OnDrawFrame = [&](TObject*, int, std::uint16_t&, std::uint8_t&, TDrawBitmap&, std::int64_t, int, int, bool&) {
+    E.OnDrawFrame = [&](TObject*, int, std::uint16_t&, std::uint8_t&, TBitmap32&, std::int64_t, int, int, bool&) {
         ++Drawn;
     };
     E.SetFrameCount(5);

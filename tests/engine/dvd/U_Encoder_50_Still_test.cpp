@@ -70,7 +70,7 @@ TEST_F(StillEncoder, AppendsTheNextVob) {
 
 // The picture fills the canvas whatever its own size; transparent parts show black.
 TEST_F(StillEncoder, PictureIsStretchedOverBlack) {
-    TEncoderBitmap Picture(40, 30);
+    TBitmap32 Picture(40, 30);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
             Picture.SetPixel(x, y, y < 15 ? 0xFFE01010u : 0x80FFFFFFu);  // red above, half-transparent white below
@@ -95,17 +95,17 @@ TEST_F(StillEncoder, PictureIsStretchedOverBlack) {
 TEST(StillDrawing, CanvasTakesTheAskedSize) {
     std::string Msg;
     if (!EngineReady(&Msg)) GTEST_SKIP() << Msg;
-    TEncoderBitmap Canvas;
+    TBitmap32 Canvas;
     TStill_Encoder::DrawPicture(nullptr, Canvas, 720, 540);
     ASSERT_EQ(Canvas.Width(), 720);
     ASSERT_EQ(Canvas.Height(), 540);
     EXPECT_EQ(Canvas.Pixel(0, 0), 0xFF000000u);
     EXPECT_EQ(Canvas.Pixel(719, 539), 0xFF000000u);
-    TEncoderBitmap Empty;
+    TBitmap32 Empty;
     TStill_Encoder::DrawPicture(&Empty, Canvas, 720, 408);
     EXPECT_EQ(Canvas.Height(), 408);
     EXPECT_EQ(Canvas.Pixel(360, 200), 0xFF000000u);
-    TEncoderBitmap Blue(3, 3);
+    TBitmap32 Blue(3, 3);
     Blue.Clear(0xFF0000FFu);
     TStill_Encoder::DrawPicture(&Blue, Canvas, 720, 540);
     EXPECT_EQ(Canvas.Pixel(360, 270), 0xFF0000FFu);

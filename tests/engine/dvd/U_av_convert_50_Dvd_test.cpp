@@ -70,6 +70,7 @@ protected:
         ASSERT_EQ(Clips().Error, "");
         Conv = std::make_unique<AvConverter>();
         Conv->OutputFiles.SetPath(Out.str() + "VIDEO_TS/");
+        Conv->IfoParameters.MenuPresent = false;
         fs::create_directories(Out.str() + "VIDEO_TS");
         Conv->SetMainThreadExecutor([](const std::function<void()>& F) { F(); });
         Conv->OnLog = [this](TObject*, TSeverity S, const std::string& Fmt, const TFmtArgs& Args) {

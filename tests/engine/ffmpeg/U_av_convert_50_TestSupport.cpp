@@ -130,6 +130,8 @@ std::unique_ptr<AvConverter> MakeConverter(const std::string& Dir, TRecorder& R)
     if (!test::EnsureAvLoaded()) throw std::runtime_error("the decoding libraries do not load");
     auto C = std::make_unique<AvConverter>();
     C->OutputFiles.SetPath(Dir + "VIDEO_TS/");
+    // Menus are encoded only where a test asks for them.
+    C->IfoParameters.MenuPresent = false;
     fs::create_directories(Dir + "VIDEO_TS");
     C->SetMainThreadExecutor([&R](const std::function<void()>& F) {
         ++R.MainCalls;

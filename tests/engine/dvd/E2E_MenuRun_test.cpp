@@ -1,0 +1,98 @@
+// The menu step of a run through the driver: an abort while the menus are encoded and a
+// menu that cannot be written leave no disc and none of the run's files; titles left out
+// for want of space get no menu entry.
+#include <gtest/gtest.h>
+
+#include <dvdnav/dvdnav.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/dvd/U_Menu_50.h"
+#include "tests/engine/dvd/E2E_MenuSupport.h"
+#include "tests/engine/dvd/E2E_Support.h"
+#include "tests/engine/dvd/U_DvdStructure_Dvdread.h"
+
+using namespace orv;
+using namespace orv::e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Entries(const std::string& Folder) {
+    std::vector<std::string> Names;
+    for (const auto& E : fs::directory_iterator(Folder)) Names.push_back(E.path().filename().string());
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
+
+class MenuRun : public testing::Test {
+protected:
+    void SetUp() override {
+        Conv = std::make_unique<TConversion>();
+        Conv->Driver().IfoParameters.MenuPresent = true;
+    }
+    void AddTitles(int Count) {
+        const std::string Clip = OneSecondClip();
+        for (int k = 1; k <= Count; ++k) Conv->AddInput(*Conv->AddTitle("Title " + std::to_string(k)), Clip);
+    }
+    std::unique_ptr<TConversion> Conv;
+};
+
+}  // namespace
+
+// An abort while the first page is being encoded: the run ends without a disc and
+// takes its title set with it.
+TEST_F(MenuRun, AbortDuringTheMenusLeavesNoFiles) {
+    AddTitles(1);
+    AvConverter& C = Conv->Driver();
+    std::atomic<bool> InMenus{false};
+    C.OnTitleset = [&](TObject*, int N) { InMenus = N == 0; };
+    C.OnVideoFormat = [&](TObject*, int, int, int, int, int) {
+        if (InMenus) C.Abort();
+    };
+    EXPECT_FALSE(Conv->Run());
+    EXPECT_TRUE(InMenus);
+    EXPECT_EQ(Entries(Conv->VideoTs()), std::vector<std::string>{}) << Conv->Log();
+    EXPECT_NE(Conv->Log().find("were removed"), std::string::npos) << Conv->Log();
+}
+
+// The menu file cannot be written (a folder has its name): the run fails, says why, and
+// removes the title set it had written.
+TEST_F(MenuRun, MenuThatCannotBeWrittenFailsTheRun) {
+    AddTitles(1);
+    fs::create_directories(Conv->VideoTs() + "VIDEO_TS.VOB");
+    EXPECT_FALSE(Conv->Run());
+    const std::string Log = Conv->Log();
+    EXPECT_NE(Log.find("E The menus could not be encoded"), std::string::npos) << Log;
+    EXPECT_EQ(Log.find("Exception"), std::string::npos) << Log;
+    EXPECT_EQ(Entries(Conv->VideoTs()), std::vector<std::string>{"VIDEO_TS.VOB"}) << Log;
+}
+
+// A target too small for more than the first title: the disc and its menu hold that
+// title alone.
+TEST_F(MenuRun, TitlesLeftOutGetNoEntry) {
+    AddTitles(3);
+    Conv->Driver().TargetSize = 200 * 1024;
+    ASSERT_TRUE(Conv->Run()) << Conv->Log();
+    EXPECT_NE(Conv->Log().find("2 title(s) left out"), std::string::npos) << Conv->Log();
+    EXPECT_EQ(Conv->Driver().Menus->EntryCount(), 1);
+    EXPECT_EQ(DvdreadComplaints(Conv->Root(), 1), "");
+    {
+        const structtest::TDvdreadView View(Conv->Root(), 0);
+        ASSERT_NE(View.Vmg(), nullptr);
+        EXPECT_EQ(View.Vmg()->tt_srpt->nr_of_srpts, 1);
+        // Title-menu entry, one page, one launcher, the switch and the sequencer.
+        EXPECT_EQ(View.Vmg()->pgci_ut->lu[0].pgcit->nr_of_pgci_srp, 5);
+    }
+    TMenuPlayer Player(Conv->Root());
+    ASSERT_EQ(Player.Next(), "T1");
+    ASSERT_TRUE(Player.MenuCall(DVD_MENU_Title));
+    EXPECT_EQ(Player.Next(), "P1 B1");
+    EXPECT_EQ(Player.Buttons(), 1);
+    ASSERT_TRUE(Player.Press(1));
+    EXPECT_EQ(Player.Play(2), "T1, T1");
+    EXPECT_EQ(Player.Log(), "");
+}
