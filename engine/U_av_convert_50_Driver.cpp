@@ -12,6 +12,7 @@
 #include "engine/U_av_convert_50.h"
 #include "engine/U_av_inputs.h"
 #include "engine/dvd/U_DVDMux_50_Format.h"
+#include "engine/ffmpeg/U_IFODemux.h"
 
 namespace orv {
 
@@ -90,6 +91,7 @@ AvConverter::AvConverter() {
     const int Nice = ::getpriority(PRIO_PROCESS, 0);
     BaseNice_ = errno == 0 ? Nice : 0;
     RegisterDvdMux();
+    RegisterIfoDemux();
     ResetOptions();
     StructureBuilder = [](const std::string& Folder, const std::vector<const TVobuCollection*>& Titlesets,
                           const std::vector<const TVobuCollection*>& Menus, const TIfoParametersContext* Parameters,

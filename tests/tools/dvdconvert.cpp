@@ -29,6 +29,7 @@
 #include "engine/U_Format.h"
 #include "engine/U_av_convert_50.h"
 #include "engine/U_av_inputs.h"
+#include "engine/dvd/U_IFO_Scanner.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "engine/subtitles/U_SttFileFormats.h"
 
@@ -55,7 +56,8 @@ constexpr const char* Usage =
     "  --target-mb N    size of the disc to fill in MiB (default 4300)\n"
     "  --threads N      decoder threads (default: one per processor)\n"
     "  --sub SUBFILE    an SRT, SSA or IDX subtitle file for the title of the FILE before it\n"
-    "  -o OUTDIR        writes OUTDIR/VIDEO_TS and OUTDIR/AUDIO_TS; one title per FILE\n";
+    "  -o OUTDIR        writes OUTDIR/VIDEO_TS and OUTDIR/AUDIO_TS; one title per FILE\n"
+    "  FILE may be a DVD-Video folder, its VIDEO_TS or an IFO: one title per title set\n";
 
 std::nullopt_t Refuse(const std::string& Why) {
     std::cerr << "dvdconvert: " << Why << "\n";
@@ -244,11 +246,21 @@ int Main(int Argc, char** Argv) {
     C.SetTVScreen(Args->Screen);
     if (Args->TargetMb > 0) C.TargetSize = Args->TargetMb * 1024 * 1024;
     C.OutputFiles.SetPath((Out / "VIDEO_TS").string() + "/");
-    for (std::size_t i = 0; i < Args->Files.size(); ++i)
-        if (const std::string& File = Args->Files[i]; !AddFile(C, File, Args->Subtitles[i])) {
-            std::cerr << "dvdconvert: cannot open " << File << "\n";
+    for (std::size_t i = 0; i < Args->Files.size(); ++i) {
+        // A DVD folder (or its VIDEO_TS, or one IFO) gives one title per title set; its
+        // subtitle files go with the first.
+        std::vector<std::string> Inputs;
+        if (!DvdTitleSetFiles(Args->Files[i], Inputs)) Inputs = {Args->Files[i]};
+        if (Inputs.empty()) {
+            std::cerr << "dvdconvert: no title set in " << Args->Files[i] << "\n";
             return 1;
         }
+        for (std::size_t k = 0; k < Inputs.size(); ++k)
+            if (!AddFile(C, Inputs[k], k == 0 ? Args->Subtitles[i] : std::vector<std::string>{})) {
+                std::cerr << "dvdconvert: cannot open " << Inputs[k] << "\n";
+                return 1;
+            }
+    }
 
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);

@@ -1,0 +1,104 @@
+#include "engine/ffmpeg/U_IFODemux.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+#include "engine/U_FileFog.h"
+#include "engine/U_UnicodeUtils.h"
+#include "engine/ffmpeg/U_Parser.h"
+
+namespace orv {
+
+void ComputeVobShifts(std::vector<TIfoVobEntry>& Vobs) {
+    std::sort(Vobs.begin(), Vobs.end(), [](const TIfoVobEntry& A, const TIfoVobEntry& B) { return A.First < B.First; });
+    if (Vobs.empty()) return;
+    // Where the next VOB's first picture belongs on the title set's timeline.
+    std::int64_t Next = Vobs.front().Start;
+    for (TIfoVobEntry& V : Vobs) {
+        V.Shift = Next - V.Start;
+        Next += V.Length;
+    }
+}
+
+std::int64_t VobShiftAt(const std::vector<TIfoVobEntry>& Vobs, std::int64_t Pos) {
+    std::int64_t Shift = 0;
+    for (const TIfoVobEntry& V : Vobs) {
+        if (V.First > Pos) break;
+        Shift = V.Shift;
+    }
+    return Shift;
+}
+
+bool AudioSyncOffset(std::uint16_t Value, int& Sectors) {
+    const int Offset = Value & 0x7FFF;
+    if (Offset == 0 || Offset == 0x3FFF) return false;
+    Sectors = (Value & 0x8000) ? -Offset : Offset;
+    return true;
+}
+
+TIfoDemuxer::TIfoDemuxer() { StreamOfKey_.fill(-1); }
+
+TIfoDemuxer::~TIfoDemuxer() = default;
+
+bool TIfoDemuxer::SourcePalette(std::array<std::uint32_t, 16>& Colors) const {
+    if (!HasPalette_) return false;
+    Colors = Palette_;
+    return true;
+}
+
+bool TIfoDemuxer::NeedsParsing(int StreamIndex) const {
+    return StreamIndex >= 0 && static_cast<std::size_t>(StreamIndex) < Parse_.size() &&
+           Parse_[static_cast<std::size_t>(StreamIndex)];
+}
+
+void TIfoDemuxer::Close(AVFormatContext* /*Context*/) {
+    Ifo_.reset();
+    IfoName_.clear();
+    Vobs_.clear();
+}
+
+namespace {
+
+bool SameTextNoCase(const std::string& A, const std::string& B) {
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+               return std::tolower(static_cast<unsigned char>(X)) == std::tolower(static_cast<unsigned char>(Y));
+           });
+}
+
+}  // namespace
+
+int TIfoDemuxFormat::Probe(const TProbeData& Data) const {
+    if (Data.FileName.empty()) return 0;
+    std::string Name = Data.FileName;
+    if (!SameTextNoCase(UniExtractFileExt(Name, false), ".IFO")) Name = UniChangeFileExt(Name, ".IFO");
+    const std::string Found = UniFindFileNoCase(UniExtractFileDir(Name, true), UniExtractFileName(Name));
+    if (Found.empty() || !UniFileExists(Found)) return 0;
+    try {
+        TIfo Ifo;
+        Ifo.LoadFromFile(Found);
+        if (!Ifo.IsValid()) return 0;
+        // The video manager holds no title; opening it ends with an error that says so.
+        if (!Ifo.IsTitleSet()) return AVPROBE_SCORE_MAX;
+        TFileCluster Menu, Titles;
+        Menu.OpenTitleSet(Found, true);
+        Titles.OpenTitleSet(Found, false);
+        return Menu.TotalSize() > 0 || Titles.TotalSize() > 0 ? AVPROBE_SCORE_MAX : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::unique_ptr<TOwnDemuxer> TIfoDemuxFormat::CreateDemuxer() const { return std::make_unique<TIfoDemuxer>(); }
+
+const TIfoDemuxFormat& IfoDemuxFormat() {
+    static const TIfoDemuxFormat Record;
+    return Record;
+}
+
+bool RegisterIfoDemux() {
+    RegisterDtsParser();
+    return RegisterInputFormat(IfoDemuxFormat());
+}
+
+}  // namespace orv
