@@ -79,8 +79,16 @@ public:
     const TIfo* Ifo() const { return Ifo_.get(); }
 
 private:
-    struct TPes;
+    // The header of one program-stream packet as the reader found it.
+    struct TPes {
+        std::int64_t Pos = -1;  // where the packet starts
+        int Key = 0;            // the stream key it belongs to
+        std::int64_t Pts = AV_NOPTS_VALUE, Dts = AV_NOPTS_VALUE;
+        std::int64_t Size = 0;  // payload bytes; the reader stands at the payload
+    };
     int ReadHeaderOf(AVFormatContext* Context);
+    // The size in the first sequence header of the video, when one is found.
+    void ReadPictureSize(AVIOContext* Pb, int& Width, int& Height);
     void ReadDuration(AVFormatContext* Context);
     void BuildVobTable(AVFormatContext* Context);
     void AddAudioStreams(AVFormatContext* Context);

@@ -185,8 +185,8 @@ int TIfoDemuxer::ReadHeaderOf(AVFormatContext* Context) {
     }
 
     const TIFOVideoAttributes& Attr = Ifo_->TitleAttributes();
-    const int Width = Attr.GetPictureWidth();
-    const int Height = Attr.GetPictureHeight();
+    int Width = Attr.GetPictureWidth();
+    int Height = Attr.GetPictureHeight();
     if ((Width != 720 && Width != 704 && Width != 352) || Height <= 0) {
         Fail(Format("\"%s\": the title set's picture (TV system %d, size code %d) is not supported",
                     {IfoName_, Attr.GetTVSystem(), Attr.GetPictureSize()}));
@@ -200,9 +200,11 @@ int TIfoDemuxer::ReadHeaderOf(AVFormatContext* Context) {
         return AVERROR_INVALIDDATA;
     }
 
-    // Video.
+    // Video. Its size is the picture's own, from its first sequence header where there is
+    // one: authoring tools set the attribute's picture-size bits in different places.
     AVStream* Video = NewStream(Context, IfoVideoKey, AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MPEG2VIDEO, true);
     AVCodecParameters* Par = Video->codecpar;
+    ReadPictureSize(Context->pb, Width, Height);
     Par->width = Width;
     Par->height = Height;
     Par->format = AV_PIX_FMT_YUV420P;
@@ -222,6 +224,34 @@ int TIfoDemuxer::ReadHeaderOf(AVFormatContext* Context) {
     AddSubpictureStreams(Context);
     AvFormat.avio_seek(Context->pb, 0, SEEK_SET);
     return 0;
+}
+
+void TIfoDemuxer::ReadPictureSize(AVIOContext* Pb, int& Width, int& Height) {
+    TPositionKeeper Keep(Pb);
+    if (AvFormat.avio_seek(Pb, 0, SEEK_SET) < 0) return;
+    // The video bytes of the first packets; a sequence header opens the first VOBU.
+    std::vector<std::uint8_t> Video;
+    for (int Packets = 0; Packets < 64 && Video.size() < 65536; ++Packets) {
+        TPes P;
+        if (ReadPesHeader(Pb, P) < 0) break;
+        if (P.Key != IfoVideoKey) {
+            AvFormat.avio_skip(Pb, P.Size);
+            continue;
+        }
+        const std::size_t At = Video.size();
+        Video.resize(At + static_cast<std::size_t>(P.Size));
+        const int Got = AvFormat.avio_read(Pb, Video.data() + At, static_cast<int>(P.Size));
+        Video.resize(At + static_cast<std::size_t>(std::max(0, Got)));
+        for (std::size_t i = 0; i + 7 <= Video.size(); ++i) {
+            if (Video[i] != 0 || Video[i + 1] != 0 || Video[i + 2] != 1 || Video[i + 3] != 0xB3) continue;
+            const int W = (Video[i + 4] << 4) | (Video[i + 5] >> 4);
+            const int H = ((Video[i + 5] & 0x0F) << 8) | Video[i + 6];
+            if (W < 16 || H < 16 || W > 720 || H > 576) return;
+            Width = W;
+            Height = H;
+            return;
+        }
+    }
 }
 
 void TIfoDemuxer::ReadDuration(AVFormatContext* Context) {

@@ -9,13 +9,6 @@
 
 namespace orv {
 
-struct TIfoDemuxer::TPes {
-    std::int64_t Pos = -1;  // where the packet starts
-    int Key = 0;            // the stream key it belongs to
-    std::int64_t Pts = AV_NOPTS_VALUE, Dts = AV_NOPTS_VALUE;
-    std::int64_t Size = 0;  // payload bytes; the reader stands at the payload
-};
-
 namespace {
 
 // A 33-bit time stamp whose first byte is C.

@@ -67,6 +67,8 @@ public:
     // True once a header was read since the last Parse call.
     bool HeaderChanged() const { return HeaderRead_; }
     int Held() const { return Held_; }
+    // After a frame returned from the buffer: the consumed bytes held beyond it.
+    int BytesAfterFrame() const { return AfterFrame_; }
 
 private:
     int ParseBuffered(const std::uint8_t** Frame, int* FrameSize, const std::uint8_t* Data, int Size);
@@ -82,6 +84,7 @@ private:
     bool HeaderRead_ = false;
     int Consumed_ = 0;  // bytes of the frame returned from the buffer last time
     int Held_ = 0;
+    int AfterFrame_ = 0;
     std::array<std::uint8_t, BufferSize> Buffer_{};
 };
 

@@ -52,6 +52,7 @@ int TDtsFrameParser::Parse(const std::uint8_t** Frame, int* FrameSize, const std
     *Frame = nullptr;
     *FrameSize = 0;
     HeaderRead_ = false;
+    AfterFrame_ = 0;
     if (!Data || Size < 0) Size = 0;
     // The frame returned from the buffer last time is gone now.
     if (Consumed_ > 0) {
@@ -82,6 +83,7 @@ int TDtsFrameParser::ParseBuffered(const std::uint8_t** Frame, int* FrameSize, c
                         *Frame = Buffer_.data();
                         *FrameSize = Header_.FrameSize;
                         Consumed_ = Header_.FrameSize;
+                        AfterFrame_ = Held_ - Header_.FrameSize;
                         return Add;
                     }
                 } else if (Held_ >= HeaderNeed) {
@@ -145,6 +147,7 @@ public:
         }
         return Used;
     }
+    int BytesAfterFrame() const override { return Parser_.BytesAfterFrame(); }
 
 private:
     TDtsFrameParser Parser_;
