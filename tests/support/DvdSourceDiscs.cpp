@@ -174,6 +174,19 @@ void MakeDisc(const std::string& Name, const fs::path& Scratch, const fs::path& 
                    (Narrow ? "4:3" : "16:9\" widescreen=\"nopanscan") + "\"/><pgc><vob file=\"" +
                    (Scratch / "a.mpg").string() + "\"/></pgc></titles></titleset></dvdauthor>\n",
                true);
+    } else if (Name == "twosets") {
+        EncodeProgram(Scratch / "a.mpg", "720x576", "25", "2", "4:3", 12, {{1000, Ac3}});
+        EncodeProgram(Scratch / "b.mpg", "720x576", "25", "2", "16:9", 12,
+                      {{500, {"-c:a:{}", "mp2", "-b:a:{}", "192k"}}});
+        Author(Scratch, Out,
+               "<dvdauthor><vmgm/>"
+               "<titleset><titles><video format=\"pal\" aspect=\"4:3\"/><audio lang=\"de\"/><pgc><vob file=\"" +
+                   (Scratch / "a.mpg").string() +
+                   "\"/></pgc></titles></titleset>"
+                   "<titleset><titles><video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
+                   "<audio lang=\"fr\"/><pgc><vob file=\"" +
+                   (Scratch / "b.mpg").string() + "\"/></pgc></titles></titleset></dvdauthor>\n",
+               true);
     } else {
         throw std::runtime_error("no such source disc: " + Name);
     }

@@ -11,6 +11,8 @@
 //            (Spanish, 1.5 kHz); sub-pictures (German) from 0.5 s to 1.5 s; the same palette.
 //   pal352   PAL 352x288 4:3, 2 s, AC-3 stereo.
 //   pal704   PAL 704x576 16:9, 2 s, AC-3 stereo.
+//   twosets  two title sets of one 2 s VOB each: PAL 4:3 with AC-3 (German), PAL 16:9 with
+//            MP2 (French).
 //
 // The folders are made once and shared by the test programs (under a file lock).
 #pragma once
