@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "engine/U_FileFog.h"
+#include "engine/U_SpannedFileStream.h"
 #include "engine/U_UnicodeUtils.h"
 #include "engine/ffmpeg/U_Parser.h"
 
@@ -66,6 +67,19 @@ bool SameTextNoCase(const std::string& A, const std::string& B) {
            });
 }
 
+// The file begins with the identifier of a DVD information file.
+bool HasIfoIdentifier(const std::string& File) {
+    try {
+        TWFileStream S(File, fmOpenRead | fmShareDenyNone);
+        char Id[12] = {};
+        if (S.Read(Id, sizeof Id) != sizeof Id) return false;
+        const std::string Text(Id, sizeof Id);
+        return Text == "DVDVIDEO-VTS" || Text == "DVDVIDEO-VMG";
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 int TIfoDemuxFormat::Probe(const TProbeData& Data) const {
@@ -77,7 +91,7 @@ int TIfoDemuxFormat::Probe(const TProbeData& Data) const {
     try {
         TIfo Ifo;
         Ifo.LoadFromFile(Found);
-        if (!Ifo.IsValid()) return 0;
+        if (!Ifo.IsValid()) return HasIfoIdentifier(Found) ? AVPROBE_SCORE_MAX : 0;
         // The video manager holds no title; opening it ends with an error that says so.
         if (!Ifo.IsTitleSet()) return AVPROBE_SCORE_MAX;
         TFileCluster Menu, Titles;
@@ -85,7 +99,9 @@ int TIfoDemuxFormat::Probe(const TProbeData& Data) const {
         Titles.OpenTitleSet(Found, false);
         return Menu.TotalSize() > 0 || Titles.TotalSize() > 0 ? AVPROBE_SCORE_MAX : 0;
     } catch (const std::exception&) {
-        return 0;
+        // A DVD information file whose tables are damaged is still ours: opening it says
+        // what is wrong with it.
+        return HasIfoIdentifier(Found) ? AVPROBE_SCORE_MAX : 0;
     }
 }
 
