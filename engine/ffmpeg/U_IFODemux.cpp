@@ -85,15 +85,18 @@ bool HasIfoIdentifier(const std::string& File) {
 int TIfoDemuxFormat::Probe(const TProbeData& Data) const {
     if (Data.FileName.empty()) return 0;
     std::string Name = Data.FileName;
-    if (!SameTextNoCase(UniExtractFileExt(Name, false), ".IFO")) Name = UniChangeFileExt(Name, ".IFO");
+    const std::string Ext = UniExtractFileExt(Name, false);
+    const bool InfoFile = SameTextNoCase(Ext, ".IFO") || SameTextNoCase(Ext, ".BUP");
+    if (!SameTextNoCase(Ext, ".IFO")) Name = UniChangeFileExt(Name, ".IFO");
     const std::string Found = UniFindFileNoCase(UniExtractFileDir(Name, true), UniExtractFileName(Name));
     if (Found.empty() || !UniFileExists(Found)) return 0;
     try {
         TIfo Ifo;
         Ifo.LoadFromFile(Found);
         if (!Ifo.IsValid()) return HasIfoIdentifier(Found) ? AVPROBE_SCORE_MAX : 0;
-        // The video manager holds no title; opening it ends with an error that says so.
-        if (!Ifo.IsTitleSet()) return AVPROBE_SCORE_MAX;
+        // The video manager holds no title: opening its information file ends with an error
+        // that says so; its menu VOB is left to the library's program-stream reader.
+        if (!Ifo.IsTitleSet()) return InfoFile ? AVPROBE_SCORE_MAX : 0;
         TFileCluster Menu, Titles;
         Menu.OpenTitleSet(Found, true);
         Titles.OpenTitleSet(Found, false);

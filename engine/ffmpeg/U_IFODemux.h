@@ -120,9 +120,9 @@ public:
     // Stream identifiers shown.
     int Flags() const override { return AVFMT_SHOW_IDS; }
     // 100 when the IFO of the named file's set (its extension made ".IFO") loads as a valid
-    // IFO and the set has VOB bytes; a video manager, and an information file whose tables
-    // are damaged, score too, so that opening them ends with an error that says why. The
-    // probe bytes are not looked at.
+    // IFO and the set has VOB bytes; the video manager's IFO or BUP, and an information file
+    // whose tables are damaged, score too, so that opening them ends with an error that says
+    // why. The probe bytes are not looked at.
     int Probe(const TProbeData& Data) const override;
     std::unique_ptr<TOwnDemuxer> CreateDemuxer() const override;
 };

@@ -163,6 +163,10 @@ protected:
         ASSERT_EQ(Made.size(), 1u) << Error;
         const test::TLsdvdTitle& S = Source[0];
         const test::TLsdvdTitle& M = Made[0];
+        // The demuxer read the source as lsdvd reads it.
+        EXPECT_EQ(In->AudioCount, static_cast<int>(S.Audio.size()));
+        EXPECT_EQ(In->SubtitleCount, static_cast<int>(S.Subpictures.size()));
+        EXPECT_NEAR(In->Duration / 1e6, S.Length, 0.1);
         EXPECT_EQ(M.Format, C.Pal ? "PAL" : "NTSC");
         EXPECT_EQ(M.Aspect, C.Wide ? "16/9" : "4/3");
         EXPECT_EQ(M.Width, 720);
