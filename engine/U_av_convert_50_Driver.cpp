@@ -16,6 +16,7 @@
 #include "engine/Various_utils.h"
 #include "engine/dvd/U_DVDMux_50_Format.h"
 #include "engine/dvd/U_Menu_50.h"
+#include "engine/ffmpeg/U_IFODemux.h"
 
 namespace orv {
 
@@ -94,6 +95,7 @@ AvConverter::AvConverter() {
     const int Nice = ::getpriority(PRIO_PROCESS, 0);
     BaseNice_ = errno == 0 ? Nice : 0;
     RegisterDvdMux();
+    RegisterIfoDemux();
     ResetOptions();
     Menus = std::make_unique<TDVD_Menu_collection>(true);
     StructureBuilder = [](const std::string& Folder, const std::vector<const TVobuCollection*>& Titlesets,

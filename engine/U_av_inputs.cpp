@@ -125,6 +125,7 @@ bool TAv_input_file::OpenContext(const std::string& FileName) {
         OwnInput_ = std::make_unique<TAvOwnInput>(*InputFormat.Own);
         r = OwnInput_->Open(FormatContext);
         if (r < 0) {
+            if (!OwnInput_->ErrorText().empty()) Log(EVT_ERROR, OwnInput_->ErrorText());
             OwnInput_->Close(FormatContext);
             OwnInput_.reset();
             AvFormat.avformat_free_context(FormatContext);

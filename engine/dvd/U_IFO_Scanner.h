@@ -26,4 +26,11 @@ private:
     std::vector<std::string> Files_;
 };
 
+// The title sets of a DVD-Video folder as inputs, one title each. Path names a folder
+// holding VIDEO_TS, a VIDEO_TS folder (any folder with DVD-Video files), its VIDEO_TS.IFO
+// or VIDEO_TS.BUP, or one title set's IFO. Ifos receives the IFO of every title set the
+// folder holds, in number order (the one IFO for a title set's own). False, with Ifos
+// empty, when Path is none of these (an ordinary media file, say).
+bool DvdTitleSetFiles(const std::string& Path, std::vector<std::string>& Ifos);
+
 }  // namespace orv

@@ -9,8 +9,12 @@ TAvOwnInput::~TAvOwnInput() = default;
 int TAvOwnInput::Open(AVFormatContext* Context) {
     Demuxer_ = Format_.CreateDemuxer();
     if (!Demuxer_) return AVERROR(ENOMEM);
+    ErrorText_.clear();
     int r = Demuxer_->ReadHeader(Context);
-    if (r < 0) return r;
+    if (r < 0) {
+        ErrorText_ = Demuxer_->ErrorText();
+        return r;
+    }
     MakeParsers(Context);
     return r;
 }

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/ffmpeg/U_AvParser.h"
@@ -28,6 +29,8 @@ public:
 
     const TOwnInputFormat& Format() const { return Format_; }
     TOwnDemuxer* Demuxer() const { return Demuxer_.get(); }
+    // The demuxer's account of a failed Open (kept after Close); empty when it gave none.
+    const std::string& ErrorText() const { return ErrorText_; }
 
 private:
     struct TStreamParser {
@@ -43,6 +46,7 @@ private:
     std::deque<TAvPacketPtr> Ready_;
     bool Ended_ = false;
     int EndCode_ = AVERROR_EOF;
+    std::string ErrorText_;
 };
 
 }  // namespace orv

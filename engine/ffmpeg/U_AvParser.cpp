@@ -43,11 +43,7 @@ int TAvParser::Split(AVCodecContext* Context, const AVPacket* Packet, std::vecto
     std::int64_t dts = Packet ? Packet->dts : AV_NOPTS_VALUE;
     std::int64_t pos = Packet ? Packet->pos : -1;
     if (Packet) StreamIndex_ = Packet->stream_index;
-    if (Own_ && Packet && PendingPts_ == AV_NOPTS_VALUE && PendingDts_ == AV_NOPTS_VALUE) {
-        PendingPts_ = pts;
-        PendingDts_ = dts;
-        PendingPos_ = pos;
-    }
+    if (Own_ && size > 0) Fed_.push_back(TFedPacket{FedBytes_, pts, dts, pos, false});
     // A flush ends when no frame comes out; the bound keeps a faulty parser from looping.
     for (int round = 0; round < 65536; ++round) {
         const std::uint8_t* frame = nullptr;
@@ -64,15 +60,17 @@ int TAvParser::Split(AVCodecContext* Context, const AVPacket* Packet, std::vecto
         }
         if (used < 0) return used;
         if (used > size) used = size;
-        data = data ? data + used : data;
-        size -= used;
+        const std::int64_t dataStart = FedBytes_;
+        if (Own_) FedBytes_ += used;
         if (frameSize > 0 && frame) {
             int r;
             if (Own_) {
-                r = Emit(frame, frameSize, true, PendingPts_, PendingDts_, PendingPos_, Out);
-                // The next frame begins in this packet only when bytes of it remain.
-                PendingPts_ = PendingDts_ = AV_NOPTS_VALUE;
-                PendingPos_ = -1;
+                // Where the frame begins in the byte stream: in place in the input, or just
+                // before the bytes the parser holds beyond it.
+                const bool inPlace = data && frame >= data && frame < data + size;
+                const std::int64_t start =
+                    inPlace ? dataStart + (frame - data) : FedBytes_ - Own_->BytesAfterFrame() - frameSize;
+                r = EmitOwn(frame, frameSize, start, Out);
             } else {
                 bool key = Av_->key_frame == 1 || (Av_->key_frame == -1 && Av_->pict_type == AV_PICTURE_TYPE_I) ||
                            Type_ == AVMEDIA_TYPE_AUDIO;
@@ -80,6 +78,8 @@ int TAvParser::Split(AVCodecContext* Context, const AVPacket* Packet, std::vecto
             }
             if (r < 0) return r;
         }
+        data = data ? data + used : data;
+        size -= used;
         if (flushing) {
             if (frameSize <= 0) break;
         } else if (size <= 0 || (used == 0 && frameSize <= 0)) {
@@ -87,6 +87,19 @@ int TAvParser::Split(AVCodecContext* Context, const AVPacket* Packet, std::vecto
         }
     }
     return 0;
+}
+
+int TAvParser::EmitOwn(const std::uint8_t* Data, int Size, std::int64_t Start, std::vector<TAvPacketPtr>& Out) {
+    // The packet the frame's first byte came in: the last one that began at or before it.
+    while (Fed_.size() > 1 && Fed_[1].Start <= Start) Fed_.pop_front();
+    std::int64_t pts = AV_NOPTS_VALUE, dts = AV_NOPTS_VALUE, pos = -1;
+    if (!Fed_.empty() && Fed_.front().Start <= Start && !Fed_.front().Taken) {
+        pts = Fed_.front().Pts;
+        dts = Fed_.front().Dts;
+        pos = Fed_.front().Pos;
+        Fed_.front().Taken = true;
+    }
+    return Emit(Data, Size, true, pts, dts, pos, Out);
 }
 
 }  // namespace orv

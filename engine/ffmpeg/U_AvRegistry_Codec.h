@@ -20,6 +20,10 @@ public:
     // May describe the stream in Context (sample rate, channels, bit rate, frame size).
     virtual int Parse(AVCodecContext* Context, const std::uint8_t** Frame, int* FrameSize,
                       const std::uint8_t* Data, int Size) = 0;
+    // After Parse returned a frame from the parser's own buffer: how many of the bytes
+    // consumed so far follow that frame (held for the next one). Tells the caller where
+    // the frame began in the stream, and so which packet's time stamps it carries.
+    virtual int BytesAfterFrame() const { return 0; }
 };
 
 class TOwnParser {

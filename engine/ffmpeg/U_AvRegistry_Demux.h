@@ -41,6 +41,9 @@ public:
     virtual void Close(AVFormatContext* /*Context*/) {}
     // Whether the packets of a stream must be cut into whole frames by a parser.
     virtual bool NeedsParsing(int /*StreamIndex*/) const { return false; }
+    // Why the input cannot be read, for the user; empty when there is nothing to add to
+    // the result code.
+    virtual std::string ErrorText() const { return {}; }
 };
 
 class TOwnInputFormat {

@@ -40,6 +40,7 @@
 #include "engine/U_av_inputs.h"
 #include "engine/U_av_inputs_Check.h"
 #include "engine/dvd/U_Menu_50.h"
+#include "engine/dvd/U_IFO_Scanner.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "engine/ffmpeg/U_RealVideo_decoder.h"
 #include "engine/ffmpeg/U_wmv3_decoder.h"
@@ -79,6 +80,7 @@ constexpr const char* Usage =
     "  -o OUTDIR        writes OUTDIR/VIDEO_TS and OUTDIR/AUDIO_TS; one title per FILE\n"
     "  --               ends the options: every argument after it is a FILE\n"
     "  A FILE that is a part of a split film (name.avi.001, name.001.avi, ...) brings all its parts.\n"
+    "  FILE may be a DVD-Video folder, its VIDEO_TS or an IFO: one title per title set\n"
     "menu (the disc gets a menu listing its titles by file name unless --no-menu):\n"
     "  --no-menu              no menu: the disc plays its titles one after another\n"
     "  --menu-title TEXT      the title drawn at the top of every menu page (default: none)\n"
@@ -240,14 +242,50 @@ std::nullopt_t CannotOpen(const std::string& File, const std::string& Part, E_In
 // Nothing, after a message naming the refused file, when one is refused.
 std::optional<std::vector<TTitleInput>> CheckInputs(const TArguments& A) {
     std::vector<TTitleInput> Titles;
-    for (std::size_t i = 0; i < A.Files.size(); ++i) {
-        const std::string& File = A.Files[i];
-        if (const E_InputProblem P = CheckInputFile(File); P != ipNone) return CannotOpen(File, "", P);
-        for (const std::string& Sub : A.Subtitles[i])
+    auto SubtitlesUsable = [](const std::vector<std::string>& Subtitles) {
+        for (const std::string& Sub : Subtitles)
             if (const E_InputProblem P = CheckInputFile(Sub); P != ipNone) {
                 std::cerr << "dvdconvert: cannot open subtitle file " << Sub << ": " << InputProblemText(P) << "\n";
+                return false;
+            }
+        return true;
+    };
+    // Opened without a log: the user gets one plain message, not the library's codes.
+    auto Usable = [](const std::string& File, const TFileCluster& Parts) -> bool {
+        TAv_input_file Probe;
+        Probe.SetFiles(Parts);
+        if (!Probe.Open()) {
+            CannotOpen(File, Probe.ProblemFile, Probe.Problem);
+            return false;
+        }
+        if (!Probe.HasVideo) {
+            CannotOpen(File, "", ipNoVideo);
+            return false;
+        }
+        return true;
+    };
+    for (std::size_t i = 0; i < A.Files.size(); ++i) {
+        const std::string& File = A.Files[i];
+        if (!SubtitlesUsable(A.Subtitles[i])) return std::nullopt;
+        // A DVD folder (or its VIDEO_TS, or one IFO) gives one title per title set; its
+        // subtitle files go with the first.
+        if (std::vector<std::string> Ifos; DvdTitleSetFiles(File, Ifos)) {
+            if (Ifos.empty()) {
+                std::cerr << "dvdconvert: no title set in " << File << "\n";
                 return std::nullopt;
             }
+            for (std::size_t k = 0; k < Ifos.size(); ++k) {
+                TTitleInput T;
+                T.File = Ifos[k];
+                T.Parts = std::make_unique<TFileCluster>();
+                T.Parts->AddFile(Ifos[k], -1);
+                if (k == 0) T.Subtitles = A.Subtitles[i];
+                if (!Usable(Ifos[k], *T.Parts)) return std::nullopt;
+                Titles.push_back(std::move(T));
+            }
+            continue;
+        }
+        if (const E_InputProblem P = CheckInputFile(File); P != ipNone) return CannotOpen(File, "", P);
 
         auto Holder = std::find_if(Titles.begin(), Titles.end(), [&](const TTitleInput& T) {
             std::error_code Same;
@@ -266,11 +304,7 @@ std::optional<std::vector<TTitleInput>> CheckInputs(const TArguments& A) {
         T.Parts = std::make_unique<TFileCluster>();
         T.Parts->OpenFromFile(File);
         T.Subtitles = A.Subtitles[i];
-        // Opened without a log: the user gets one plain message, not the library's codes.
-        TAv_input_file Probe;
-        Probe.SetFiles(*T.Parts);
-        if (!Probe.Open()) return CannotOpen(File, Probe.ProblemFile, Probe.Problem);
-        if (!Probe.HasVideo) return CannotOpen(File, "", ipNoVideo);
+        if (!Usable(File, *T.Parts)) return std::nullopt;
         Titles.push_back(std::move(T));
     }
     return Titles;
