@@ -3,6 +3,7 @@
 // after a time limit so that a file claiming hours of pictures stays cheap.
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -26,12 +27,15 @@ constexpr auto InputRunLimit = std::chrono::seconds(4);
 // A small disc: the bit rates stay low and the output small.
 constexpr std::int64_t TargetBytes = 64LL * 1024 * 1024;
 
-bool LibrariesLoaded() {
+// Loads the FFmpeg libraries once; without them nothing would be tested, so the process ends.
+void RequireLibraries() {
     static const bool Loaded = [] {
         std::string Message;
-        return LoadAvLibraries(Message);
+        if (LoadAvLibraries(Message)) return true;
+        std::fprintf(stderr, "the FFmpeg libraries do not load: %s\n", Message.c_str());
+        return false;
     }();
-    return Loaded;
+    if (!Loaded) std::abort();
 }
 
 // Formats every message logged (the texts carry content of the file as arguments).
@@ -66,7 +70,7 @@ private:
 }  // namespace
 
 bool ConvertFile(const std::string& Input, const std::string& OutFolder, std::chrono::seconds Limit) {
-    if (!LibrariesLoaded()) std::abort();  // nothing would be tested
+    RequireLibraries();
     AvConverter C;
     FormatMessages(C.OnLog);
     C.DecoderThreads = 1;
