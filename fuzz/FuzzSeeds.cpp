@@ -99,6 +99,23 @@ TBytes MakeUnit(int X, int Y, int W, int H, bool Pal, bool Forced, std::int64_t 
     return TBytes(Unit.Bytes(), Unit.Bytes() + Size);
 }
 
+// A unit of Count display control sequences in a chain, each naming the whole picture
+// and the same fields (the shape that once decoded into an area per sequence).
+TBytes ChainUnit(int Count) {
+    constexpr std::size_t Step = 18, First = 8;
+    const std::size_t Size = First + Step * static_cast<std::size_t>(Count);
+    TBytes U(Size, 0);
+    U[0] = static_cast<std::uint8_t>(Size >> 8), U[1] = static_cast<std::uint8_t>(Size), U[3] = First;
+    U[4] = 0x55, U[5] = 0xAA;
+    for (std::size_t Pos = First; Pos + Step <= Size; Pos += Step) {
+        const std::size_t Next = Pos + 2 * Step <= Size ? Pos + Step : Pos;
+        const TBytes Dcsq = {0, 0, static_cast<std::uint8_t>(Next >> 8), static_cast<std::uint8_t>(Next), 0x01, 0x05,
+                             0x00, 0x02, 0xCF, 0x00, 0x02, 0x3F, 0x06, 0, 4, 0, 5, 0xFF};
+        std::copy(Dcsq.begin(), Dcsq.end(), U.begin() + static_cast<std::ptrdiff_t>(Pos));
+    }
+    return U;
+}
+
 // ---- VobSub ----
 
 void PutPts(TBytes& B, std::int64_t Pts) {
@@ -206,6 +223,8 @@ std::vector<std::string> WriteSeeds(const std::string& CorpusFolder, const std::
                                        MakeUnit(600, 300, 64, 100, false, false, 500)};
     for (std::size_t i = 0; i < Units.size(); ++i)
         if (!Units[i].empty()) Save(Corpus / "spu", "unit" + std::to_string(i), std::string(Units[i].begin(), Units[i].end()));
+    const TBytes Chain = ChainUnit(40);
+    Save(Corpus / "spu", "chain", std::string(Chain.begin(), Chain.end()));
     Save(Corpus / "subidx", "pal", SubIdxSeed(Units, 576));
     Save(Corpus / "subidx", "ntsc", SubIdxSeed({Units[1]}, 480));
 
