@@ -99,8 +99,9 @@ TBytes MakeUnit(int X, int Y, int W, int H, bool Pal, bool Forced, std::int64_t 
     return TBytes(Unit.Bytes(), Unit.Bytes() + Size);
 }
 
-// A unit of Count display control sequences in a chain, each naming the whole picture
-// and the same fields (the shape that once decoded into an area per sequence).
+// A unit of Count display control sequences in a chain, each naming a 64 x 32 area and
+// the same fields (the shape that once decoded into an area per sequence; small areas
+// keep each input quick).
 TBytes ChainUnit(int Count) {
     constexpr std::size_t Step = 18, First = 8;
     const std::size_t Size = First + Step * static_cast<std::size_t>(Count);
@@ -110,7 +111,7 @@ TBytes ChainUnit(int Count) {
     for (std::size_t Pos = First; Pos + Step <= Size; Pos += Step) {
         const std::size_t Next = Pos + 2 * Step <= Size ? Pos + Step : Pos;
         const TBytes Dcsq = {0, 0, static_cast<std::uint8_t>(Next >> 8), static_cast<std::uint8_t>(Next), 0x01, 0x05,
-                             0x00, 0x02, 0xCF, 0x00, 0x02, 0x3F, 0x06, 0, 4, 0, 5, 0xFF};
+                             0x00, 0x00, 0x3F, 0x00, 0x00, 0x1F, 0x06, 0, 4, 0, 5, 0xFF};
         std::copy(Dcsq.begin(), Dcsq.end(), U.begin() + static_cast<std::ptrdiff_t>(Pos));
     }
     return U;
