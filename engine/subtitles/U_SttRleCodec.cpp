@@ -330,6 +330,7 @@ void TSPUH::DecodeBitmaps(TSubPBitmaps& Out) const {
     const std::size_t DcsqOffset = GetWord(2);
     for (const auto& H : Hdrs_) {
         if (!H->HasPixelAddresses) continue;
+        if (Out.Areas.size() >= MaxSpuDecodedAreas) break;
         TSubPDecodedArea A;
         A.X = static_cast<std::int16_t>(Clamp(H->X1, 0, 719));
         A.Y = static_cast<std::int16_t>(Clamp(H->Y1, 0, 575));

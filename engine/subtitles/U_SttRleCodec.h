@@ -23,6 +23,9 @@ inline constexpr int MaxSpuSize = 53220;
 inline constexpr int MaxSpuLineBytes = 180;
 // The largest delay a DCSQ can carry.
 inline constexpr int MaxSpuDelay = 0xFFFF;
+// Sequences with pixel addresses decoded per unit: a unit of thousands of tiny sequences
+// would otherwise make thousands of full-picture areas (gigabytes from 64 KiB).
+inline constexpr std::size_t MaxSpuDecodedAreas = 16;
 
 // Delay units (1024/90000 s) of M milliseconds; the part below one second is
 // quantised to whole video frames of the standard. Not clamped to 16 bits; negative
@@ -174,7 +177,7 @@ public:
     // Takes a copy of the unit in Data (at most Length bytes) and parses its sequences;
     // the unit's size, 0 when Length is below 4 or the size word is 0.
     int Parse(const std::uint8_t* Data, std::size_t Length);
-    // Decodes every sequence with pixel addresses into an area.
+    // Decodes the sequences with pixel addresses into areas, the first MaxSpuDecodedAreas.
     void DecodeBitmaps(TSubPBitmaps& Out) const;
 
     const std::vector<std::unique_ptr<TSubPControlHdr>>& ControlHeaders() const { return Hdrs_; }

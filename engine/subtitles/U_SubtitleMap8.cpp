@@ -221,8 +221,12 @@ void TSubtitleMap8::OutlineAndShadow() {
     if (colorCount_ < 3) {
         for (int pass = 0; pass < style_->OutlineSize(); ++pass) {
             SubtitleOutlinePass(work_[0].data(), work_[1].data(), width_, height_, style_->FullConnexity());
+            // A pass that adds nothing (the outline fills the picture) ends them: a style's
+            // outline of thousands of pixels would otherwise cost thousands of passes.
+            const bool Grew = work_[0] != work_[1];
             std::swap(work_[0], work_[1]);
             changed = true;
+            if (!Grew) break;
         }
     }
     int dx = 0, dy = 0;

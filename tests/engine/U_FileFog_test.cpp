@@ -8,6 +8,7 @@
 
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 namespace fs = std::filesystem;
@@ -219,7 +220,7 @@ TEST(FileSetOutput, SeekBackAndPatchKeepsLaterData) {
 }
 
 TEST(FileSetOutput, FailedWriteRaisesInsteadOfSkippingData) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ORV_REQUIRE(fs::exists("/dev/full"), "no /dev/full");
     TFileCluster c;
     c.AddFile("/dev/full", 1 << 20);
     auto w = c.OpenRWStream();

@@ -15,6 +15,7 @@
 
 #include "engine/U_SpannedFileStream.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 namespace fs = std::filesystem;
@@ -135,7 +136,7 @@ TEST(WFileStream, CreateWriteResizeRead) {
 }
 
 TEST(WFileStream, FailedWriteIsAnError) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ORV_REQUIRE(fs::exists("/dev/full"), "no /dev/full");
     TWFileStream s("/dev/full", fmOpenWrite);
     char data[4096] = {};
     EXPECT_THROW(s.Write(data, sizeof data), std::runtime_error);

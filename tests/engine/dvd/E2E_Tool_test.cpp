@@ -10,6 +10,7 @@
 #include "tests/engine/dvd/E2E_Support.h"
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -38,7 +39,7 @@ test::TToolResult Convert(std::vector<std::string> Args) {
 class DvdConvertTool : public testing::Test {
 protected:
     void SetUp() override {
-        if (ToolPath.empty()) GTEST_SKIP() << "dvdconvert is not built";
+        ORV_REQUIRE(!ToolPath.empty(), "dvdconvert is not built");
     }
     std::string Root() const { return Dir.path().string() + "/disc"; }
     std::string VideoTs() const { return Root() + "/VIDEO_TS/"; }

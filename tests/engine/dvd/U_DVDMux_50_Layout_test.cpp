@@ -7,6 +7,7 @@
 
 #include "tests/engine/dvd/U_DVDMux_50_TestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::muxtest;
@@ -74,7 +75,7 @@ TEST_F(DvdMuxLayout, VobusWaitForTheVobu120SecondsAhead) {
     Mux.WriteTrailer();
     ASSERT_EQ(C.Count(), 260);
     EXPECT_EQ(Joined(CheckVob(W.Data())), "");
-    if (!DvdreadAvailable()) return;
+    ORV_REQUIRE(DvdreadAvailable(), "libdvdread is missing");
     const std::vector<TNavRead> Navs = ReadNavPacks(W.Data());
     ASSERT_EQ(Navs.size(), 260u);
     // VOBU 250 starts exactly 120 s after VOBU 0: both 120 s entries name the
@@ -121,10 +122,9 @@ TEST_F(DvdMuxLayout, PtsOffsetStaysBetweenHalfAFrameAndSixFrames) {
         EXPECT_EQ(First.Pts, Case.Offset + 3600) << Case.ISize;
         EXPECT_TRUE(First.Pstd);
         const std::vector<TNavRead> Navs = ReadNavPacks(R->Vob);
-        if (!Navs.empty()) {
-            EXPECT_EQ(Navs[0].SPtm, Case.Offset + 3600);
-            EXPECT_EQ(Navs[0].VobVStart, Case.Offset + 3600);
-        }
+        ASSERT_FALSE(Navs.empty()) << Case.ISize;
+        EXPECT_EQ(Navs[0].SPtm, Case.Offset + 3600);
+        EXPECT_EQ(Navs[0].VobVStart, Case.Offset + 3600);
         EXPECT_EQ(Joined(CheckVob(R->Vob)), "") << Case.ISize;
     }
 }

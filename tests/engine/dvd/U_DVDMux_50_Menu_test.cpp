@@ -5,6 +5,7 @@
 
 #include "tests/engine/dvd/U_DVDMux_50_TestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::muxtest;
@@ -30,7 +31,7 @@ protected:
 };
 
 TEST_F(DvdMuxMenu, PageHighlightGoesIntoTheNavigationPacks) {
-    if (!DvdreadAvailable()) GTEST_SKIP() << "libdvdread is missing";
+    ORV_REQUIRE(DvdreadAvailable(), "libdvdread is missing");
     // Only the page's address is used by the multiplexer.
     alignas(8) static char PageStorage[8];
     TMenuPage* Page = reinterpret_cast<TMenuPage*>(PageStorage);
@@ -103,9 +104,8 @@ TEST_F(DvdMuxMenu, OnePictureStillLastsHalfASecond) {
     ASSERT_EQ(R->Collection.Count(), 1);
     EXPECT_EQ(R->Collection[0].EndPts - R->Collection[0].StartPts, 43200);
     const std::vector<TNavRead> Navs = ReadNavPacks(R->Vob);
-    if (!Navs.empty()) {
-        EXPECT_EQ(Navs[0].EPtm - Navs[0].SPtm, 43200u);
-    }
+    ASSERT_FALSE(Navs.empty());
+    EXPECT_EQ(Navs[0].EPtm - Navs[0].SPtm, 43200u);
     EXPECT_TRUE(CheckVob(R->Vob).empty());
 }
 

@@ -10,6 +10,7 @@
 #include "engine/ffmpeg/U_AvStreamIO.h"
 #include "tests/engine/dvd/U_DVDMux_50_TestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::muxtest;
@@ -26,7 +27,7 @@ class DvdMuxOutput : public testing::Test {
 protected:
     void SetUp() override {
         std::string Msg;
-        if (!LoadAvLibraries(Msg)) GTEST_SKIP() << Msg;
+        ORV_REQUIRE(LoadAvLibraries(Msg), Msg);
         RegisterDvdMux();
     }
 
@@ -106,7 +107,8 @@ TEST_F(DvdMuxOutput, FormatRecord) {
 
 // NTSC through the library's output context into two VOB parts of a file set.
 TEST_F(DvdMuxOutput, NtscTitleSetIntoVobParts) {
-    if (!Fixtures().Ok) GTEST_SKIP() << Fixtures().Error;
+    REQUIRE_FIXTURES();
+    ORV_REQUIRE_TOOL("dvdauthor");
     TFileCluster Set;
     Set.AddFile(Dir.file("VTS_01_1.VOB"), 100 * 2048);
     Set.AddFile(Dir.file("VTS_01_2.VOB"), VobPartLimit);
@@ -138,28 +140,25 @@ TEST_F(DvdMuxOutput, NtscTitleSetIntoVobParts) {
     EXPECT_TRUE(Log.empty()) << Joined(Log);
 
     const std::vector<TNavRead> Navs = ReadNavPacks(Vob);
-    if (!Navs.empty()) {
-        EXPECT_EQ(Navs[0].EEltm[3], 0xC0) << "frame rate bits of a 30-frame time";
-        EXPECT_EQ(Navs[0].SPtm - Navs[0].VobVStart, 0u);
-        EXPECT_EQ(Navs[0].VobVEnd - Navs[0].VobVStart, 3000000u * 90 / 1000);
-        const std::int64_t Offset = Navs[0].VobVStart - 3003;
-        EXPECT_GE(Offset, 1501);
-        EXPECT_LE(Offset, 6 * 3003);
-    }
+    ASSERT_FALSE(Navs.empty());
+    EXPECT_EQ(Navs[0].EEltm[3], 0xC0) << "frame rate bits of a 30-frame time";
+    EXPECT_EQ(Navs[0].SPtm - Navs[0].VobVStart, 0u);
+    EXPECT_EQ(Navs[0].VobVEnd - Navs[0].VobVStart, 3000000u * 90 / 1000);
+    const std::int64_t Offset = Navs[0].VobVStart - 3003;
+    EXPECT_GE(Offset, 1501);
+    EXPECT_LE(Offset, 6 * 3003);
     const std::string Path = Dir.file("whole.vob");
     WriteBytes(Path, Vob);
     EXPECT_EQ(FfmpegDecodeErrors(Path), "");
     EXPECT_TRUE(FfmpegExtract(Path, "0:v", "mpeg2video") == Fixtures().VideoNtsc);
-    if (HaveTool("dvdauthor")) {
-        const std::string Report = DvdauthorReport(Path, Dir.str(), false);
-        EXPECT_EQ(Joined(DvdauthorComplaints(Report)), "") << Report;
-    }
+    const std::string Report = DvdauthorReport(Path, Dir.str(), false);
+    EXPECT_EQ(Joined(DvdauthorComplaints(Report)), "") << Report;
 }
 
 // A second run appends its VOB to the same VOB parts and collection, as the
 // menu encoder does: sector numbers carry on where the first run ended.
 TEST_F(DvdMuxOutput, SecondRunAppendsToTheSameParts) {
-    if (!Fixtures().Ok) GTEST_SKIP() << Fixtures().Error;
+    REQUIRE_FIXTURES();
     TFileCluster Set;
     Set.AddFile(Dir.file("VIDEO_TS.VOB"), VobPartLimit);
     TVobuCollection Collection;
@@ -190,7 +189,7 @@ TEST_F(DvdMuxOutput, SecondRunAppendsToTheSameParts) {
 // A stream the DVD cannot carry and a byte writer that fails are errors of the
 // operation, with the reason in the log.
 TEST_F(DvdMuxOutput, FailuresAreReportedAsFailures) {
-    if (!Fixtures().Ok) GTEST_SKIP() << Fixtures().Error;
+    REQUIRE_FIXTURES();
     {
         // Output that is not a whole number of sectors.
         TMemoryStream Odd;

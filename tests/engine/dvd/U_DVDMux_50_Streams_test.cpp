@@ -11,11 +11,6 @@ using namespace orv::muxtest;
 
 namespace {
 
-#define REQUIRE_FIXTURES()                                              \
-    do {                                                                \
-        if (!Fixtures().Ok) GTEST_SKIP() << Fixtures().Error;           \
-    } while (0)
-
 std::string Joined(const std::vector<std::string>& Lines) {
     std::string S;
     for (std::size_t i = 0; i < Lines.size() && i < 20; ++i) S += Lines[i] + "\n";
@@ -68,6 +63,7 @@ TIndexedPayload Indexed(const std::vector<TPack>& Packs, int Id) {
 
 TEST_F(DvdMuxStreams, PalVideoAc3AndSubpicturesPassEveryOutsideCheck) {
     REQUIRE_FIXTURES();
+    ORV_REQUIRE_TOOL("dvdauthor");
     TFeedList F = PalFeeds(Fixtures().Ac3);
     auto R = MuxToMemory(Dir.str(), MakeSetup("", {TDvdAudioCodec::Ac3}, 1, 4000000), F);
     const std::string Path = Dir.file("VTS_01_1.VOB");
@@ -77,10 +73,8 @@ TEST_F(DvdMuxStreams, PalVideoAc3AndSubpicturesPassEveryOutsideCheck) {
     EXPECT_EQ(FfmpegDecodeErrors(Path), "");
     EXPECT_TRUE(FfmpegExtract(Path, "0:v", "mpeg2video") == Fixtures().VideoPal) << "video payload differs";
     EXPECT_TRUE(FfmpegExtract(Path, "0:a", "ac3") == Fixtures().Ac3) << "audio payload differs";
-    if (HaveTool("dvdauthor")) {
-        const std::string Report = DvdauthorReport(Path, Dir.str(), true);
-        EXPECT_EQ(Joined(DvdauthorComplaints(Report)), "") << Report;
-    }
+    const std::string Report = DvdauthorReport(Path, Dir.str(), true);
+    EXPECT_EQ(Joined(DvdauthorComplaints(Report)), "") << Report;
     const std::vector<TPack> Packs = ParseProgramStream(R->Vob);
     TBytes Spus = MakeSpu(352, 60, 1, 90000);
     const TBytes Second = MakeSpu(300, 40, 2, 45000);
@@ -133,7 +127,7 @@ TEST_F(DvdMuxStreams, CollectionDescribesTheWrittenVob) {
 // SP_SYNCA the VOBU of the latest sub-picture unit before the VOBU.
 TEST_F(DvdMuxStreams, NavigationPacksPointAtPicturesAudioAndSubpictures) {
     REQUIRE_FIXTURES();
-    if (!DvdreadAvailable()) GTEST_SKIP() << "libdvdread is missing";
+    ORV_REQUIRE(DvdreadAvailable(), "libdvdread is missing");
     TFeedList F = PalFeeds(Fixtures().Ac3);
     auto R = MuxToMemory(Dir.str(), MakeSetup("", {TDvdAudioCodec::Ac3}, 1, 4000000), F);
     const std::vector<TPack> Packs = ParseProgramStream(R->Vob);
@@ -185,6 +179,7 @@ TEST_F(DvdMuxStreams, NavigationPacksPointAtPicturesAudioAndSubpictures) {
 // over packs, and every pack states the frames that begin in it.
 TEST_F(DvdMuxStreams, Ac3FramesLongerThanAPackAreSplitAcrossPacks) {
     REQUIRE_FIXTURES();
+    ORV_REQUIRE_TOOL("dvdauthor");
     const std::vector<TBytes> Frames = SplitAc3(Fixtures().Ac3Big);
     ASSERT_EQ(Frames.at(0).size(), 2560u);
     TFeedList F = PalFeeds(Fixtures().Ac3Big);
@@ -194,10 +189,8 @@ TEST_F(DvdMuxStreams, Ac3FramesLongerThanAPackAreSplitAcrossPacks) {
     EXPECT_EQ(Joined(CheckVob(R->Vob)), "");
     EXPECT_EQ(FfmpegDecodeErrors(Path), "");
     EXPECT_TRUE(FfmpegExtract(Path, "0:a", "ac3") == Fixtures().Ac3Big) << "audio payload differs";
-    if (HaveTool("dvdauthor")) {
-        const std::string Report = DvdauthorReport(Path, Dir.str(), true);
-        EXPECT_EQ(Joined(DvdauthorComplaints(Report)), "") << Report;
-    }
+    const std::string Report = DvdauthorReport(Path, Dir.str(), true);
+    EXPECT_EQ(Joined(DvdauthorComplaints(Report)), "") << Report;
 
     // Frame starts in the stream against the sub-headers and time stamps.
     const std::vector<TPack> Packs = ParseProgramStream(R->Vob);
@@ -246,6 +239,7 @@ TEST_F(DvdMuxStreams, DtsFramesOfDvdSizesAreCarried) {
 // MPEG audio travels in its own stream C0+n, without a sub-header.
 TEST_F(DvdMuxStreams, MpegAudioIsCarriedInItsOwnStream) {
     REQUIRE_FIXTURES();
+    ORV_REQUIRE_TOOL("dvdauthor");
     const std::vector<TBytes> Frames = SplitMpegAudio(Fixtures().Mp2);
     ASSERT_EQ(Frames.at(0).size(), 1152u);
     TFeedList F;
@@ -260,10 +254,8 @@ TEST_F(DvdMuxStreams, MpegAudioIsCarriedInItsOwnStream) {
     EXPECT_TRUE(FfmpegExtract(Path, "0:a", "mp2") == Fixtures().Mp2) << "audio payload differs";
     EXPECT_TRUE(StreamPayload(ParseProgramStream(R->Vob), 0xC0) == Fixtures().Mp2);
     EXPECT_EQ(R->Collection.Audio(0).CodingMode, AudioCodingMpeg);
-    if (HaveTool("dvdauthor")) {
-        const std::string Report = DvdauthorReport(Path, Dir.str(), true);
-        EXPECT_EQ(Joined(DvdauthorComplaints(Report)), "") << Report;
-    }
+    const std::string Report = DvdauthorReport(Path, Dir.str(), true);
+    EXPECT_EQ(Joined(DvdauthorComplaints(Report)), "") << Report;
 }
 
 // DTS frames of 1008 bytes fit no DVD pack layout: they are left out, and the
@@ -287,6 +279,7 @@ TEST_F(DvdMuxStreams, DtsFramesOfOtherSizesAreReported) {
 // again, and no pack of the later VOB carries a clock ahead of its time stamps.
 TEST_F(DvdMuxStreams, EveryVobRunsOnItsOwnClock) {
     REQUIRE_FIXTURES();
+    ORV_REQUIRE_TOOL("dvdauthor");
     TFeedList F;
     TVideoPlan Plan;
     Plan.VobFrom[45] = 2;
@@ -326,10 +319,8 @@ TEST_F(DvdMuxStreams, EveryVobRunsOnItsOwnClock) {
         const std::string Path = Dir.file("vob" + std::to_string(++n) + ".vob");
         WriteBytes(Path, *Part);
         EXPECT_EQ(FfmpegDecodeErrors(Path), "") << Path;
-        if (HaveTool("dvdauthor")) {
-            const std::string Report = DvdauthorReport(Path, Dir.str() + std::to_string(n), true);
-            EXPECT_EQ(Joined(DvdauthorComplaints(Report)), "") << Report;
-        }
+        const std::string Report = DvdauthorReport(Path, Dir.str() + std::to_string(n), true);
+        EXPECT_EQ(Joined(DvdauthorComplaints(Report)), "") << Report;
     }
 }
 

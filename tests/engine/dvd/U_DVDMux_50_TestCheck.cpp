@@ -9,6 +9,7 @@
 
 #include "engine/U_Format.h"
 #include "tests/engine/dvd/U_DVDMux_50_TestSupport.h"
+#include "tests/support/RequireTool.h"
 
 #if __has_include(<dvdread/nav_read.h>)
 #include <dvdread/nav_read.h>
@@ -124,7 +125,10 @@ std::vector<std::string> CheckVob(const TBytes& Vob, std::int64_t FirstSector) {
         }
     }
 
-    if (!DvdreadAvailable()) return F;
+    if (!DvdreadAvailable()) {
+        if (test::MissingToolsFail()) F.push_back("libdvdread is missing: the navigation packs were not read");
+        return F;
+    }
     const std::vector<TNavRead> Navs = ReadNavPacks(Vob);
     std::size_t NavPacks = 0;
     for (const TPack& K : Packs) NavPacks += K.Nav ? 1 : 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/dvd/U_DVDMux_50.h"
+#include "tests/support/RequireTool.h"
 
 namespace orv::muxtest {
 
@@ -180,3 +181,11 @@ struct TFixtures {
 const TFixtures& Fixtures();
 
 }  // namespace orv::muxtest
+
+// The fixtures of a test: a missing ffmpeg skips it (fails it when CI=true); fixtures
+// ffmpeg could not make fail it.
+#define REQUIRE_FIXTURES()                                                               \
+    do {                                                                                 \
+        ORV_REQUIRE_TOOL("ffmpeg");                                                      \
+        ASSERT_TRUE(::orv::muxtest::Fixtures().Ok) << ::orv::muxtest::Fixtures().Error; \
+    } while (0)

@@ -12,6 +12,7 @@
 #include "engine/dvd/U_NavPack.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 
@@ -126,10 +127,12 @@ TEST(DvdPacksFfprobe, ProgramStreamOfOurPacksIsReadable) {
     test::TempDir Dir;
     const std::string Video = Dir.file("v.m2v"), Ac3 = Dir.file("a.ac3"), Mp2 = Dir.file("a.mp2");
     const std::string Null = Dir.file("null.txt");
-    if (RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-frames:v", "12",
-                 "-c:v", "mpeg2video", "-g", "12", "-bf", "0", "-f", "mpeg2video", Video},
-                Null) != 0)
-        GTEST_SKIP() << "ffmpeg is not available";
+    ORV_REQUIRE_TOOL("ffmpeg");
+    ORV_REQUIRE_TOOL("ffprobe");
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-frames:v", "12",
+                       "-c:v", "mpeg2video", "-g", "12", "-bf", "0", "-f", "mpeg2video", Video},
+                      Null),
+              0);
     ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t",
                        "0.5", "-ac", "2", "-c:a", "ac3", "-b:a", "192k", "-f", "ac3", Ac3},
                       Null),

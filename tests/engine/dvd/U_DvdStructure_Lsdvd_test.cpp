@@ -9,6 +9,7 @@
 #include "tests/engine/dvd/U_DvdStructure_Dvdread.h"
 #include "tests/engine/dvd/U_DvdStructure_TestSupport.h"
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::structtest;
@@ -42,7 +43,7 @@ std::vector<std::string> Strings(const std::vector<int>& V) {
 }  // namespace
 
 TEST(DvdStructureLsdvd, ShowsTheTitlesChaptersCellsAndTimesWeBuilt) {
-    if (!test::ToolAvailable("lsdvd")) GTEST_SKIP() << "lsdvd is not installed";
+    ORV_REQUIRE_TOOL("lsdvd");
     TSetPlan A = OneVobSet(3);
     A.Cells[1].VobuFrames = 25;
     A.SubpictureStreams = 2;
@@ -114,7 +115,7 @@ TEST(DvdStructureLsdvd, ChaptersStopAtNinetyNine) {
     EXPECT_EQ(Pgc.program_map[98], 99);
 #endif
 
-    if (!test::ToolAvailable("lsdvd")) GTEST_SKIP() << "lsdvd is not installed";
+    ORV_REQUIRE_TOOL("lsdvd");
     std::string Error;
     const std::string Report = LsdvdReport(Disc.Root(), &Error);
     ASSERT_EQ(Error, "");

@@ -19,6 +19,7 @@
 #include "tests/engine/dvd/U_DvdStructure_TestSupport.h"
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -58,7 +59,7 @@ protected:
     static void TearDownTestSuite() { Dir_.reset(); }
 
     void SetUp() override {
-        if (!Missing_.empty()) GTEST_SKIP() << Missing_ << " is not installed";
+        ORV_REQUIRE(Missing_.empty(), NotInstalled(Missing_));
         ASSERT_TRUE(Failure_.empty()) << Failure_;
         Vmg_.LoadFromFile(Folder_ + "VIDEO_TS.IFO");
         Vts_.LoadFromFile(Folder_ + "VTS_01_0.IFO");

@@ -471,18 +471,17 @@ TEST_F(InputFile, FailuresAreReportedAndLeaveTheInputClosed) {
         const std::string whole = ReadFile(Fixture("multi.mkv"));
         WriteFile(dir.file("cut.mkv"), whole.substr(0, whole.size() / 2));
         auto in = Make(dir.file("cut.mkv"));
-        if (in->Open()) {
-            ASSERT_TRUE(in->OpenDecoders());
-            TAvPacketPtr pkt = MakeAvPacket();
-            TAvFramePtr pic = MakeAvFrame();
-            bool got;
-            int packets = 0;
-            while (in->ReadPacket(pkt.get())) {
-                ++packets;
-                if (pkt->stream_index == in->VideoStream) in->DecodeVideoFrame(pkt.get(), pic.get(), got);
-            }
-            EXPECT_GT(packets, 0);
+        ASSERT_TRUE(in->Open()) << Log->All();
+        ASSERT_TRUE(in->OpenDecoders());
+        TAvPacketPtr pkt = MakeAvPacket();
+        TAvFramePtr pic = MakeAvFrame();
+        bool got;
+        int packets = 0;
+        while (in->ReadPacket(pkt.get())) {
+            ++packets;
+            if (pkt->stream_index == in->VideoStream) in->DecodeVideoFrame(pkt.get(), pic.get(), got);
         }
+        EXPECT_GT(packets, 0);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/subtitles/U_SubtitleMap8.h"
+#include "tests/support/RequireTool.h"
 
 namespace orv {
 namespace {
@@ -64,6 +65,8 @@ TEST(Platform_TextEngineFreeType, HelloDrawsInsideItsCell) {
 }
 
 TEST(Platform_TextEngineFreeType, TahomaFaceAndStyles) {
+    // Without fonts-wine the engine falls back to DejaVu Sans; CI has the package.
+    if (!HaveWineTahoma() && test::MissingToolsFail()) FAIL() << "tahoma.ttf of fonts-wine is not installed";
     TFreeTypeTextEngine e;
     e.SelectFont(Tahoma(-24));
     const int regular = e.TextExtent(U"Hello world").cx;

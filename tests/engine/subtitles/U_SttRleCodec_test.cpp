@@ -319,6 +319,35 @@ TEST(TSPUH, TruncatedAndClampedAreasDecodeWithinTheirBuffers) {
     EXPECT_EQ(D.Areas[0].Height, 1);
 }
 
+// A unit of the largest size made of thousands of short sequences, each naming the whole
+// picture: decoding stops after MaxSpuDecodedAreas areas instead of allocating an area
+// of the full picture per sequence (gigabytes), and re-coding makes a unit of those.
+TEST(TSPUH, ThousandsOfSequencesDecodeABoundedNumberOfAreas) {
+    constexpr std::size_t Size = 65534, Step = 18, First = 8;
+    Bytes U(Size, 0);
+    U[0] = Size >> 8, U[1] = Size & 0xFF, U[2] = 0, U[3] = First;
+    std::size_t Sequences = 0;
+    for (std::size_t Pos = First; Pos + Step <= Size; Pos += Step, ++Sequences) {
+        const std::size_t Next = Pos + 2 * Step <= Size ? Pos + Step : Pos;  // the last points at itself
+        const Bytes Dcsq = {0, 0, std::uint8_t(Next >> 8), std::uint8_t(Next), 0x05, 0x00, 0x02, 0xCF, 0x00, 0x02,
+                            0x3F, 0x06, 0, 4, 0, 4, 0xFF};  // area 0-719 x 0-575, fields at byte 4
+        std::copy(Dcsq.begin(), Dcsq.end(), U.begin() + std::ptrdiff_t(Pos));
+    }
+    TSPUH Spu;
+    ASSERT_EQ(Spu.Parse(U.data(), U.size()), int(Size));
+    EXPECT_EQ(Spu.ControlHeaders().size(), Sequences);
+    TSubPBitmaps D;
+    Spu.DecodeBitmaps(D);
+    ASSERT_EQ(D.Areas.size(), MaxSpuDecodedAreas);
+    EXPECT_EQ(D.Areas[0].Width, 720);
+    EXPECT_EQ(D.Areas[0].Height, 576);
+    const Bytes Recoded = RecodeSpuToHeight(U.data(), U.size(), 0, 576, 480);
+    ASSERT_FALSE(Recoded.empty());
+    EXPECT_LE(Recoded.size(), std::size_t(MaxSpuSize));
+    TSPUH Back;
+    EXPECT_EQ(Back.Parse(Recoded.data(), Recoded.size()), int(Recoded.size()));
+}
+
 TEST(TSPUH, SurvivesArbitraryBytes) {
     std::mt19937 Rng(7);
     // A valid unit to mutate.

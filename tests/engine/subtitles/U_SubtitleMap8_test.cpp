@@ -359,6 +359,16 @@ TEST(SubtitleMap8, HugeGlyphsAndTinyPicturesStayInside) {
     }
 }
 
+// An outline wider than the picture fills it, as the widest outline of any use does.
+TEST(SubtitleMap8, OutlineWiderThanThePictureFillsIt) {
+    Drawn Wide, Enough;
+    Wide.style.SetOutlineSize(0xFFFF);
+    Enough.style.SetOutlineSize(20);
+    const std::vector<std::string> Filled = Rows(Wide.Render({U"A"}));
+    EXPECT_EQ(Filled, Rows(Enough.Render({U"A"})));
+    for (const std::string& Row : Filled) EXPECT_EQ(Row.find('.'), std::string::npos) << Row;
+}
+
 TEST(SubtitleMap8, NoLinesDrawNothing) {
     Drawn d(10, 10);
     d.style.SetOpaqueBox(true);
