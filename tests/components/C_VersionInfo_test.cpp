@@ -19,6 +19,7 @@
 #include "platform/VersionRecord.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 namespace orv::test {
 namespace {
@@ -55,7 +56,7 @@ std::uint32_t Le32(const std::string& B, size_t At) {
 }
 
 TEST(VersionInfo, RunningProgramMatchesReadelf) {
-    if (!ProgramOnPath("readelf")) GTEST_SKIP() << "readelf is missing";
+    if (!ProgramOnPath("readelf")) ORV_MISSING((::testing::Message() << "readelf is missing").GetString());
     TCustomversion_Info V;
     const std::string Self = fs::canonical("/proc/self/exe").string();
     EXPECT_EQ(V.FileName(), Self);
@@ -212,7 +213,7 @@ TEST(VersionInfo, DamagedRecordsAreRefused) {
 
 // The FFmpeg libraries' own versions match what the ffmpeg program reports for them.
 TEST(VersionInfo, LibraryVersionsMatchTheFfmpegProgram) {
-    if (!ProgramOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is missing";
+    if (!ProgramOnPath("ffmpeg")) ORV_MISSING((::testing::Message() << "ffmpeg is missing").GetString());
     std::string Msg;
     ASSERT_TRUE(LoadAvLibraries(Msg)) << Msg;
     std::string Out;

@@ -11,6 +11,7 @@
 
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 namespace orv {
 namespace {
@@ -34,7 +35,7 @@ bool Near(TColor32 A, TColor32 B, int Tolerance) {
 }
 
 TEST(Bitmap32File, ReadsPicturesTheFfmpegCliWrote) {
-    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is missing";
+    if (!HaveFfmpeg()) ORV_MISSING((::testing::Message() << "ffmpeg is missing").GetString());
     TempDir dir;
     struct TCase {
         const char* Name;
@@ -83,7 +84,7 @@ TEST(Bitmap32File, ReadsPicturesTheFfmpegCliWrote) {
 }
 
 TEST(Bitmap32File, PngAndJpegWeWriteAreReadByFfmpeg) {
-    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is missing";
+    if (!HaveFfmpeg()) ORV_MISSING((::testing::Message() << "ffmpeg is missing").GetString());
     TempDir dir;
     TBitmap32 b(40, 30);
     b.Clear(Color32(200, 10, 20));
@@ -123,7 +124,7 @@ TEST(Bitmap32File, PngAndJpegWeWriteAreReadByFfmpeg) {
 }
 
 TEST(Bitmap32File, UnreadablePicturesAreErrorsAndLeaveTheBitmap) {
-    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is missing";
+    if (!HaveFfmpeg()) ORV_MISSING((::testing::Message() << "ffmpeg is missing").GetString());
     TempDir dir;
     const std::string good = dir.file("good.jpg");
     ASSERT_EQ(test::RunForOutput({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=320x240",

@@ -15,6 +15,7 @@
 #include "tests/support/LogCollector.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -115,7 +116,7 @@ const TImage& Image() {
 class DiscExtract : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Image().SkipReason.empty()) GTEST_SKIP() << Image().SkipReason;
+        if (!Image().SkipReason.empty()) ORV_MISSING((::testing::Message() << Image().SkipReason).GetString());
         Drive = std::make_unique<TFakeDrive>(Image().Bytes);
         Device = std::make_unique<TScsiDevice>(*Drive);
         Device->Pause = [](int) {};

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/U_ReadDriver_SgIo.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 
@@ -36,7 +37,7 @@ TEST(SgIoTransport, MissingDeviceAndNonScsiNodeGiveTransportStates) {
     const std::uint8_t tur[6] = {};
     EXPECT_EQ(missing.Execute(tur, TScsiDirection::None, {}, 1000).Status, TScsiStatus::NoDevice);
 
-    if (!std::filesystem::exists("/dev/null")) GTEST_SKIP() << "no /dev/null";
+    if (!std::filesystem::exists("/dev/null")) ORV_MISSING((::testing::Message() << "no /dev/null").GetString());
     TSgIoTransport null("/dev/null");
     ASSERT_TRUE(null.IsOpen()) << null.Error();
     EXPECT_EQ(null.Execute(tur, TScsiDirection::None, {}, 1000).Status, TScsiStatus::InvalidRequest);

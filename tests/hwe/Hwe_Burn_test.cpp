@@ -18,6 +18,7 @@
 #include "hwe/Hwe_Api.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv::test;
 namespace fs = std::filesystem;
@@ -127,7 +128,7 @@ class HweBurn : public ::testing::Test {
 protected:
     void SetUp() override {
         if (const std::string Why = MissingTool(); !Why.empty())
-            GTEST_SKIP() << Why;
+            ORV_MISSING((::testing::Message() << Why).GetString());
     }
     TempDir Dir;
 };

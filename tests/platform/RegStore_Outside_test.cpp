@@ -7,6 +7,7 @@
 
 #include "tests/platform/RegStoreFixture.h"
 #include "tests/support/RunTool.h"
+#include "tests/support/RequireTool.h"
 
 namespace orv::test {
 namespace {
@@ -60,7 +61,7 @@ std::vector<TCase> Cases() {
 }
 
 TEST_F(RegStoreTest, ConfigparserReadsBackEveryValue) {
-    if (!ProgramOnPath("python3")) GTEST_SKIP() << "python3 is missing";
+    if (!ProgramOnPath("python3")) ORV_MISSING((::testing::Message() << "python3 is missing").GetString());
     const auto Table = Cases();
     Store.Edit(TRegRoot::CurrentUser, [&](TRegEditor& E) {
         for (const TCase& C : Table) E.SetValue(Key, C.Name, C.Value);

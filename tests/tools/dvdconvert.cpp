@@ -41,6 +41,7 @@
 #include "engine/U_av_inputs_Check.h"
 #include "engine/dvd/U_Menu_50.h"
 #include "engine/dvd/U_IFO_Scanner.h"
+#include "engine/ffmpeg/U_IFODemux.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "engine/ffmpeg/U_RealVideo_decoder.h"
 #include "engine/ffmpeg/U_wmv3_decoder.h"
@@ -419,6 +420,8 @@ int Main(int Argc, char** Argv) {
     // The added decoders, in the start-up order: Windows Media audio and video, then RealVideo.
     RegisterWMDecoders();
     RegisterRealVideoDecoders();
+    // The title-set reader, so DVD folders are checked like any input before the driver exists.
+    RegisterIfoDemux();
 
     const std::optional<std::vector<TTitleInput>> Inputs = CheckInputs(*Args);
     if (!Inputs) return 1;

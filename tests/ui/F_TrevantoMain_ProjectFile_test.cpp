@@ -12,6 +12,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/ProjectTestSupport.h"
 #include "ui/XmlPropertyStore.h"
+#include "tests/support/RequireTool.h"
 
 namespace orv {
 namespace {
@@ -59,7 +60,7 @@ TEST(ProjectFileGolden, WrittenByteForByteAndReadBackUnchanged) {
 }
 
 TEST(ProjectFileGolden, XmlLintAcceptsThem) {
-    if (!test::ProgramOnPath("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+    if (!test::ProgramOnPath("xmllint")) ORV_MISSING((::testing::Message() << "xmllint is not installed").GetString());
     for (const TGolden& G : Goldens) {
         std::string Errors;
         EXPECT_EQ(test::XmlLint(test::GoldenPath(G.File), &Errors), 0) << G.File << ": " << Errors;
@@ -143,7 +144,7 @@ TEST_F(ProjectFileOnDisk, SaveLoadSaveIsTheIdentity) {
 }
 
 TEST_F(ProjectFileOnDisk, SavedFilePassesXmlLint) {
-    if (!test::ProgramOnPath("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+    if (!test::ProgramOnPath("xmllint")) ORV_MISSING((::testing::Message() << "xmllint is not installed").GetString());
     ASSERT_TRUE(File.Save(Dir + "p"));
     std::string Errors;
     EXPECT_EQ(test::XmlLint(Dir + "p.Orvdoc", &Errors), 0) << Errors;

@@ -15,6 +15,7 @@
 #include "tests/support/LogCollector.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 namespace orv::test {
 namespace {
@@ -302,7 +303,7 @@ std::string Hex(const std::string& Bytes) {
 }
 
 TEST_F(SettingsTest, OutsideReaderSeesTheStoredForms) {
-    if (!ProgramOnPath("python3")) GTEST_SKIP() << "python3 is missing";
+    if (!ProgramOnPath("python3")) ORV_MISSING((::testing::Message() << "python3 is missing").GetString());
     TTrevantoSettings S("/p");
     S.Burn_Writer = 'E';
     S.Menu_Default_title = "Fête";

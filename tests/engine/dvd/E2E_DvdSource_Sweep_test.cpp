@@ -19,6 +19,7 @@
 #include "tests/support/LogCollector.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 namespace fs = std::filesystem;
@@ -118,7 +119,7 @@ protected:
         const std::vector<std::string> Missing = test::MissingDvdSourceTools();
         if (!Missing.empty()) {
             if (test::RunningInCi()) FAIL() << "missing tool: " << Missing.front();
-            GTEST_SKIP() << "missing tool: " << Missing.front();
+            ORV_MISSING((::testing::Message() << "missing tool: " << Missing.front()).GetString());
         }
         std::string Msg;
         ASSERT_TRUE(e2e::EnsureEngine(&Msg)) << Msg;

@@ -24,6 +24,7 @@
 #include "tests/support/LsdvdReport.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -258,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Discs, DvdSource,
 class DvdSourceTool : public testing::Test {
 protected:
     void SetUp() override {
-        if (ToolPath.empty()) GTEST_SKIP() << "dvdconvert is not built";
+        if (ToolPath.empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
         ORV_REQUIRE_DVD_SOURCE_TOOLS();
     }
     test::TToolResult Convert(const std::string& Input) {

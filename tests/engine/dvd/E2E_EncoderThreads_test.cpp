@@ -13,6 +13,7 @@
 #include "tests/engine/dvd/E2E_Support.h"
 #include "tests/engine/dvd/U_DVDMux_50_TestSupport.h"
 #include "tests/support/RunTool.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -81,7 +82,7 @@ protected:
         std::string Msg;
         ASSERT_TRUE(EnsureEngine(&Msg)) << Msg;
         for (const char* Tool : {"ffmpeg", "dvdauthor"})
-            if (!test::ProgramOnPath(Tool)) GTEST_SKIP() << Tool << " is missing";
+            if (!test::ProgramOnPath(Tool)) ORV_MISSING((::testing::Message() << Tool << " is missing").GetString());
     }
 };
 

@@ -18,6 +18,7 @@
 #include "tests/engine/dvd/E2E_Support.h"
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -107,7 +108,7 @@ TEST_P(FullDisk, RunStopsAtTheFirstFailedWriteAndRemovesItsFiles) {
     bool Ok = false;
     if (Case.Mount) {
         TSmallFileSystem Small(Conv.VideoTs(), "3m");
-        if (!Small.Mounted()) GTEST_SKIP() << Small.Why();
+        if (!Small.Mounted()) GTEST_SKIP() << Small.Why();  // a mount is not allowed everywhere
         Ok = Conv.Run();
         EXPECT_EQ(Entries(Conv.VideoTs()), std::vector<std::string>{}) << Conv.Log();
     } else {
@@ -134,11 +135,11 @@ INSTANTIATE_TEST_SUITE_P(Limits, FullDisk,
                          [](const ::testing::TestParamInfo<TFullDiskCase>& I) { return std::string(I.param.Name); });
 
 TEST(FullDiskTool, DvdconvertReportsTheReasonAndLeavesNoFiles) {
-    if (ToolPath.empty()) GTEST_SKIP() << "dvdconvert is not built";
+    if (ToolPath.empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
     const test::TempDir Dir;
     const std::string Clip = e2e::Clip("long.mkv");
     TSmallFileSystem Small(Dir.file("disc"), "3m");
-    if (!Small.Mounted()) GTEST_SKIP() << Small.Why();
+    if (!Small.Mounted()) GTEST_SKIP() << Small.Why();  // a mount is not allowed everywhere
     const test::TToolResult R = test::RunTool({ToolPath, "--no-menu", "-o", Dir.file("disc"), Clip});
     EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
     EXPECT_NE(R.Out.find("error: DVD multiplexer"), std::string::npos) << R.Out;

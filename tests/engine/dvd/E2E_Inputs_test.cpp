@@ -17,6 +17,7 @@
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -39,9 +40,9 @@ test::TToolResult Convert(std::vector<std::string> Args) {
 class DvdConvertInputs : public testing::Test {
 protected:
     void SetUp() override {
-        if (ToolPath.empty()) GTEST_SKIP() << "dvdconvert is not built";
+        if (ToolPath.empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
         if (!test::ProgramOnPath("ffmpeg") || !test::ProgramOnPath("ffprobe"))
-            GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+            ORV_MISSING((::testing::Message() << "ffmpeg or ffprobe is not installed").GetString());
     }
     std::string Root() const { return Dir.path().string() + "/disc"; }
     std::string VideoTs() const { return Root() + "/VIDEO_TS/"; }

@@ -13,6 +13,7 @@
 #include "tests/engine/dvd/E2E_ToolProcess.h"
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -35,7 +36,7 @@ std::vector<std::string> Entries(const std::string& Folder) {
 class InterruptedTool : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        if (ToolPath.empty()) GTEST_SKIP() << "dvdconvert is not built";
+        if (ToolPath.empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
     }
     std::string Root() const { return Dir.path().string() + "/disc"; }
     std::string VideoTs() const { return Root() + "/VIDEO_TS/"; }
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedTool, ::testing::Values(SIGINT, SIG
                          });
 
 TEST(KilledTool, RunOverAnOldDiscLeavesNoDisc) {
-    if (ToolPath.empty()) GTEST_SKIP() << "dvdconvert is not built";
+    if (ToolPath.empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
     const test::TempDir Dir;
     const std::string Root = Dir.file("disc"), VideoTs = Root + "/VIDEO_TS/";
     const test::TToolResult Old = test::RunTool({ToolPath, "--no-menu", "-o", Root, Clip("pal.mkv"), Clip("ntsc.mkv")});

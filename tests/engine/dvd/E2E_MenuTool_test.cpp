@@ -13,6 +13,7 @@
 #include "tests/engine/dvd/U_DvdStructure_Dvdread.h"
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -34,7 +35,7 @@ test::TToolResult Convert(std::vector<std::string> Args) {
 class DvdconvertMenu : public testing::Test {
 protected:
     void SetUp() override {
-        if (ToolPath.empty()) GTEST_SKIP() << "dvdconvert is not built";
+        if (ToolPath.empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
     }
     // Title files of their own (the tool takes one file named twice for one title).
     std::vector<std::string> Titles(int Count) {

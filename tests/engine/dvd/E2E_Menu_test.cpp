@@ -24,6 +24,7 @@
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -309,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // mpv plays the disc from first play: straight into the first title, or into the menu.
 TEST_F(MenuDisc, MpvPlaysTheDisc) {
-    if (!test::ProgramOnPath("mpv")) GTEST_SKIP() << "mpv is not installed";
+    if (!test::ProgramOnPath("mpv")) ORV_MISSING((::testing::Message() << "mpv is not installed").GetString());
     for (const bool AutoPlay : {true, false}) {
         SCOPED_TRACE(AutoPlay ? "auto play" : "menu first");
         const std::string Disc = AutoPlay ? Root() : Rebuilt(false, true, true);

@@ -17,6 +17,7 @@
 #include "tests/engine/dvd/E2E_Support.h"
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -88,7 +89,7 @@ TEST(OutputFolderOfARun, SecondRunIsRefusedWhileTheFirstHoldsTheFolder) {
 }
 
 TEST(OutputFolderOfARun, DvdconvertIsRefusedWhileAnotherProgramHoldsTheFolder) {
-    if (ToolPath.empty()) GTEST_SKIP() << "dvdconvert is not built";
+    if (ToolPath.empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
     OldDisc Old;
     ASSERT_TRUE(Old.Made) << Old.Conv.Log();
     const std::vector<std::string> Before = Entries(Old.Conv.VideoTs());

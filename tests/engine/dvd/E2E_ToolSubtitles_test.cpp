@@ -10,6 +10,7 @@
 #include "tests/engine/dvd/E2E_Support.h"
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -35,7 +36,7 @@ void PrintTo(const TBadSubtitle& B, std::ostream* Os) { *Os << B.Case; }
 class DvdConvertSubtitle : public testing::TestWithParam<TBadSubtitle> {
 protected:
     void SetUp() override {
-        if (ToolPath.empty()) GTEST_SKIP() << "dvdconvert is not built";
+        if (ToolPath.empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
     }
     test::TempDir Dir;
 };

@@ -15,6 +15,7 @@
 #include "engine/ffmpeg/U_AvStreamIO.h"
 #include "tests/engine/dvd/U_DVDMux_50_TestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::muxtest;
@@ -112,7 +113,7 @@ const char* const kCollectionMd5 = "5890fa7667bb7d704f797e73919d6ede";
 class DvdMuxWriteOut : public testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveTool("md5sum")) GTEST_SKIP() << "md5sum is missing";
+        if (!HaveTool("md5sum")) ORV_MISSING((::testing::Message() << "md5sum is missing").GetString());
     }
     test::TempDir Dir;
 };
@@ -131,7 +132,7 @@ TEST_F(DvdMuxWriteOut, BytesAreThoseOfTheHoldingMultiplexer) {
 // packs filled in after their VOBU was written land in earlier parts.
 TEST_F(DvdMuxWriteOut, VobPartsHoldTheSameBytes) {
     std::string Msg;
-    if (!LoadAvLibraries(Msg)) GTEST_SKIP() << Msg;
+    if (!LoadAvLibraries(Msg)) ORV_MISSING((::testing::Message() << Msg).GetString());
     RegisterDvdMux();
     TLongFeed L = MakeLongFeed(Dir.file("VTS_01_1.VOB"));
     constexpr int Parts = 9;

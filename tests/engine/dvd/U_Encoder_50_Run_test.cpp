@@ -11,6 +11,7 @@
 #include "tests/engine/dvd/U_Encoder_50_TestSupport.h"
 #include "tests/support/LogCollector.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::enctest;
@@ -49,7 +50,7 @@ class EncoderRun : public testing::Test {
 protected:
     void SetUp() override {
         std::string Msg;
-        if (!EngineReady(&Msg)) GTEST_SKIP() << Msg;
+        if (!EngineReady(&Msg)) ORV_MISSING((::testing::Message() << Msg).GetString());
     }
 
     // An encoder writing into Dir's VIDEO_TS.VOB, PAL, audio off.
@@ -126,7 +127,7 @@ TEST_F(EncoderRun, MenuRunPacketsAndTimes) {
 }
 
 TEST_F(EncoderRun, MenuRunVob) {
-    if (!muxtest::HaveTool("ffprobe") || !muxtest::HaveTool("ffmpeg")) GTEST_SKIP() << "ffprobe/ffmpeg missing";
+    if (!muxtest::HaveTool("ffprobe") || !muxtest::HaveTool("ffmpeg")) ORV_MISSING((::testing::Message() << "ffprobe/ffmpeg missing").GetString());
     TRecordingEncoder E;
     EncodeMenuLike(E);
 
@@ -169,7 +170,7 @@ TEST_F(EncoderRun, MenuRunVob) {
 // The stream that has come least far goes next, video first on a tie; each audio
 // frame is stamped with its time plus one picture.
 TEST_F(EncoderRun, AudioAndVideoTakeTurnsByTime) {
-    if (!muxtest::HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe missing";
+    if (!muxtest::HaveTool("ffprobe")) ORV_MISSING((::testing::Message() << "ffprobe missing").GetString());
     TRecordingEncoder E;
     Prepare(E, 25);
     E.AudioDisabled = false;
@@ -326,7 +327,7 @@ TEST_F(EncoderRun, RunsAppendToTheFileAndCollection) {
 }
 
 TEST_F(EncoderRun, NtscTiming) {
-    if (!muxtest::HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe missing";
+    if (!muxtest::HaveTool("ffprobe")) ORV_MISSING((::testing::Message() << "ffprobe missing").GetString());
     TRecordingEncoder E;
     Prepare(E, 30);
     E.SetStandard("ntsc");
@@ -347,7 +348,7 @@ TEST_F(EncoderRun, NtscTiming) {
 
 // The drawing's ARGB words reach the picture with their colours in place.
 TEST_F(EncoderRun, CanvasColoursReachThePicture) {
-    if (!muxtest::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+    if (!muxtest::HaveTool("ffmpeg")) ORV_MISSING((::testing::Message() << "ffmpeg missing").GetString());
     TRecordingEncoder E;
     Prepare(E, 2);
     E.IntraOnly = true;

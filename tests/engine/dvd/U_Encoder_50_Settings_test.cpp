@@ -6,6 +6,7 @@
 #include "tests/engine/dvd/U_Encoder_50_TestSupport.h"
 #include "tests/support/LogCollector.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::enctest;
@@ -132,7 +133,7 @@ class EncoderEdge : public testing::Test {
 protected:
     void SetUp() override {
         std::string Msg;
-        if (!EngineReady(&Msg)) GTEST_SKIP() << Msg;
+        if (!EngineReady(&Msg)) ORV_MISSING((::testing::Message() << Msg).GetString());
     }
     test::TempDir Dir;
 };

@@ -7,6 +7,7 @@
 #include "tests/engine/dvd/U_Encoder_50_TestSupport.h"
 #include "tests/support/LogCollector.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::enctest;
@@ -17,8 +18,8 @@ class StillEncoder : public testing::Test {
 protected:
     void SetUp() override {
         std::string Msg;
-        if (!EngineReady(&Msg)) GTEST_SKIP() << Msg;
-        if (!muxtest::HaveTool("ffprobe") || !muxtest::HaveTool("ffmpeg")) GTEST_SKIP() << "ffprobe/ffmpeg missing";
+        if (!EngineReady(&Msg)) ORV_MISSING((::testing::Message() << Msg).GetString());
+        if (!muxtest::HaveTool("ffprobe") || !muxtest::HaveTool("ffmpeg")) ORV_MISSING((::testing::Message() << "ffprobe/ffmpeg missing").GetString());
     }
     std::string Vob() const { return Dir.file("VIDEO_TS.VOB"); }
     test::TempDir Dir;
@@ -94,7 +95,7 @@ TEST_F(StillEncoder, PictureIsStretchedOverBlack) {
 
 TEST(StillDrawing, CanvasTakesTheAskedSize) {
     std::string Msg;
-    if (!EngineReady(&Msg)) GTEST_SKIP() << Msg;
+    if (!EngineReady(&Msg)) ORV_MISSING((::testing::Message() << Msg).GetString());
     TBitmap32 Canvas;
     TStill_Encoder::DrawPicture(nullptr, Canvas, 720, 540);
     ASSERT_EQ(Canvas.Width(), 720);

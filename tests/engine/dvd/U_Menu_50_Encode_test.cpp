@@ -12,6 +12,7 @@
 #include "tests/engine/dvd/U_Encoder_50_TestSupport.h"
 #include "tests/support/LogCollector.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 namespace orv {
 namespace {
@@ -103,7 +104,7 @@ class MenuEncoding : public testing::Test {
 protected:
     void SetUp() override {
         std::string Msg;
-        if (!enctest::EngineReady(&Msg)) GTEST_SKIP() << Msg;
+        if (!enctest::EngineReady(&Msg)) ORV_MISSING((::testing::Message() << Msg).GetString());
     }
     std::string Vob() const { return Dir.file("VIDEO_TS.VOB"); }
     test::TempDir Dir;

@@ -13,6 +13,7 @@
 #include "tests/support/LogCollector.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 namespace orv {
 namespace {
@@ -41,7 +42,7 @@ TBitmap32 Picture(TDVD_Menu_collection& Menu, int Page, int W, int H) {
 }
 
 TEST(MenuPagesRendered, APageSavedAsPng) {
-    if (!test::ProgramOnPath("ffprobe")) GTEST_SKIP() << "ffprobe is missing";
+    if (!test::ProgramOnPath("ffprobe")) ORV_MISSING((::testing::Message() << "ffprobe is missing").GetString());
     test::TempDir dir;
     TDVD_Menu_collection menu(true);
     menu.Title = "Portugal 2023";
@@ -68,7 +69,7 @@ TEST(MenuPagesRendered, APageSavedAsPng) {
 }
 
 TEST(MenuPagesRendered, BackgroundPictureFromAFile) {
-    if (!test::ProgramOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is missing";
+    if (!test::ProgramOnPath("ffmpeg")) ORV_MISSING((::testing::Message() << "ffmpeg is missing").GetString());
     test::TempDir dir;
     const std::string jpg = dir.file("back.jpg"), png = dir.file("back.png");
     for (const std::string& f : {jpg, png})
@@ -119,7 +120,7 @@ TEST(MenuPagesRendered, TheDefaultBackgroundMadeAtBuildTime) {
 }
 
 TEST(MenuPagesRendered, BrokenBackgroundsFallBackToTheGradient) {
-    if (!test::ProgramOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is missing";
+    if (!test::ProgramOnPath("ffmpeg")) ORV_MISSING((::testing::Message() << "ffmpeg is missing").GetString());
     test::TempDir dir;
     const std::string good = dir.file("good.jpg");
     ASSERT_EQ(test::RunForOutput({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=320x240",

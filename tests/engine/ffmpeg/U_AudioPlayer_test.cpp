@@ -17,6 +17,7 @@
 #include "tests/engine/ffmpeg/AvTestSupport.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -28,7 +29,7 @@ protected:
     void SetUp() override {
         std::string msg;
         ASSERT_TRUE(EnsureAvLoaded(&msg)) << msg;
-        if (!ProgramOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+        if (!ProgramOnPath("ffmpeg")) ORV_MISSING((::testing::Message() << "ffmpeg is not installed").GetString());
     }
 
     // Makes Name with the ffmpeg tool from Args (inputs and options before the name).

@@ -9,6 +9,7 @@
 #include "engine/U_FileFog.h"
 #include "engine/ffmpeg/U_AvStreamIO.h"
 #include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 
@@ -57,7 +58,7 @@ TEST(AvStreamIO, FailuresOfTheStreamBecomeErrorCodes) {
 }
 
 TEST(AvStreamIO, RefusedWriteKeepsTheSystemsReason) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    if (access("/dev/full", W_OK) != 0) ORV_MISSING((::testing::Message() << "no /dev/full").GetString());
     ASSERT_TRUE(test::EnsureAvLoaded());
     // The VOB parts' path: a file set written through the library's byte I/O.
     TFileCluster Parts;

@@ -19,6 +19,7 @@
 #include "tests/support/LsdvdReport.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -82,7 +83,7 @@ protected:
         if (!ProgramOnPath("ffprobe")) Missing.push_back("ffprobe");
         if (!Missing.empty()) {
             if (RunningInCi()) FAIL() << "missing tools: " << Missing.front();
-            GTEST_SKIP() << "missing tools: " << Missing.front();
+            ORV_MISSING((::testing::Message() << "missing tools: " << Missing.front()).GetString());
         }
         RegisterIfoDemux();
     }

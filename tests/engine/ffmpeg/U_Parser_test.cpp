@@ -17,6 +17,7 @@
 #include "tests/support/DvdSourceDiscs.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -311,7 +312,7 @@ protected:
         ASSERT_TRUE(EnsureAvLoaded(&Msg)) << Msg;
         if (!ProgramOnPath("ffmpeg")) {
             if (RunningInCi()) FAIL() << "ffmpeg is missing";
-            GTEST_SKIP() << "ffmpeg is missing";
+            ORV_MISSING((::testing::Message() << "ffmpeg is missing").GetString());
         }
         ASSERT_TRUE(Made_) << "ffmpeg did not make the streams";
     }

@@ -11,6 +11,7 @@
 #include "engine/ffmpeg/U_RealVideo_decoder.h"
 #include "tests/engine/ffmpeg/AddedDecoders_Support.h"
 #include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -292,7 +293,7 @@ TEST_F(RealVideo, AContextLargerThanTheHeaderGetsNoPictureInsteadOfAnOverflow) {
 TEST_F(RealVideo, Rv20DecodesByteEqualToTheLibraryInBothHeaderForms) {
     std::string why;
     const std::string dir = DecoderMediaDir(&why);
-    if (dir.empty()) GTEST_SKIP() << why;
+    if (dir.empty()) ORV_MISSING((::testing::Message() << why).GetString());
     RegisterRealVideoDecoders();
     const auto yuv = ReadBytes(dir + "rv.yuv");
     const size_t picture = 176 * 144 * 3 / 2;
@@ -330,7 +331,7 @@ TEST_F(RealVideo, Rv20DecodesByteEqualToTheLibraryInBothHeaderForms) {
 TEST_F(RealVideo, A400By300StreamComesOutAs352By288Pictures) {
     std::string why;
     const std::string dir = DecoderMediaDir(&why);
-    if (dir.empty()) GTEST_SKIP() << why;
+    if (dir.empty()) ORV_MISSING((::testing::Message() << why).GetString());
     RegisterRealVideoDecoders();
     const auto frames = DecodeAll(dir + "rv400.rm");
     EXPECT_EQ(frames.size(), StreamPackets(dir + "rv400.rm", AVMEDIA_TYPE_VIDEO).size()) << "one picture per packet";

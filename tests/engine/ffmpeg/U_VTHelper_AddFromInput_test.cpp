@@ -9,6 +9,7 @@
 #include "engine/U_av_inputs.h"
 #include "tests/engine/ffmpeg/AvTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -21,7 +22,7 @@ TEST(ProjectStreams, AddFromInputDescribesEveryStream) {
     TempDir Tmp;
     WriteFile(Tmp.file("s.srt"), "1\n00:00:00,100 --> 00:00:00,300\nHi\n");
     const std::string Font = "/usr/share/fonts/truetype/liberation/LiberationMono-Bold.ttf";
-    if (!std::filesystem::exists(Font)) GTEST_SKIP() << "no font to attach";
+    if (!std::filesystem::exists(Font)) ORV_MISSING((::testing::Message() << "no font to attach").GetString());
     const std::string File = Tmp.file("streams.mkv");
     // Video without a language, audio in a known and an unknown code, subtitles with a
     // two-letter code, and an attachment.

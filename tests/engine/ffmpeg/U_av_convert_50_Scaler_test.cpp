@@ -9,6 +9,7 @@
 
 #include "engine/U_av_convert_50_Scaler.h"
 #include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 
@@ -53,7 +54,7 @@ class PictureScaler : public testing::Test {
 protected:
     void SetUp() override {
         std::string Msg;
-        if (!test::EnsureAvLoaded(&Msg)) GTEST_SKIP() << Msg;
+        if (!test::EnsureAvLoaded(&Msg)) ORV_MISSING((::testing::Message() << Msg).GetString());
     }
 };
 

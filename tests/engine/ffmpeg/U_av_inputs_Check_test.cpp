@@ -13,6 +13,7 @@
 #include "engine/U_av_inputs.h"
 #include "tests/engine/ffmpeg/AvTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -33,7 +34,7 @@ class InputProblems : public testing::TestWithParam<TProblemCase> {
 protected:
     void SetUp() override {
         std::string Msg;
-        if (!EnsureAvLoaded(&Msg)) GTEST_SKIP() << Msg;
+        if (!EnsureAvLoaded(&Msg)) ORV_MISSING((::testing::Message() << Msg).GetString());
     }
     void TearDown() override {
         for (int Fd : Held_) ::close(Fd);
@@ -105,7 +106,7 @@ TEST(InputFileCheck, NamesAreCheckedWithoutOpening) {
 
 TEST(InputFileCheck, AnOpenedInputHasNone) {
     std::string Msg;
-    if (!EnsureAvLoaded(&Msg)) GTEST_SKIP() << Msg;
+    if (!EnsureAvLoaded(&Msg)) ORV_MISSING((::testing::Message() << Msg).GetString());
     TFileCluster Files;
     Files.AddFile(Fixture("tone.mp2"), -1);
     TAv_input_file In;

@@ -13,6 +13,7 @@
 #include "engine/ffmpeg/U_wmv3_decoder.h"
 #include "tests/engine/ffmpeg/AddedDecoders_Support.h"
 #include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/RequireTool.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -37,7 +38,7 @@ protected:
         ClearRegisteredAdditions();
         std::string why;
         Dir = DecoderMediaDir(&why);
-        if (Dir.empty()) GTEST_SKIP() << why;
+        if (Dir.empty()) ORV_MISSING((::testing::Message() << why).GetString());
     }
     void TearDown() override { ClearRegisteredAdditions(); }
     std::string Dir;
