@@ -5,8 +5,10 @@
 
 #include <dvdnav/dvdnav.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -72,11 +74,36 @@ TEST_F(MenuRun, MenuThatCannotBeWrittenFailsTheRun) {
 }
 
 // A target too small for more than the first title: the disc and its menu hold that
-// title alone.
+// title alone. The menus come last, in the disc's standard and 4:3, and every picture
+// of theirs is offered to the preview.
 TEST_F(MenuRun, TitlesLeftOutGetNoEntry) {
     AddTitles(3);
-    Conv->Driver().TargetSize = 200 * 1024;
+    AvConverter& C = Conv->Driver();
+    C.TargetSize = 200 * 1024;
+    std::mutex M;
+    std::vector<int> Titlesets;
+    std::vector<std::string> MenuFormats;
+    int MenuPictures = 0;
+    auto InMenus = [&] { return !Titlesets.empty() && Titlesets.back() == 0; };
+    C.PreviewEnabled = true;
+    C.OnTitleset = [&](TObject*, int N) {
+        std::lock_guard<std::mutex> G(M);
+        Titlesets.push_back(N);
+    };
+    C.OnVideoFormat = [&](TObject*, int W, int H, int Num, int Den, int Rate) {
+        std::lock_guard<std::mutex> G(M);
+        if (InMenus())
+            MenuFormats.push_back(std::to_string(W) + "x" + std::to_string(H) + " " + std::to_string(Num) + ":" +
+                                  std::to_string(Den) + " " + std::to_string(Rate));
+    };
+    C.OnPreviewFrame = [&](TObject*, const AVFrame*) {
+        std::lock_guard<std::mutex> G(M);
+        if (InMenus()) ++MenuPictures;
+    };
     ASSERT_TRUE(Conv->Run()) << Conv->Log();
+    EXPECT_EQ(Titlesets, (std::vector<int>{1, 0}));
+    EXPECT_EQ(MenuFormats, std::vector<std::string>{"720x576 4:3 25"});
+    EXPECT_EQ(MenuPictures, 250);
     EXPECT_NE(Conv->Log().find("2 title(s) left out"), std::string::npos) << Conv->Log();
     EXPECT_EQ(Conv->Driver().Menus->EntryCount(), 1);
     EXPECT_EQ(DvdreadComplaints(Conv->Root(), 1), "");

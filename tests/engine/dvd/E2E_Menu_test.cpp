@@ -2,16 +2,15 @@
 // page, played as a viewer plays it: libdvdnav from first play with the remote's buttons,
 // libdvdread for the navigation files, ffprobe and ffmpeg for each page's pictures and
 // highlight, mpv for playing it. The other authoring options are judged on copies of the
-// disc whose navigation files are built again with them.
+// disc whose navigation files are built again with them. The discs are made once for all
+// the tests of a build.
 #include <gtest/gtest.h>
 
 #include <dvdnav/dvdnav.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <memory>
-#include <mutex>
+#include <stdexcept>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -44,102 +43,90 @@ int EntriesOn(int Page) { return Page < kPages ? kPerPage : kTitles - kPerPage *
 int PreviousArrow(int Page) { return EntriesOn(Page) + 1; }
 int NextArrow(int Page) { return EntriesOn(Page) + 2; }
 
+// How a disc's navigation files are built: the default, or other authoring options.
+struct TOptions {
+    const char* Name;
+    bool AutoPlay, Sequential, Loop;
+};
+constexpr TOptions kOptions[] = {{"default", true, true, true},   {"auto-seq", true, true, false},
+                                 {"auto", true, false, true},      {"menu-seq-loop", false, true, true},
+                                 {"menu-seq", false, true, false}, {"menu", false, false, false}};
+
+// The disc the driver makes of nine one-second titles at four entries a page, with the
+// default options; the others are copies of its VOB files with navigation files built
+// again. Made once per build of the test program and shared by its processes.
+void MakeDiscs(const std::string& Folder) {
+    const std::string Clip = OneSecondClip();
+    TConversion Conv;
+    AvConverter& C = Conv.Driver();
+    C.IfoParameters.MenuPresent = true;
+    C.Menus->SetEntriesPerPage(kPerPage);
+    C.Menus->Title = "Menu test";
+    C.Menus->Background = ORV_MENU_BACKGROUND;
+    for (int k = 1; k <= kTitles; ++k) Conv.AddInput(*Conv.AddTitle(Format("Title %d", {k})), Clip);
+    if (!Conv.Run()) throw std::runtime_error("the conversion failed:\n" + Conv.Log());
+    if (("\n" + Conv.Log()).find("\nE ") != std::string::npos) throw std::runtime_error("errors:\n" + Conv.Log());
+
+    std::vector<const TVobuCollection*> Sets;
+    for (int i = 0; i < C.Titlesets.Count(); ++i) Sets.push_back(C.Titlesets[i].VobuCollection.get());
+    const std::vector<const TVobuCollection*> Menus{C.MenuVobus.get()};
+    for (const TOptions& O : kOptions) {
+        const bool Made = O.Name == std::string("default");
+        const std::string VideoTs = Folder + "/" + O.Name + "/VIDEO_TS/";
+        fs::create_directories(VideoTs);
+        for (const auto& E : fs::directory_iterator(Conv.VideoTs()))
+            if (E.is_regular_file() && (Made || E.path().extension() == ".VOB"))
+                fs::copy_file(E.path(), VideoTs + E.path().filename().string());
+        if (Made) continue;
+        TIfoParametersContext P;
+        P.AutoPlay = O.AutoPlay;
+        P.Sequential = O.Sequential;
+        P.Loop = O.Loop;
+        P.MenuCollection = C.Menus.get();
+        std::string Error;
+        if (!BuildDvdStructure(VideoTs, Sets, Menus, &P, &Error))
+            throw std::runtime_error(std::string(O.Name) + ": " + Error);
+    }
+}
+
 class MenuDisc : public testing::Test {
 protected:
     static void SetUpTestSuite() {
+        if (!Root_.empty() || !Error_.empty()) return;
         try {
-            const std::string Clip = OneSecondClip();
-            Conv_ = std::make_unique<TConversion>();
-            AvConverter& C = Conv_->Driver();
-            C.IfoParameters.MenuPresent = true;
-            C.Menus->SetEntriesPerPage(kPerPage);
-            C.Menus->Title = "Menu test";
-            C.Menus->Background = ORV_MENU_BACKGROUND;
-            C.PreviewEnabled = true;
-            C.OnTitleset = [](TObject*, int N) {
-                std::lock_guard<std::mutex> G(EventsMutex_);
-                Titlesets_.push_back(N);
-            };
-            C.OnVideoFormat = [](TObject*, int W, int H, int Num, int Den, int Rate) {
-                std::lock_guard<std::mutex> G(EventsMutex_);
-                if (!Titlesets_.empty() && Titlesets_.back() == 0)
-                    MenuFormats_.push_back(Format("%dx%d %d:%d %d", {W, H, Num, Den, Rate}));
-            };
-            C.OnPreviewFrame = [](TObject*, const AVFrame*) {
-                std::lock_guard<std::mutex> G(EventsMutex_);
-                if (!Titlesets_.empty() && Titlesets_.back() == 0) ++MenuPreviews_;
-            };
-            for (int k = 1; k <= kTitles; ++k) Conv_->AddInput(*Conv_->AddTitle(Format("Title %d", {k})), Clip);
-            if (!Conv_->Run()) Error_ = "the conversion failed:\n" + Conv_->Log();
+            Root_ = SharedFolder("menu-discs", MakeDiscs);
         } catch (const std::exception& E) {
             Error_ = E.what();
         }
     }
-    static void TearDownTestSuite() { Conv_.reset(); }
-
     void SetUp() override { ASSERT_EQ(Error_, ""); }
 
-    static AvConverter& Driver() { return Conv_->Driver(); }
-    static std::string Root() { return Conv_->Root(); }
+    // The disc built with the options of that name.
+    static std::string Disc(const std::string& Name = "default") { return Root_ + "/" + Name; }
 
-    // A copy of the disc whose navigation files are built with other options; its root.
-    std::string Rebuilt(bool AutoPlay, bool Sequential, bool Loop) {
-        const std::string VideoTs = Copy.str() + "VIDEO_TS/";
-        fs::create_directories(VideoTs);
-        for (const auto& E : fs::directory_iterator(Conv_->VideoTs()))
-            if (E.path().extension() == ".VOB") fs::copy_file(E.path(), VideoTs + E.path().filename().string());
-        std::vector<const TVobuCollection*> Sets;
-        for (int i = 0; i < Driver().Titlesets.Count(); ++i) Sets.push_back(Driver().Titlesets[i].VobuCollection.get());
-        const std::vector<const TVobuCollection*> Menus{Driver().MenuVobus.get()};
-        TIfoParametersContext P;
-        P.AutoPlay = AutoPlay;
-        P.Sequential = Sequential;
-        P.Loop = Loop;
-        P.MenuCollection = Driver().Menus.get();
-        std::string Error;
-        EXPECT_TRUE(BuildDvdStructure(VideoTs, Sets, Menus, &P, &Error)) << Error;
-        return Copy.path().string();
-    }
-
-    test::TempDir Copy;
-
-    static std::unique_ptr<TConversion> Conv_;
-    static std::string Error_;
-    static std::mutex EventsMutex_;
-    static std::vector<int> Titlesets_;
-    static std::vector<std::string> MenuFormats_;
-    static int MenuPreviews_;
+    test::TempDir Dir;
+    static std::string Root_, Error_;
 };
 
-std::unique_ptr<TConversion> MenuDisc::Conv_;
+std::string MenuDisc::Root_;
 std::string MenuDisc::Error_;
-std::mutex MenuDisc::EventsMutex_;
-std::vector<int> MenuDisc::Titlesets_;
-std::vector<std::string> MenuDisc::MenuFormats_;
-int MenuDisc::MenuPreviews_ = 0;
+
+// The first entry's glyph on every page: 16 pixels ending 10 pixels left of x 0.15 of the
+// 720-pixel highlight canvas, centred on y 0.26 of its 572 lines (which lie 2 lines down
+// on the coded picture).
+constexpr int kGlyphLeft = 108 - 16 - 10, kGlyphTop = 148 - 8;
 
 }  // namespace
-
-// The menus come after the title sets, in the disc's standard and always 4:3, with
-// every picture offered to the preview.
-TEST_F(MenuDisc, MenusAreTheLastStepOfTheRun) {
-    std::lock_guard<std::mutex> G(EventsMutex_);
-    EXPECT_EQ(Titlesets_, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0}));
-    EXPECT_EQ(MenuFormats_, std::vector<std::string>(kPages, "720x576 4:3 25"));
-    EXPECT_EQ(MenuPreviews_, kPages * 250);
-    EXPECT_EQ(("\n" + Conv_->Log()).find("\nE "), std::string::npos) << Conv_->Log();
-}
 
 // Nine entries at four a page: three pages, their program chains and cells, and
 // navigation files libdvdread reads without a complaint.
 TEST_F(MenuDisc, NineTitlesMakeThreePages) {
-    ASSERT_EQ(Driver().Menus->PageCount(), kPages);
-    for (int j = 0; j < kPages; ++j) EXPECT_EQ(Driver().Menus->GetPageEntryCount(j), EntriesOn(j + 1)) << j;
-    bool AllOpen = false;
-    EXPECT_EQ(DvdreadComplaints(Root(), kTitles, &AllOpen), "");
-    EXPECT_TRUE(AllOpen);
-
-    const structtest::TDvdreadView View(Root(), 0);
+    for (const TOptions& O : kOptions) {
+        bool AllOpen = false;
+        EXPECT_EQ(DvdreadComplaints(Disc(O.Name), kTitles, &AllOpen), "") << O.Name;
+        EXPECT_TRUE(AllOpen) << O.Name;
+    }
+    const structtest::TDvdreadView View(Disc(), 0);
     const ifo_handle_t* Vmg = View.Vmg();
     ASSERT_NE(Vmg, nullptr);
     ASSERT_NE(Vmg->pgci_ut, nullptr);
@@ -149,18 +136,18 @@ TEST_F(MenuDisc, NineTitlesMakeThreePages) {
     EXPECT_EQ(Vmg->vmgi_mat->nr_of_vmgm_audio_streams, 0);
     EXPECT_EQ(Vmg->vmgi_mat->vmgm_video_attr.display_aspect_ratio, 0u);
     // Three pages and the closing still.
-    EXPECT_EQ(MenuCells(Root()).size(), static_cast<std::size_t>(kPages + 1));
+    EXPECT_EQ(MenuCells(Disc()).size(), static_cast<std::size_t>(kPages + 1));
 }
 
 // Every page is ten seconds of MPEG-2 (250 pictures at 25 a second) with a sub-picture
 // stream whose unit shows the buttons' glyphs; the still closing the file is one picture.
 TEST_F(MenuDisc, EachPageIsTenSecondsOfVideoWithItsHighlight) {
-    const std::vector<TMenuCell> Cells = MenuCells(Root());
+    const std::vector<TMenuCell> Cells = MenuCells(Disc());
     ASSERT_EQ(Cells.size(), static_cast<std::size_t>(kPages + 1));
     for (int j = 0; j <= kPages; ++j) {
         SCOPED_TRACE(Format("cell %d", {j + 1}));
-        const std::string Piece = Copy.file(Format("cell%d.vob", {j + 1}));
-        ASSERT_TRUE(CutMenuCell(Root(), Cells[static_cast<std::size_t>(j)], Piece));
+        const std::string Piece = Dir.file(Format("cell%d.vob", {j + 1}));
+        ASSERT_TRUE(CutMenuCell(Disc(), Cells[static_cast<std::size_t>(j)], Piece));
         const TPageProbe P = ProbePage(Piece);
         EXPECT_EQ(P.VideoCodec, "mpeg2video");
         EXPECT_EQ(P.FrameRate, "25/1");
@@ -173,8 +160,7 @@ TEST_F(MenuDisc, EachPageIsTenSecondsOfVideoWithItsHighlight) {
 
         // The first button's glyph, 2 lines down in the coded picture, in the highlight's
         // pattern colour (page colour 4) where the unit starts; the background elsewhere.
-        const TMenuRect& R = Driver().Menus->GetPage(j).Button(0).Rect();
-        const int X = R.Left + 7, Y = R.Top + 2 + 8;
+        const int X = kGlyphLeft + 7, Y = kGlyphTop + 2 + 8;
         const std::vector<TPixel> Start = OverlaidPixels(Piece, 0, 8, X, Y, 576);
         ASSERT_EQ(Start.size(), 8u);
         EXPECT_TRUE(std::any_of(Start.begin(), Start.end(), [](const TPixel& P) { return Near(P, 255, 255, 155); }))
@@ -189,7 +175,7 @@ TEST_F(MenuDisc, EachPageIsTenSecondsOfVideoWithItsHighlight) {
 // (the title menu, or the title set's root menu that leads to it) comes back to the
 // page of that title with its button highlighted.
 TEST_F(MenuDisc, EachEntryStartsItsTitleAndTheMenuKeyComesBack) {
-    TMenuPlayer Player(Root());
+    TMenuPlayer Player(Disc());
     ASSERT_EQ(Player.Next(), "T1");
     ASSERT_TRUE(Player.MenuCall(DVD_MENU_Title));
     ASSERT_EQ(Player.Next(), "P1 B1");
@@ -215,11 +201,11 @@ TEST_F(MenuDisc, EachEntryStartsItsTitleAndTheMenuKeyComesBack) {
 // pages, the first page's previous arrow to the last page and the last page's next
 // arrow to the first.
 TEST_F(MenuDisc, ArrowsTurnThePages) {
-    TMenuPlayer Player(Root());
+    TMenuPlayer Player(Disc());
     ASSERT_EQ(Player.Next(), "T1");
     ASSERT_TRUE(Player.MenuCall(DVD_MENU_Title));
     ASSERT_EQ(Player.Next(), "P1 B1");
-    EXPECT_EQ(Player.Buttons(), kPerPage + 2);
+    EXPECT_EQ(Player.Buttons(), EntriesOn(1) + 2);
     EXPECT_EQ(Player.Move(TMenuPlayer::TArrow::Down), 2);
     EXPECT_EQ(Player.Move(TMenuPlayer::TArrow::Up), 1);
     EXPECT_EQ(Player.Move(TMenuPlayer::TArrow::Up), kPerPage);  // round to the last entry
@@ -229,6 +215,7 @@ TEST_F(MenuDisc, ArrowsTurnThePages) {
     EXPECT_EQ(Player.Move(TMenuPlayer::TArrow::Right), NextArrow(1));
     ASSERT_TRUE(Player.Activate());
     EXPECT_EQ(Player.Next().substr(0, 3), "P2 ");
+    EXPECT_EQ(Player.Buttons(), EntriesOn(2) + 2);
 
     ASSERT_TRUE(Player.Press(NextArrow(2)));
     EXPECT_EQ(Player.Next().substr(0, 3), "P3 ");
@@ -248,7 +235,7 @@ namespace {
 
 struct TFirstPlayCase {
     const char* Name;
-    bool AutoPlay, Sequential, Loop;
+    const char* Disc;          // the options the disc was built with
     std::vector<int> Presses;  // buttons pressed, one at each menu page shown
     std::string Expected;      // what the player meets
 };
@@ -269,7 +256,7 @@ std::string Titles(int From, int To) {
 // options that changes the navigation.
 TEST_P(MenuFirstPlay, FollowsTheOptions) {
     const TFirstPlayCase& Case = GetParam();
-    TMenuPlayer Player(Rebuilt(Case.AutoPlay, Case.Sequential, Case.Loop));
+    TMenuPlayer Player(Disc(Case.Disc));
     std::string Trace;
     std::size_t Press = 0;
     for (int Step = 0; Step < 14; ++Step) {
@@ -292,20 +279,18 @@ INSTANTIATE_TEST_SUITE_P(
     Options, MenuFirstPlay,
     testing::Values(
         // The titles one after another, then title 1 again.
-        TFirstPlayCase{"AutoPlaySequentialLoop", true, true, true, {}, Titles(1, 9) + ", T1, T2, T3, T4, T5"},
+        TFirstPlayCase{"AutoPlaySequentialLoop", "default", {}, Titles(1, 9) + ", T1, T2, T3, T4, T5"},
         // After the last title, page 1 waits.
-        TFirstPlayCase{"AutoPlaySequential", true, true, false, {}, Titles(1, 9) + ", P1 B1, STILL"},
+        TFirstPlayCase{"AutoPlaySequential", "auto-seq", {}, Titles(1, 9) + ", P1 B1, STILL"},
         // After each title, the menu shows the next title's button; after the last, page 1.
         TFirstPlayCase{"AutoPlayNotSequential",
-                       true,
-                       false,
-                       true,
+                       "auto",
                        {2, 4, 1, 5, 1},
                        "T1, P1 B2, T2, P1 B3, T4, P2 B1, T5, P2 B2, P1 B5, T1, P1 B2, STILL"},
         // The disc opens on page 1; a title then goes on as sequential play says.
-        TFirstPlayCase{"MenuFirstSequentialLoop", false, true, true, {3}, "P1 B1, T3, T4, T5, T6, T7, T8, T9, T1, T2, T3, T4, T5, T6"},
-        TFirstPlayCase{"MenuFirstSequential", false, true, false, {1, 4}, "P1 B1, T1, T2, T3, T4, T5, T6, T7, T8, T9, P1 B1, T4, T5, T6"},
-        TFirstPlayCase{"MenuFirstNotSequential", false, false, false, {4}, "P1 B1, T4, P2 B1, STILL"}),
+        TFirstPlayCase{"MenuFirstSequentialLoop", "menu-seq-loop", {3}, "P1 B1, T3, T4, T5, T6, T7, T8, T9, T1, T2, T3, T4, T5, T6"},
+        TFirstPlayCase{"MenuFirstSequential", "menu-seq", {1, 4}, "P1 B1, T1, T2, T3, T4, T5, T6, T7, T8, T9, P1 B1, T4, T5, T6"},
+        TFirstPlayCase{"MenuFirstNotSequential", "menu", {4}, "P1 B1, T4, P2 B1, STILL"}),
     [](const testing::TestParamInfo<TFirstPlayCase>& I) { return std::string(I.param.Name); });
 
 // mpv plays the disc from first play: straight into the first title, or into the menu.
@@ -313,10 +298,10 @@ TEST_F(MenuDisc, MpvPlaysTheDisc) {
     if (!test::ProgramOnPath("mpv")) ORV_MISSING((::testing::Message() << "mpv is not installed").GetString());
     for (const bool AutoPlay : {true, false}) {
         SCOPED_TRACE(AutoPlay ? "auto play" : "menu first");
-        const std::string Disc = AutoPlay ? Root() : Rebuilt(false, true, true);
+        const std::string Root = Disc(AutoPlay ? "default" : "menu-seq-loop");
         // Into title 2, or the first pictures of the first menu page.
         const test::TToolResult R =
-            test::RunTool({"timeout", "120", "mpv", "--no-config", "--dvd-device=" + Disc, "dvd://", "--vo=null",
+            test::RunTool({"timeout", "120", "mpv", "--no-config", "--dvd-device=" + Root, "dvd://", "--vo=null",
                            "--ao=null", "--untimed", AutoPlay ? "--frames=40" : "--frames=30"});
         EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
         EXPECT_NE((R.Out + R.Err).find("mpeg2video 720x576"), std::string::npos) << R.Out << R.Err;

@@ -243,6 +243,37 @@ std::string MadeClip(const std::string& Name, const std::vector<std::string>& Ar
     return File.string();
 }
 
+std::string SharedFolder(const std::string& Name, const std::function<void(const std::string& Folder)>& Make) {
+    static std::mutex M;
+    std::lock_guard<std::mutex> G(M);
+    // What a build of the program made: another build makes its own.
+    std::error_code Ec;
+    const fs::path Self = fs::read_symlink("/proc/self/exe", Ec);
+    const auto Stamp = Ec ? 0 : fs::last_write_time(Self, Ec).time_since_epoch().count();
+    const std::string Prefix = "shared-" + Name + "-";
+    const std::string Key = std::to_string(Ec ? 0 : Stamp) + "-" + std::to_string(Ec ? 0 : fs::file_size(Self, Ec));
+    const fs::path Dir = ClipDir();
+    const fs::path Folder = Dir / (Prefix + Key);
+    TFileLock Lock(Dir / (Prefix + "lock"));
+    if (!fs::exists(Folder)) {
+        for (const auto& E : fs::directory_iterator(Dir)) {
+            const std::string Other = E.path().filename().string();
+            if (Other.rfind(Prefix, 0) == 0 && E.is_directory()) fs::remove_all(E.path());
+        }
+        const fs::path Tmp = Dir / ("tmp" + std::to_string(getpid()) + "-" + Prefix + Key);
+        fs::remove_all(Tmp);
+        fs::create_directories(Tmp);
+        try {
+            Make(Tmp.string());
+        } catch (...) {
+            fs::remove_all(Tmp);
+            throw;
+        }
+        fs::rename(Tmp, Folder);
+    }
+    return Folder.string();
+}
+
 bool EnsureEngine(std::string* Message) {
     static std::mutex M;
     std::lock_guard<std::mutex> G(M);

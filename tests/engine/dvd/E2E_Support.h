@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,12 @@ std::string Clip(const std::string& Name);
 // A clip of the caller's own, made once by "ffmpeg ARGUMENTS FILE" (shared like the clips
 // above: Name must tell it apart from every other clip); its full name.
 std::string MadeClip(const std::string& Name, const std::vector<std::string>& Arguments);
+
+// A folder that Make fills (it is given the folder, empty) once for each build of the
+// test program and that the program's processes running side by side share: one makes
+// it, under a lock, the others wait and use it; a Make that throws leaves nothing. Its
+// full name. Name must tell it apart from every other shared folder.
+std::string SharedFolder(const std::string& Name, const std::function<void(const std::string& Folder)>& Make);
 
 // Loads the decoding libraries once; false with the reason.
 bool EnsureEngine(std::string* Message);
