@@ -45,6 +45,8 @@ std::string Utf32ToCodePage(std::u32string_view Text, std::uint32_t CodePage);
 
 // UTF-8 <-> UTF-32; malformed UTF-8 and surrogates become U+FFFD.
 std::u32string Utf8ToUtf32(std::string_view Text);
+// Appends one character as UTF-8; a surrogate or a value past U+10FFFF becomes U+FFFD.
+void AppendUtf8(std::string& Out, char32_t C);
 std::string Utf32ToUtf8(std::u32string_view Text);
 
 }  // namespace orv

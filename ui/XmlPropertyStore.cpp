@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/U_Format.h"
+#include "engine/U_CodePageText.h"
 
 namespace orv {
 
@@ -47,24 +48,6 @@ void WriteElement(std::string& Out, const TXmlElement& E, int Level) {
         Out += "<" + Name + "/>\r\n";
     } else {
         Out += "<" + Name + ">" + EscapeXmlValue(E.Value) + "</" + Name + ">\r\n";
-    }
-}
-
-void AppendUtf8(std::string& Out, std::uint32_t C) {
-    if (C < 0x80) {
-        Out += static_cast<char>(C);
-    } else if (C < 0x800) {
-        Out += static_cast<char>(0xC0 | (C >> 6));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-        Out += static_cast<char>(0xE0 | (C >> 12));
-        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else {
-        Out += static_cast<char>(0xF0 | (C >> 18));
-        Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
     }
 }
 
@@ -216,7 +199,7 @@ private:
         if (Code <= 0xFF)
             Out += static_cast<char>(Code);
         else
-            AppendUtf8(Out, Code);
+            AppendUtf8(Out, static_cast<char32_t>(Code));
         return Out;
     }
 
