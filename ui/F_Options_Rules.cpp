@@ -21,7 +21,7 @@ TTargetSizeShown TargetSizeToForm(std::int32_t Value) {
 
 std::int32_t TargetSizeFromText(std::string_view Text) {
     if (Text == TargetSizeEntries[1]) return 8100;
-    if (Text == TargetSizeEntries[0] || Text == TargetSizeEntries[2]) return DefaultTargetSize;
+    if (Text == TargetSizeEntries[0] || Text == TargetSizeEntries[2]) return DefaultTargetSizeMB;
     std::int64_t Number = 0;
     bool Digits = false;
     for (char C : Text) {
@@ -34,7 +34,7 @@ std::int32_t TargetSizeFromText(std::string_view Text) {
             break;
         }
     }
-    if (!Digits) return DefaultTargetSize;
+    if (!Digits) return DefaultTargetSizeMB;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(Number, MinTargetSize, MaxTargetSize));
 }
 

@@ -16,7 +16,7 @@ namespace orv {
 // --- Target size (MiB) ---
 inline constexpr std::int32_t MinTargetSize = 330;
 inline constexpr std::int32_t MaxTargetSize = 8500;
-inline constexpr std::int32_t DefaultTargetSize = 4400;
+inline constexpr std::int32_t DefaultTargetSizeMB = 4400;
 inline constexpr std::array<std::string_view, 3> TargetSizeEntries = {
     "DVD-5 (4400 MB)", "DVD-9 (8200 MB)", "Custom (enter value in MB)"};
 inline constexpr int TargetSizeCustomEntry = 2;
