@@ -19,9 +19,7 @@ TTargetSizeShown TargetSizeToForm(std::int32_t Value) {
     return {-1, Buf};
 }
 
-std::int32_t TargetSizeFromText(std::string_view Text) {
-    if (Text == TargetSizeEntries[1]) return 8100;
-    if (Text == TargetSizeEntries[0] || Text == TargetSizeEntries[2]) return DefaultTargetSizeMB;
+std::int64_t TargetSizeDigits(std::string_view Text) {
     std::int64_t Number = 0;
     bool Digits = false;
     for (char C : Text) {
@@ -34,8 +32,13 @@ std::int32_t TargetSizeFromText(std::string_view Text) {
             break;
         }
     }
-    if (!Digits) return DefaultTargetSizeMB;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(Number, MinTargetSize, MaxTargetSize));
+    return Digits ? Number : DefaultTargetSizeMB;
+}
+
+std::int32_t TargetSizeFromText(std::string_view Text) {
+    if (Text == TargetSizeEntries[1]) return 8100;
+    if (Text == TargetSizeEntries[0] || Text == TargetSizeEntries[2]) return DefaultTargetSizeMB;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(TargetSizeDigits(Text), MinTargetSize, MaxTargetSize));
 }
 
 namespace {

@@ -33,6 +33,9 @@ TTargetSizeShown TargetSizeToForm(std::int32_t Value);
 // their digits gathered from the start (blanks skipped anywhere, other characters skipped
 // before the first digit, ending the number after it), 4400 without digits; clamped.
 std::int32_t TargetSizeFromText(std::string_view Text);
+// The number the digits of a typed size make before the clamp (4400 without digits;
+// saturates far above the range).
+std::int64_t TargetSizeDigits(std::string_view Text);
 
 // --- Write speed ---
 inline constexpr std::array<std::string_view, 10> SpeedEntries = {"Max", "16x", "12x", "10x", "8x",
