@@ -361,24 +361,27 @@ TEST_F(OptionsDialog, ThemeNotInstalledKeepsTheStoredName) {
 
 TEST_F(OptionsDialog, MenuControlsChangeTheProjectOnlyWhenTheUserChangesThem) {
     TMenuStorage Menu;
-    Menu.Setpresent(true);
+    Menu.Setpresent(false);
     Menu.Setentries_per_pages(3);
-    Settings.Auth_Integrate_Menu = false;
+    Settings.Auth_Integrate_Menu = true;
     Settings.SetMenu_Entries_Per_Pages(6);
     Open(Settings, &Menu);
     // Opening shows the defaults of new projects and leaves this one alone.
-    EXPECT_TRUE(Menu.present());
+    EXPECT_TRUE(Dlg.Auth_Integrate_Menu->isChecked());
+    EXPECT_EQ(Dlg.Menu_Entries_Per_Pages->value(), 6);
+    EXPECT_FALSE(Menu.present());
     EXPECT_EQ(Menu.entries_per_pages(), 3);
 
     QTest::mouseClick(Dlg.Auth_Integrate_Menu, Qt::LeftButton);
-    EXPECT_TRUE(Dlg.Auth_Integrate_Menu->isChecked());
+    EXPECT_FALSE(Dlg.Auth_Integrate_Menu->isChecked());
     QTest::mouseClick(Dlg.Auth_Integrate_Menu, Qt::LeftButton);
-    EXPECT_FALSE(Menu.present());
+    EXPECT_TRUE(Menu.present());
     QTest::keyClick(Dlg.Menu_Entries_Per_Pages, Qt::Key_Up);
     EXPECT_EQ(Menu.entries_per_pages(), 7);
     Dlg.reject();
-    EXPECT_FALSE(Menu.present());
-    EXPECT_FALSE(Settings.Auth_Integrate_Menu);
+    EXPECT_TRUE(Menu.present());
+    EXPECT_TRUE(Settings.Auth_Integrate_Menu);
+    EXPECT_EQ(Settings.Menu_Entries_Per_Pages(), 6);
 }
 
 TEST_F(OptionsDialog, ResetAsksThenResetsTheSettingsAndTheForm) {
