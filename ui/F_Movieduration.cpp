@@ -124,7 +124,8 @@ void TFrm_MovieDuration::Bt_AutomaticClick() {
 
 void TFrm_MovieDuration::MeasureProgress(TObject*, std::int64_t Position, std::int64_t Total, std::int64_t Done) {
     if (CallCounter_ % 100 == 0) {
-        const std::int64_t Permille = Total > 0 ? std::clamp<std::int64_t>(Position * ProgressMax / Total, 0, ProgressMax) : 0;
+        const std::int64_t Permille =
+            Total > 0 ? std::clamp<std::int64_t>(Position * ProgressMax / Total, 0, ProgressMax) : 0;
         Pb->setValue(static_cast<int>(Permille));
         sp_duration->setValue(static_cast<double>(Done / MicrosPerSecond));
         QCoreApplication::processEvents();

@@ -6,7 +6,9 @@
 // changes them), and "Reset to defaults" resets the settings object.
 #pragma once
 
+#include <QColor>
 #include <QDialog>
+#include <QIcon>
 
 #include <cstdint>
 #include <memory>

@@ -42,7 +42,8 @@ void TFrm_Options::FillThemes() {
     Assigning_ = true;
     Gen_Theme->clear();
     for (const std::string& Name : Themes_->Names()) Gen_Theme->addItem(QString::fromStdString(Name));
-    const QList<QListWidgetItem*> Found = Gen_Theme->findItems(QString::fromStdString(Themes_->Current()), Qt::MatchExactly);
+    const QList<QListWidgetItem*> Found =
+        Gen_Theme->findItems(QString::fromStdString(Themes_->Current()), Qt::MatchExactly);
     if (!Found.isEmpty()) Gen_Theme->setCurrentItem(Found.front());
     Assigning_ = Was;
 }

@@ -30,7 +30,8 @@ void TOptionsDialogs::ShowError(QWidget* Parent, const std::string& Caption, con
 
 std::optional<std::string> TOptionsDialogs::BrowseFolder(QWidget* Parent, const std::string& Caption,
                                                          const std::string& Text, const std::string& Start) {
-    const QString StartDir = QFileInfo(QString::fromStdString(Start)).isDir() ? QString::fromStdString(Start) : QString();
+    const QString StartDir =
+        QFileInfo(QString::fromStdString(Start)).isDir() ? QString::fromStdString(Start) : QString();
     const QString Title = QString::fromStdString(Caption) + " - " + QString::fromStdString(Text);
     const QString Chosen = QFileDialog::getExistingDirectory(Parent, Title, StartDir);
     if (Chosen.isEmpty()) return std::nullopt;
@@ -38,7 +39,8 @@ std::optional<std::string> TOptionsDialogs::BrowseFolder(QWidget* Parent, const 
 }
 
 std::optional<std::string> TOptionsDialogs::BrowsePicture(QWidget* Parent, const std::string& Start) {
-    const QString StartFile = QFileInfo::exists(QString::fromStdString(Start)) ? QString::fromStdString(Start) : QString();
+    const QString StartFile =
+        QFileInfo::exists(QString::fromStdString(Start)) ? QString::fromStdString(Start) : QString();
     const QString Chosen = QFileDialog::getOpenFileName(
         Parent, QString(), StartFile, "Pictures (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.webp);;All files (*)");
     if (Chosen.isEmpty()) return std::nullopt;

@@ -147,3 +147,33 @@ TEST_F(MovieDuration, UnreadableInputKeepsTheDialogOpenForATypedDuration) {
 
 }  // namespace
 }  // namespace orv::test
+
+namespace orv::test {
+namespace {
+
+TEST(MovieDurationProgress, BarAndFieldFollowTheFirstAndEveryHundredthCall) {
+    TFrm_MovieDuration Dlg;
+    Dlg.MeasureProgress(nullptr, 250, 1000, 1'500'000);
+    EXPECT_EQ(Dlg.Pb->value(), 250);
+    EXPECT_EQ(Dlg.sp_duration->value(), 1);  // whole seconds
+    for (int I = 1; I < 100; ++I) Dlg.MeasureProgress(nullptr, 900, 1000, 50'000'000);
+    EXPECT_EQ(Dlg.Pb->value(), 250);
+    EXPECT_EQ(Dlg.sp_duration->value(), 1);
+    Dlg.MeasureProgress(nullptr, 600, 1000, 7'000'000);
+    EXPECT_EQ(Dlg.Pb->value(), 600);
+    EXPECT_EQ(Dlg.sp_duration->value(), 7);
+    EXPECT_EQ(Dlg.ProgressCalls(), 101u);
+}
+
+TEST(MovieDurationProgress, UnknownTotalSizeShowsNoProgress) {
+    TFrm_MovieDuration Dlg;
+    Dlg.MeasureProgress(nullptr, 4096, 0, 3'000'000);
+    EXPECT_EQ(Dlg.Pb->value(), 0);
+    EXPECT_EQ(Dlg.sp_duration->value(), 3);
+    // A position past the size (a file that grew) stays within the bar.
+    for (int I = 1; I <= 100; ++I) Dlg.MeasureProgress(nullptr, 5000, 1000, 4'000'000);
+    EXPECT_EQ(Dlg.Pb->value(), 1000);
+}
+
+}  // namespace
+}  // namespace orv::test
