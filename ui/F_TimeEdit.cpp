@@ -1,0 +1,59 @@
+#include "ui/F_TimeEdit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "engine/U_Round.h"
+#include "ui/U_MinSecSpinEdit.h"
+
+namespace orv {
+
+TFrm_TimeEdit::TFrm_TimeEdit(QWidget* Parent) : QDialog(Parent) {
+    setObjectName("Frm_TimeEdit");
+    setWindowTitle("Chapter time");
+
+    Lb_TimeEditLabel = new QLabel("###", this);
+    Lb_TimeEditLabel->setObjectName("Lb_TimeEditLabel");
+    sp_chap_position = new TMinSecSpinEdit(this);
+    sp_chap_position->setObjectName("sp_chap_position");
+    sp_chap_position->setSingleStep(15);
+    Lb_minutes1 = new QLabel("M:S", this);
+    Lb_minutes1->setObjectName("Lb_minutes1");
+    Bt_Ok = new QPushButton("OK", this);
+    Bt_Ok->setObjectName("Bt_Ok");
+    QFont Bold = Bt_Ok->font();
+    Bold.setBold(true);
+    Bt_Ok->setFont(Bold);
+    Bt_Ok->setDefault(true);
+    Bt_Cancel = new QPushButton("Cancel", this);
+    Bt_Cancel->setObjectName("Bt_Cancel");
+    connect(Bt_Ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Bt_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* Field = new QHBoxLayout;
+    Field->addWidget(sp_chap_position, 1);
+    Field->addWidget(Lb_minutes1);
+    auto* Buttons = new QHBoxLayout;
+    Buttons->addStretch(1);
+    Buttons->addWidget(Bt_Ok);
+    Buttons->addWidget(Bt_Cancel);
+    auto* Main = new QVBoxLayout(this);
+    Main->addWidget(Lb_TimeEditLabel);
+    Main->addLayout(Field);
+    Main->addLayout(Buttons);
+    Main->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+bool TFrm_TimeEdit::Execute(const std::string& Label, std::int64_t& Seconds) {
+    Lb_TimeEditLabel->setText(QString::fromStdString(Label));
+    sp_chap_position->setValue(static_cast<double>(Seconds));
+    sp_chap_position->setFocus();
+    sp_chap_position->selectAll();
+    if (exec() != QDialog::Accepted) return false;
+    Seconds = RoundHalfEven(sp_chap_position->value());
+    return true;
+}
+
+}  // namespace orv
