@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,9 +85,9 @@ bool TBrowseTree::Start(const std::string& TargetFolder) {
         std::lock_guard L(DoneMutex_);
         Done_ = false;
     }
-    const std::shared_ptr<TAlive> Alive = Alive_;
-    if (auto H = OnCopyStarted) H(this);
-    if (!Alive->Tree.load()) return true;
+    SourceFiles_.clear();
+    CollectSources(Root_);
+    // The worker starts before the started event, so a cancel with waiting from there returns.
     try {
         Worker_ = std::thread([this] { Execute(); });
     } catch (const std::system_error& E) {
@@ -95,6 +96,9 @@ bool TBrowseTree::Start(const std::string& TargetFolder) {
         Busy_ = false;
         return false;
     }
+    const std::shared_ptr<TAlive> Alive = Alive_;
+    if (auto H = OnCopyStarted) H(this);
+    if (!Alive->Tree.load()) return true;
     if (OnCopyProgress) StartTimer();
     return true;
 }
@@ -106,6 +110,16 @@ bool TBrowseTree::Cancel(bool NoWait) {
         DoneCv_.wait(L, [this] { return Done_; });
     }
     return true;
+}
+
+void TBrowseTree::CollectSources(const TFileEntry& Entry) {
+    for (size_t I = 0; I < Entry.Count(); ++I) {
+        const TFileEntry& Child = Entry.Item(I);
+        if (Child.IsFolder())
+            CollectSources(Child);
+        else if (Child.Inode != 0)
+            SourceFiles_.insert({Child.Device, Child.Inode});
+    }
 }
 
 void TBrowseTree::SetDone() {
@@ -246,6 +260,17 @@ bool TBrowseTree::CopyEntry(const TFileEntry& Entry, int SourceDir, int TargetDi
     LogFmt(EVT_INFO, "Copying \"%s\" -> \"%s\"", SourcePath, TargetPath);
 
     const bool TargetNameOk = TargetDir >= 0 && IsSingleComponent(Entry.TargetName);
+    // A file of the set in the target's place (the target folder is a source folder, or a
+    // listed file lies there under this name) is never removed: that would lose the source.
+    if (TargetNameOk) {
+        struct stat St {};
+        if (::fstatat(TargetDir, Entry.TargetName.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(St.st_mode) &&
+            SourceFiles_.count({DeviceNumber(major(St.st_dev), minor(St.st_dev)), St.st_ino})) {
+            LogFmt(EVT_ERROR, "COPY ORIGINAL: Can't create destination File \"%s\" (it is a file being copied)",
+                   TargetPath);
+            return false;
+        }
+    }
     // An earlier copy goes first; a link in its place is removed, never followed.
     if (TargetNameOk) ::unlinkat(TargetDir, Entry.TargetName.c_str(), 0);
 

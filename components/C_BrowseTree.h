@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,7 @@ public:
     std::int64_t LastAccessTime = 0;
     std::int64_t LastWriteTime = 0;
     std::uint64_t Size = 0;  // 0 for a folder
+    std::uint64_t Device = 0, Inode = 0;  // the file's identity when the entry was made
     // A scanned entry's own name; the root's: the scanned folder; a list entry's: the full path.
     std::string Name;
     // The name it is written under (one path component); the root's: the target folder.
@@ -145,11 +147,13 @@ private:
     void JoinWorker();
     void ScanChildren(TFileEntry& Entry, int Dir, bool Recursive);
     void SetDone();
+    void CollectSources(const TFileEntry& Entry);
 
     TBrowseTreeExecutor Executor_;
     std::shared_ptr<TAlive> Alive_;
     TFileEntry Root_;
     std::vector<char> CopyBuffer_;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> SourceFiles_;  // device and inode of every file entry
     std::uint64_t TotalSize_ = 0;
     bool Scanning_ = false;
 

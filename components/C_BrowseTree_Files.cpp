@@ -101,6 +101,8 @@ bool StatInto(int Dir, const char* Name, int Flags, TFileEntry& Entry, std::uint
     Entry.CreationTime = (St.stx_mask & STATX_BTIME) ? UnixToFileTime(St.stx_btime.tv_sec, St.stx_btime.tv_nsec)
                                                      : Entry.LastWriteTime;
     Entry.Size = FileType == S_IFREG ? St.stx_size : 0;
+    Entry.Device = DeviceNumber(St.stx_dev_major, St.stx_dev_minor);
+    Entry.Inode = St.stx_ino;
     return true;
 }
 

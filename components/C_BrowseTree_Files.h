@@ -52,6 +52,9 @@ int OpenListFile(const std::string& Path);
 // FileType gets the S_IFMT bits. False when the status cannot be read.
 bool StatInto(int Dir, const char* Name, int Flags, TFileEntry& Entry, std::uint32_t& FileType);
 
+// One number for a device's major and minor numbers.
+inline std::uint64_t DeviceNumber(std::uint64_t Major, std::uint64_t Minor) { return (Major << 32) | Minor; }
+
 // 100-nanosecond intervals since 1601 from seconds and nanoseconds since 1970, and back.
 std::int64_t UnixToFileTime(std::int64_t Sec, std::int64_t Nsec);
 struct timespec FileTimeToTimespec(std::int64_t FileTime);

@@ -103,6 +103,8 @@ void TBrowseTree::ScanChildren(TFileEntry& Entry, int Dir, bool Recursive) {
         Child.LastAccessTime = Probe.LastAccessTime;
         Child.LastWriteTime = Probe.LastWriteTime;
         Child.Size = Probe.Size;
+        Child.Device = Probe.Device;
+        Child.Inode = Probe.Inode;
         Child.Name = Name;
         Child.TargetName = Name;
         TotalSize_ += Child.Size;

@@ -473,3 +473,74 @@ TEST(BrowseTree, FreeingTheCopierInsideItsFinishedHandlerIsSafe) {
     EXPECT_EQ(Tree, nullptr);
     EXPECT_EQ(ReadFile(Dir.file("out/1 - a")), "abc");
 }
+
+TEST(BrowseTree, TheProgressTimerSamplesTheCountersOnTheOwnersThread) {
+    TempDir Dir;
+    WriteFile(Dir.file("in/big"), RandomBytes(Block * 4, 7));
+    TCopyRun Run;
+    ASSERT_TRUE(Run.Tree->AddFileList({Dir.file("in/big")}));
+    const std::thread::id Owner = std::this_thread::get_id();
+    std::vector<std::pair<std::uint32_t, std::string>> Ticks;
+    bool OnOwner = true;
+    Run.Tree->OnCopyProgress = [&](TObject*, std::uint32_t Position, const TFileEntry* Current) {
+        OnOwner = OnOwner && std::this_thread::get_id() == Owner;
+        Ticks.emplace_back(Position, Current->Name);
+    };
+    std::atomic<bool> Release{false};
+    Run.Tree->OnCopyBlock = [&](TObject*, std::uint64_t FileBytes) {
+        if (FileBytes == Block * 2)
+            while (!Release) std::this_thread::yield();
+    };
+    ASSERT_TRUE(Run.Tree->Start(Dir.file("out")));
+    // The worker is held after half of the file: the timer's tick reports half.
+    ASSERT_TRUE(Run.Queue.RunUntil([&] { return !Ticks.empty() && Ticks.back().first == 65535u / 2; }));
+    EXPECT_EQ(Ticks.back().second, Dir.file("in/big"));
+    Release = true;
+    ASSERT_TRUE(Run.Queue.RunUntil([&] { return Run.Finished > 0; }));
+    EXPECT_TRUE(OnOwner);
+    for (size_t I = 1; I < Ticks.size(); ++I) EXPECT_GE(Ticks[I].first, Ticks[I - 1].first);
+    const size_t After = Ticks.size();
+    Run.Queue.RunAll();
+    EXPECT_EQ(Ticks.size(), After) << "no progress after the end";
+}
+
+TEST(BrowseTree, ACopyIntoTheScannedFolderItselfNeverRemovesItsSources) {
+    TempDir Dir;
+    WriteFile(Dir.file("films/a.vob"), "film a");
+    WriteFile(Dir.file("films/sub/b.vob"), "film b");
+    TCopyRun Run;
+    ASSERT_TRUE(Run.Tree->ScanFolder(Dir.file("films"), true));
+    ASSERT_TRUE(Run.CopyInto(Dir.file("films")));
+    EXPECT_EQ(ReadFile(Dir.file("films/a.vob")), "film a");
+    EXPECT_EQ(ReadFile(Dir.file("films/sub/b.vob")), "film b");
+    EXPECT_EQ(Run.Tree->FailedFiles(), 2);
+    EXPECT_TRUE(Run.Log.Contains(EVT_ERROR, "Can't create destination File \"" + Dir.file("films/a.vob") + "\""))
+        << Run.Log.All();
+
+    // A listed file lying in the target under the name another entry is written as.
+    WriteFile(Dir.file("in/x.avi"), "new x");
+    WriteFile(Dir.file("out/1 - x.avi"), "listed too");
+    TCopyRun List;
+    ASSERT_TRUE(List.Tree->AddFileList({Dir.file("in/x.avi"), Dir.file("out/1 - x.avi")}));
+    ASSERT_TRUE(List.CopyInto(Dir.file("out")));
+    EXPECT_EQ(ReadFile(Dir.file("out/2 - 1 - x.avi")), "listed too");
+    EXPECT_EQ(ReadFile(Dir.file("out/1 - x.avi")), "listed too");
+    EXPECT_EQ(List.Tree->LastResult(), TCopyResult::Failed);
+}
+
+TEST(BrowseTree, ACancelWithWaitingFromTheStartedHandlerReturns) {
+    TempDir Dir;
+    WriteFile(Dir.file("in/a"), RandomBytes(Block * 2, 8));
+    TCopyRun Run;
+    ASSERT_TRUE(Run.Tree->AddFileList({Dir.file("in/a")}));
+    bool Cancelled = false;
+    Run.Tree->OnCopyStarted = [&](TObject*) { Cancelled = Run.Tree->Cancel(false); };
+    TBrowseTree* Raw = Run.Tree.get();
+    Run.Tree->OnCopyBlock = [Raw](TObject*, std::uint64_t) {
+        while (!Raw->CancelRequested()) std::this_thread::yield();
+    };
+    ASSERT_TRUE(Run.CopyInto(Dir.file("out")));
+    EXPECT_TRUE(Cancelled);
+    EXPECT_EQ(Run.Tree->LastResult(), TCopyResult::Cancelled);
+    EXPECT_FALSE(fs::exists(Dir.file("out/1 - a")));
+}
