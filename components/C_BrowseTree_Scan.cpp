@@ -132,6 +132,7 @@ bool TBrowseTree::AddFileList(const std::vector<std::string>& Paths) {
         std::uint32_t Type = 0;
         if (!StatInto(File.Get(), "", AT_EMPTY_PATH, Child, Type)) {
             Child.Attributes = 0;
+            Child.Mode = 0644;
             Child.Size = static_cast<std::uint64_t>(UniFileSize(Path));
         }
         Child.TargetName = Format(Fmt, {TFmtArg(static_cast<int>(I + 1)), TFmtArg(FileName)});
