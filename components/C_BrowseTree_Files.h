@@ -1,0 +1,62 @@
+// File-system helpers of the source-file copier: descriptors that close themselves, entry
+// data from a file's status, and the check that a name is a single path component.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace orv {
+
+class TFileEntry;
+
+// An owned descriptor; -1 when none.
+class TFd {
+public:
+    TFd() = default;
+    explicit TFd(int Fd) : Fd_(Fd) {}
+    ~TFd() { Reset(); }
+    TFd(TFd&& O) noexcept : Fd_(std::exchange(O.Fd_, -1)) {}
+    TFd& operator=(TFd&& O) noexcept {
+        if (this != &O) {
+            Reset();
+            Fd_ = std::exchange(O.Fd_, -1);
+        }
+        return *this;
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return Fd_; }
+    bool Valid() const { return Fd_ >= 0; }
+    // Closes now; false when the close reported an error (a delayed write failure).
+    bool Close();
+    void Reset();
+
+private:
+    int Fd_ = -1;
+};
+
+// A name that stands for one entry of its folder: not empty, no '/', not "." or "..".
+bool IsSingleComponent(const std::string& Name);
+// True when a path has a ".." component.
+bool HasParentComponent(const std::string& Path);
+
+// Opens Name below the folder Dir without following a symbolic link at Name: a folder
+// (AsFolder) or a regular file for reading; -1 otherwise. Never waits in open.
+int OpenBelow(int Dir, const std::string& Name, bool AsFolder);
+// Opens a regular file by its full path for reading (links followed); -1 otherwise.
+int OpenListFile(const std::string& Path);
+
+// Fills attributes, permission bits, times and (for a regular file) size from the status of
+// Name below Dir, with statx's flags (AT_EMPTY_PATH and "" for the descriptor Dir itself);
+// FileType gets the S_IFMT bits. False when the status cannot be read.
+bool StatInto(int Dir, const char* Name, int Flags, TFileEntry& Entry, std::uint32_t& FileType);
+
+// One number for a device's major and minor numbers.
+inline std::uint64_t DeviceNumber(std::uint64_t Major, std::uint64_t Minor) { return (Major << 32) | Minor; }
+
+// 100-nanosecond intervals since 1601 from seconds and nanoseconds since 1970, and back.
+std::int64_t UnixToFileTime(std::int64_t Sec, std::int64_t Nsec);
+struct timespec FileTimeToTimespec(std::int64_t FileTime);
+
+}  // namespace orv

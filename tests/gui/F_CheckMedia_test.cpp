@@ -1,0 +1,336 @@
+// The media check dialog over a scripted engine: what each media state makes of the Burn
+// button, the speeds and the countdown; the countdown closes with OK only on a disc the
+// dialog accepted; writer and speed choice; the engine's event borrowed and given back.
+#include "ui/F_CheckMedia.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "engine/Various_utils.h"
+#include "tests/gui/GuiTestSupport.h"
+
+using namespace orv;
+
+namespace {
+
+class TFakeMediaEngine : public TCheckMediaEngine {
+public:
+    TEngineLines Writers = {{"Writer D", 'D'}, {"Writer E", 'E'}};
+    bool Ready = false;
+    int32_t Free = 0;
+    int32_t Profile = 0x1B;  // DVD+R
+    TEngineLines Speeds = {{"x16", 22320}, {"x12", 16740}, {"x8", 11160}, {"x4", 5580}};
+    std::string Suitable = "DVD+R DL, DVD-R DL";
+    int TrayOpened = 0;
+    std::vector<int> WritersSet;
+    int SelectedSpeed = -1;
+    int32_t SuitableAskedFor = 0;
+    bool Polling = false;
+    TEngineEvent Event;
+
+    // What the engine's callbacks bring: code 2 after the media status was read, code 3.
+    void MediaChanged(bool NowReady) {
+        Ready = NowReady;
+        if (Event) Event(nullptr, 2, 0);
+    }
+    void NoMedia() {
+        Ready = false;
+        if (Event) Event(nullptr, 3, 0);
+    }
+
+    TEngineEvent GetOnEngineEvent() override { return Event; }
+    void SetOnEngineEvent(TEngineEvent E) override { Event = std::move(E); }
+    void SetEnablePolling(bool Value) override { Polling = Value; }
+    void ListWriters(TEngineLines& Lines) override { Lines = Writers; }
+    void SetWriter(int32_t Index) override { WritersSet.push_back(Index); }
+    bool MediaReady() override { return Ready; }
+    int32_t EmptyMediaSize() override { return Free; }
+    void GetSuitableMediaList(int32_t Sectors, std::string& Text) override {
+        SuitableAskedFor = Sectors;
+        Text = Suitable;
+    }
+    bool OpenTray() override {
+        ++TrayOpened;
+        return true;
+    }
+    int32_t GetMediaType() override { return Profile; }
+    void FillWriteSpeeds(TEngineLines& Lines) override { Lines = Speeds; }
+    void SelectWriteSpeed(const TEngineLines& Lines, int Index) override {
+        SelectedSpeed = static_cast<int>(Lines.at(static_cast<size_t>(Index)).Object);
+    }
+};
+
+const std::string Waiting =
+    "Please insert a writable media in the selected device.\nThe burning process will start automatically.";
+constexpr int32_t DvdSectors = 2295104;  // a 4.7 GB disc
+
+std::string Title(const TFrm_CheckMedia& D) { return D.LbTitle->text().toStdString(); }
+
+// Ticks until the dialog closes or Limit ticks have passed; the number of ticks.
+int TickUntilClosed(TFrm_CheckMedia& D, int Limit) {
+    for (int I = 1; I <= Limit; ++I) {
+        D.CountdownTick();
+        if (D.result() == QDialog::Accepted) return I;
+    }
+    return Limit + 1;
+}
+
+}  // namespace
+
+TEST(CheckMediaDialog, MediaStatesDecideTheBurnButtonTheSpeedsAndTheCountdown) {
+    struct TCase {
+        const char* What;
+        uint32_t MinSectors;
+        std::function<void(TFakeMediaEngine&, TFrm_CheckMedia&)> Events;
+        bool Burn;
+        std::string TitleText;
+        int Trays;
+    };
+    const TCase Cases[] = {
+        {"no medium", 2000000, [](auto& E, auto&) { E.NoMedia(); }, false, Waiting, 0},
+        {"medium not ready", 2000000, [](auto& E, auto&) { E.MediaChanged(false); }, false, Waiting, 0},
+        {"too small", 2400000,
+         [](auto& E, auto&) {
+             E.Free = DvdSectors;
+             E.MediaChanged(true);
+         },
+         false, "Incorrect media. Use one of these :\nDVD+R DL, DVD-R DL", 1},
+        {"ready and large enough", 2000000,
+         [](auto& E, auto&) {
+             E.Free = DvdSectors;
+             E.MediaChanged(true);
+         },
+         true, "DVD+R media inserted", 0},
+        {"ready without a minimum", 0,
+         [](auto& E, auto&) {
+             E.Free = 10;
+             E.MediaChanged(true);
+         },
+         true, "DVD+R media inserted", 0},
+        {"removed while counting down", 2000000,
+         [](auto& E, auto& D) {
+             E.Free = DvdSectors;
+             E.MediaChanged(true);
+             D.CountdownTick();
+             D.CountdownTick();
+             E.NoMedia();
+         },
+         false, Waiting, 0},
+        {"not ready while counting down", 2000000,
+         [](auto& E, auto& D) {
+             E.Free = DvdSectors;
+             E.MediaChanged(true);
+             D.CountdownTick();
+             E.MediaChanged(false);
+         },
+         false, Waiting, 0},
+        {"swapped for a disc too small while counting down", 2400000,
+         [](auto& E, auto& D) {
+             E.Free = 2500000;
+             E.MediaChanged(true);
+             D.CountdownTick();
+             D.CountdownTick();
+             E.Free = 1000;
+             E.MediaChanged(true);  // ready, but refused
+         },
+         false, "Incorrect media. Use one of these :\nDVD+R DL, DVD-R DL", 1},
+    };
+    for (const auto& C : Cases) {
+        TFakeMediaEngine Engine;
+        TFrm_CheckMedia D;
+        ASSERT_TRUE(D.Begin(&Engine, 'D', C.MinSectors, "x8"));
+        D.show();
+        C.Events(Engine, D);
+        EXPECT_EQ(D.BtBurn->isEnabled(), C.Burn) << C.What;
+        EXPECT_EQ(D.CbSpeeds->isVisible(), C.Burn) << C.What;
+        EXPECT_EQ(D.countdown->isActive(), C.Burn) << C.What;
+        EXPECT_EQ(D.SecondsLeft(), TFrm_CheckMedia::CountdownSeconds) << C.What;
+        EXPECT_EQ(Title(D), C.TitleText) << C.What;
+        EXPECT_EQ(Engine.TrayOpened, C.Trays) << C.What;
+        // The countdown: 15 ticks start the burn on an accepted disc, and never otherwise.
+        const int Ticks = TickUntilClosed(D, 40);
+        if (C.Burn) {
+            EXPECT_EQ(Ticks, TFrm_CheckMedia::CountdownSeconds) << C.What;
+            EXPECT_FALSE(D.isVisible()) << C.What;
+        } else {
+            EXPECT_NE(D.result(), QDialog::Accepted) << C.What;
+            EXPECT_TRUE(D.isVisible()) << C.What;
+            EXPECT_FALSE(D.countdown->isActive()) << C.What;
+        }
+        D.End(D.result() == QDialog::Accepted);
+    }
+}
+
+TEST(CheckMediaDialog, TextsOfTheCountdownAndTheStatusBar) {
+    TFakeMediaEngine Engine;
+    TFrm_CheckMedia D;
+    ASSERT_TRUE(D.Begin(&Engine, 'D', 2400000, ""));
+    EXPECT_EQ(D.StatusText(), "Min. Media size " + FormatByteSize(2400000LL * 2048));
+    EXPECT_EQ(Title(D), Waiting);
+    EXPECT_FALSE(D.CbSpeeds->isVisibleTo(&D));
+    Engine.Free = DvdSectors;
+    Engine.MediaChanged(true);
+    EXPECT_EQ(Engine.TrayOpened, 1);
+    EXPECT_EQ(Engine.SuitableAskedFor, 2400000);
+    Engine.Free = 2500000;
+    Engine.MediaChanged(true);
+    EXPECT_EQ(D.StatusText(), "DVD+R - " + FormatByteSize(2500000LL * 2048) + " bytes free");
+    D.CountdownTick();
+    EXPECT_EQ(Title(D), "DVD+R media inserted, burning will start in 14 seconds");
+    Engine.NoMedia();
+    EXPECT_EQ(D.StatusText(), "No media in device");
+    EXPECT_EQ(D.CbSpeeds->count(), 0);
+    D.End(false);
+
+    TFrm_CheckMedia Plain;
+    ASSERT_TRUE(Plain.Begin(&Engine, 'D', 0, ""));
+    EXPECT_EQ(Plain.StatusText(), "") << "no minimum size to show";
+    Plain.End(false);
+}
+
+TEST(CheckMediaDialog, TypingAVolumeNameRestartsARunningCountdown) {
+    TFakeMediaEngine Engine;
+    TFrm_CheckMedia D;
+    ASSERT_TRUE(D.Begin(&Engine, 'D', 0, ""));
+    D.show();
+    QTest::keyClicks(D.Ed_Volume_Name, "A");
+    EXPECT_EQ(Title(D), Waiting) << "no countdown runs yet";
+    Engine.Free = DvdSectors;
+    Engine.MediaChanged(true);
+    for (int I = 0; I < 10; ++I) D.CountdownTick();
+    EXPECT_EQ(D.SecondsLeft(), 5);
+    QTest::keyClicks(D.Ed_Volume_Name, "B");
+    EXPECT_EQ(D.SecondsLeft(), 15);
+    EXPECT_EQ(Title(D), "Burning will start in 15 seconds");
+    EXPECT_EQ(TickUntilClosed(D, 40), 15);
+    EXPECT_EQ(D.Ed_Volume_Name->text(), "AB");
+    D.End(true);
+}
+
+TEST(CheckMediaDialog, TheWantedSpeedPicksTheMediaSpeedAndOkHandsItToTheEngine) {
+    const std::pair<const char*, const char*> Cases[] = {
+        {"x8", "x8"}, {"x10", "x8"}, {"x2", "x4"}, {"not a number", "x16"}, {"", "x16"},
+    };
+    for (const auto& [SpeedText, Chosen] : Cases) {
+        TFakeMediaEngine Engine;
+        TFrm_CheckMedia D;
+        ASSERT_TRUE(D.Begin(&Engine, 'D', 0, SpeedText));
+        Engine.Free = DvdSectors;
+        Engine.MediaChanged(true);
+        EXPECT_EQ(D.CbSpeeds->currentText().toStdString(), Chosen) << SpeedText;
+        D.End(true);
+        EXPECT_EQ(Engine.SelectedSpeed, D.CbSpeeds->currentData().toLongLong()) << SpeedText;
+    }
+    TFakeMediaEngine Engine;
+    TFrm_CheckMedia D;
+    ASSERT_TRUE(D.Begin(&Engine, 'D', 0, "x8"));
+    Engine.Free = DvdSectors;
+    Engine.MediaChanged(true);
+    D.End(false);
+    EXPECT_EQ(Engine.SelectedSpeed, -1) << "Cancel sets no speed";
+}
+
+TEST(CheckMediaDialog, TheWriterLetterChoosesTheWriterAndAnotherWriterStartsOver) {
+    const std::pair<char, int> Cases[] = {{'e', 1}, {'E', 1}, {'d', 0}, {'Z', 0}};
+    for (const auto& [Letter, Index] : Cases) {
+        TFakeMediaEngine Engine;
+        TFrm_CheckMedia D;
+        ASSERT_TRUE(D.Begin(&Engine, Letter, 0, ""));
+        EXPECT_TRUE(Engine.Polling);
+        EXPECT_EQ(D.dvd_writers_list->currentIndex(), Index) << Letter;
+        EXPECT_EQ(Engine.WritersSet, std::vector<int>{Index}) << Letter;
+        D.End(false);
+    }
+    TFakeMediaEngine Engine;
+    TFrm_CheckMedia D;
+    ASSERT_TRUE(D.Begin(&Engine, 'D', 0, ""));
+    D.show();
+    Engine.Free = DvdSectors;
+    Engine.MediaChanged(true);
+    ASSERT_TRUE(D.countdown->isActive());
+    // The user picks the other writer: back to waiting for its media.
+    D.dvd_writers_list->setFocus();
+    QTest::keyClick(D.dvd_writers_list, Qt::Key_Down);
+    EXPECT_EQ(Engine.WritersSet, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(D.countdown->isActive());
+    EXPECT_FALSE(D.BtBurn->isEnabled());
+    EXPECT_FALSE(D.CbSpeeds->isVisible());
+    EXPECT_EQ(Title(D), Waiting);
+    EXPECT_EQ(D.StatusText(), "");
+    D.End(false);
+
+    TFakeMediaEngine NoWriters;
+    NoWriters.Writers.clear();
+    TFrm_CheckMedia Empty;
+    ASSERT_TRUE(Empty.Begin(&NoWriters, 'D', 0, ""));
+    EXPECT_EQ(Empty.dvd_writers_list->count(), 0);
+    EXPECT_TRUE(NoWriters.WritersSet.empty());
+    EXPECT_FALSE(Empty.BtBurn->isEnabled());
+    Empty.End(false);
+}
+
+TEST(CheckMediaDialog, TheEngineEventIsBorrowedOnlyWhileTheDialogIsOpen) {
+    TFakeMediaEngine Engine;
+    int Owner = 0;
+    Engine.Event = [&](TObject*, int32_t, int32_t) { ++Owner; };
+    {
+        TFrm_CheckMedia D;
+        ASSERT_TRUE(D.Begin(&Engine, 'D', 0, ""));
+        Engine.NoMedia();
+        EXPECT_EQ(Owner, 0);
+        EXPECT_EQ(D.StatusText(), "No media in device");
+        D.End(false);
+        Engine.NoMedia();
+        EXPECT_EQ(Owner, 1);
+        // A second use of the same dialog borrows it again; freeing it gives it back.
+        ASSERT_TRUE(D.Begin(&Engine, 'D', 0, ""));
+        Engine.NoMedia();
+        EXPECT_EQ(Owner, 1);
+    }
+    Engine.NoMedia();
+    EXPECT_EQ(Owner, 2);
+    TFrm_CheckMedia D;
+    EXPECT_FALSE(D.Execute(nullptr, 'D', 0, "")) << "no engine: no dialog";
+}
+
+TEST(CheckMediaDialog, ExecuteClosesWithOkWhenTheCountdownEndsOnAnAcceptedDisc) {
+    TFakeMediaEngine Engine;
+    TFrm_CheckMedia D;
+    D.countdown->setInterval(1);
+    D.Ed_Volume_Name->setText("MY_DVD");
+    QTimer::singleShot(0, [&] {
+        Engine.Free = DvdSectors;
+        Engine.MediaChanged(true);
+    });
+    orv::test::SetModalExpected(true);
+    EXPECT_TRUE(D.Execute(&Engine, 'D', 2000000, "x8"));
+    EXPECT_EQ(Engine.SelectedSpeed, 11160);
+    EXPECT_EQ(D.Ed_Volume_Name->text(), "MY_DVD");
+    EXPECT_FALSE(Engine.Event) << "the engine's own (empty) event is back";
+}
+
+TEST(CheckMediaDialog, AnInactiveEngineListsNoWriterAndWaits) {
+    SetEngineLibraryName("libkvu_hwe_not_here.so");
+    {
+        TBurningEngine Burner("", 0);
+        ASSERT_FALSE(Burner.Active());
+        TCheckMediaFront Front(Burner);
+        TFrm_CheckMedia D;
+        ASSERT_TRUE(D.Begin(&Front, 'D', 100, "x4"));
+        EXPECT_EQ(D.dvd_writers_list->count(), 0);
+        EXPECT_FALSE(D.BtBurn->isEnabled());
+        EXPECT_EQ(TickUntilClosed(D, 20), 21);
+        EXPECT_FALSE(D.End(false));
+    }
+    SetEngineLibraryName("libkvu_hwe.so");
+}

@@ -1,0 +1,285 @@
+#include "ui/F_CheckMedia.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "engine/U_Format.h"
+#include "engine/Various_utils.h"
+#include "ui/F_CheckMedia_Rules.h"
+
+namespace orv {
+
+namespace {
+
+QString Q(const std::string& S) { return QString::fromStdString(S); }
+
+const char* const TextPleaseInsert = "Please insert a writable media in the selected device.";
+const char* const TextWillStart = "The burning process will start automatically.";
+const char* const TextMinSize = "Min. Media size %s";
+const char* const TextIncorrect = "Incorrect media. Use one of these :";
+const char* const TextInserted = "%s media inserted";
+const char* const TextFree = "%s - %s bytes free";
+const char* const TextNoMedia = "No media in device";
+const char* const TextCounting = "%s media inserted, burning will start in %d seconds";
+const char* const TextRestart = "Burning will start in %d seconds";
+
+}  // namespace
+
+TFrm_CheckMedia::TFrm_CheckMedia(QWidget* Owner)
+    : QDialog(Owner),
+      TsBurn_({TextPleaseInsert, TextWillStart, TextMinSize, TextIncorrect, TextInserted, TextFree, TextNoMedia,
+               TextCounting, TextRestart}) {
+    setObjectName("Frm_CheckMedia");
+    setWindowTitle("Burn DVD");
+    setMinimumWidth(440);
+
+    LbTitle = new QLabel(this);
+    LbTitle->setObjectName("LbTitle");
+    LbTitle->setWordWrap(true);
+    dvd_writers_list = new QComboBox(this);
+    dvd_writers_list->setObjectName("dvd_writers_list");
+    lb_speeds = new QLabel("Burning Speed", this);
+    lb_speeds->setObjectName("lb_speeds");
+    CbSpeeds = new QComboBox(this);
+    CbSpeeds->setObjectName("CbSpeeds");
+    CbSpeeds->setToolTip("Burning Speed");
+    lb_speeds->setBuddy(CbSpeeds);
+    ck_DeleteFolder = new QCheckBox("Delete folder after successful burn", this);
+    ck_DeleteFolder->setObjectName("ck_DeleteFolder");
+    Ck_DontEject = new QCheckBox("Don't eject media at completion", this);
+    Ck_DontEject->setObjectName("Ck_DontEject");
+    lb_volumename = new QLabel("Volume Name", this);
+    lb_volumename->setObjectName("lb_volumename");
+    Ed_Volume_Name = new QLineEdit(this);
+    Ed_Volume_Name->setObjectName("Ed_Volume_Name");
+    lb_volumename->setBuddy(Ed_Volume_Name);
+    BtBurn = new QPushButton("&Burn", this);
+    BtBurn->setObjectName("BtBurn");
+    BtBurn->setEnabled(false);
+    BtCancel = new QPushButton("&Cancel", this);
+    BtCancel->setObjectName("BtCancel");
+    // Return in the volume name must not start a burn.
+    BtBurn->setAutoDefault(false);
+    BtCancel->setAutoDefault(false);
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName("StatusBar");
+    StatusBar->setSizeGripEnabled(false);
+    StatusText_ = new QLabel(StatusBar);
+    StatusBar->addWidget(StatusText_, 1);
+    countdown = new QTimer(this);
+    countdown->setObjectName("countdown");
+    countdown->setInterval(1000);
+
+    auto* Writers = new QHBoxLayout;
+    Writers->addWidget(dvd_writers_list, 1);
+    Writers->addWidget(lb_speeds);
+    Writers->addWidget(CbSpeeds);
+    auto* Volume = new QHBoxLayout;
+    Volume->addWidget(lb_volumename);
+    Volume->addWidget(Ed_Volume_Name, 1);
+    auto* Buttons = new QHBoxLayout;
+    Buttons->addStretch(1);
+    Buttons->addWidget(BtBurn);
+    Buttons->addWidget(BtCancel);
+    auto* Body = new QVBoxLayout;
+    Body->addWidget(LbTitle);
+    Body->addLayout(Writers);
+    Body->addWidget(ck_DeleteFolder);
+    Body->addWidget(Ck_DontEject);
+    Body->addLayout(Volume);
+    Body->addLayout(Buttons);
+    auto* Outer = new QVBoxLayout(this);
+    Outer->setContentsMargins(0, 0, 0, 0);
+    Outer->setSpacing(0);
+    auto* Inner = new QWidget(this);
+    Inner->setLayout(Body);
+    Outer->addWidget(Inner, 1);
+    Outer->addWidget(StatusBar);
+    ShowSpeeds(false);
+
+    connect(BtBurn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(countdown, &QTimer::timeout, this, &TFrm_CheckMedia::CountdownTick);
+    connect(dvd_writers_list, qOverload<int>(&QComboBox::activated), this, &TFrm_CheckMedia::WriterChosen);
+    connect(Ed_Volume_Name, &QLineEdit::textEdited, this, &TFrm_CheckMedia::VolumeNameEdited);
+}
+
+TFrm_CheckMedia::~TFrm_CheckMedia() {
+    if (Borrowed_ && Engine_) Engine_->SetOnEngineEvent(SavedEvent_);
+}
+
+std::string TFrm_CheckMedia::Tr(const std::string& English) const { return TsBurn_.Translate(English); }
+
+void TFrm_CheckMedia::SetTitle(const std::string& Text) { LbTitle->setText(Q(Text)); }
+
+void TFrm_CheckMedia::SetStatus(const std::string& Text) { StatusText_->setText(Q(Text)); }
+
+std::string TFrm_CheckMedia::StatusText() const { return StatusText_->text().toStdString(); }
+
+std::string TFrm_CheckMedia::WaitingTitle() const { return Tr(TextPleaseInsert) + "\n" + Tr(TextWillStart); }
+
+std::string TFrm_CheckMedia::MediaName() { return MediaProfileName(Engine_->GetMediaType()); }
+
+void TFrm_CheckMedia::ShowSpeeds(bool Shown) {
+    lb_speeds->setVisible(Shown);
+    CbSpeeds->setVisible(Shown);
+}
+
+bool TFrm_CheckMedia::Execute(TCheckMediaEngine* Engine, char WriterLetter, std::uint32_t MinSectors,
+                              const std::string& SpeedText) {
+    if (!Begin(Engine, WriterLetter, MinSectors, SpeedText)) return false;
+    return End(exec() == QDialog::Accepted);
+}
+
+bool TFrm_CheckMedia::Begin(TCheckMediaEngine* Engine, char WriterLetter, std::uint32_t MinSectors,
+                            const std::string& SpeedText) {
+    MinSectors_ = MinSectors;
+    Engine_ = Engine;
+    if (!Engine_) return false;
+    setResult(QDialog::Rejected);
+    if (!Borrowed_) SavedEvent_ = Engine_->GetOnEngineEvent();
+    Borrowed_ = true;
+    QPointer<TFrm_CheckMedia> Self(this);
+    Engine_->SetOnEngineEvent([Self](TObject*, int32_t Code, int32_t Value) {
+        if (Self) Self->UpdateMediaStatus(Code, Value);
+    });
+    Engine_->SetEnablePolling(true);
+
+    TEngineLines Writers;
+    Engine_->ListWriters(Writers);
+    dvd_writers_list->clear();
+    const QIcon Drive = QIcon::fromTheme("drive-optical");
+    for (const auto& W : Writers) dvd_writers_list->addItem(Drive, Q(W.Text), QVariant::fromValue<qlonglong>(W.Object));
+
+    WantedSpeed_ = WantedSpeedValue(SpeedText);
+
+    const char Wanted = LowerAsciiChar(WriterLetter);
+    for (int I = 0; I < static_cast<int>(Writers.size()); ++I)
+        if (LowerAsciiChar(static_cast<char>(Writers[I].Object)) == Wanted) {
+            dvd_writers_list->setCurrentIndex(I);
+            break;
+        }
+    if (dvd_writers_list->count() > 0) {
+        if (dvd_writers_list->currentIndex() < 0) dvd_writers_list->setCurrentIndex(0);
+        WriterChosen(dvd_writers_list->currentIndex());
+    }
+
+    SetTitle(WaitingTitle());
+    SetStatus(MinSectors_ > 0 ? Format(Tr(TextMinSize), {TFmtArg(FormatByteSize(MinSectors_ * 2048))}) : "");
+    countdown->stop();
+    return true;
+}
+
+bool TFrm_CheckMedia::End(bool Accepted) {
+    countdown->stop();
+    if (!Engine_) return false;
+    if (Accepted && CbSpeeds->currentIndex() >= 0) Engine_->SelectWriteSpeed(Speeds_, CbSpeeds->currentIndex());
+    if (Borrowed_) Engine_->SetOnEngineEvent(SavedEvent_);
+    Borrowed_ = false;
+    SavedEvent_ = nullptr;
+    return Accepted;
+}
+
+void TFrm_CheckMedia::WriterChosen(int Index) {
+    if (!Engine_ || Index < 0) return;
+    Engine_->SetWriter(Index);
+    countdown->stop();
+    SecondsLeft_ = CountdownSeconds;
+    SetTitle(WaitingTitle());
+    SetStatus("");
+    BtBurn->setEnabled(false);
+    ShowSpeeds(false);
+    CbSpeeds->clear();
+    Speeds_.clear();
+}
+
+void TFrm_CheckMedia::Refuse() {
+    BtBurn->setEnabled(false);
+    // A countdown shown for an earlier disc would go on saying the burn is about to start.
+    if (countdown->isActive()) SetTitle(WaitingTitle());
+    countdown->stop();
+    SecondsLeft_ = CountdownSeconds;
+}
+
+void TFrm_CheckMedia::UpdateMediaStatus(int32_t Code, int32_t) {
+    if (!Engine_) return;
+    if (Code == 2) {
+        if (!Engine_->MediaReady()) {
+            Refuse();
+            ShowSpeeds(false);
+            return;
+        }
+        const std::int64_t Free = Engine_->EmptyMediaSize();
+        if (MinSectors_ > 0 && Free < MinSectors_) {
+            Refuse();
+            std::string List;
+            Engine_->GetSuitableMediaList(static_cast<int32_t>(std::min<std::int64_t>(MinSectors_, INT32_MAX)), List);
+            SetTitle(Tr(TextIncorrect) + "\n" + List);
+            Engine_->OpenTray();
+            ShowSpeeds(false);
+            return;
+        }
+        BtBurn->setEnabled(true);
+        ShowSpeeds(true);
+        Speeds_.clear();
+        Engine_->FillWriteSpeeds(Speeds_);
+        CbSpeeds->clear();
+        for (const auto& S : Speeds_) CbSpeeds->addItem(Q(S.Text), QVariant::fromValue<qlonglong>(S.Object));
+        if (!Speeds_.empty()) CbSpeeds->setCurrentIndex(SpeedIndexFor(Speeds_, WantedSpeed_));
+        SecondsLeft_ = CountdownSeconds;
+        countdown->start();
+        const std::string Name = MediaName();
+        SetTitle(Format(Tr(TextInserted), {TFmtArg(Name)}));
+        SetStatus(Format(Tr(TextFree), {TFmtArg(Name), TFmtArg(FormatByteSize(Free * 2048))}));
+    } else if (Code == 3) {
+        SetStatus(Tr(TextNoMedia));
+        Refuse();
+        ShowSpeeds(false);
+        CbSpeeds->clear();
+        Speeds_.clear();
+    }
+}
+
+void TFrm_CheckMedia::CountdownTick() {
+    if (!Engine_) {
+        countdown->stop();
+        return;
+    }
+    // Only a disc the dialog accepted (Burn enabled) may start the burn.
+    if (!Engine_->MediaReady()) {
+        Refuse();
+        SetTitle(WaitingTitle());
+        return;
+    }
+    if (!BtBurn->isEnabled()) {
+        countdown->stop();
+        SecondsLeft_ = CountdownSeconds;
+        return;
+    }
+    --SecondsLeft_;
+    if (SecondsLeft_ > 0) {
+        SetTitle(Format(Tr(TextCounting), {TFmtArg(MediaName()), TFmtArg(SecondsLeft_)}));
+        return;
+    }
+    countdown->stop();
+    accept();
+}
+
+void TFrm_CheckMedia::VolumeNameEdited() {
+    if (!countdown->isActive()) return;
+    SecondsLeft_ = CountdownSeconds;
+    SetTitle(Format(Tr(TextRestart), {TFmtArg(CountdownSeconds)}));
+}
+
+}  // namespace orv

@@ -1,0 +1,90 @@
+// The dialog shown before a DVD folder is burned: the writers, the media in the chosen one,
+// its write speeds, and a countdown that starts the burn by itself 15 seconds after a usable
+// disc is ready. It also carries the volume name and the two burn options the burn flow
+// reads after it closes.
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <string>
+
+#include "components/C_EngineBase.h"
+#include "components/C_TextStorage.h"
+#include "ui/F_CheckMedia_Engine.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+
+namespace orv {
+
+class TFrm_CheckMedia : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int CountdownSeconds = 15;
+
+    explicit TFrm_CheckMedia(QWidget* Owner = nullptr);
+    ~TFrm_CheckMedia() override;
+
+    // Shows the dialog modally for the engine's writers; true when it closed with OK, the
+    // chosen writer and speed then being set in the engine. False at once without an engine.
+    // It is Begin, exec and End; tests drive the shown dialog between Begin and End.
+    bool Execute(TCheckMediaEngine* Engine, char WriterLetter, std::uint32_t MinSectors,
+                 const std::string& SpeedText);
+    bool Begin(TCheckMediaEngine* Engine, char WriterLetter, std::uint32_t MinSectors,
+               const std::string& SpeedText);
+    bool End(bool Accepted);
+
+    // The engine's event while the dialog is open (Code 2 media changed, 3 no media).
+    void UpdateMediaStatus(int32_t Code, int32_t Value);
+    // One second of the countdown (the countdown timer calls it).
+    void CountdownTick();
+
+    int SecondsLeft() const { return SecondsLeft_; }
+    int32_t WantedSpeed() const { return WantedSpeed_; }
+    std::string StatusText() const;
+    TTextStorage& TsBurn() { return TsBurn_; }
+
+    QLabel* LbTitle = nullptr;
+    QComboBox* dvd_writers_list = nullptr;
+    QLabel* lb_speeds = nullptr;
+    QComboBox* CbSpeeds = nullptr;
+    QCheckBox* ck_DeleteFolder = nullptr;
+    QCheckBox* Ck_DontEject = nullptr;
+    QLabel* lb_volumename = nullptr;
+    QLineEdit* Ed_Volume_Name = nullptr;
+    QPushButton* BtBurn = nullptr;
+    QPushButton* BtCancel = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QTimer* countdown = nullptr;
+
+private:
+    std::string Tr(const std::string& English) const;
+    void SetTitle(const std::string& Text);
+    void SetStatus(const std::string& Text);
+    void WriterChosen(int Index);
+    void VolumeNameEdited();
+    void ShowSpeeds(bool Shown);
+    // Burn disabled and the countdown stopped at 15: the media cannot be burned (yet).
+    void Refuse();
+    std::string WaitingTitle() const;
+    std::string MediaName();
+
+    TTextStorage TsBurn_;
+    QLabel* StatusText_ = nullptr;
+    TCheckMediaEngine* Engine_ = nullptr;
+    TEngineEvent SavedEvent_;
+    bool Borrowed_ = false;
+    TEngineLines Speeds_;
+    int SecondsLeft_ = CountdownSeconds;
+    int32_t WantedSpeed_ = -1;
+    std::int64_t MinSectors_ = 0;
+};
+
+}  // namespace orv
