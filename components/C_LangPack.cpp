@@ -208,4 +208,84 @@ bool TLangList::WriteOriginal() {
     return Reference_->SaveToFile(OriginalFileName());
 }
 
+std::vector<std::string> MainWindowExcludedComps() {
+    return {
+        "Frm_AddChapter.sp_chap_position",
+        "Frm_AddChapter.TW_AddChapter",
+        "Frm_AudioDelay.TW_AddChapter",
+        "Frm_CheckMedia.dvd_writers_list",
+        "Frm_CheckMedia.LbTitle",
+        "Frm_CheckMedia.Tb_dvd_writers",
+        "Frm_CheckMedia.Tb_Volume_Name",
+        "Frm_CheckMedia.Tw_CheckMedia",
+        "Frm_TrevantoMain.ActAbout",
+        "Frm_TrevantoMain.ActAddChapter",
+        "Frm_TrevantoMain.ActAddSegment",
+        "Frm_TrevantoMain.ActAddStt",
+        "Frm_TrevantoMain.ActBurnDvd",
+        "Frm_TrevantoMain.ActConvert",
+        "Frm_TrevantoMain.ActDown",
+        "Frm_TrevantoMain.ActEditStt",
+        "Frm_TrevantoMain.ActLoadProject",
+        "Frm_TrevantoMain.ActPause",
+        "Frm_TrevantoMain.ActRemoveChapter",
+        "Frm_TrevantoMain.ActRemoveSegment",
+        "Frm_TrevantoMain.ActRemoveStt",
+        "Frm_TrevantoMain.ActSaveProject",
+        "Frm_TrevantoMain.ActSetAudio",
+        "Frm_TrevantoMain.ActSetAuthoring",
+        "Frm_TrevantoMain.ActSetBurning",
+        "Frm_TrevantoMain.ActSetChapters",
+        "Frm_TrevantoMain.ActSetEncoding",
+        "Frm_TrevantoMain.ActSetGeneral",
+        "Frm_TrevantoMain.ActSetLanguage",
+        "Frm_TrevantoMain.ActSetSubtitles",
+        "Frm_TrevantoMain.ActSettings",
+        "Frm_TrevantoMain.ActSetTvFormat",
+        "Frm_TrevantoMain.ActToggleExpand",
+        "Frm_TrevantoMain.ActUp",
+        "Frm_TrevantoMain.LbAspectRatio",
+        "Frm_TrevantoMain.LbAutoAspectRatio",
+        "Frm_TrevantoMain.LbDuration",
+        "Frm_TrevantoMain.lbInputFiletype",
+        "Frm_TrevantoMain.LBNumberOfSegments",
+        "Frm_TrevantoMain.LbpreviewDetails",
+        "Frm_TrevantoMain.LbStatus",
+        "Frm_TrevantoMain.LbStreamCount",
+        "Frm_TrevantoMain.lbStreams",
+        "Frm_TrevantoMain.LbTotalDuration",
+        "Frm_TrevantoMain.tbConvert",
+        "Frm_TrevantoMain.TBXToolbar1",
+        "Frm_MovieDuration.Lb_Movie_Name",
+        "Frm_MovieDuration.sp_duration",
+        "Frm_Options.cb_aud_language",
+        "Frm_Options.cb_stt_language",
+        "Frm_Options.dvd_writers_list",
+        "Frm_Options.Menu_Entries_Per_Pages",
+        "Frm_Options.sp_chap_duration",
+        "Frm_Options.sp_min_chap_duration",
+        "Frm_Options.stt_font_name",
+        "Frm_Options.stt_font_size",
+        "Frm_Options.tb_aud_format",
+        "Frm_Options.tb_aud_language",
+        "Frm_Options.tb_max_bitrate",
+        "Frm_Options.tb_menu_def_title",
+        "Frm_Options.tb_min_bitrate",
+        "Frm_Options.tb_stt_font",
+        "Frm_Options.Tb_Target_Size",
+        "Frm_SearchUpdate.lb_searchupdatetitle",
+        "Frm_SearchUpdate.Tw_SearchUpdate",
+        "Frm_TimeEdit.Lb_TimeEditLabel",
+        "Frm_TimeEdit.sp_chap_position",
+    };
+}
+
+void SetupMainWindowLangList(TLangList& List) {
+    List.FilePrefix = "TRV_";
+    List.SubDir = "lang";
+    List.RegKey = "Software\\KVU\\Orvandel";
+    List.Autoload = true;
+    List.ExcludedComps.Assign(MainWindowExcludedComps());
+}
+
 }  // namespace orv

@@ -113,4 +113,9 @@ private:
     std::string LastError_;
 };
 
+// The main window's instance: "Lng_LangId", files "lang/TRV_*.SPK", the choice under
+// "Software\KVU\Orvandel", and the components whose texts are never translated.
+void SetupMainWindowLangList(TLangList& List);
+std::vector<std::string> MainWindowExcludedComps();
+
 }  // namespace orv

@@ -286,6 +286,15 @@ void TNetUpdater::DefaultUpdateCheckFailure(const std::string& Reason, std::int3
         ShowError("Unable to reach the Internet update site.\r\n" + Format("%d : %s", {static_cast<int>(Code), Reason}));
 }
 
+void SetupMainWindowNetUpdater(TNetUpdater& U) {
+    U.DownloadPage = TNetUpdater::DefaultSite;
+    U.WebBaseForUpdateFiles = TNetUpdater::DefaultSite;
+    U.ControlFile = "update/orvandel.htm";
+    U.DaysBetweenCheck = 5;
+    U.SaveKey = "Software\\KVU\\Orvandel\\NetUpdate";
+    U.SetVersionFileName("");
+}
+
 bool TNetUpdater::OpenURL(const std::string& Address) {
     // Only web pages are handed to the desktop: a control file or a setting can never make
     // the program open a local file or run something.

@@ -152,4 +152,9 @@ private:
     std::thread Worker_;
 };
 
+// The main window's instance "NetUpdate": the control file "update/orvandel.htm" below the
+// maker's server, checked every 5 days, the schedule under "Software\KVU\Orvandel\NetUpdate",
+// the running program's version.
+void SetupMainWindowNetUpdater(TNetUpdater& Updater);
+
 }  // namespace orv

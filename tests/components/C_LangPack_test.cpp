@@ -349,3 +349,21 @@ TEST(LangLanguages, TableAndLocales) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(LangPackMainWindow, InstanceSettings) {
+    TLangList L("Lng_LangId", std::make_shared<TRegStore>(TRegStorePaths{"/nonexistent/u.reg", "/nonexistent/m.reg"}),
+                "/nonexistent/bin/");
+    SetupMainWindowLangList(L);
+    EXPECT_EQ(L.ExcludedComps.Count(), 67u);
+    EXPECT_TRUE(L.ExcludedComps.Contains("frm_options.SP_CHAP_DURATION"));
+    EXPECT_FALSE(L.ExcludedComps.Contains("Frm_Options"));
+    EXPECT_EQ(L.FileNameOfCode(0x0001040C).substr(L.GetLanguageDir().size()), "TRV_0001040C.SPK");
+    EXPECT_EQ(L.BuildFileName(0x0001040C, "0000").substr(L.GetLanguageDir().size()), "TRV_0000040C.SPK");
+    EXPECT_EQ(L.OriginalFileName().substr(L.GetLanguageDir().size()), "TRV_ORIGINAL.SPK");
+}
+
+}  // namespace
+}  // namespace orv
