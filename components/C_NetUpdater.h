@@ -117,7 +117,9 @@ public:
 
     // Starts a check on a worker when the base, file and key are set and none runs.
     void CheckForUpdate(bool Force);
-    // Waits until the worker has ended (for tests and for an orderly exit).
+    // Waits until the worker has ended. Only where deliveries do not need the caller's
+    // thread (no executor, or an executor served by another thread): a worker waiting for
+    // a delivery to this thread would wait for ever.
     void WaitForWorker();
 
     static std::int32_t CompareVersions(const std::string& A, const std::string& B);

@@ -1,6 +1,7 @@
 #include "ui/C_LangPack_Widgets.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -88,7 +90,11 @@ void CollectOwned(const QObject* Owner, std::vector<std::unique_ptr<ILangCompone
         const QString Name = C->objectName();
         const bool Listed = !Name.isEmpty() && !Name.startsWith(QLatin1String("qt_"));
         if (Listed) Out.push_back(std::make_unique<TQtLangComponent>(C));
-        if (!TQtLangComponent::IsOwner(C)) CollectOwned(C, Out);
+        // The inner parts of Qt's own controls (a tab bar's scroll buttons, a combo box's
+        // list, a spin box's edit) are not the program's components.
+        const bool QtControl = qobject_cast<QTabBar*>(C) || qobject_cast<QComboBox*>(C) ||
+                               qobject_cast<QAbstractSpinBox*>(C) || qobject_cast<QLineEdit*>(C);
+        if (!QtControl && !TQtLangComponent::IsOwner(C)) CollectOwned(C, Out);
     }
 }
 

@@ -12,6 +12,9 @@ namespace orv {
 // is dropped.
 TNetUpdater::TExecutor QtOwnerExecutor(QObject* Owner);
 
+// Owner must outlive the updater that uses these (the window destroys its updater first,
+// which stops and joins the worker).
+//
 // True once Owner's event loop has handled a queued call within TimeoutMs (the interface
 // answers), false when it did not get to it in time. Called from the worker.
 std::function<bool(int)> QtIdleWaiter(QObject* Owner);
