@@ -1,0 +1,46 @@
+#include "ui/C_NetUpdater_Qt.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace orv {
+
+TNetUpdater::TExecutor QtOwnerExecutor(QObject* Owner) {
+    QPointer<QObject> Target(Owner);
+    return [Target](std::function<void()> Call) {
+        QObject* T = Target.data();
+        if (!T) return;
+        QMetaObject::invokeMethod(T, std::move(Call), Qt::QueuedConnection);
+    };
+}
+
+std::function<bool(int)> QtIdleWaiter(QObject* Owner) {
+    QPointer<QObject> Target(Owner);
+    return [Target](int TimeoutMs) {
+        struct TState {
+            std::mutex M;
+            std::condition_variable Cv;
+            bool Done = false;
+        };
+        auto S = std::make_shared<TState>();
+        QObject* T = Target.data();
+        if (!T) return false;
+        QMetaObject::invokeMethod(
+            T,
+            [S] {
+                std::lock_guard<std::mutex> L(S->M);
+                S->Done = true;
+                S->Cv.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock<std::mutex> L(S->M);
+        return S->Cv.wait_for(L, std::chrono::milliseconds(TimeoutMs), [&] { return S->Done; });
+    };
+}
+
+}  // namespace orv
