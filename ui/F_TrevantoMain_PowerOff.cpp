@@ -1,5 +1,6 @@
 #include "ui/F_TrevantoMain_PowerOff.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 
 namespace orv {

@@ -1,5 +1,6 @@
 #include "ui/F_TrevantoMain_RemoteClient.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QStringList>
 
