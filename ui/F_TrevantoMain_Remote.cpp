@@ -140,6 +140,17 @@ void TRemoteControl::DeliverHandOvers() {
     }
 }
 
+void TRemoteControl::FlushAnswers() {
+    // The answer to the call went out before this command ran, but the connection writes on a
+    // thread of its own: one round trip to the bus, whose message follows the answer on the
+    // same connection, makes sure the bus has the answer before the process may end.
+    if (!Active_) return;
+    const QDBusMessage Ping =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    Bus_.call(Ping, QDBus::Block, 1000);
+}
+
 void TRemoteControl::Execute(int Command) {
     switch (Command) {
         case RC_SHOW_PREVIEW: Window_.ShowPreviewPanel(true); break;
@@ -152,8 +163,14 @@ void TRemoteControl::Execute(int Command) {
             if (Window_.IsConverting()) Window_.PauseConversion(true);
             break;
         case RC_RESUME: Window_.PauseConversion(false); break;
-        case RC_CLOSE: Window_.CloseMainWindow(); break;
-        case RC_TERMINATE: Window_.TerminateAtOnce(); break;
+        case RC_CLOSE:
+            FlushAnswers();
+            Window_.CloseMainWindow();
+            break;
+        case RC_TERMINATE:
+            FlushAnswers();
+            Window_.TerminateAtOnce();
+            break;
         case RC_SHUTDOWN_ON: Window_.CheckShutdownWhenFinished(true); break;
         case RC_SHUTDOWN_OFF: Window_.CheckShutdownWhenFinished(false); break;
         case RC_CLOSE_ON_TERMINATE_ON: Window_.CheckCloseOnTerminate(true); break;

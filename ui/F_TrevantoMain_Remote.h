@@ -86,6 +86,7 @@ private:
     bool HandOverCall(const QString& Sender, const QStringList& Paths, QString* Refusal);
     bool CallerAllowed(const QString& Sender, QString* Refusal);
     void Execute(int Command);
+    void FlushAnswers();
     void LogFmt(TSeverity Severity, const std::string& Fmt, const TFmtArgs& Args);
 
     TRemoteCommands& Window_;

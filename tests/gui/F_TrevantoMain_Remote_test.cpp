@@ -112,6 +112,20 @@ protected:
         P->start(QStringLiteral(ORV_REMOTE_TOOL), Args);
         return P;
     }
+    // A stand-in instance in a process of its own, once it is on the bus.
+    QProcess* Host(int Index) {
+        auto* P = new QProcess();
+        Tools.emplace_back(P);
+        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+        Env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), Bus->Address());
+        P->setProcessEnvironment(Env);
+        P->start(QStringLiteral(ORV_REMOTE_HOST), {QStringLiteral("-i"), QString::number(Index)});
+        EXPECT_TRUE(WaitFor([P] {
+            return P->readAllStandardError().contains("up") || P->state() == QProcess::NotRunning;
+        }));
+        EXPECT_EQ(P->state(), QProcess::Running);
+        return P;
+    }
     static bool Finish(QProcess* P) {
         return WaitFor([P] { return P->state() == QProcess::NotRunning; }) && P->exitStatus() == QProcess::NormalExit;
     }
@@ -205,6 +219,24 @@ TEST_F(RemoteControlTest, ClientToolAddressesOneInstance) {
     ASSERT_TRUE(Finish(NotRunning));
     EXPECT_EQ(NotRunning->exitCode(), 1);
     EXPECT_EQ(NotRunning->readAllStandardError().toStdString().rfind("orvandel-remote: instance 3: ", 0), 0u);
+}
+
+// The answer reaches the caller although the instance ends right after it (the answer is
+// written on another thread than the one that ends the process).
+TEST_F(RemoteControlTest, CloseAndTerminateAreAnsweredBeforeTheInstanceEnds) {
+    // Several rounds: without care the answer is lost only now and then.
+    for (int Round = 0; Round < 12; ++Round) {
+        const int Command = Round % 6 == 5 ? RC_CLOSE : RC_TERMINATE;
+        SCOPED_TRACE("command " + std::to_string(Command));
+        QProcess* H = Host(1);
+        QProcess* P = Tool({"-i", "1", "-c", QString::number(Command)});
+        ASSERT_TRUE(Finish(P));
+        EXPECT_EQ(P->exitCode(), 0) << P->readAllStandardError().toStdString();
+        EXPECT_EQ(P->readAllStandardOutput().toStdString(), "instance 1: taken\n");
+        ASSERT_TRUE(Finish(H));
+        EXPECT_EQ(H->exitCode(), 0);
+        EXPECT_EQ(H->readAllStandardOutput().toStdString(), Command == RC_CLOSE ? "close\n" : "terminate\n");
+    }
 }
 
 TEST_F(RemoteControlTest, NotificationsOfEveryInstanceReachTheClient) {
