@@ -56,11 +56,10 @@ bool TSessionNotification::UnregisterSessionNotification() {
 }
 
 void TSessionNotification::FindSession() {
-    QDBusMessage M = SessionId.isEmpty()
-                         ? QDBusMessage::createMethodCall(Login1, Login1Path, Login1Manager,
-                                                          QStringLiteral("GetSessionByPID"))
-                         : QDBusMessage::createMethodCall(Login1, Login1Path, Login1Manager, QStringLiteral("GetSession"));
-    if (SessionId.isEmpty())
+    const bool ByProcess = SessionId.isEmpty();
+    const QString Method = ByProcess ? QStringLiteral("GetSessionByPID") : QStringLiteral("GetSession");
+    QDBusMessage M = QDBusMessage::createMethodCall(Login1, Login1Path, Login1Manager, Method);
+    if (ByProcess)
         M << static_cast<uint>(::getpid());
     else
         M << SessionId;

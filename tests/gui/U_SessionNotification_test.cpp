@@ -99,7 +99,9 @@ protected:
     void Lock(const QString& Path = OurSession) {
         Emit(Logind, Path, QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Lock"));
     }
-    void Unlock() { Emit(Logind, OurSession, QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Unlock")); }
+    void Unlock() {
+        Emit(Logind, OurSession, QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Unlock"));
+    }
     void Sleep(bool Start) {
         Emit(Logind, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
              QStringLiteral("PrepareForSleep"), {Start});
