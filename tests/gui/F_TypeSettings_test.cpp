@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "engine/subtitles/U_SubtitleMap8.h"
+#include "platform/TextEngineFake.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "ui/F_Font_NameCombo.h"
@@ -135,6 +136,8 @@ const TStyleCase StyleCases[] = {
 class TypeSettingsEditor : public ::testing::Test {
 protected:
     TypeSettingsEditor() {
+        // Exact rectangles for glyphs, and quick; the preview test draws with the real engine.
+        Dlg.fr_preview->CreateEngine = [] { return std::make_unique<TFakeTextEngine>(); };
         Dlg.ChooseColor = [this](QWidget*, std::uint32_t Initial) {
             ColorAsked = Initial;
             return NextColor;
@@ -447,6 +450,7 @@ TEST_F(TypeSettingsEditor, PreviewShowsTheStyleInItsColours) {
     S.SetCOutline(SttColor32(0x00, 0x00, 0xFF, 0));
     S.SetCShadow(SttColor32(0x00, 0x00, 0x00, 255));
     S.SetCBackground(SttColor32(0x00, 0x00, 0x00, 255));
+    Dlg.fr_preview->CreateEngine = [] { return CreateTextEngine(); };
     Dlg.Prepare(Styles, "S", "Orvandel");
     Tstt_preview_frame& P = *Dlg.fr_preview;
     const QImage Image = P.DisplayImage();
