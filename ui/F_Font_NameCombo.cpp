@@ -58,6 +58,8 @@ void TFontNameCombo::SetFontName(const std::string& Name) {
 }
 
 
-std::string TFontNameCombo::FontName() const { return currentIndex() < 0 ? std::string() : currentText().toStdString(); }
+std::string TFontNameCombo::FontName() const {
+    return currentIndex() < 0 ? std::string() : currentText().toStdString();
+}
 
 }  // namespace orv

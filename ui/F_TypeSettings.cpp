@@ -256,7 +256,8 @@ void TFrm_TypeSettings::BuildControls() {
     spe_angle = new QDoubleSpinBox(gb_misc);
     spe_angle->setObjectName("spe_angle");
     spe_angle->setDecimals(1);
-    spe_angle->setRange(std::numeric_limits<std::int32_t>::min() / 10.0, std::numeric_limits<std::int32_t>::max() / 10.0);
+    spe_angle->setRange(std::numeric_limits<std::int32_t>::min() / 10.0,
+                        std::numeric_limits<std::int32_t>::max() / 10.0);
     auto* MiscRow = new QHBoxLayout(gb_misc);
     for (QWidget* W : {static_cast<QWidget*>(spe_xscale), static_cast<QWidget*>(spe_yscale),
                        static_cast<QWidget*>(spe_angle)})
@@ -310,7 +311,8 @@ void TFrm_TypeSettings::BuildControls() {
     connect(cb_font_name, &QComboBox::currentIndexChanged, this, Changed);
     connect(cb_font_size, &QComboBox::currentTextChanged, this, Changed);
     connect(cb_font_size, &QComboBox::activated, this, [this] { cb_font_sizeSelect(); });
-    for (QToolButton* B : {bt_bold, bt_italic, bt_underline, bt_strikeout}) connect(B, &QToolButton::toggled, this, Changed);
+    for (QToolButton* B : {bt_bold, bt_italic, bt_underline, bt_strikeout})
+        connect(B, &QToolButton::toggled, this, Changed);
     connect(SlCodePage, &QComboBox::activated, this, [this] { SlCodePageSelect(); });
     for (QRadioButton* R : rbta) connect(R, &QRadioButton::toggled, this, Changed);
     for (QRadioButton* R : rbs) connect(R, &QRadioButton::toggled, this, Changed);
@@ -619,7 +621,8 @@ void TFrm_TypeSettings::cb_font_sizeSelect() {
     const TTextFont& F = Current_->Font();
     const int Recommended = DefaultLineBreak(F.Name, F.Size(), F.Bold(), F.Italic());
     const std::string Text =
-        T("Line length:") + "\n" + Format(T("With the current font settings, we recommend a value of %d"), {Recommended});
+        T("Line length:") + "\n" +
+        Format(T("With the current font settings, we recommend a value of %d"), {Recommended});
     spe_line_length->setToolTip(QString::fromStdString(Text));
     if (ShowBalloon) ShowBalloon(spe_line_length, T("Suggestion"), Text, 15000);
 }

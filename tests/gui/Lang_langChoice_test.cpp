@@ -37,8 +37,9 @@ struct TLanguageFile {
     const char* Name;
     QRgb Flag;
 };
-const TLanguageFile Files[] = {
-    {0x0409, "English", qRgb(200, 0, 0)}, {0x0407, "Deutsch", qRgb(0, 160, 0)}, {0x040C, "Fran\u00e7ais", qRgb(0, 0, 190)}};
+const TLanguageFile Files[] = {{0x0409, "English", qRgb(200, 0, 0)},
+                                {0x0407, "Deutsch", qRgb(0, 160, 0)},
+                                {0x040C, "Fran\u00e7ais", qRgb(0, 0, 190)}};
 
 class LanguageChoice : public ::testing::Test {
 protected:
@@ -87,7 +88,8 @@ TEST_F(LanguageChoice, ListsEveryLanguageWithItsFlag) {
     Choice.SetLanguageList(List.get());
     ASSERT_EQ(Choice.lb_languages->count(), 3);
     for (int I = 0; I < 3; ++I)
-        EXPECT_EQ(Choice.lb_languages->item(I)->text().toStdString(), List->Languages()[static_cast<std::size_t>(I)].Text);
+        EXPECT_EQ(Choice.lb_languages->item(I)->text().toStdString(),
+                  List->Languages()[static_cast<std::size_t>(I)].Text);
     EXPECT_EQ(Choice.lb_caption->height(), 16);
     EXPECT_EQ(Choice.lb_languages->visualItemRect(Choice.lb_languages->item(1)).height(), 32);
 
