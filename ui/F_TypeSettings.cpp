@@ -72,6 +72,15 @@ QToolButton* CheckItem(QWidget* Parent, const char* Name, const char* Caption) {
     return B;
 }
 
+// A field with its caption before it.
+void AddLabelled(QBoxLayout* Row, QWidget* Field, const char* Name, const char* Caption) {
+    auto* L = new QLabel(Caption, Field->parentWidget());
+    L->setObjectName(Name);
+    L->setBuddy(Field);
+    Row->addWidget(L);
+    Row->addWidget(Field, 1);
+}
+
 // The item of a combo whose data is Value; -1 when none.
 int ItemOfData(const QComboBox* Box, int Value) { return Box->findData(Value); }
 
@@ -212,7 +221,9 @@ void TFrm_TypeSettings::BuildControls() {
     spe_right = Spin(gb_margin, "spe_right", 0, U16);
     spe_vertical = Spin(gb_margin, "spe_vertical", 0, U16);
     auto* MarginRow = new QHBoxLayout(gb_margin);
-    for (QSpinBox* S : {spe_left, spe_right, spe_vertical}) MarginRow->addWidget(S);
+    AddLabelled(MarginRow, spe_left, "lb_left", "Left");
+    AddLabelled(MarginRow, spe_right, "lb_right", "Right");
+    AddLabelled(MarginRow, spe_vertical, "lb_vertical", "Vertical");
 
     gb_outline = new QGroupBox("Outline", pnl_controls);
     gb_outline->setObjectName("gb_outline");
@@ -220,7 +231,7 @@ void TFrm_TypeSettings::BuildControls() {
     ck_full_connexity = new QCheckBox("Full connexity", gb_outline);
     ck_full_connexity->setObjectName("ck_full_connexity");
     auto* OutlineRow = new QHBoxLayout(gb_outline);
-    OutlineRow->addWidget(spe_outline_size);
+    AddLabelled(OutlineRow, spe_outline_size, "lb_outline_size", "Size");
     OutlineRow->addWidget(ck_full_connexity);
 
     gb_shadow = new QGroupBox("Shadow", pnl_controls);
@@ -231,7 +242,9 @@ void TFrm_TypeSettings::BuildControls() {
     auto* ShadowBox = new QHBoxLayout(gb_shadow);
     ShadowBox->addLayout(MakeAlign(gb_shadow, rbs, "rbs_"));
     auto* ShadowRight = new QVBoxLayout;
-    ShadowRight->addWidget(spe_shadow_offset);
+    auto* OffsetRow = new QHBoxLayout;
+    AddLabelled(OffsetRow, spe_shadow_offset, "lb_shadow_offset", "Offset");
+    ShadowRight->addLayout(OffsetRow);
     ShadowRight->addWidget(ck_opaque);
     ShadowRight->addStretch(1);
     ShadowBox->addLayout(ShadowRight);
@@ -246,8 +259,10 @@ void TFrm_TypeSettings::BuildControls() {
     spe_line_length = Spin(gb_text_rendering, "spe_line_length", 0, U16);
     auto* RenderGrid = new QGridLayout(gb_text_rendering);
     RenderGrid->addWidget(cb_wrap_style, 0, 0, 1, 2);
-    RenderGrid->addWidget(spe_spacing, 1, 0);
-    RenderGrid->addWidget(spe_line_length, 1, 1);
+    auto* RenderRow = new QHBoxLayout;
+    AddLabelled(RenderRow, spe_spacing, "lb_spacing", "Spacing");
+    AddLabelled(RenderRow, spe_line_length, "lb_line_length", "Line length");
+    RenderGrid->addLayout(RenderRow, 1, 0, 1, 2);
 
     gb_misc = new QGroupBox("Misc. formatting", pnl_controls);
     gb_misc->setObjectName("gb_misc");
@@ -259,9 +274,9 @@ void TFrm_TypeSettings::BuildControls() {
     spe_angle->setRange(std::numeric_limits<std::int32_t>::min() / 10.0,
                         std::numeric_limits<std::int32_t>::max() / 10.0);
     auto* MiscRow = new QHBoxLayout(gb_misc);
-    for (QWidget* W : {static_cast<QWidget*>(spe_xscale), static_cast<QWidget*>(spe_yscale),
-                       static_cast<QWidget*>(spe_angle)})
-        MiscRow->addWidget(W);
+    AddLabelled(MiscRow, spe_xscale, "lb_xscale", "Scale X");
+    AddLabelled(MiscRow, spe_yscale, "lb_yscale", "Scale Y");
+    AddLabelled(MiscRow, spe_angle, "lb_angle", "Angle");
 
     auto* Grid = new QGridLayout(pnl_controls);
     Grid->setContentsMargins(0, 0, 0, 0);
