@@ -59,7 +59,8 @@ private:
 
 TLanguageChoice::TLanguageChoice(QWidget* Parent) : QFrame(Parent) {
     setObjectName("LanguageChoice");
-    // The inner controls are named through the list in language files.
+    // The inner controls show data (language names), never translated texts: they stay
+    // unnamed, so language files do not reach them.
     setProperty("orvOwner", true);
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setFocusPolicy(Qt::NoFocus);
@@ -68,14 +69,11 @@ TLanguageChoice::TLanguageChoice(QWidget* Parent) : QFrame(Parent) {
     resize(121, 100);
 
     lb_caption = new QLabel(this);
-    lb_caption->setObjectName("lb_caption");
     lb_caption->setFixedHeight(16);
     bv_line = new QFrame(this);
-    bv_line->setObjectName("bv_line");
     bv_line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     bv_line->setFixedHeight(2);
     lb_languages = new QListWidget(this);
-    lb_languages->setObjectName("lb_languages");
     lb_languages->setFrameShape(QFrame::NoFrame);
     lb_languages->setUniformItemSizes(true);
     lb_languages->setItemDelegate(new TLanguageItemDelegate(this));
