@@ -55,6 +55,19 @@ private:
     TLanguageChoice* Owner_;
 };
 
+// The handler the list installs in the component.
+struct TSwitchForwarder {
+    std::shared_ptr<TLanguageChoice::TLink> Link;
+    void operator()(TLangList& Sender) const;
+};
+
+void TSwitchForwarder::operator()(TLangList& Sender) const {
+    const std::shared_ptr<TLanguageChoice::TLink> Keep = Link;  // the handler may be replaced meanwhile
+    if (Keep->Owner)
+        Keep->Owner->AfterLanguageSwitchHandler(Sender);
+    else if (Keep->Previous)
+        Keep->Previous(Sender);
+}
 }  // namespace
 
 TLanguageChoice::TLanguageChoice(QWidget* Parent) : QFrame(Parent) {
@@ -94,8 +107,15 @@ TLanguageChoice::~TLanguageChoice() { Unbind(); }
 
 void TLanguageChoice::Unbind() {
     if (!List_) return;
-    List_->AfterLanguageSwitch = std::move(Previous_);
-    Previous_ = nullptr;
+    const TSwitchForwarder* Ours = List_->AfterLanguageSwitch.target<TSwitchForwarder>();
+    if (Ours && Ours->Link == Link_) {
+        List_->AfterLanguageSwitch = std::move(Link_->Previous);
+    } else {
+        // Another handler was installed after ours and may still call it: ours now only
+        // passes switches on.
+        Link_->Owner = nullptr;
+    }
+    Link_.reset();
     List_ = nullptr;
 }
 
@@ -106,15 +126,20 @@ void TLanguageChoice::SetLanguageList(TLangList* List) {
     List_ = List;
     List->ScanLanguageFiles();
     for (const TLanguageEntry& E : List->Languages()) lb_languages->addItem(QString::fromStdString(E.Text));
-    Previous_ = List->AfterLanguageSwitch;
-    List->AfterLanguageSwitch = [this](TLangList& Sender) { AfterSwitch(Sender); };
+    Link_ = std::make_shared<TLink>();
+    Link_->Owner = this;
+    Link_->Previous = List->AfterLanguageSwitch;
+    List->AfterLanguageSwitch = TSwitchForwarder{Link_};
     if (List->LanguageIndex() >= 0 && List->LanguageIndex() < lb_languages->count())
         lb_languages->setCurrentRow(List->LanguageIndex());
+    const std::string Name = List->GetLanguageName();
+    if (!Name.empty()) lb_caption->setText(QString::fromStdString("  " + Name));
 }
 
-void TLanguageChoice::AfterSwitch(TLangList& Sender) {
+void TLanguageChoice::AfterLanguageSwitchHandler(TLangList& Sender) {
+    const std::shared_ptr<TLink> Link = Link_;
     lb_languages->setCurrentRow(Sender.LanguageIndex());
-    if (Previous_) Previous_(Sender);
+    if (Link && Link->Previous) Link->Previous(Sender);
     lb_caption->setText(QString::fromStdString("  " + Sender.GetLanguageName()));
 }
 

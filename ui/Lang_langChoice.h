@@ -6,6 +6,7 @@
 #include <QFrame>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QListWidget;
@@ -33,17 +34,27 @@ public:
 
     // A click on item Index: switches the language (hourglass cursor meanwhile).
     void ItemClick(int Index);
+    // After every switch of the bound component: selects its language, calls the handler
+    // installed before, and shows the language's name.
+    void AfterLanguageSwitchHandler(TLangList& Sender);
 
     QLabel* lb_caption = nullptr;
     QFrame* bv_line = nullptr;
     QListWidget* lb_languages = nullptr;
 
+    // The link between the component's handler and the list: the handler installed before
+    // the binding, and the list while it lives. A handler that outlives its list (another
+    // handler was installed after it) passes every switch on to the earlier one.
+    struct TLink {
+        TLanguageChoice* Owner = nullptr;
+        std::function<void(TLangList&)> Previous;
+    };
+
 private:
-    void AfterSwitch(TLangList& Sender);
     void Unbind();
 
     TLangList* List_ = nullptr;
-    std::function<void(TLangList&)> Previous_;
+    std::shared_ptr<TLink> Link_;
 };
 
 }  // namespace orv

@@ -143,6 +143,26 @@ TEST_F(LanguageChoice, SwitchMadeElsewhereMovesTheSelection) {
     EXPECT_EQ(WindowHandlerCalls, 2);
 }
 
+TEST_F(LanguageChoice, TwoListsOnOneComponentGoInAnyOrder) {
+    auto First = std::make_unique<TLanguageChoice>();
+    auto Second = std::make_unique<TLanguageChoice>();
+    First->SetLanguageList(List.get());
+    Second->SetLanguageList(List.get());
+    List->SetLanguageIndex(1);
+    EXPECT_EQ(First->lb_languages->currentRow(), 1);
+    EXPECT_EQ(Second->lb_languages->currentRow(), 1);
+    EXPECT_EQ(WindowHandlerCalls, 1);
+
+    // The first goes while the second's handler still calls it: switches pass through it.
+    First.reset();
+    List->SetLanguageIndex(2);
+    EXPECT_EQ(Second->lb_languages->currentRow(), 2);
+    EXPECT_EQ(WindowHandlerCalls, 2);
+    Second.reset();
+    List->SetLanguageIndex(0);
+    EXPECT_EQ(WindowHandlerCalls, 3);
+}
+
 TEST_F(LanguageChoice, UnbindingEmptiesTheList) {
     TLanguageChoice Choice;
     Choice.SetLanguageList(List.get());
