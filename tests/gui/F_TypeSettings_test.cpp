@@ -7,6 +7,7 @@
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -509,6 +510,22 @@ TEST(StylePreviewFrame, EmptyTextWidescreenAndBackground) {
     P.ChoosePicture = [](QWidget*) { return std::optional<std::string>(); };
     P.bt_openbitmap->click();
     EXPECT_EQ(P.Background().Width(), 320);
+}
+
+TEST(StylePreviewFrame, ChosenPictureIsTheBackground) {
+    Tstt_preview_frame P;
+    TempDir Dir;
+    const std::string File = Dir.file("sea.png");
+    QImage Sea(64, 48, QImage::Format_RGB32);
+    Sea.fill(qRgb(0x20, 0x40, 0xA0));
+    ASSERT_TRUE(Sea.save(QString::fromStdString(File), "PNG"));
+    P.ChoosePicture = [&](QWidget*) { return std::optional<std::string>(File); };
+    P.ed_subtitle->clear();
+    P.bt_openbitmap->click();
+    ASSERT_EQ(P.Background().Width(), 64);
+    EXPECT_EQ(P.Background().Pixel(10, 10), 0xFF2040A0u);
+    // Stretched into the 4:3 frame of the 720 x 572 display.
+    EXPECT_EQ(CountColour(P.DisplayImage(), qRgb(0x20, 0x40, 0xA0)), 720 * 540);
 }
 
 }  // namespace
