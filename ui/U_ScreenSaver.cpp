@@ -18,6 +18,9 @@ const QString Interface = QStringLiteral("org.freedesktop.ScreenSaver");
 
 TDBusScreenSaver::TDBusScreenSaver(TScreenSaverLog Log) : Log_(std::move(Log)) {}
 
+TDBusScreenSaver::TDBusScreenSaver(TScreenSaverLog Log, const QDBusConnection& Bus)
+    : Log_(std::move(Log)), Bus_(Bus) {}
+
 TDBusScreenSaver::~TDBusScreenSaver() { UnInhibit(); }
 
 void TDBusScreenSaver::NotAvailable(const std::string& Why) {
@@ -28,7 +31,8 @@ void TDBusScreenSaver::NotAvailable(const std::string& Why) {
 
 bool TDBusScreenSaver::Inhibit(const std::string& Application, const std::string& Reason) {
     if (Holding_) return true;
-    QDBusConnection Bus = QDBusConnection::sessionBus();
+    if (!Bus_) Bus_ = QDBusConnection::sessionBus();
+    QDBusConnection& Bus = *Bus_;
     if (!Bus.isConnected()) {
         NotAvailable("no session bus");
         return false;
@@ -53,8 +57,8 @@ bool TDBusScreenSaver::Inhibit(const std::string& Application, const std::string
 void TDBusScreenSaver::UnInhibit() {
     if (!Holding_) return;
     Holding_ = false;
-    QDBusConnection Bus = QDBusConnection::sessionBus();
-    if (!Bus.isConnected()) return;
+    if (!Bus_ || !Bus_->isConnected()) return;
+    QDBusConnection& Bus = *Bus_;
     QDBusMessage Call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("UnInhibit"));
     Call << Cookie_;
     Bus.call(Call, QDBus::Block, 5000);

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include <QDBusConnection>
 
 #include "engine/U_LogConsts.h"
 
@@ -26,7 +29,10 @@ public:
 // org.freedesktop.ScreenSaver Inhibit / UnInhibit on the session bus (QtDBus).
 class TDBusScreenSaver : public IScreenSaverInhibitor {
 public:
+    // The session bus, connected at the first Inhibit.
     explicit TDBusScreenSaver(TScreenSaverLog Log = nullptr);
+    // A bus of the caller's (tests).
+    TDBusScreenSaver(TScreenSaverLog Log, const QDBusConnection& Bus);
     ~TDBusScreenSaver() override;
     bool Inhibit(const std::string& Application, const std::string& Reason) override;
     void UnInhibit() override;
@@ -34,6 +40,7 @@ public:
 private:
     void NotAvailable(const std::string& Why);
     TScreenSaverLog Log_;
+    std::optional<QDBusConnection> Bus_;
     std::uint32_t Cookie_ = 0;
     bool Holding_ = false;
     bool Reported_ = false;
