@@ -168,6 +168,8 @@ void TPreviewPanel::VisibleChanged(bool Visible) {
 }
 
 void TPreviewPanel::ConversionStarting() {
+    // The worker's format events build with the flip chosen now.
+    Sink_->SetFlip(Host_.FlipPreview());
     if (Input_) Input_->Close();
     ShowSlider(false);
     RemovePreviewFilter();
