@@ -284,7 +284,11 @@ void TPreviewPanel::PreviewSourceFile(const TFileCluster& Files, std::int64_t Se
         SetSliderQuietly(false, SlPreview_->maximum(), SlPreview_->value());
         ShowSlider(false);
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The hourglass while the file opens (restored however this ends).
+    struct TWaitCursor {
+        TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    } const WaitCursor;
     Input_.reset();
     Input_ = std::make_unique<TAv_input_file>();
     Input_->OnLog = [this](TObject*, TSeverity S, const std::string& Fmt, const TFmtArgs& Args) {
@@ -306,7 +310,6 @@ void TPreviewPanel::PreviewSourceFile(const TFileCluster& Files, std::int64_t Se
             SlPreviewStopChanged();
         }
     }
-    QApplication::restoreOverrideCursor();
 }
 
 void TPreviewPanel::SlPreviewChanged() { SlPreviewStopChanged(); }

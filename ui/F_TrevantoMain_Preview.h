@@ -98,6 +98,8 @@ public:
     void SlPreviewStopChanged();
     void ActReactivatePreviewExecute();
     void ActReactivatePreviewUpdate();
+    // Whether Dkp_Preview's popup (the priority menu) may open: only while converting.
+    bool ContextPopupAllowed() const { return Converting_; }
 
     // ---- what the window calls on its events ----
     // The tree's selection: nothing or several nodes; one title (root level); the menu node.

@@ -338,8 +338,10 @@ TEST(PreviewPanel, ScreenSaverHeldOffWhileAConversionIsPreviewed) {
         auto Panel = MakePanel(Host, Calls);
         EXPECT_TRUE(Host.ConverterPreview);
         EXPECT_EQ(Calls->Inhibits, 0) << "no conversion yet";
+        EXPECT_FALSE(Panel->ContextPopupAllowed());
         Panel->ConversionStarting();
         EXPECT_EQ(Calls->Inhibits, 1);
+        EXPECT_TRUE(Panel->ContextPopupAllowed());
         EXPECT_TRUE(Panel->ActReactivatePreview()->isEnabled());
         Panel->VisibleChanged(false);
         EXPECT_FALSE(Host.ConverterPreview);
