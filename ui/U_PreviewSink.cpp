@@ -13,7 +13,7 @@ namespace orv {
 TPreviewSink::TPreviewSink() = default;
 
 TPreviewSink::~TPreviewSink() {
-    if (Scaler_) AvCodec.sws_freeContext(Scaler_);
+    if (Scaler_ && AvCodecLoaded()) AvCodec.sws_freeContext(Scaler_);
 }
 
 void TPreviewSink::SetListener(TListener Listener) {
@@ -119,8 +119,7 @@ bool TPreviewSink::StoreRowsLocked(const std::uint8_t* First, std::ptrdiff_t Ste
     return true;
 }
 
-bool TPreviewSink::PushBitmap(const TColor32* FirstPixel) {
-    std::lock_guard<std::mutex> L(Lock_);
+bool TPreviewSink::PushBitmapLocked(const TColor32* FirstPixel) {
     if (!Built_ || Locked_ || Unavailable_ || !FirstPixel) return false;
     StoreRowsLocked(reinterpret_cast<const std::uint8_t*>(FirstPixel), static_cast<std::ptrdiff_t>(Width_) * 4);
     if (Running_) NotifyLocked(TPreviewNotice::Picture);
@@ -128,12 +127,11 @@ bool TPreviewSink::PushBitmap(const TColor32* FirstPixel) {
 }
 
 bool TPreviewSink::PushBitmap(const TBitmap32& Bitmap) {
-    {
-        std::lock_guard<std::mutex> L(Lock_);
-        // A bitmap of another size than the built one would be read past its end.
-        if (Bitmap.Width() != Width_ || Bitmap.Height() != (Height_ < 0 ? -Height_ : Height_)) return false;
-    }
-    return PushBitmap(Bitmap.Bits());
+    // Checked and stored under one hold of the lock: a bitmap of another size than the
+    // built one (the worker may change it at any time) would be read past its end.
+    std::lock_guard<std::mutex> L(Lock_);
+    if (Bitmap.Width() != Width_ || Bitmap.Height() != (Height_ < 0 ? -Height_ : Height_)) return false;
+    return PushBitmapLocked(Bitmap.Bits());
 }
 
 bool TPreviewSink::PushPicture(const AVFrame* Picture) {

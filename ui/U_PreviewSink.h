@@ -84,9 +84,9 @@ public:
     void SetPaused(bool Paused);
 
     // ---- pushes (any thread) ----
-    // Rows of the built width, top row first (or bottom-up), 4 bytes a pixel. Refused (false)
-    // when nothing is built or the session is locked.
-    bool PushBitmap(const TColor32* FirstPixel);
+    // A bitmap of the built size (its rows top row first, or bottom-up for a negative
+    // height). Refused (false) when nothing is built, the session is locked or the size is
+    // not the built one.
     bool PushBitmap(const TBitmap32& Bitmap);
     // A decoded picture of the decoding library (planar YUV 4:2:0 or whatever the scaler
     // takes), scaled to the built size. Refused when nothing is built or it cannot be
@@ -111,6 +111,7 @@ private:
     bool BuildLocked(bool Announce);
     void UpdateRunningLocked();
     void NotifyLocked(TPreviewNotice N);
+    bool PushBitmapLocked(const TColor32* FirstPixel);
     bool StoreRowsLocked(const std::uint8_t* First, std::ptrdiff_t Step);
     bool ConvertLocked(const AVFrame* Picture);
 
