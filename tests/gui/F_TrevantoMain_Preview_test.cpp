@@ -2,12 +2,11 @@
 // source pictures at slider positions judged against the ffmpeg tool's own decode, the
 // aspect of the video window, the screen-saver seam, and a conversion worker pushing while
 // the main thread changes the format, hides, locks and destroys the panel.
+#include <gtest/gtest.h>
+
 #include <QSignalSpy>
 #include <QSlider>
 #include <QtTest/QTest>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cmath>
 #include <set>
@@ -113,8 +112,8 @@ TEST(PreviewPanel, ShowsTheLogoWithTheNamedParts) {
     const int Before = Panel->VideoWindow()->PaintCount();
     ASSERT_TRUE(WaitFor([&] { return Panel->VideoWindow()->PaintCount() > Before; }));
 
-    for (const char* Name : {"Ap_VideoWindow", "DsVideoWindow", "Ap_PreviewSlider", "SlPreview", "Ap_PreviewLabel",
-                             "LbpreviewDetails"})
+    for (const char* Name :
+         {"Ap_VideoWindow", "DsVideoWindow", "Ap_PreviewSlider", "SlPreview", "Ap_PreviewLabel", "LbpreviewDetails"})
         EXPECT_NE(Panel->findChild<QWidget*>(QString::fromLatin1(Name)), nullptr) << Name;
     EXPECT_FALSE(Panel->findChild<QWidget*>(QStringLiteral("Ap_PreviewSlider"))->isVisible());
     EXPECT_FALSE(Panel->Slider()->isEnabled());
@@ -236,8 +235,9 @@ protected:
     // The picture at Seconds as ffmpeg decodes it, 0xAARRGGBB words.
     static std::vector<std::uint32_t> Reference(const std::string& Name, int Seconds) {
         const std::string Raw = Dir_->file(Name + ".raw");
-        const TToolRun Run = RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-ss", std::to_string(Seconds), "-i",
-                                         Dir_->file(Name), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgra", Raw});
+        const TToolRun Run =
+            RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-ss", std::to_string(Seconds), "-i",
+                        Dir_->file(Name), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgra", Raw});
         EXPECT_TRUE(Run.Exited && Run.ExitCode == 0) << Run.Err;
         const std::string Bytes = ReadFile(Raw);
         std::vector<std::uint32_t> Words(Bytes.size() / 4);
@@ -250,7 +250,8 @@ protected:
         double Sum = 0;
         for (std::size_t i = 0; i < Ref.size(); ++i)
             for (int Shift : {0, 8, 16})
-                Sum += std::abs(static_cast<int>((P.Pixels[i] >> Shift) & 0xFF) - static_cast<int>((Ref[i] >> Shift) & 0xFF));
+                Sum += std::abs(static_cast<int>((P.Pixels[i] >> Shift) & 0xFF) -
+                                static_cast<int>((Ref[i] >> Shift) & 0xFF));
         return Sum / (static_cast<double>(Ref.size()) * 3);
     }
     static inline TempDir* Dir_ = nullptr;
@@ -373,7 +374,8 @@ TEST(PreviewPanel, UnavailablePreviewIgnoresModeSwitches) {
 struct TGrey {
     std::vector<std::uint8_t> Y, C;
     AVFrame Frame{};
-    TGrey(int W, int H, std::uint8_t Level) : Y(static_cast<std::size_t>(W * H), Level), C(static_cast<std::size_t>(W * H / 4), 128) {
+    TGrey(int W, int H, std::uint8_t Level)
+        : Y(static_cast<std::size_t>(W * H), Level), C(static_cast<std::size_t>(W * H / 4), 128) {
         Frame.width = W;
         Frame.height = H;
         Frame.format = AV_PIX_FMT_YUV420P;
@@ -436,12 +438,26 @@ TEST(PreviewPanel, WorkerPushesWhileThePanelChangesAndIsDestroyed) {
         });
         for (int Step = 0; Step < 6; ++Step) {
             switch ((Round + Step) % 6) {
-                case 0: Panel->ActReactivatePreviewExecute(); break;
-                case 1: Panel->hide(); Panel->VisibleChanged(false); break;
-                case 2: Panel->show(); Panel->VisibleChanged(true); break;
-                case 3: Panel->SetSessionLocked(true); break;
-                case 4: Panel->SetSessionLocked(false); break;
-                case 5: Panel->InitPreview(20, 10, 0, 0, 5); break;
+                case 0:
+                    Panel->ActReactivatePreviewExecute();
+                    break;
+                case 1:
+                    Panel->hide();
+                    Panel->VisibleChanged(false);
+                    break;
+                case 2:
+                    Panel->show();
+                    Panel->VisibleChanged(true);
+                    break;
+                case 3:
+                    Panel->SetSessionLocked(true);
+                    break;
+                case 4:
+                    Panel->SetSessionLocked(false);
+                    break;
+                case 5:
+                    Panel->InitPreview(20, 10, 0, 0, 5);
+                    break;
             }
             QCoreApplication::processEvents();
         }

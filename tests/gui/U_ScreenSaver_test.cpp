@@ -1,14 +1,15 @@
 // The screen saver's D-Bus side against a bus daemon of the test's own: Inhibit and
 // UnInhibit reach a stand-in org.freedesktop.ScreenSaver service; without the service or
 // without a bus the suppression is "not available", said once.
+#include "ui/U_ScreenSaver.h"
+
+#include <gtest/gtest.h>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QProcess>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -16,7 +17,6 @@
 
 #include "tests/support/RequireTool.h"
 #include "tests/support/RunTool.h"
-#include "ui/U_ScreenSaver.h"
 
 namespace orv::test {
 namespace {
@@ -53,8 +53,8 @@ class ScreenSaverBus : public ::testing::Test {
 protected:
     void SetUp() override {
         ORV_REQUIRE_TOOL("dbus-daemon");
-        Daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                       QStringLiteral("--print-address=1")});
+        Daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         ASSERT_TRUE(Daemon_.waitForStarted(10000));
         ASSERT_TRUE(Daemon_.waitForReadyRead(10000));
         Address_ = QString::fromUtf8(Daemon_.readLine()).trimmed();
@@ -126,8 +126,8 @@ TEST_F(ScreenSaverBus, WithoutTheServiceNotAvailableIsSaidOnce) {
 
 TEST(ScreenSaverNoBus, NotAvailableIsSaidOnce) {
     std::vector<std::string> Logs;
-    const QDBusConnection None =
-        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/orvandel-no-bus"), QStringLiteral("orv-no-bus"));
+    const QDBusConnection None = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/orvandel-no-bus"),
+                                                               QStringLiteral("orv-no-bus"));
     {
         TDBusScreenSaver Saver([&](TSeverity, const std::string& T) { Logs.push_back(T); }, None);
         EXPECT_FALSE(Saver.Inhibit("Orvandel", "Converting a video"));

@@ -22,7 +22,8 @@ namespace {
 TBitmap32 Numbered(int W, int H) {
     TBitmap32 B(W, H);
     for (int Y = 0; Y < H; ++Y)
-        for (int X = 0; X < W; ++X) B.SetPixel(X, Y, Color32(static_cast<std::uint8_t>(X), static_cast<std::uint8_t>(Y), 7));
+        for (int X = 0; X < W; ++X)
+            B.SetPixel(X, Y, Color32(static_cast<std::uint8_t>(X), static_cast<std::uint8_t>(Y), 7));
     return B;
 }
 
@@ -195,7 +196,8 @@ TEST(PreviewSinkYuv, ScalerAgreesWithTheSmallConverter) {
     // Rows away from the seam between the halves.
     for (int Y : {0, 3})
         for (int X = 0; X < 8; ++X)
-            EXPECT_LE(Distance(P.Pixels[static_cast<std::size_t>(Y * 8 + X)], Small[static_cast<std::size_t>(Y * 8 + X)]), 12)
+            EXPECT_LE(
+                Distance(P.Pixels[static_cast<std::size_t>(Y * 8 + X)], Small[static_cast<std::size_t>(Y * 8 + X)]), 12)
                 << X << "," << Y;
     EXPECT_EQ(AlphaOf(P.Pixels[0]), 255);
 }
@@ -218,12 +220,25 @@ TEST(PreviewSink, WorkerPushesWhileTheMainThreadChangesTheGraph) {
     const TBitmap32 B = Numbered(20, 10);
     for (int i = 0; i < 3000; ++i) {
         switch (i % 6) {
-            case 0: Sink.InitPreview({20, 10, 0, 0, 5}); Sink.PushBitmap(B); break;
-            case 1: Sink.RemovePreviewFilter(); break;
-            case 2: Sink.SetSessionLocked(true); break;
-            case 3: Sink.SetSessionLocked(false); break;
-            case 4: Sink.SetVisible(i % 12 == 4); break;
-            case 5: Sink.Rebuild(); break;
+            case 0:
+                Sink.InitPreview({20, 10, 0, 0, 5});
+                Sink.PushBitmap(B);
+                break;
+            case 1:
+                Sink.RemovePreviewFilter();
+                break;
+            case 2:
+                Sink.SetSessionLocked(true);
+                break;
+            case 3:
+                Sink.SetSessionLocked(false);
+                break;
+            case 4:
+                Sink.SetVisible(i % 12 == 4);
+                break;
+            case 5:
+                Sink.Rebuild();
+                break;
         }
         Sink.WithPicture([](const TPreviewPicture& P) {
             ASSERT_EQ(P.Pixels.size(), static_cast<std::size_t>(P.Width) * static_cast<std::size_t>(P.Height));
