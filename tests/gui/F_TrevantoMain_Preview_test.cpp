@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -422,7 +423,10 @@ TEST(PreviewPanel, ConversionFormatFromTheWorkerSizesThePanel) {
 // goes on pushing into the sink it holds. Repeated a few hundred times.
 TEST(PreviewPanel, WorkerPushesWhileThePanelChangesAndIsDestroyed) {
     TTestHost Host;
-    for (int Round = 0; Round < 300; ++Round) {
+    // Fewer rounds may be asked for under a slow sanitizer (ORV_PREVIEW_ROUNDS).
+    const char* Asked = std::getenv("ORV_PREVIEW_ROUNDS");
+    const int Rounds = Asked && std::atoi(Asked) > 0 ? std::atoi(Asked) : 300;
+    for (int Round = 0; Round < Rounds; ++Round) {
         auto Panel = MakePanel(Host);
         Panel->ConversionStarting();
         TPreviewConversionFeed Feed = Panel->ConversionFeed([](TSeverity, const std::string&) {});
