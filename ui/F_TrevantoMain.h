@@ -115,6 +115,8 @@ public:
     void AddFiles(const std::vector<std::string>& Paths, int DropTitle = -1);
     // The add dialog (through the prompts); adds the chosen files.
     void AddFilesDialog();
+    // A batch of the adding piece ended: an automatic conversion starts now.
+    void BatchFinished();
     void UpdateSummary();
 
     // The exit code of the program: 0, or 1 when the engine did not load or an automatic
@@ -185,6 +187,7 @@ private:
     bool LoadEngine();
     void CreateConverter();
     void ReadCommandLine();
+    void EndUnattendedRun();
 
     // Layout helpers.
     void LoadDockPanel(QDockWidget* Panel, const std::string& DefaultDock);
@@ -239,6 +242,7 @@ private:
     bool InCloseQuery_ = false;  // waiting for an aborted conversion to finish
     int ExitCode_ = 0;
     bool JobSucceeded_ = false;
+    bool AutoConvertPending_ = false;  // the next completed adding starts the conversion
 
     // Widgets.
     QWidget* TwSegments_ = nullptr;

@@ -107,7 +107,7 @@ void TFrm_TrevantoMain::ConvertExecute() {
     if (!Converter_) return;
     if (Project_.Count() == 0) {
         // An empty project: the add dialog first, whose adding then converts.
-        StartOptions_.AutoConvert = true;
+        AutoConvertPending_ = true;
         AddFilesDialog();
         return;
     }

@@ -40,6 +40,7 @@ bool TFrm_TrevantoMain::Startup() {
     CreateConverter();
     FillMediaFilter(MediaFilter_, Translator());
     FillSubtitleFilter(SubtitleFilter_, Translator());
+    Pieces_->EngineReady();
     Pieces_->ProjectReset();
     UpdateSummary();
 
@@ -57,6 +58,8 @@ bool TFrm_TrevantoMain::Startup() {
 bool TFrm_TrevantoMain::LoadEngine() {
     std::string Msg;
     bool Loaded = false;
+    // Libraries this window finds loaded (another user in the process) stay loaded after it.
+    const bool AlreadyLoaded = AvLibrariesLoaded();
     try {
         Loaded = Setup_.LoadLibraries ? Setup_.LoadLibraries(Msg) : LoadAvLibraries(Msg);
     } catch (const std::exception& E) {
@@ -75,7 +78,7 @@ bool TFrm_TrevantoMain::LoadEngine() {
                           TPromptIcon::Critical);
         return false;
     }
-    LibrariesLoaded_ = !Setup_.LoadLibraries;
+    LibrariesLoaded_ = !Setup_.LoadLibraries && !AlreadyLoaded;
     // The added decoders, then the title-set reader with its DTS parser.
     RegisterWMDecoders();
     RegisterRealVideoDecoders();
@@ -104,6 +107,7 @@ void TFrm_TrevantoMain::ReadCommandLine() {
     StartOptions_ = ReadStartOptions(*CmdLine_);
     if (StartOptions_.Shutdown) ActShutdown->setChecked(true);
     if (StartOptions_.Close) ActCloseOnTerminate->setChecked(true);
+    AutoConvertPending_ = StartOptions_.AutoConvert;
     // An automatic conversion that closes the window at its end runs without boxes.
     if (StartOptions_.AutoConvert && StartOptions_.Close) QtPrompts_->SetUnattended(true);
 }
@@ -119,10 +123,29 @@ void TFrm_TrevantoMain::AddFilesDialog() {
         Translate("Select a multimedia file"), BuildMediaFilter(MediaFilter_), Settings_->Gen_Workingfolder);
     if (Chosen.empty()) {
         // Cancelling the dialog clears the automatic conversion.
-        StartOptions_.AutoConvert = false;
+        const bool WasAuto = AutoConvertPending_;
+        AutoConvertPending_ = false;
+        if (WasAuto) EndUnattendedRun();
         return;
     }
     AddFiles(Chosen);
+}
+
+void TFrm_TrevantoMain::BatchFinished() {
+    if (!AutoConvertPending_ || Converting_) return;
+    AutoConvertPending_ = false;
+    if (Project_.Count() > 0) ConvertExecute();
+    EndUnattendedRun();
+}
+
+void TFrm_TrevantoMain::EndUnattendedRun() {
+    // A run that was to convert and close by itself, but whose conversion never started
+    // (nothing could be added, or the preparation failed), ends as a failed job.
+    if (StartOptions_.AutoConvert && !Converting_ && !Pieces_->ConversionRunning() &&
+        (ActCloseOnTerminate->isChecked() || ActShutdown->isChecked())) {
+        JobSucceeded_ = false;
+        JobFinished();
+    }
 }
 
 }  // namespace orv

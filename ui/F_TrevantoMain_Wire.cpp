@@ -6,17 +6,11 @@
 #include <QTreeWidget>
 
 #include "engine/U_Format.h"
-#include "ui/F_TrevantoMain.h"
+#include "ui/F_TrevantoMain_WireImpl.h"
 
 namespace orv {
 
-struct TMainPieces::TImpl {
-    TFrm_TrevantoMain& W;
-    QTreeWidget* Tree = nullptr;
-    QProgressBar* Progress = nullptr;
-};
-
-TMainPieces::TMainPieces(TFrm_TrevantoMain& Window) : Impl(new TImpl{Window}) {
+TMainPieces::TMainPieces(TFrm_TrevantoMain& Window) : Impl(new TImpl(Window)) {
     Impl->Tree = new QTreeWidget();
     Impl->Tree->setObjectName("VtSegments");
     Impl->Tree->setHeaderHidden(true);
@@ -46,8 +40,6 @@ void TMainPieces::ProjectReset() {
 TSummaryLines TMainPieces::Summary() const {
     return {Format(Impl->W.Translate("Number of video segments: %d"), {Impl->W.Project().Count()}), "", ""};
 }
-void TMainPieces::Add(std::vector<std::string>, int) {}
-bool TMainPieces::AddBusy() const { return false; }
 bool TMainPieces::StartConversion(bool, int, bool) { return false; }
 bool TMainPieces::ConversionRunning() const { return false; }
 void TMainPieces::SetPaused(bool) {}
@@ -55,9 +47,9 @@ void TMainPieces::Abort() {}
 void TMainPieces::SetPriority(TThreadPriority) {}
 QAction* TMainPieces::TreeAction(const char*) const { return nullptr; }
 
-void TFrm_TrevantoMain::CreatePieces() {
-    Pieces_.reset(new TMainPieces(*this));
-}
+void TFrm_TrevantoMain::CreatePieces() { Pieces_.reset(new TMainPieces(*this)); }
+
+void TMainPieces::EngineReady() { Impl->CreateAdder(); }
 
 void TFrm_TrevantoMain::DestroyPieces() { Pieces_.reset(); }
 

@@ -24,6 +24,9 @@ struct TMainPieces {
     explicit TMainPieces(TFrm_TrevantoMain& Window);
     ~TMainPieces();
 
+    // The start-up has loaded the engine and filled the filters.
+    void EngineReady();
+
     QWidget* Tree() const;
     QWidget* ProgressBar() const;
     int ProgressPosition() const;
