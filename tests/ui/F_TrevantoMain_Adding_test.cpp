@@ -339,6 +339,28 @@ TEST_F(Adding, AddingFromThePromptQueues) {
     EXPECT_EQ(B.TitleNames(), (std::vector<std::string>{"stream", "z"}));
 }
 
+// AddSegment on its own (the window may call it): paths handed in while it handles events
+// follow the title it builds.
+TEST_F(Adding, AddSegmentDefersWhatArrivesMeanwhile) {
+    const std::string A = Film("a.avi"), Bf = Film("b.avi");
+    auto Input = std::make_unique<TAv_input_file>();
+    Input->Files.OpenFromFile(A);
+    ASSERT_TRUE(Input->Open());
+    bool Sent = false;
+    B.Prompts.OnProcessEvents = [&] {
+        if (Sent) return;
+        Sent = true;
+        B.Adder->Add({Bf});
+        EXPECT_EQ(B.Project.Count(), 0);
+    };
+    TVideoSegmentstorage* T = B.Adder->AddSegment(std::move(Input));
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(T->friendly_name, "a");
+    EXPECT_EQ(B.TitleNames(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(B.Prompts.Cursor, (std::vector<bool>{true, false, true, false}));
+    EXPECT_FALSE(B.Adder->Busy());
+}
+
 // A title whose building fails half-way leaves nothing behind: here the log receiver throws
 // while the title's subtitle files are read.
 TEST_F(Adding, FailedTitleLeavesNothingBehind) {
