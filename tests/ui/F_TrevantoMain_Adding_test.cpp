@@ -254,6 +254,18 @@ TEST_F(Adding, SameNameSubtitleFilesAndTheDefault) {
     }
 }
 
+// "name.*" is matched without regard to case and takes names with further dots.
+TEST_F(Adding, SameNameMatchIgnoresCase) {
+    const std::string P = Film("Movie.avi");
+    test::WriteFile(Tmp.file("movie.EN.SRT"), "1\n00:00:00,100 --> 00:00:00,800\nHello\n\n");
+    test::WriteFile(Tmp.file("Movies.srt"), "1\n00:00:00,100 --> 00:00:00,800\nOther\n\n");
+    B.Adder->Add({P});
+    ASSERT_EQ(B.Project.Count(), 1) << B.LogText();
+    const Texternal_subt_collection& S = B.Project.GetItem(0).External_Subts();
+    ASSERT_EQ(S.Count(), 1);
+    EXPECT_EQ(S.GetItem(0).filename, Tmp.file("movie.EN.SRT"));
+}
+
 // Subtitle files dropped on a title attach to it (once); the films of the same drop follow as
 // titles.
 TEST_F(Adding, DropOnATitleAttachesSubtitles) {
