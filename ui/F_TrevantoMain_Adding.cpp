@@ -49,6 +49,23 @@ private:
     bool Outer_;
 };
 
+// The hourglass while it lives (when On), restored however the work ends.
+class TCursorScope {
+public:
+    TCursorScope(TAddFilesPrompts& Prompts, bool On) : Prompts_(Prompts), On_(On) {
+        if (On_) Prompts_.SetBusyCursor(true);
+    }
+    ~TCursorScope() {
+        if (On_) Prompts_.SetBusyCursor(false);
+    }
+    TCursorScope(const TCursorScope&) = delete;
+    TCursorScope& operator=(const TCursorScope&) = delete;
+
+private:
+    TAddFilesPrompts& Prompts_;
+    bool On_;
+};
+
 }  // namespace
 
 int AutoChapterCount(const TTrevantoSettings& Settings, std::int64_t DurationUs) {
@@ -140,7 +157,7 @@ void TFileAdder::Drain() {
     bool AnyFailed = false;
     {
         TBusyScope Scope(Busy_);
-        Prompts_.SetBusyCursor(true);
+        TCursorScope Cursor(Prompts_, true);
         bool Failed = false;
         for (;;) {
             while (!Queue_.empty()) {
@@ -156,7 +173,6 @@ void TFileAdder::Drain() {
             Prompts_.ShowFailureBox();
             if (Queue_.empty()) break;
         }
-        Prompts_.SetBusyCursor(false);
     }
     if (OnBatchFinished) OnBatchFinished(AnyFailed);
 }
@@ -253,7 +269,7 @@ TVideoSegmentstorage* TFileAdder::AddSegment(std::unique_ptr<TAv_input_file> Inp
     TVideoSegmentstorage* Result = nullptr;
     {
         TBusyScope Scope(Busy_);
-        if (Scope.Outer()) Prompts_.SetBusyCursor(true);
+        TCursorScope Cursor(Prompts_, Scope.Outer());
         Prompts_.ProcessEvents();
         // The title joins the project only as a whole: one that fails half-way is taken out
         // again before anyone sees it (no events are handled while it is built).
@@ -266,7 +282,6 @@ TVideoSegmentstorage* TFileAdder::AddSegment(std::unique_ptr<TAv_input_file> Inp
             if (Index >= 0) Project_.Delete(Index);
         }
         Input.reset();
-        if (Scope.Outer()) Prompts_.SetBusyCursor(false);
     }
     // Paths that arrived while the title was built follow it.
     if (!Busy_ && !Queue_.empty()) Drain();

@@ -151,6 +151,20 @@ TEST(AddingBatch, MessagesAreTranslatedAndNamesNeverFormats) {
     EXPECT_EQ(B.Prompts.Statuses, std::vector<std::string>{"Datei \"/nowhere/100%s%d.avi\" geht nicht"});
 }
 
+// A video manager without any title set beside it adds nothing, says so, and drops the rest
+// of the batch as a DVD folder does.
+TEST(AddingBatch, DvdFolderWithoutTitleSetsIsReported) {
+    test::TempDir Tmp;
+    test::WriteFile(Tmp.file("Disc/VIDEO_TS/VIDEO_TS.IFO"), std::string(4096, '\0'));
+    TAddingBench B;
+    const std::string Manager = Tmp.file("Disc/VIDEO_TS/VIDEO_TS.IFO");
+    B.Adder->Add({Manager, Tmp.file("zzz.avi")});
+    EXPECT_EQ(B.Project.Count(), 0);
+    EXPECT_EQ(B.CountLog(EVT_WARNING, "File \"" + Manager + "\" is unsupported or not A/V file"), 1) << B.LogText();
+    EXPECT_EQ(B.Log.size(), 1u) << B.LogText();
+    EXPECT_EQ(B.Prompts.FailureBoxes, 1);
+}
+
 // Subtitle files are never titles: a batch of them adds nothing and fails nothing.
 TEST(AddingBatch, SubtitleFilesAreSkippedSilently) {
     TAddingBench B;

@@ -254,6 +254,18 @@ TEST_F(Adding, SameNameSubtitleFilesAndTheDefault) {
     }
 }
 
+// "name.*" is matched without regard to case and takes names with further dots.
+TEST_F(Adding, SameNameMatchIgnoresCase) {
+    const std::string P = Film("Movie.avi");
+    test::WriteFile(Tmp.file("movie.EN.SRT"), "1\n00:00:00,100 --> 00:00:00,800\nHello\n\n");
+    test::WriteFile(Tmp.file("Movies.srt"), "1\n00:00:00,100 --> 00:00:00,800\nOther\n\n");
+    B.Adder->Add({P});
+    ASSERT_EQ(B.Project.Count(), 1) << B.LogText();
+    const Texternal_subt_collection& S = B.Project.GetItem(0).External_Subts();
+    ASSERT_EQ(S.Count(), 1);
+    EXPECT_EQ(S.GetItem(0).filename, Tmp.file("movie.EN.SRT"));
+}
+
 // Subtitle files dropped on a title attach to it (once); the films of the same drop follow as
 // titles.
 TEST_F(Adding, DropOnATitleAttachesSubtitles) {
@@ -337,6 +349,28 @@ TEST_F(Adding, AddingFromThePromptQueues) {
     };
     B.Adder->Add({P});
     EXPECT_EQ(B.TitleNames(), (std::vector<std::string>{"stream", "z"}));
+}
+
+// AddSegment on its own (the window may call it): paths handed in while it handles events
+// follow the title it builds.
+TEST_F(Adding, AddSegmentDefersWhatArrivesMeanwhile) {
+    const std::string A = Film("a.avi"), Bf = Film("b.avi");
+    auto Input = std::make_unique<TAv_input_file>();
+    Input->Files.OpenFromFile(A);
+    ASSERT_TRUE(Input->Open());
+    bool Sent = false;
+    B.Prompts.OnProcessEvents = [&] {
+        if (Sent) return;
+        Sent = true;
+        B.Adder->Add({Bf});
+        EXPECT_EQ(B.Project.Count(), 0);
+    };
+    TVideoSegmentstorage* T = B.Adder->AddSegment(std::move(Input));
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(T->friendly_name, "a");
+    EXPECT_EQ(B.TitleNames(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(B.Prompts.Cursor, (std::vector<bool>{true, false, true, false}));
+    EXPECT_FALSE(B.Adder->Busy());
 }
 
 // A title whose building fails half-way leaves nothing behind: here the log receiver throws
