@@ -135,7 +135,7 @@ void TFrm_TrevantoMain::ConversionStarted() {
     EtrPoll_->start(Etr_.PollPeriod);
     EtrDisplay_->start(Etr_.DisplayPeriod);
     JobSucceeded_ = false;
-    const int Level = static_cast<int>(Converter_ ? Converter_->Priority : TThreadPriority::Normal);
+    const int Level = static_cast<int>(Pieces_->Priority());
     if (Level >= 0 && Level < 7) ActPriority[static_cast<size_t>(Level)]->setChecked(true);
     SetConverting(true);
     LbSourceDetails_->clear();

@@ -1,12 +1,13 @@
-// Stand-ins until the pieces are merged: a plain list of the titles and a plain progress bar.
+// The pieces in the window: the titles area's tree and progress bar, and what the window asks
+// of them. Until the project tree is merged a plain list of the titles stands in for it.
 #include "ui/F_TrevantoMain_Wire.h"
 
 #include <QAction>
-#include <QProgressBar>
 #include <QTreeWidget>
 
 #include "engine/U_Format.h"
 #include "ui/F_TrevantoMain_WireImpl.h"
+#include "ui/G32_ProgressBar.h"
 
 namespace orv {
 
@@ -14,17 +15,18 @@ TMainPieces::TMainPieces(TFrm_TrevantoMain& Window) : Impl(new TImpl(Window)) {
     Impl->Tree = new QTreeWidget();
     Impl->Tree->setObjectName("VtSegments");
     Impl->Tree->setHeaderHidden(true);
-    Impl->Progress = new QProgressBar();
+    Impl->Progress = new TG32_ProgressBar();
     Impl->Progress->setObjectName("Pgb_progress");
-    Impl->Progress->setRange(0, 65535);
+    Impl->Progress->SetMin(0);
+    Impl->Progress->SetMax(65535);
 }
 
 TMainPieces::~TMainPieces() = default;
 
 QWidget* TMainPieces::Tree() const { return Impl->Tree; }
 QWidget* TMainPieces::ProgressBar() const { return Impl->Progress; }
-int TMainPieces::ProgressPosition() const { return Impl->Progress->value(); }
-void TMainPieces::SetProgressPosition(int Position) { Impl->Progress->setValue(Position); }
+int TMainPieces::ProgressPosition() const { return Impl->Progress->Position(); }
+void TMainPieces::SetProgressPosition(int Position) { Impl->Progress->SetPosition(Position); }
 void TMainPieces::SetConverting(bool Converting) { Impl->Tree->setEnabled(!Converting); }
 void TMainPieces::SetCurrentTitleset(int) { Impl->Tree->viewport()->update(); }
 int TMainPieces::CurrentTitle() const {
@@ -40,17 +42,19 @@ void TMainPieces::ProjectReset() {
 TSummaryLines TMainPieces::Summary() const {
     return {Format(Impl->W.Translate("Number of video segments: %d"), {Impl->W.Project().Count()}), "", ""};
 }
-bool TMainPieces::StartConversion(bool, int, bool) { return false; }
-bool TMainPieces::ConversionRunning() const { return false; }
-void TMainPieces::SetPaused(bool) {}
-void TMainPieces::Abort() {}
-void TMainPieces::SetPriority(TThreadPriority) {}
 QAction* TMainPieces::TreeAction(const char*) const { return nullptr; }
 
 void TFrm_TrevantoMain::CreatePieces() { Pieces_.reset(new TMainPieces(*this)); }
 
-void TMainPieces::EngineReady() { Impl->CreateAdder(); }
+void TMainPieces::EngineReady() {
+    Impl->CreateAdder();
+    Impl->CreateConvertAction();
+}
 
-void TFrm_TrevantoMain::DestroyPieces() { Pieces_.reset(); }
+void TFrm_TrevantoMain::DestroyPieces() {
+    // The action first: it lets go of the driver's events.
+    if (Pieces_) Pieces_->Impl->Convert.reset();
+    Pieces_.reset();
+}
 
 }  // namespace orv

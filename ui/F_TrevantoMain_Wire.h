@@ -49,6 +49,7 @@ struct TMainPieces {
     void SetPaused(bool Paused);
     void Abort();
     void SetPriority(TThreadPriority P);
+    TThreadPriority Priority() const;
 
     // The tree's own actions for the button bar and menus (nullptr when the piece has none).
     QAction* TreeAction(const char* Name) const;

@@ -5,10 +5,10 @@
 
 #include "ui/F_TrevantoMain.h"
 #include "ui/F_TrevantoMain_Adding.h"
+#include "ui/F_TrevantoMain_Convert.h"
 #include "ui/F_TrevantoMain_ProjectFile.h"
 #include "ui/F_TrevantoMain_Wire.h"
 
-class QProgressBar;
 class QTreeWidget;
 
 namespace orv {
@@ -39,14 +39,49 @@ private:
     TFrm_TrevantoMain& W_;
 };
 
+// The convert action's boxes through the window's prompts.
+class TWindowConvertPrompts : public TConvertPrompts {
+public:
+    explicit TWindowConvertPrompts(TFrm_TrevantoMain& W) : W_(W) {}
+    bool AskOverwrite(const std::string& Text) override;
+    void ErrorBox(const std::string& Text) override;
+    void WarningBox(const std::string& Text) override;
+    void ProcessEvents() override;
+
+private:
+    TFrm_TrevantoMain& W_;
+};
+
+// The convert action's events, shown by the window (main thread).
+class TWindowConvertListener : public TConvertListener {
+public:
+    explicit TWindowConvertListener(TFrm_TrevantoMain& W) : W_(W) {}
+    void ConversionStarted() override;
+    void ConversionProgress(int Value, const std::string& Caption, const std::string& TrayHint) override;
+    void StatusText(const std::string& Text) override;
+    void TitlesetChanged(int N) override;
+    void ConversionFinished(bool Success, const std::string& DvdFolder) override;
+
+private:
+    TFrm_TrevantoMain& W_;
+};
+
+class TG32_ProgressBar;
+
 struct TMainPieces::TImpl {
-    explicit TImpl(TFrm_TrevantoMain& Window) : W(Window), AddPrompts(Window), ProjectPrompts(Window) {}
+    explicit TImpl(TFrm_TrevantoMain& Window)
+        : W(Window), AddPrompts(Window), ProjectPrompts(Window), ConvertPrompts(Window), ConvertListener(Window) {}
     TFrm_TrevantoMain& W;
     QTreeWidget* Tree = nullptr;
-    QProgressBar* Progress = nullptr;
+    TG32_ProgressBar* Progress = nullptr;
     TWindowAddPrompts AddPrompts;
     TWindowProjectPrompts ProjectPrompts;
+    TWindowConvertPrompts ConvertPrompts;
+    TWindowConvertListener ConvertListener;
     std::unique_ptr<TFileAdder> Adder;
+    std::unique_ptr<TConvertAction> Convert;
+
+    void CreateConvertAction();
 
     void CreateAdder();
     void BatchFinished(bool AnyFailed);
