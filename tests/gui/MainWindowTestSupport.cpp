@@ -2,7 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "tests/support/RunTool.h"
+
 namespace orv::test {
+
+namespace {
+
+void PutSetting(const std::shared_ptr<TRegStore>& Store, const std::string& Name, const TRegValue& V) {
+    Store->WriteValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\settings", Name, V);
+}
+
+}  // namespace
 
 bool TRecordingPrompts::Question(const std::string& Caption, const std::string& Text, TPromptIcon Icon) {
     Boxes.push_back({Caption, Text, Icon, true});
@@ -44,6 +56,23 @@ std::unique_ptr<TFrm_TrevantoMain> TWindowFixture::Make(std::vector<std::string>
     S.LoadLibraries = LoadLibraries;
     S.Prompts = &Prompts;
     return std::make_unique<TFrm_TrevantoMain>(std::move(S));
+}
+
+void TWindowFixture::ConversionSettings() {
+    std::filesystem::create_directories(WorkingFolder());
+    PutSetting(Store, "Gen_Workingfolder", TRegValue::String(WorkingFolder()));
+    PutSetting(Store, "Burn_On_Dvd", TRegValue::String("FALSE"));
+    PutSetting(Store, "Gen_CheckForUpdate", TRegValue::String("FALSE"));
+}
+
+bool MakeClip(const std::string& Path, int Seconds) {
+    if (std::filesystem::exists(Path)) return true;
+    const std::string D = std::to_string(Seconds);
+    const TToolRun R = RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                   "testsrc2=size=320x240:rate=25:duration=" + D, "-f", "lavfi", "-i",
+                                   "sine=frequency=440:duration=" + D, "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2",
+                                   "-shortest", Path});
+    return R.Exited && R.ExitCode == 0;
 }
 
 std::string TWindowFixture::Value(const std::string& Name) const {

@@ -39,8 +39,15 @@ public:
     TRecordingPrompts Prompts;
     std::string LogFolder;
     std::function<bool(std::string&)> LoadLibraries;  // nullptr: the real loader
+    // Settings for a conversion: the working folder in Dir, no burning, no update question.
+    void ConversionSettings();
+    std::string WorkingFolder() const { return Dir.file("work"); }
     // A value of the key "Software\KVU\Orvandel" as text (numbers in decimal); "" when missing.
     std::string Value(const std::string& Name) const;
 };
+
+// A small film made by ffmpeg (320x240, 25 fps, a sine tone), made once per path.
+// False when ffmpeg is missing or fails.
+bool MakeClip(const std::string& Path, int Seconds);
 
 }  // namespace orv::test
