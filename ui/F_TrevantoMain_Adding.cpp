@@ -183,6 +183,8 @@ bool TFileAdder::RunBatch(std::vector<std::string> Pending) {
 
     // First pass: a project file replaces the whole batch; a DVD folder's video manager
     // becomes the title sets of its folder, and the rest of the batch is dropped.
+    std::vector<std::string> TitleSets;
+    bool DvdFolder = false;
     for (const std::string& Path : Pending) {
         if (IsProjectFileName(Path)) {
             const std::string Project = Path;
@@ -190,17 +192,17 @@ bool TFileAdder::RunBatch(std::vector<std::string> Pending) {
             return false;
         }
         if (IsDvdManagerFileName(Path)) {
-            std::vector<std::string> Ifos;
-            DvdTitleSetFiles(Path, Ifos);
-            if (Ifos.empty()) {
+            DvdFolder = true;
+            DvdTitleSetFiles(Path, TitleSets);
+            if (TitleSets.empty()) {
                 // A folder without any title set: nothing to add from it.
                 Failed = true;
                 WarnWithStatus(TxtUnsupported, {Path});
             }
-            Pending = std::move(Ifos);
             break;
         }
     }
+    if (DvdFolder) Pending = std::move(TitleSets);
 
     // Second pass.
     std::vector<std::string> Used;
