@@ -96,7 +96,15 @@ void TConvertAction::SetPriority(TThreadPriority P) {
 // ---- preparing ----
 
 bool TConvertAction::Start(bool Overwrite, int RequestedPriority, bool PreviewVisible) {
-    if (Active_.load() || Driver_.Running.load()) return false;
+    // The window processes events while a title is prepared: a second start meanwhile is refused.
+    if (Preparing_ || Active_.load() || Driver_.Running.load()) return false;
+    Preparing_ = true;
+    const bool Started = Prepare(Overwrite, RequestedPriority, PreviewVisible);
+    Preparing_ = false;
+    return Started;
+}
+
+bool TConvertAction::Prepare(bool Overwrite, int RequestedPriority, bool PreviewVisible) {
     if (Driver_.HasWorker()) {
         // The last run's worker is ending; it cannot be waited for from inside its own finish.
         if (InFinish_) return false;
@@ -116,8 +124,13 @@ bool TConvertAction::Start(bool Overwrite, int RequestedPriority, bool PreviewVi
 
     for (int t = 0; t < Project_.Count(); ++t) {
         TVideoSegmentstorage& Title = Project_[t];
-        if ((t == 0 && !PrepareOutputFolder(Title, Overwrite)) || !PrepareTitle(Title)) {
+        if (t == 0 && !PrepareOutputFolder(Title, Overwrite)) {
             ResetDriver();
+            return false;
+        }
+        if (!PrepareTitle(Title)) {
+            ResetDriver();
+            RemoveEmptyOutput();
             return false;
         }
     }

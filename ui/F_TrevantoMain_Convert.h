@@ -70,7 +70,10 @@ public:
     bool Paused() const { return Driver_.Paused.load(); }
     // Asks the driver to stop; its finish event follows.
     void Abort();
+    // From the start of the worker until the driver's finish event.
     bool Converting() const;
+    // The preparing steps run (the window may process events meanwhile).
+    bool Preparing() const { return Preparing_; }
     // The priority chosen from the priority menu while converting.
     void SetPriority(TThreadPriority P);
     // The priority of the current or last run (the window checks its priority action).
@@ -112,6 +115,7 @@ private:
     std::string T(const std::string& English) const { return Tr(Translate_, English); }
 
     void Wire();
+    bool Prepare(bool Overwrite, int RequestedPriority, bool PreviewVisible);
     void ResetDriver();
     bool EnoughFreeSpace();
     void LogBurnSettings();
@@ -155,6 +159,7 @@ private:
 
     std::atomic<bool> Active_{false};  // from the worker's start until the finish event
     std::atomic<bool> InFinish_{false};  // the finish handler runs
+    bool Preparing_ = false;
     std::atomic<std::uint32_t> Run_{0};
     std::atomic<int> CurrentTitleset_{0};
     TThreadPriority Priority_ = TThreadPriority::Normal;

@@ -52,10 +52,12 @@ int IndexOf(const std::vector<std::string>& Events, const std::string& E) {
     return It == Events.end() ? -1 : static_cast<int>(It - Events.begin());
 }
 
-TEST(ConvertAction, ConvertsAProjectIntoADvdFolder) {
+// Queued: the driver's main-thread calls and the posts run on the test's main loop, as in
+// the window; else they run directly on the worker.
+void ConvertsAProject(bool Queued) {
     ORV_NEED_CLIP(Clip, "clip.mkv", 2.0);
     ORV_REQUIRE_TOOL("lsdvd");
-    TConvertRig R;
+    TConvertRig R(Queued);
     TVideoSegmentstorage& Title = AddTitleByHand(R.Project, Clip);
     ASSERT_GE(Title.AudioStreamCount(), 1);
     Title.AudioStream(0)->language = "de";
@@ -83,7 +85,9 @@ TEST(ConvertAction, ConvertsAProjectIntoADvdFolder) {
     EXPECT_GT(Title1, Started);
     EXPECT_GT(Progress, Title1);
     EXPECT_GT(Menus, Title1);  // the menus follow the titles
-    EXPECT_FALSE(R.Listener.OffMainCall());
+    if (Queued) {
+        EXPECT_FALSE(R.Listener.OffMainCall());
+    }
     const std::vector<int> Values = R.Listener.Progress();
     ASSERT_FALSE(Values.empty());
     EXPECT_TRUE(std::is_sorted(Values.begin(), Values.end()));
@@ -120,6 +124,10 @@ TEST(ConvertAction, ConvertsAProjectIntoADvdFolder) {
     ASSERT_EQ(Titles[0].Audio.size(), 1u);
     EXPECT_EQ(Titles[0].Audio[0].LangCode, "de");
 }
+
+TEST(ConvertAction, ConvertsAProjectWithAQueuedMainThread) { ConvertsAProject(true); }
+
+TEST(ConvertAction, ConvertsAProjectWithADirectExecutor) { ConvertsAProject(false); }
 
 TEST(ConvertAction, AbortReportsFailureAndLeavesNoFolder) {
     ORV_NEED_CLIP(Clip, "long.mkv", 3.0);
@@ -216,6 +224,8 @@ TEST(ConvertAction, AFileThatCannotBePreparedStopsWithABox) {
     const std::vector<std::string> Statuses = R.Listener.Statuses();
     ASSERT_EQ(Statuses.size(), 1u);
     EXPECT_EQ(Statuses[0], "Preparing \"missing.mkv\" for conversion ... ");
+    // The folder made for the run is gone again.
+    EXPECT_FALSE(fs::exists(R.Work() + "/missing"));
 }
 
 // Starts, aborts at once and waits for the finish: what the preparing steps did stays to be seen.
