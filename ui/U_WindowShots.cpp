@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -50,6 +51,10 @@ struct TShots : QObject {
             W.DockPreview()->show();
             if (auto* Tree = qobject_cast<QTreeView*>(W.Pieces().Tree())) Tree->expandAll();
             if (Width > 0) W.resize(Width, Height);
+            QApplication::processEvents();
+            // Panels large enough to read in a picture.
+            W.resizeDocks({W.DockLog()}, {W.height() / 4}, Qt::Vertical);
+            W.resizeDocks({W.DockInfo()}, {std::max(240, W.width() / 5)}, Qt::Horizontal);
             QApplication::processEvents();
             Save("idle");
             W.ActConvert->trigger();
