@@ -76,7 +76,6 @@ void TFrm_TrevantoMain::UpdateBusyState() {
 
 void TFrm_TrevantoMain::SetCaption(const std::string& Caption) {
     setWindowTitle(QString::fromStdString(Caption));
-    QApplication::setApplicationDisplayName(QString());
 }
 
 int TFrm_TrevantoMain::ProgressPosition() const { return Pieces_->ProgressPosition(); }

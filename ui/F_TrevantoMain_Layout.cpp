@@ -271,6 +271,8 @@ void TFrm_TrevantoMain::RestoreLayout() {
         if (Docks.size() > 1) resizeDocks(Docks, AlongSizes, Along);
     }
     for (QDockWidget* Panel : {DkpLog_, DkpInfo_, DkpPreview_}) PanelVisibleChanged(Panel, !Panel->isHidden());
+    // One pixel more: the window regains its stored height and the docks lay themselves out again.
+    if (!M.Maximized) resize(width(), height() + 1);
 }
 
 void TFrm_TrevantoMain::SaveDockPanel(QDockWidget* Panel) {

@@ -24,7 +24,7 @@ TEST(MainWindowLayout, FreshStoreGivesTheDefaults) {
     W->show();
     ASSERT_TRUE(W->Startup());
     EXPECT_EQ(W->width(), 500);
-    EXPECT_EQ(W->height(), 299);
+    EXPECT_EQ(W->height(), 300);
     for (QDockWidget* D : {W->DockLog(), W->DockInfo(), W->DockPreview()}) EXPECT_TRUE(D->isHidden());
     EXPECT_EQ(W->dockWidgetArea(W->DockLog()), Qt::BottomDockWidgetArea);
     EXPECT_EQ(W->dockWidgetArea(W->DockInfo()), Qt::RightDockWidgetArea);
@@ -88,7 +88,7 @@ TEST(MainWindowLayout, ClosingWritesEveryValueInItsOrderAndTheyReadBack) {
     ASSERT_TRUE(Again->Startup());
     QApplication::processEvents();
     EXPECT_EQ(Again->width(), 900);
-    EXPECT_EQ(Again->height(), 639);  // the stored height less one
+    EXPECT_EQ(Again->height(), 640);
     EXPECT_FALSE(Again->DockInfo()->isHidden());
     EXPECT_EQ(Again->dockWidgetArea(Again->DockInfo()), Qt::LeftDockWidgetArea);
     EXPECT_NEAR(Again->DockInfo()->width(), 230, 12);
