@@ -89,7 +89,7 @@ private:
     std::string Folder_;
 };
 
-class TScriptedPrompts : public TConvertPrompts {
+class TScriptedConvertPrompts : public TConvertPrompts {
 public:
     bool AskOverwrite(const std::string& Text) override {
         Asked.push_back(Text);
@@ -125,7 +125,7 @@ public:
     TVideo_segments_collection Project;
     TMenuStorage Menu;
     TTrevantoSettings Settings;
-    TScriptedPrompts Prompts;
+    TScriptedConvertPrompts Prompts;
     TRecordingListener Listener;
     std::unique_ptr<TConvertAction> Action;
 
