@@ -39,6 +39,7 @@ TProjectTree::TProjectTree(TVideo_segments_collection& Project, TMenuStorage& Me
     : QTreeView(Parent), Project_(Project), Menu_(Menu), Settings_(Settings), Translate_(std::move(Translate)) {
     setObjectName(QStringLiteral("VTSegments"));
     Model_ = new TProjectTreeModel(Project_, Menu_, Translate_, this);
+    CreateActions();  // before the model: setting it already reports a selection
     setModel(Model_);
     Delegate_ = new TProjectTreeDelegate(this);
     setItemDelegate(Delegate_);
@@ -61,7 +62,6 @@ TProjectTree::TProjectTree(TVideo_segments_collection& Project, TMenuStorage& Me
     connect(Model_, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateActions(); });
     connect(Model_, &QAbstractItemModel::rowsInserted, this, [this] { UpdateActions(); });
     connect(Model_, &QAbstractItemModel::rowsMoved, this, [this] { UpdateActions(); });
-    CreateActions();
     UpdateActions();
 }
 

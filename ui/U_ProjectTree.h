@@ -60,19 +60,19 @@ public:
     // The title index before which titles dragged to Pos are put (Count: after the last).
     int MoveTargetAt(const QPoint& Pos) const;
 
-    QAction* ActRemoveSegment;
-    QAction* ActMoveUp;
-    QAction* ActMoveDown;
-    QAction* ActExpandCollapse;
-    QAction* ActNewProject;
-    QAction* ActAddChapter;
-    QAction* ActRemoveChapter;
-    QAction* ActRemoveStt;
-    QAction* ActEditStt;                 // "Edit subtitles" (the context node's file)
-    QAction* ActPlayAudio;               // "Play Audio" / "Stop Audio"
-    QAction* ActChangeSttSettings;       // "Change settings for this subtitle"
-    QAction* ActSetLanguage;             // "Set Language"
-    std::array<QAction*, 9> ActOptions;  // "General" ... "Encoding": OptionsRequested(0..8)
+    QAction* ActRemoveSegment = nullptr;
+    QAction* ActMoveUp = nullptr;
+    QAction* ActMoveDown = nullptr;
+    QAction* ActExpandCollapse = nullptr;
+    QAction* ActNewProject = nullptr;
+    QAction* ActAddChapter = nullptr;
+    QAction* ActRemoveChapter = nullptr;
+    QAction* ActRemoveStt = nullptr;
+    QAction* ActEditStt = nullptr;                 // "Edit subtitles" (the context node's file)
+    QAction* ActPlayAudio = nullptr;               // "Play Audio" / "Stop Audio"
+    QAction* ActChangeSttSettings = nullptr;       // "Change settings for this subtitle"
+    QAction* ActSetLanguage = nullptr;             // "Set Language"
+    std::array<QAction*, 9> ActOptions{};  // "General" ... "Encoding": OptionsRequested(0..8)
 
 signals:
     void FilesDropped(QStringList Paths, int TitleIndex);   // TitleIndex -1: dropped outside any title
