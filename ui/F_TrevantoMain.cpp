@@ -66,7 +66,6 @@ TFrm_TrevantoMain::TFrm_TrevantoMain(TMainWindowSetup Setup, QWidget* Parent)
     Settings_->LoadOrReset(*Store_, SettingsLog);
 
     CmdLine_ = std::make_unique<TCmdLine>(Setup_.Arguments);
-    Menu_.OnChange = [this](TObject*) { UpdateSummary(); };
 
     Etr_.RatePerSecond = 30.0f;
     Etr_.OnPoll = [this](TObject*, std::int32_t& Position) { Position = ProgressPosition(); };

@@ -118,6 +118,7 @@ public:
     // A batch of the adding piece ended: an automatic conversion starts now.
     void BatchFinished();
     void UpdateSummary();
+    void ShowSourceDetails(int TitleIndex);
 
     // The exit code of the program: 0, or 1 when the engine did not load or an automatic
     // conversion did not end with a DVD folder.

@@ -105,4 +105,8 @@ void TFrm_TrevantoMain::UpdateSummary() {
     LbProjectStatus_->setVisible(!S.Status.empty());
 }
 
+void TFrm_TrevantoMain::ShowSourceDetails(int TitleIndex) {
+    if (LbSourceDetails_) LbSourceDetails_->setText(QString::fromStdString(Pieces_->SourceDetails(TitleIndex)));
+}
+
 }  // namespace orv

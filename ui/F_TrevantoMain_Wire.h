@@ -37,7 +37,10 @@ struct TMainPieces {
     void SetCurrentTitleset(int N);
     int CurrentTitle() const;
     void ProjectReset();
+    void TitleChanged(int TitleIndex);
     TSummaryLines Summary() const;
+    // The information panel's details of a title (-1: none chosen).
+    std::string SourceDetails(int TitleIndex) const;
 
     // Adding files; the batch runs through the queue of the adding piece.
     void Add(std::vector<std::string> Paths, int DropTitle);

@@ -47,8 +47,8 @@ void TMainPieces::TImpl::CreateAdder() {
         W.UpdateSummary();
         W.UpdateBusyState();
     };
-    Adder->OnSubtitlesChanged = [this](int) {
-        W.Pieces().ProjectReset();
+    Adder->OnSubtitlesChanged = [this](int TitleIndex) {
+        W.Pieces().TitleChanged(TitleIndex);
         W.UpdateSummary();
     };
     Adder->OnLoadProject = [this](const std::string& Path) { LoadProject(Path); };

@@ -7,9 +7,9 @@
 #include "ui/F_TrevantoMain_Adding.h"
 #include "ui/F_TrevantoMain_Convert.h"
 #include "ui/F_TrevantoMain_ProjectFile.h"
+#include "ui/U_ProjectTree.h"
 #include "ui/F_TrevantoMain_Wire.h"
 
-class QTreeWidget;
 
 namespace orv {
 
@@ -66,22 +66,40 @@ private:
     TFrm_TrevantoMain& W_;
 };
 
+// The tree's dialogs: Qt's, but its warnings go through the window's prompts.
+class TWindowTreePrompts : public TProjectTreeQtPrompts {
+public:
+    explicit TWindowTreePrompts(TFrm_TrevantoMain& W);
+    void Warning(const std::string& Text) override;
+
+private:
+    TFrm_TrevantoMain& W_;
+};
+
 class TG32_ProgressBar;
 
 struct TMainPieces::TImpl {
     explicit TImpl(TFrm_TrevantoMain& Window)
-        : W(Window), AddPrompts(Window), ProjectPrompts(Window), ConvertPrompts(Window), ConvertListener(Window) {}
+        : W(Window),
+          AddPrompts(Window),
+          ProjectPrompts(Window),
+          ConvertPrompts(Window),
+          ConvertListener(Window),
+          TreePrompts(Window) {}
     TFrm_TrevantoMain& W;
-    QTreeWidget* Tree = nullptr;
+    TProjectTree* Tree = nullptr;
     TG32_ProgressBar* Progress = nullptr;
     TWindowAddPrompts AddPrompts;
     TWindowProjectPrompts ProjectPrompts;
     TWindowConvertPrompts ConvertPrompts;
     TWindowConvertListener ConvertListener;
+    TWindowTreePrompts TreePrompts;
     std::unique_ptr<TFileAdder> Adder;
     std::unique_ptr<TConvertAction> Convert;
 
     void CreateConvertAction();
+    void CreateTree();
+    void AddSubtitleFiles(int TitleIndex);
 
     void CreateAdder();
     void BatchFinished(bool AnyFailed);
