@@ -15,6 +15,7 @@
 #include "tests/support/RequireTool.h"
 #include "tests/support/RunTool.h"
 #include "ui/F_TrevantoMain_Wire.h"
+#include "ui/U_ProjectTree.h"
 
 namespace orv {
 namespace {
@@ -69,6 +70,67 @@ TEST(MainWindowJob, AutoConvertOfNothingUsableEndsWithAFailure) {
     ASSERT_TRUE(test::WaitFor([&] { return !W->isVisible(); }, 30000));
     EXPECT_EQ(W->ExitCode(), 1);
     EXPECT_EQ(W->Project().Count(), 0);
+}
+
+TEST(MainWindowJob, AutoWithoutFilesOpensTheAddDialogWhoseFilesAreConverted) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    TWindowFixture F;
+    F.ConversionSettings();
+    const std::string Film = Clip(F, 2);
+    F.Prompts.Chosen.push_back({Film});
+    auto W = F.Make({"-auto", "TRUE", "-overwrite", "TRUE"});
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    EXPECT_EQ(F.Prompts.OpenDialogs, 1);
+    // Not closing at the end: the job ends with its box, the window stays.
+    ASSERT_TRUE(test::WaitFor([&] { return !F.Prompts.Boxes.empty(); }, 90000));
+    EXPECT_EQ(F.Prompts.Boxes.back().Text, "Operation complete.");
+    EXPECT_EQ(F.Value("Completion_Status"), "ok");
+    EXPECT_TRUE(W->isVisible());
+    EXPECT_EQ(W->ExitCode(), 0);
+}
+
+TEST(MainWindowJob, AutoWithTheDialogCancelledConvertsNothing) {
+    TWindowFixture F;
+    F.ConversionSettings();
+    auto W = F.Make({"-auto", "TRUE"});
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    EXPECT_EQ(F.Prompts.OpenDialogs, 1);
+    QApplication::processEvents();
+    EXPECT_FALSE(W->Converting());
+    EXPECT_TRUE(W->isVisible());
+    EXPECT_EQ(F.Value("Completion_Status"), "idle");
+    // A later adding no longer starts a conversion by itself.
+    EXPECT_TRUE(F.Prompts.Boxes.empty());
+}
+
+TEST(MainWindowJob, DropOnTheTreeAddsThroughTheAdderAndTheTreeRefusesEditsWhileConverting) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    TWindowFixture F;
+    F.ConversionSettings();
+    const std::string Film = Clip(F, 6);
+    auto W = F.Make({"-overwrite", "TRUE"});
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    auto* Tree = qobject_cast<TProjectTree*>(W->Pieces().Tree());
+    ASSERT_NE(Tree, nullptr);
+    emit Tree->FilesDropped(QStringList{QString::fromStdString(Film)}, -1);
+    ASSERT_TRUE(test::WaitFor([&] { return W->Project().Count() == 1 && !W->Pieces().AddBusy(); }));
+    EXPECT_GT(Tree->model()->rowCount(), 0);
+    EXPECT_NE(W->findChild<QLabel*>("LbSegments")->text().toStdString().find('1'), std::string::npos);
+    W->ActConvert->trigger();
+    ASSERT_TRUE(test::WaitFor([&] { return W->Converting(); }));
+    EXPECT_TRUE(Tree->Converting());
+    EXPECT_FALSE(W->ActRemove->isEnabled());
+    // A drop while converting adds nothing.
+    emit Tree->FilesDropped(QStringList{QString::fromStdString(Film)}, -1);
+    F.Prompts.Answers = {true};
+    W->ActConvert->trigger();
+    ASSERT_TRUE(test::WaitFor([&] { return !W->Converting() && !F.Prompts.Boxes.empty() &&
+                                           F.Prompts.Boxes.back().Text == "Operation complete."; }, 60000));
+    EXPECT_FALSE(Tree->Converting());
+    EXPECT_EQ(W->Project().Count(), 1);
 }
 
 TEST(MainWindowJob, PauseThenCancelEndsAsAFailedJob) {
