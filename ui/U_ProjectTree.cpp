@@ -201,11 +201,12 @@ std::vector<int> TProjectTree::SelectedTitlesToMove() const {
 bool TProjectTree::Converting() const { return Model_->Converting(); }
 
 void TProjectTree::SetConverting(bool Converting) {
+    // The model refuses first, so an editor that commits while it closes stores nothing.
+    Model_->SetConverting(Converting);
     if (Converting) {
         if (QWidget* E = Delegate_->OpenEditor(); E && state() == QAbstractItemView::EditingState)
             closeEditor(E, QAbstractItemDelegate::RevertModelCache);
     }
-    Model_->SetConverting(Converting);
     UpdateActions();
 }
 

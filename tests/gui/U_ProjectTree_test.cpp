@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -19,6 +20,7 @@
 
 #include "tests/gui/GuiTestSupport.h"
 #include "ui/U_ProjectTree.h"
+#include "ui/U_ProjectTreeEditors.h"
 #include "ui/U_ProjectTreeTexts.h"
 
 namespace orv {
@@ -689,6 +691,137 @@ TEST_F(ProjectTree, NewProjectAndExpandCollapse) {
     EXPECT_EQ(Menu.title, "Kept");
     EXPECT_EQ(Tree->CurrentTitle(), -1);
     EXPECT_EQ(Summary.count(), 1);
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST_F(ProjectTree, InPlaceEditorsWriteThroughTheModel) {
+    TVideoSegmentstorage& T = AddRichTitle();
+    MakeTree(QAbstractItemModelTester::FailureReportingMode::Warning);
+    Tree->show();
+    Tree->expandAll();
+    auto OpenOn = [&](const QModelIndex& I) -> QWidget* {
+        Tree->scrollTo(I);
+        Tree->setCurrentIndex(I);
+        Tree->setFocus();
+        QTest::keyClick(Tree.get(), Qt::Key_F2);
+        return Tree->findChild<QWidget*>(QStringLiteral("ProjectTreeEditor"));
+    };
+    auto Commit = [&](QWidget* Editor) {
+        QTest::keyClick(Editor->focusProxy() ? Editor->focusProxy() : Editor, Qt::Key_Return);
+        return test::WaitFor([&] { return !Tree->findChild<QWidget*>(QStringLiteral("ProjectTreeEditor")); }, 5000);
+    };
+
+    // A chapter: its time shown as minutes and seconds; typed times go in sorted, below 15 s not at all.
+    auto TypeChapter = [&](int Row, const char* Typed) {
+        auto* Chapter = qobject_cast<TChapterTimeSpinBox*>(OpenOn(At({1, 2, Row})));
+        if (!Chapter) return std::string("no editor");
+        const std::string Shown = Chapter->text().toStdString();
+        auto* Line = Chapter->findChild<QLineEdit*>();
+        Line->selectAll();
+        QTest::keyClicks(Line, QString::fromLatin1(Typed));
+        return Commit(Chapter) ? Shown : std::string("not closed");
+    };
+    EXPECT_EQ(TypeChapter(0, "3:00"), "00:30");
+    EXPECT_EQ(Texts(At({1, 2})), (std::vector<std::string>{"#01 - 2:00", "#02 - 3:00"}));
+    EXPECT_EQ(TypeChapter(1, "1"), "03:00");
+    EXPECT_EQ(Texts(At({1, 2})), (std::vector<std::string>{"#01 - 1:00", "#02 - 2:00"}));
+    EXPECT_EQ(TypeChapter(1, "0:10"), "02:00");
+    EXPECT_EQ(Texts(At({1, 2})), (std::vector<std::string>{"#01 - 1:00", "#02 - 2:00"}));
+
+    // A stream offset: limited to 30 s.
+    auto* Offset = qobject_cast<QSpinBox*>(OpenOn(At({1, 4, 10})));
+    ASSERT_TRUE(Offset);
+    EXPECT_EQ(Offset->value(), 500);
+    Offset->setValue(40000);
+    ASSERT_TRUE(Commit(Offset));
+    EXPECT_EQ(T.Streams()[3].delay, 30000LL * 1000 - 500000);
+
+    // An audio language from the DVD language list.
+    auto* Language = qobject_cast<QComboBox*>(OpenOn(At({1, 0, 0})));
+    ASSERT_TRUE(Language);
+    EXPECT_EQ(Language->currentData().toString(), "en");
+    Language->setCurrentIndex(Language->findData(QStringLiteral("fi")));
+    ASSERT_TRUE(Commit(Language));
+    EXPECT_EQ(T.AudioStream(0)->language, "fi");
+
+    // A stream of a text subtitle file: its language and style.
+    T.External_Subts().type_setting_list().Add()->SetName("Plain");
+    T.External_Subts().type_setting_list().Add()->SetName("Yellow");
+    QWidget* Stt = OpenOn(At({1, 1, 1, 0}));
+    ASSERT_TRUE(Stt);
+    auto* SttLanguage = Stt->findChild<QComboBox*>(QStringLiteral("language"));
+    auto* SttStyle = Stt->findChild<QComboBox*>(QStringLiteral("style"));
+    ASSERT_TRUE(SttLanguage && SttStyle);
+    EXPECT_EQ(SttLanguage->currentData().toString(), "en");
+    EXPECT_EQ(SttStyle->count(), 2);
+    SttLanguage->setCurrentIndex(SttLanguage->findData(QStringLiteral("sv")));
+    SttStyle->setCurrentIndex(1);
+    ASSERT_TRUE(Commit(Stt));
+    EXPECT_EQ(T.External_Subts()[0].Streams()[0].language, "sv");
+    EXPECT_EQ(T.External_Subts()[0].Streams()[0].Style, "Yellow");
+    EXPECT_EQ(Text(At({1, 1, 1, 0})), "Svenska[sv] language, \"Yellow\" rendering style, 3 entries");
+
+    // A conversion that starts while an editor is open closes it without storing anything.
+    QPointer<QLineEdit> Name = qobject_cast<QLineEdit*>(OpenOn(At({1})));
+    ASSERT_TRUE(Name);
+    Name->setText(QStringLiteral("Never stored"));
+    Tree->SetConverting(true);
+    EXPECT_TRUE(!Name || !Name->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(T.friendly_name, "Film");
+    EXPECT_EQ(Tree->ActRemoveSegment->shortcut(), QKeySequence(Qt::Key_Delete));
+}
+
+TEST(ProjectTreeEditors, ChapterTimesAreTypedAsMinutesAndSeconds) {
+    TChapterTimeSpinBox Box;
+    Box.setValue(125);
+    EXPECT_EQ(Box.text(), "02:05");
+    QLineEdit* Line = Box.findChild<QLineEdit*>();
+    ASSERT_TRUE(Line);
+    Line->setText(QStringLiteral("3"));
+    Box.interpretText();
+    EXPECT_EQ(Box.value(), 180);
+    Line->setText(QStringLiteral("0:05"));  // below 15 s: not taken
+    Box.interpretText();
+    EXPECT_EQ(Box.value(), 180);
+    QString Text = QStringLiteral("1:x");
+    int Pos = 0;
+    const QAbstractSpinBox& Base = Box;
+    EXPECT_EQ(Base.validate(Text, Pos), QValidator::Invalid);
+    Text = QStringLiteral("1:");
+    EXPECT_EQ(Base.validate(Text, Pos), QValidator::Intermediate);
+    Text = QStringLiteral("1:30");
+    EXPECT_EQ(Base.validate(Text, Pos), QValidator::Acceptable);
+}
+
+TEST(ProjectTreePrompts, FontsMapBothWays) {
+    TTextFont F;
+    F.Name = "Liberation Serif";
+    F.SetSize(20);
+    F.Style = fsBold | fsUnderline;
+    F.Color = 0x00FF00;
+    F.Charset = GREEK_CHARSET;
+    const QFont Q = QtFontOf(F);
+    EXPECT_EQ(Q.family(), "Liberation Serif");
+    EXPECT_EQ(Q.pointSize(), 20);
+    EXPECT_TRUE(Q.bold());
+    EXPECT_FALSE(Q.italic());
+    EXPECT_TRUE(Q.underline());
+    QFont Changed = Q;
+    Changed.setItalic(true);
+    Changed.setUnderline(false);
+    Changed.setPointSize(12);
+    const TTextFont Back = TextFontOf(Changed, F);
+    EXPECT_EQ(Back.Name, "Liberation Serif");
+    EXPECT_EQ(Back.Size(), 12);
+    EXPECT_EQ(Back.Style, fsBold | fsItalic);
+    EXPECT_EQ(Back.Color, 0x00FF00u);  // what the dialog does not show stays
+    EXPECT_EQ(Back.Charset, GREEK_CHARSET);
 }
 
 }  // namespace
