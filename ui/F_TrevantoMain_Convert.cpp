@@ -2,13 +2,19 @@
 // controls of a running conversion (pause, abort, priority).
 #include "ui/F_TrevantoMain_Convert.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <system_error>
 
 #include "engine/U_Format.h"
+#include "engine/U_OutputFolder.h"
 #include "engine/U_UnicodeUtils.h"
 #include "engine/U_av_inputs.h"
 #include "engine/Various_utils.h"
@@ -20,6 +26,16 @@ namespace orv {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Another run holds the folder (its lock file is locked).
+bool FolderInUse(const std::string& Folder) {
+    const std::string Lock = UniIncludeTrailingBackslash(Folder) + OutputFolderLockName;
+    const int Fd = ::open(Lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (Fd < 0) return false;
+    const bool Busy = ::flock(Fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(Fd);
+    return Busy;
+}
 
 std::string FirstFileOf(const TVideoSegmentstorage& Title) {
     const TAvFileSet& Set = Title.FileSet();
@@ -230,18 +246,39 @@ bool TConvertAction::PrepareOutputFolder(const TVideoSegmentstorage& Title, bool
                                      T("Are you sure you want to continue?");
             if (!Prompts_.AskOverwrite(Text)) return false;
         }
-        if (SafeToEraseFolder(DvdFolder_, Settings_.Gen_Workingfolder, HomeFolder)) {
+        // Whatever is not erased, the driver still removes an earlier disc's files from VIDEO_TS.
+        const std::string Input = ProjectFileIn(DvdFolder_);
+        if (!SafeToEraseFolder(DvdFolder_, Settings_.Gen_Workingfolder, HomeFolder)) {
+            LogFmt(EVT_WARNING, "The folder %s is not erased: it holds the working or the home folder", DvdFolder_);
+        } else if (!Input.empty()) {
+            LogFmt(EVT_WARNING, "The folder %s is not erased: it holds %s, a file of this project", DvdFolder_, Input);
+        } else if (FolderInUse(VideoTs.string())) {
+            LogFmt(EVT_WARNING, "The folder %s is not erased: another conversion writes into it", DvdFolder_);
+        } else {
             fs::remove_all(DvdFolder_, Ec);
             if (Ec) LogFmt(EVT_WARNING, "The folder %s could not be erased: %s", DvdFolder_, Ec.message());
-        } else {
-            // The driver still removes an earlier disc's files from VIDEO_TS.
-            LogFmt(EVT_WARNING, "The folder %s is not erased: it holds the working or the home folder", DvdFolder_);
         }
     }
     fs::create_directories(fs::path(DvdFolder_) / "AUDIO_TS", Ec);
     if (Ec) LogFmt(EVT_WARNING, "The folder %s could not be created: %s", DvdFolder_ + "AUDIO_TS", Ec.message());
     Store_.WriteString(DvdFolderValue, DvdFolder_);
     return true;
+}
+
+std::string TConvertAction::ProjectFileIn(const std::string& Folder) const {
+    for (int t = 0; t < Project_.Count(); ++t) {
+        const TVideoSegmentstorage& Title = Project_[t];
+        for (int c = 0; c < Title.FileSet().Count(); ++c) {
+            const TFileCluster& Files = Title.FileSet()[c].Cluster();
+            for (int i = 0; i < Files.Count(); ++i)
+                if (PathInsideFolder(Files.GetItem(i).FileName, Folder)) return Files.GetItem(i).FileName;
+        }
+        for (int f = 0; f < Title.External_Subts().Count(); ++f) {
+            const std::string& Name = Title.External_Subts()[f].filename;
+            if (PathInsideFolder(Name, Folder)) return Name;
+        }
+    }
+    return {};
 }
 
 bool TConvertAction::PrepareTitle(TVideoSegmentstorage& Title) {

@@ -124,6 +124,8 @@ private:
     // The output folder of the first title; false when the user keeps an existing one.
     bool PrepareOutputFolder(const TVideoSegmentstorage& Title, bool Overwrite);
     bool PrepareTitle(TVideoSegmentstorage& Title);
+    // The first file of the project (input or subtitle) inside Folder; empty when none.
+    std::string ProjectFileIn(const std::string& Folder) const;
     void PrepareTarget();
     // Removes the folders of a failed run when they hold nothing.
     void RemoveEmptyOutput();

@@ -83,6 +83,12 @@ bool SafeToEraseFolder(const std::string& Folder, const std::string& WorkingFold
     return true;
 }
 
+bool PathInsideFolder(const std::string& Path, const std::string& Folder) {
+    const fs::path P = Normal(Path), F = Normal(Folder);
+    if (P.empty() || F.empty()) return false;
+    return Holds(F, P) || Holds(Resolved(F), Resolved(P));
+}
+
 TThreadPriority ConversionPriority(int Requested, TThreadPriority Setting) {
     if (Requested >= 1 && Requested <= 7) return static_cast<TThreadPriority>(Requested - 1);
     return Setting;

@@ -35,6 +35,9 @@ std::string ConvertOutputName(const std::string& FirstFile);
 // of them (compared as written and with symbolic links resolved).
 bool SafeToEraseFolder(const std::string& Folder, const std::string& WorkingFolder, const std::string& HomeFolder);
 
+// Path lies inside Folder (or is it), compared as written, made absolute.
+bool PathInsideFolder(const std::string& Path, const std::string& Folder);
+
 // The worker's priority: a requested 1 to 7 is idle to time critical; anything else
 // takes the setting.
 TThreadPriority ConversionPriority(int Requested, TThreadPriority Setting);

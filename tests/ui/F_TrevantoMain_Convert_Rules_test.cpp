@@ -62,6 +62,25 @@ TEST(SafeToEraseFolder, NeverTheRootHomeWorkingFolderOrAShortPath) {
     for (const auto& C : Cases) EXPECT_EQ(SafeToEraseFolder(C.Folder, Work, Home), C.Safe) << C.Folder;
 }
 
+TEST(PathInsideFolder, ThePathOrBelowIt) {
+    const struct {
+        const char* Path;
+        const char* Folder;
+        bool Inside;
+    } Cases[] = {
+        {"/v/film/film.mkv", "/v/film/", true},
+        {"/v/film/film.mkv", "/v/film", true},
+        {"/v/film/a/b.mkv", "/v/film/", true},
+        {"/v/film", "/v/film/", true},
+        {"/v/filmx/a.mkv", "/v/film/", false},  // a longer name is another folder
+        {"/v/a.mkv", "/v/film/", false},
+        {"/v/film/../a.mkv", "/v/film/", false},
+        {"", "/v/film/", false},
+        {"/v/a.mkv", "", false},
+    };
+    for (const auto& C : Cases) EXPECT_EQ(PathInsideFolder(C.Path, C.Folder), C.Inside) << C.Path << " in " << C.Folder;
+}
+
 TEST(ConversionPriority, RequestedOneToSevenElseTheSetting) {
     const struct {
         int Requested;
@@ -123,7 +142,8 @@ TEST(BuiltFolderSizeLine, InformationUpToTheTargetWarningWithTheOverflowBeyond) 
         TSeverity Severity;
         const char* Text;
     } Cases[] = {
-        {4400 * Mb, 4400, EVT_INFO, "Total size in built folder 4400 Mb., Target size DVD5 4400 Mb., Occupation 100.00%"},
+        {4400 * Mb, 4400, EVT_INFO,
+         "Total size in built folder 4400 Mb., Target size DVD5 4400 Mb., Occupation 100.00%"},
         {4500 * Mb, 4400, EVT_WARNING,
          "Total size in built folder 4500 Mb., Target size DVD5 4400 Mb. (Overflow 100 Mb.), Occupation 102.27%"},
         {350 * Mb, 700, EVT_INFO, "Total size in built folder 350 Mb., Target size DVD5 700 Mb., Occupation 50.00%"},

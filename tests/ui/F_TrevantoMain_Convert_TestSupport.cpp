@@ -209,7 +209,8 @@ bool TRecordingListener::OffMainCall() const {
 // ---- rig ----
 
 TConvertRig::TConvertRig(bool Queued)
-    : Store(std::make_shared<TRegStore>(TRegStorePaths{Dir.file("KVU/registry.reg"), Dir.file("etc/KVU/registry.reg")})),
+    : Store(std::make_shared<TRegStore>(
+          TRegStorePaths{Dir.file("KVU/registry.reg"), Dir.file("etc/KVU/registry.reg")})),
       Holder(Store),
       Settings(Dir.str() + "program"),
       Listener(Queued ? &Loop : nullptr) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/U_OutputFolder.h"
 #include "engine/U_VTHelper.h"
 #include "tests/support/LsdvdReport.h"
 #include "tests/support/RequireTool.h"
@@ -50,6 +51,13 @@ std::vector<std::string> DiscFiles(const std::string& VideoTs) {
 int IndexOf(const std::vector<std::string>& Events, const std::string& E) {
     const auto It = std::find(Events.begin(), Events.end(), E);
     return It == Events.end() ? -1 : static_cast<int>(It - Events.begin());
+}
+
+// Starts, aborts at once and waits for the finish: what the preparing steps did stays to be seen.
+void StartAndAbort(TConvertRig& R, bool Overwrite, int Priority = 0) {
+    ASSERT_TRUE(R.Action->Start(Overwrite, Priority, false)) << R.LogText();
+    R.Action->Abort();
+    ASSERT_TRUE(R.WaitFinished()) << R.LogText();
 }
 
 // Queued: the driver's main-thread calls and the posts run on the test's main loop, as in
@@ -153,9 +161,9 @@ TEST(ConvertAction, AbortReportsFailureAndLeavesNoFolder) {
         EXPECT_TRUE(R.Logged(Line)) << Line << "\n" << R.LogText();
     EXPECT_FALSE(R.Logged("Total size in built folder"));
     // The run's files are gone, and so are the folders it made for them.
-    EXPECT_FALSE(fs::exists(R.Work() + "/long")) << (fs::exists(R.Work() + "/long/VIDEO_TS")
-                                                         ? ::testing::PrintToString(DiscFiles(R.Work() + "/long/VIDEO_TS"))
-                                                         : std::string());
+    const std::string VideoTs = R.Work() + "/long/VIDEO_TS";
+    EXPECT_FALSE(fs::exists(R.Work() + "/long"))
+        << (fs::exists(VideoTs) ? ::testing::PrintToString(DiscFiles(VideoTs)) : std::string());
     EXPECT_TRUE(fs::is_directory(R.Work()));
     EXPECT_FALSE(R.Action->Converting());
 }
@@ -228,13 +236,6 @@ TEST(ConvertAction, AFileThatCannotBePreparedStopsWithABox) {
     EXPECT_FALSE(fs::exists(R.Work() + "/missing"));
 }
 
-// Starts, aborts at once and waits for the finish: what the preparing steps did stays to be seen.
-void StartAndAbort(TConvertRig& R, bool Overwrite, int Priority = 0) {
-    ASSERT_TRUE(R.Action->Start(Overwrite, Priority, false)) << R.LogText();
-    R.Action->Abort();
-    ASSERT_TRUE(R.WaitFinished()) << R.LogText();
-}
-
 TEST(ConvertAction, OverwriteErasesTheOldFolderWithoutAsking) {
     ORV_NEED_CLIP(Clip, "clip.mkv", 2.0);
     TConvertRig R;
@@ -247,6 +248,38 @@ TEST(ConvertAction, OverwriteErasesTheOldFolderWithoutAsking) {
     EXPECT_FALSE(fs::exists(R.Work() + "/clip/notes.txt"));
     EXPECT_FALSE(fs::exists(R.Work() + "/clip/VIDEO_TS/VTS_01_1.VOB"));
     EXPECT_EQ(ReadFile(R.Work() + "/other.txt"), "kept");
+}
+
+TEST(ConvertAction, AFolderHoldingAProjectFileIsNotErased) {
+    ORV_NEED_CLIP(Clip, "clip.mkv", 2.0);
+    TConvertRig R;
+    // The film lies in the folder its DVD goes to, beside an earlier disc.
+    const std::string Film = R.Work() + "/film/film.mkv";
+    fs::create_directories(R.Work() + "/film");
+    fs::copy_file(Clip, Film);
+    AddTitleByHand(R.Project, Film);
+    WriteFile(R.Work() + "/film/VIDEO_TS/VTS_01_1.VOB", "old");
+    ASSERT_NO_FATAL_FAILURE(StartAndAbort(R, true));
+    EXPECT_TRUE(R.Logged("W The folder " + R.Work() + "/film/ is not erased: it holds " + Film)) << R.LogText();
+    EXPECT_EQ(ReadFile(Film), ReadFile(Clip));
+}
+
+TEST(ConvertAction, AFolderAnotherRunWritesIntoIsNotErased) {
+    ORV_NEED_CLIP(Clip, "clip.mkv", 2.0);
+    TConvertRig R;
+    AddTitleByHand(R.Project, Clip);
+    WriteFile(R.Work() + "/clip/notes.txt", "theirs");
+    TOutputFolder Other;
+    std::string Error;
+    ASSERT_TRUE(Other.Claim(R.Work() + "/clip/VIDEO_TS/", Error)) << Error;
+    WriteFile(R.Work() + "/clip/VIDEO_TS/VTS_01_1.VOB", "theirs");
+    ASSERT_TRUE(R.Action->Start(true, 0, false)) << R.LogText();
+    ASSERT_TRUE(R.WaitFinished()) << R.LogText();
+    EXPECT_TRUE(R.Logged("another conversion writes into it")) << R.LogText();
+    EXPECT_FALSE(R.Listener.Success());
+    EXPECT_EQ(R.Value(CompletionStatusValue), "failed");
+    EXPECT_EQ(ReadFile(R.Work() + "/clip/notes.txt"), "theirs");
+    EXPECT_EQ(ReadFile(R.Work() + "/clip/VIDEO_TS/VTS_01_1.VOB"), "theirs");
 }
 
 TEST(ConvertAction, ANameOfDotsNeverMakesTheWorkingFolderTheDvdFolder) {
