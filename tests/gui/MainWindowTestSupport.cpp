@@ -16,7 +16,7 @@ void PutSetting(const std::shared_ptr<TRegStore>& Store, const std::string& Name
 
 }  // namespace
 
-bool TRecordingPrompts::Question(const std::string& Caption, const std::string& Text, TPromptIcon Icon) {
+bool TRecordingMainPrompts::Question(const std::string& Caption, const std::string& Text, TPromptIcon Icon) {
     Boxes.push_back({Caption, Text, Icon, true});
     if (Answers.empty()) {
         ADD_FAILURE() << "unexpected question: " << Text;
@@ -27,11 +27,11 @@ bool TRecordingPrompts::Question(const std::string& Caption, const std::string& 
     return A;
 }
 
-void TRecordingPrompts::Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) {
+void TRecordingMainPrompts::Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) {
     Boxes.push_back({Caption, Text, Icon, false});
 }
 
-std::vector<std::string> TRecordingPrompts::OpenFiles(const std::string&, const std::string&, const std::string&) {
+std::vector<std::string> TRecordingMainPrompts::OpenFiles(const std::string&, const std::string&, const std::string&) {
     ++OpenDialogs;
     if (Chosen.empty()) return {};
     auto R = Chosen.front();

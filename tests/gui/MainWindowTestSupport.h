@@ -12,7 +12,7 @@
 
 namespace orv::test {
 
-class TRecordingPrompts : public TMainPrompts {
+class TRecordingMainPrompts : public TMainPrompts {
 public:
     struct TBox {
         std::string Caption, Text;
@@ -36,7 +36,7 @@ public:
     std::unique_ptr<TFrm_TrevantoMain> Make(std::vector<std::string> Args = {}, int Instance = 0);
     std::shared_ptr<TRegStore> Store;
     TempDir Dir;
-    TRecordingPrompts Prompts;
+    TRecordingMainPrompts Prompts;
     std::string LogFolder;
     std::function<bool(std::string&)> LoadLibraries;  // nullptr: the real loader
     // Settings for a conversion: the working folder in Dir, no burning, no update question.
