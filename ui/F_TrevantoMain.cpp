@@ -25,10 +25,13 @@ namespace orv {
 
 namespace {
 
-std::string ExecutableFolder() {
+// The folder the settings take the default menu background from: the program's share folder
+// beside its bin folder (<prefix>/share/orvandel; in a build tree, <build>/share/orvandel).
+std::string ProgramShareFolder() {
     std::error_code Ec;
     const std::filesystem::path Exe = std::filesystem::read_symlink("/proc/self/exe", Ec);
-    return Ec ? std::string("./") : Exe.parent_path().string() + "/";
+    if (Ec) return "share/orvandel";
+    return (Exe.parent_path() / ".." / "share" / "orvandel").lexically_normal().string();
 }
 
 }  // namespace
@@ -59,7 +62,7 @@ TFrm_TrevantoMain::TFrm_TrevantoMain(TMainWindowSetup Setup, QWidget* Parent)
     AppVersion_ = TCustomversion_Info().FileVersion();
 
     // Settings from the store; a key that cannot be read gives the factory values.
-    Settings_ = std::make_unique<TTrevantoSettings>(Setup_.ProgramFolder.empty() ? ExecutableFolder()
+    Settings_ = std::make_unique<TTrevantoSettings>(Setup_.ProgramFolder.empty() ? ProgramShareFolder()
                                                                                  : Setup_.ProgramFolder);
     TLoggingObject SettingsLog;
     SettingsLog.OnLog = Log_->FmtReceiver();
@@ -101,6 +104,8 @@ TFrm_TrevantoMain::~TFrm_TrevantoMain() {
         Converter_->WaitForWorker();
     }
     Log_->OnLogEntryAdded = nullptr;
+    Etr_.OnDisplay = nullptr;
+    Etr_.OnPoll = nullptr;
     // The widgets that show the project and the log go before what they show.
     delete centralWidget();
     delete DkpLog_;

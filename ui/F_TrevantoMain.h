@@ -56,7 +56,7 @@ struct TMainWindowSetup {
     // Loads the decoding libraries; nullptr: LoadAvLibraries. False with the reason in Msg.
     std::function<bool(std::string& Msg)> LoadLibraries;
     TMainPrompts* Prompts = nullptr;  // nullptr: Qt boxes
-    std::string ProgramFolder;        // empty: the folder of the executable
+    std::string ProgramFolder;        // the settings' program folder; empty: <exe folder>/../share/orvandel
 };
 
 class TFrm_TrevantoMain : public QMainWindow {

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDockWidget>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
@@ -36,6 +38,8 @@ TEST(MainWindowStartup, LoadsTheEngineOnceAndWritesTheIdleStatus) {
     EXPECT_TRUE(W->SubtitleFilter().Matches("film.srt"));
     EXPECT_TRUE(F.Prompts.Boxes.empty());
     EXPECT_EQ(W->ExitCode(), 0);
+    // The default menu background is the picture drawn at build time beside the program.
+    EXPECT_TRUE(std::filesystem::exists(W->Settings().Menu_Default_Background)) << W->Settings().Menu_Default_Background;
 }
 
 TEST(MainWindowStartup, MissingLibraryShowsItsOwnMessageAndCloses) {
