@@ -15,6 +15,7 @@
 #include "tests/support/RequireTool.h"
 #include "tests/support/RunTool.h"
 #include "ui/F_TrevantoMain_Wire.h"
+#include "ui/U_Instances.h"
 #include "ui/U_ProjectTree.h"
 
 namespace orv {
@@ -131,6 +132,45 @@ TEST(MainWindowJob, DropOnTheTreeAddsThroughTheAdderAndTheTreeRefusesEditsWhileC
                                            F.Prompts.Boxes.back().Text == "Operation complete."; }, 60000));
     EXPECT_FALSE(Tree->Converting());
     EXPECT_EQ(W->Project().Count(), 1);
+}
+
+TEST(MainWindowJob, RequestedPriorityIsTheCheckedPriorityAction) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    TWindowFixture F;
+    F.ConversionSettings();
+    const std::string Film = Clip(F, 6);
+    auto W = F.Make({"-overwrite", "TRUE", "-priority", "3", Film});
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    ASSERT_TRUE(test::WaitFor([&] { return W->Project().Count() == 1 && !W->Pieces().AddBusy(); }));
+    W->ActConvert->trigger();
+    ASSERT_TRUE(test::WaitFor([&] { return W->Converting(); }));
+    EXPECT_TRUE(W->ActPriority[2]->isChecked());  // 3: below normal
+    EXPECT_EQ(W->Pieces().Priority(), TThreadPriority::Lower);
+    W->ActPriority[3]->trigger();
+    EXPECT_EQ(W->Pieces().Priority(), TThreadPriority::Normal);
+    F.Prompts.Answers = {true};
+    EXPECT_TRUE(W->close());
+    EXPECT_FALSE(W->Converting());
+}
+
+TEST(MainWindowJob, AFifthInstanceEndsAtOnceWithoutAWindow) {
+    TWindowFixture F;
+    const std::string Run = F.Dir.file("run");
+    fs::create_directories(Run);
+    fs::permissions(Run, fs::perms::owner_all);
+    TInstanceSlots Held[4];
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(Held[i].Acquire(Run + "/orvandel"), i);
+    test::TToolOptions O;
+    O.Env = {"XDG_RUNTIME_DIR=" + Run, "XDG_CONFIG_HOME=" + F.Dir.file("config"),
+             "XDG_DATA_HOME=" + F.Dir.file("data"), "QT_QPA_PLATFORM=offscreen"};
+    const test::TToolRun R = test::RunProgram({ORV_BUILD_DIR "/app/orvandel", F.Dir.file("film.avi")}, O);
+    ASSERT_TRUE(R.Exited);
+    EXPECT_EQ(R.ExitCode, 0);
+    EXPECT_NE(R.Err.find("not handed over"), std::string::npos) << R.Err;
+    // It wrote nothing: no log, no settings.
+    EXPECT_FALSE(fs::exists(F.Dir.file("data/Kvu")));
+    EXPECT_FALSE(fs::exists(F.Dir.file("config/KVU")));
 }
 
 TEST(MainWindowJob, PauseThenCancelEndsAsAFailedJob) {

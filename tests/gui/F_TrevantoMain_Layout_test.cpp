@@ -3,7 +3,9 @@
 // the titles area keeps its least size.
 #include <QApplication>
 #include <QDockWidget>
+#include <QSystemTrayIcon>
 #include <QTreeView>
+#include <QAction>
 
 #include <thread>
 
@@ -178,6 +180,13 @@ TEST(MainWindowLogPanel, TroubleShowsThePanelAndColoursTheRow) {
     T.join();
     EXPECT_TRUE(test::WaitFor([&] { return M->data(M->index(0, 1)).toString() == "worker 2"; }, 5000));
     EXPECT_EQ(M->data(M->index(2, 1)).toString().toStdString(), "worker 0");
+}
+
+TEST(MainWindowLayout, TrayActionOnlyWhereTheDesktopHasATray) {
+    TWindowFixture F;
+    auto W = F.Make();
+    EXPECT_EQ(W->ActTray->isEnabled(), QSystemTrayIcon::isSystemTrayAvailable());
+    EXPECT_TRUE(W->ActTray->isCheckable());
 }
 
 TEST(MainWindowLogPanel, RowsAreLimitedToLogSize) {
