@@ -129,6 +129,9 @@ void TFrm_TrevantoMain::CreateActions() {
     ActAdd->setShortcut(QKeySequence(Qt::Key_Insert));
     connect(ActAdd, &QAction::triggered, this, [this] { AddFilesDialog(); });
     ActOptions = Make("ActOptions", "Settings", TMainIcon::Options);
+    // The options dialog is a piece still to come.
+    connect(ActOptions, &QAction::triggered, this,
+            [this] { Log_->Info("The options dialog is not available in this version"); });
     // The tree's own actions when it has them, else ours (disabled until a tree is there).
     auto TreeOr = [&](const char* TreeName, const char* Name, const std::string& Text, TMainIcon Icon) {
         if (QAction* A = Pieces_->TreeAction(TreeName)) {

@@ -119,6 +119,9 @@ public:
     void BatchFinished();
     void UpdateSummary();
     void ShowSourceDetails(int TitleIndex);
+    // Shows or hides the preview panel; a side panel that would squeeze the titles area below its
+    // least width is narrowed first.
+    void TogglePreview();
 
     // The exit code of the program: 0, or 1 when the engine did not load or an automatic
     // conversion did not end with a DVD folder.

@@ -7,6 +7,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "ui/F_TrevantoMain.h"
 #include "ui/F_TrevantoMain_LogModel.h"
 #include "ui/F_TrevantoMain_Wire.h"
@@ -103,6 +105,16 @@ void TFrm_TrevantoMain::UpdateSummary() {
     LbProjectStatus_->setText(QString::fromStdString(S.Status));
     LbDuration_->setVisible(!S.Duration.empty());
     LbProjectStatus_->setVisible(!S.Status.empty());
+}
+
+void TFrm_TrevantoMain::TogglePreview() {
+    const Qt::DockWidgetArea Area = dockWidgetArea(DkpPreview_);
+    if (DkpPreview_->isHidden() && !DkpPreview_->isFloating() &&
+        (Area == Qt::LeftDockWidgetArea || Area == Qt::RightDockWidgetArea)) {
+        const int Client = centralWidget() ? width() : 0;
+        if (Client - DkpPreview_->width() < 200) resizeDocks({DkpPreview_}, {std::max(120, Client - 200)}, Qt::Horizontal);
+    }
+    DkpPreview_->setVisible(DkpPreview_->isHidden());
 }
 
 void TFrm_TrevantoMain::ShowSourceDetails(int TitleIndex) {

@@ -38,6 +38,7 @@ void TMainPieces::TImpl::CreateTree() {
     QObject::connect(Tree, &TProjectTree::PriorityMenuRequested, &W,
                      [this](QPoint GlobalPos) { W.PriorityMenu->popup(GlobalPos); });
     QObject::connect(Tree, &TProjectTree::AddSubtitleRequested, &W, [this](int TitleIndex) { AddSubtitleFiles(TitleIndex); });
+    QObject::connect(Tree, &TProjectTree::PreviewToggleRequested, &W, [this] { W.TogglePreview(); });
     // The options dialog, the preview and the audio player are pieces still to come.
     QObject::connect(Tree, &TProjectTree::OptionsRequested, &W,
                      [this](int) { W.Log().Info("The options dialog is not available in this version"); });
