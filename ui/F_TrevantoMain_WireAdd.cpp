@@ -9,9 +9,16 @@
 
 namespace orv {
 
-bool TWindowAddPrompts::AskDuration(TAv_input_file&) {
-    // The duration dialog is a piece of its own still to come: the length stays unknown.
-    return false;
+bool TWindowAddPrompts::AskDuration(TAv_input_file& Input) {
+    // Until the duration dialog exists, its automatic measurement: the film is read through on
+    // an opening of its own (on the main thread, as the dialog does).
+    TAv_input_file Measure;
+    Measure.SetFiles(Input.Files);
+    if (!Measure.Open()) return false;
+    const std::int64_t Duration = Measure.MeasureDuration();
+    if (Duration <= 0) return false;
+    Input.SetUserDuration(Duration);
+    return true;
 }
 
 void TWindowAddPrompts::ShowFailureBox() {

@@ -134,6 +134,26 @@ TEST(MainWindowJob, DropOnTheTreeAddsThroughTheAdderAndTheTreeRefusesEditsWhileC
     EXPECT_EQ(W->Project().Count(), 1);
 }
 
+TEST(MainWindowJob, AFilmOfUnknownLengthIsMeasuredWhenAdded) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    TWindowFixture F;
+    F.ConversionSettings();
+    // A raw MPEG-2 video stream carries no duration.
+    const std::string Raw = F.Dir.file("raw.m2v");
+    const test::TToolRun R = test::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                               "testsrc2=size=320x240:rate=25:duration=3", "-c:v", "mpeg2video",
+                                               "-f", "mpeg2video", Raw});
+    ASSERT_TRUE(R.Exited && R.ExitCode == 0) << R.Err;
+    auto W = F.Make();
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    W->AddFiles({Raw});
+    ASSERT_TRUE(test::WaitFor([&] { return !W->Pieces().AddBusy(); }));
+    ASSERT_EQ(W->Project().Count(), 1) << (F.Prompts.Boxes.empty() ? "" : F.Prompts.Boxes.back().Text);
+    const auto& Cluster = W->Project()[0].FileSet()[0];
+    EXPECT_NEAR(static_cast<double>(Cluster.duration_from_user) / 1e6, 3.0, 0.2);
+}
+
 TEST(MainWindowJob, RequestedPriorityIsTheCheckedPriorityAction) {
     ORV_REQUIRE_TOOL("ffmpeg");
     TWindowFixture F;
