@@ -22,6 +22,7 @@
 class QAction;
 class QMenu;
 class QMimeData;
+class QTimer;
 
 namespace orv {
 
@@ -138,6 +139,9 @@ private:
     bool AudioPlaying_ = false;
     QKeySequence RemoveShortcut_;
     QPoint PressPos_;
+    bool PressOnSelected_ = false;
+    QTimer* EditTimer_ = nullptr;
+    QPersistentModelIndex PendingEdit_;
 };
 
 }  // namespace orv
