@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "ui/U_DragDrop.h"
 #include "ui/U_ProjectTreeEditors.h"
 #include "ui/U_ProjectTreeTexts.h"
 
@@ -680,7 +681,7 @@ void TProjectTree::dropEvent(QDropEvent* Event) {
         return;
     }
     QStringList Paths;
-    for (const std::string& P : ProjectTreeDroppedFiles(*M)) Paths << QString::fromStdString(P);
+    for (const std::string& P : ReadDroppedFiles(*M)) Paths << QString::fromStdString(P);
     Event->acceptProposedAction();
     if (!Paths.isEmpty()) emit FilesDropped(Paths, Title);
 }

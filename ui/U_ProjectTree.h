@@ -28,9 +28,6 @@ namespace orv {
 
 class TProjectTreeDelegate;
 
-// The local files named by a drop (text/uri-list).
-std::vector<std::string> ProjectTreeDroppedFiles(const QMimeData& Data);
-
 class TProjectTree : public QTreeView {
     Q_OBJECT
 public:

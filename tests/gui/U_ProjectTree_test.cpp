@@ -482,7 +482,6 @@ TEST_F(ProjectTree, FilesDroppedFromOutside) {
     Tree->SetConverting(true);
     EXPECT_FALSE(DropAt(DropOn(At({1}))));
     EXPECT_EQ(Dropped.count(), 3);
-    EXPECT_EQ(ProjectTreeDroppedFiles(QMimeData()).size(), 0u);
 }
 
 TEST_F(ProjectTree, RemovingSubtitleFilesKeepsTheDefaultSubtitle) {
