@@ -880,3 +880,38 @@ TEST_F(ProjectTree, KeysAndMouseOnTheView) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST_F(ProjectTree, AnotherLanguageForTextsAndActions) {
+    AddRichTitle();
+    MakeTree();
+    Tree->SetTranslate([](const std::string& E) {
+        if (E == "Remove video file") return std::string("Video entfernen");
+        if (E == "Audio (%d %s)") return std::string("Ton (%d %s)");
+        if (E == "streams") return std::string("Spuren");
+        if (E == "Menu - \"%s\"") return std::string("Menü - %s");
+        return E;
+    });
+    EXPECT_EQ(Tree->ActRemoveSegment->text(), "Video entfernen");
+    EXPECT_EQ(Text(At({0})), "Menü - Menu");
+    EXPECT_EQ(Text(At({1, 0})), "Ton (2 Spuren)");
+}
+
+TEST_F(ProjectTree, SetLanguageOpensTheEditorOfTheContextNode) {
+    AddRichTitle();
+    MakeTree();
+    Tree->show();
+    Tree->expandAll();
+    auto Ctx = Tree->BuildContextMenu(At({1, 0, 1}));
+    ASSERT_TRUE(Ctx);
+    MenuAction(Ctx.get(), "Set Language")->trigger();
+    auto* Combo = Tree->findChild<QComboBox*>(QStringLiteral("ProjectTreeEditor"));
+    ASSERT_TRUE(Combo);
+    EXPECT_EQ(Combo->currentData().toString(), "de");
+    EXPECT_EQ(Tree->currentIndex(), At({1, 0, 1}));
+}
+
+}  // namespace
+}  // namespace orv
