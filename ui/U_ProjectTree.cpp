@@ -10,10 +10,13 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QThread>
+#include <QTimer>
+#include <QApplication>
 
 #include <algorithm>
 #include <climits>
 
+#include "ui/U_DragDrop.h"
 #include "ui/U_ProjectTreeEditors.h"
 #include "ui/U_ProjectTreeTexts.h"
 
@@ -47,7 +50,13 @@ TProjectTree::TProjectTree(TVideo_segments_collection& Project, TMenuStorage& Me
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    // A click on the selected row edits it after the double-click time (below), F2 at once.
+    setEditTriggers(QAbstractItemView::EditKeyPressed);
+    EditTimer_ = new QTimer(this);
+    EditTimer_->setSingleShot(true);
+    connect(EditTimer_, &QTimer::timeout, this, [this] {
+        if (PendingEdit_.isValid() && PendingEdit_ == currentIndex()) OpenEditorOn(PendingEdit_);
+    });
     setDragEnabled(true);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
@@ -274,6 +283,10 @@ void TProjectTree::selectionChanged(const QItemSelection& Selected, const QItemS
 
 void TProjectTree::mousePressEvent(QMouseEvent* Event) {
     PressPos_ = Event->position().toPoint();
+    const QModelIndex Pressed = indexAt(PressPos_);
+    PressOnSelected_ = Pressed.isValid() && Pressed == currentIndex() && selectionModel()->isSelected(Pressed) &&
+                       Event->button() == Qt::LeftButton && Event->modifiers() == Qt::NoModifier;
+    EditTimer_->stop();
     QTreeView::mousePressEvent(Event);
     const QModelIndex I = indexAt(PressPos_);
     if (I.isValid()) SetCurrentRoot(I);
@@ -284,6 +297,12 @@ void TProjectTree::mouseReleaseEvent(QMouseEvent* Event) {
     if (Event->button() != Qt::LeftButton || Model_->Converting()) return;
     const QPoint Pos = Event->position().toPoint();
     const QModelIndex I = indexAt(Pos);
+    if (PressOnSelected_ && I.isValid() && I == indexAt(PressPos_) && (Model_->flags(I) & Qt::ItemIsEditable)) {
+        // Unless a double-click follows.
+        PendingEdit_ = I;
+        EditTimer_->start(QApplication::doubleClickInterval());
+    }
+    PressOnSelected_ = false;
     const K::TNodeRef R = Model_->Ref(I);
     if (R.Kind != K::NK_MENU_ROW || (R.Item != 1 && R.Item != 5 && R.Item != 6)) return;
     // The row's icon is its button.
@@ -294,6 +313,7 @@ void TProjectTree::mouseReleaseEvent(QMouseEvent* Event) {
 
 void TProjectTree::mouseDoubleClickEvent(QMouseEvent* Event) {
     const QModelIndex I = indexAt(Event->position().toPoint());
+    EditTimer_->stop();
     QTreeView::mouseDoubleClickEvent(Event);  // expands or collapses the node
     if (I.isValid() && Event->button() == Qt::LeftButton) ActivateNode(I);
 }
@@ -661,7 +681,7 @@ void TProjectTree::dropEvent(QDropEvent* Event) {
         return;
     }
     QStringList Paths;
-    for (const std::string& P : ProjectTreeDroppedFiles(*M)) Paths << QString::fromStdString(P);
+    for (const std::string& P : ReadDroppedFiles(*M)) Paths << QString::fromStdString(P);
     Event->acceptProposedAction();
     if (!Paths.isEmpty()) emit FilesDropped(Paths, Title);
 }

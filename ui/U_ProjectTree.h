@@ -22,13 +22,11 @@
 class QAction;
 class QMenu;
 class QMimeData;
+class QTimer;
 
 namespace orv {
 
 class TProjectTreeDelegate;
-
-// The local files named by a drop (text/uri-list).
-std::vector<std::string> ProjectTreeDroppedFiles(const QMimeData& Data);
 
 class TProjectTree : public QTreeView {
     Q_OBJECT
@@ -138,6 +136,9 @@ private:
     bool AudioPlaying_ = false;
     QKeySequence RemoveShortcut_;
     QPoint PressPos_;
+    bool PressOnSelected_ = false;
+    QTimer* EditTimer_ = nullptr;
+    QPersistentModelIndex PendingEdit_;
 };
 
 }  // namespace orv

@@ -482,7 +482,6 @@ TEST_F(ProjectTree, FilesDroppedFromOutside) {
     Tree->SetConverting(true);
     EXPECT_FALSE(DropAt(DropOn(At({1}))));
     EXPECT_EQ(Dropped.count(), 3);
-    EXPECT_EQ(ProjectTreeDroppedFiles(QMimeData()).size(), 0u);
 }
 
 TEST_F(ProjectTree, RemovingSubtitleFilesKeepsTheDefaultSubtitle) {
@@ -822,6 +821,96 @@ TEST(ProjectTreePrompts, FontsMapBothWays) {
     EXPECT_EQ(Back.Style, fsBold | fsItalic);
     EXPECT_EQ(Back.Color, 0x00FF00u);  // what the dialog does not show stays
     EXPECT_EQ(Back.Charset, GREEK_CHARSET);
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST_F(ProjectTree, KeysAndMouseOnTheView) {
+    for (const char* N : {"A", "B", "C"}) AddTitle(N);
+    MakeTree();
+    Tree->show();
+    Tree->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
+    Tree->setFocus();
+    QSignalSpy Toggle(Tree.get(), &TProjectTree::PreviewToggleRequested);
+    QSignalSpy TitlePreview(Tree.get(), &TProjectTree::TitlePreviewRequested);
+
+    // A click makes the title current and asks for its preview; Ctrl+Down and Delete act on it.
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {}, Tree->visualRect(At({1})).center());
+    EXPECT_EQ(Tree->CurrentTitle(), 0);
+    ASSERT_GE(TitlePreview.count(), 1);
+    EXPECT_EQ(TitlePreview.last()[0].toInt(), 0);
+    QTest::keyClick(Tree.get(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(Names(), "B,A,C");
+    QTest::keyClick(Tree.get(), Qt::Key_Delete);
+    EXPECT_EQ(Names(), "B,C");
+
+    // A double-click on a title toggles the preview and expands the node.
+    const QModelIndex B = At({1});
+    QSignalSpy DC(Tree.get(), &QAbstractItemView::doubleClicked);
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {}, Tree->visualRect(B).center());
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {}, Tree->visualRect(B).center());
+    QTest::mouseDClick(Tree->viewport(), Qt::LeftButton, {}, Tree->visualRect(B).center());
+    EXPECT_EQ(Toggle.count(), 1);
+    EXPECT_EQ(DC.count(), 1);
+    EXPECT_TRUE(Tree->isExpanded(B));
+    // The click on the selected title before it opens no editor.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(Tree->findChild<QLineEdit*>(QStringLiteral("ProjectTreeEditor")), nullptr);
+    // A single click on the selected title does.
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {}, Tree->visualRect(B).center());
+    EXPECT_TRUE(test::WaitFor([&] { return Tree->findChild<QLineEdit*>(QStringLiteral("ProjectTreeEditor")) != nullptr; }, 5000));
+    QTest::keyClick(Tree->findChild<QLineEdit*>(QStringLiteral("ProjectTreeEditor")), Qt::Key_Escape);
+
+    // The icon of the background row is its button; the row's text is not.
+    Tree->expand(At({0}));
+    const QRect Background = Tree->visualRect(At({0, 1}));
+    Prompts.Path = "/pictures/p.jpg";
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {}, Background.topLeft() + QPoint(8, Background.height() / 2));
+    ASSERT_EQ(Prompts.Calls.size(), 1u);
+    EXPECT_EQ(Prompts.Calls[0], "Picture:kvu.jpg");
+    EXPECT_EQ(Menu.background, "/pictures/p.jpg");
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {}, QPoint(Background.right() - 5, Background.center().y()));
+    EXPECT_EQ(Prompts.Calls.size(), 1u);
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST_F(ProjectTree, AnotherLanguageForTextsAndActions) {
+    AddRichTitle();
+    MakeTree();
+    Tree->SetTranslate([](const std::string& E) {
+        if (E == "Remove video file") return std::string("Video entfernen");
+        if (E == "Audio (%d %s)") return std::string("Ton (%d %s)");
+        if (E == "streams") return std::string("Spuren");
+        if (E == "Menu - \"%s\"") return std::string("Menü - %s");
+        return E;
+    });
+    EXPECT_EQ(Tree->ActRemoveSegment->text(), "Video entfernen");
+    EXPECT_EQ(Text(At({0})), "Menü - Menu");
+    EXPECT_EQ(Text(At({1, 0})), "Ton (2 Spuren)");
+}
+
+TEST_F(ProjectTree, SetLanguageOpensTheEditorOfTheContextNode) {
+    AddRichTitle();
+    MakeTree();
+    Tree->show();
+    Tree->expandAll();
+    auto Ctx = Tree->BuildContextMenu(At({1, 0, 1}));
+    ASSERT_TRUE(Ctx);
+    MenuAction(Ctx.get(), "Set Language")->trigger();
+    auto* Combo = Tree->findChild<QComboBox*>(QStringLiteral("ProjectTreeEditor"));
+    ASSERT_TRUE(Combo);
+    EXPECT_EQ(Combo->currentData().toString(), "de");
+    EXPECT_EQ(Tree->currentIndex(), At({1, 0, 1}));
 }
 
 }  // namespace
