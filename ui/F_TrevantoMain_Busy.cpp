@@ -137,7 +137,6 @@ void TFrm_TrevantoMain::ConversionStarted() {
     const int Level = static_cast<int>(Pieces_->Priority());
     if (Level >= 0 && Level < 7) ActPriority[static_cast<size_t>(Level)]->setChecked(true);
     SetConverting(true);
-    LbSourceDetails_->clear();
     SetTrayHint(Translate("Building DVD..."));
     if (Params_) Params_->WriteString("Completion_Status", "converting");
     EtrDisplay();
