@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -26,6 +27,18 @@ QDockWidget* MakePanel(QMainWindow* Window, const char* Name, const QString& Tit
     D->hide();
     return D;
 }
+
+// The preview panel's picture while nothing is previewed: the logo at the panel's size.
+class TLogoView : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter P(this);
+        P.drawPixmap(0, 0, LogoPicture(width(), height()));
+    }
+};
 
 }  // namespace
 
@@ -85,12 +98,9 @@ void TFrm_TrevantoMain::CreateInfoPanel() {
 
 void TFrm_TrevantoMain::CreatePreviewPanel() {
     DkpPreview_ = MakePanel(this, "Dkp_Preview", QString::fromStdString(Translate("Video Preview")), 120, 120 + 24);
-    auto* Logo = new QLabel(DkpPreview_);
+    auto* Logo = new TLogoView(DkpPreview_);
     Logo->setObjectName("ImgPreview");
-    Logo->setAlignment(Qt::AlignCenter);
     Logo->setMinimumSize(120, 90);
-    Logo->setPixmap(LogoPicture(176, 132));
-    Logo->setStyleSheet("background: #080e1e;");
     DkpPreview_->setWidget(Logo);
     addDockWidget(Qt::RightDockWidgetArea, DkpPreview_);
     splitDockWidget(DkpPreview_, DkpInfo_, Qt::Vertical);
