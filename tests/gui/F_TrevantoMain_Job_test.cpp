@@ -122,6 +122,7 @@ TEST(MainWindowJob, DropOnTheTreeAddsThroughTheAdderAndTheTreeRefusesEditsWhileC
     EXPECT_NE(W->findChild<QLabel*>("LbSegments")->text().toStdString().find('1'), std::string::npos);
     W->ActConvert->trigger();
     ASSERT_TRUE(test::WaitFor([&] { return W->Converting(); }));
+    W->ActPause->trigger();  // held until it is cancelled
     EXPECT_TRUE(Tree->Converting());
     EXPECT_FALSE(W->ActRemove->isEnabled());
     // A drop while converting adds nothing.
@@ -165,6 +166,7 @@ TEST(MainWindowJob, RequestedPriorityIsTheCheckedPriorityAction) {
     ASSERT_TRUE(test::WaitFor([&] { return W->Project().Count() == 1 && !W->Pieces().AddBusy(); }));
     W->ActConvert->trigger();
     ASSERT_TRUE(test::WaitFor([&] { return W->Converting(); }));
+    W->ActPause->trigger();  // held until the window closes
     EXPECT_TRUE(W->ActPriority[2]->isChecked());  // 3: below normal
     EXPECT_EQ(W->Pieces().Priority(), TThreadPriority::Lower);
     W->ActPriority[3]->trigger();
@@ -217,6 +219,8 @@ TEST(MainWindowJob, PauseThenCancelEndsAsAFailedJob) {
     EXPECT_TRUE(W->Converting());
     W->ActPause->trigger();
     EXPECT_FALSE(W->Converter()->Paused.load());
+    // Paused again, so the run cannot end by itself before it is cancelled.
+    W->ActPause->trigger();
 
     // Cancel, answered No: nothing changes; Yes: the run ends as a failure.
     F.Prompts.Answers = {false, true};
