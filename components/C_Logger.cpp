@@ -67,7 +67,8 @@ std::string TwoDigits(int v) {
 
 }  // namespace
 
-TLog::TLog(QObject* Parent, std::string LogFolder, std::string ExeName) : QObject(Parent) {
+TLog::TLog(QObject* Parent, std::string LogFolder, std::string ExeName, std::int32_t InstanceIndex)
+    : QObject(Parent), InstanceIndex_(InstanceIndex) {
     LogFolder_ = LogFolder.empty() ? DefaultLogFolder() : std::move(LogFolder);
     while (LogFolder_.size() > 1 && LogFolder_.back() == '/') LogFolder_.pop_back();
     std::error_code Ec;

@@ -22,8 +22,11 @@ public:
     using TNotifyEvent = std::function<void(TObject* Sender)>;
 
     // LogFolder empty: "Kvu" below $XDG_DATA_HOME (else ~/.local/share). ExeName empty: the
-    // running executable's file name. The folder is created when missing.
-    explicit TLog(QObject* Parent = nullptr, std::string LogFolder = {}, std::string ExeName = {});
+    // running executable's file name. The folder is created when missing. InstanceIndex names
+    // the crash file from the first entry on, so a starting instance never writes over the
+    // crash file of another one.
+    explicit TLog(QObject* Parent = nullptr, std::string LogFolder = {}, std::string ExeName = {},
+                  std::int32_t InstanceIndex = 0);
     ~TLog() override;
     TLog(const TLog&) = delete;
     TLog& operator=(const TLog&) = delete;

@@ -215,6 +215,15 @@ std::unique_ptr<TVideoSegmentstorage> TVideo_segments_collection::ExtractTitle(i
     return Extract(Index);
 }
 
+void TVideo_segments_collection::MoveTitle(int From, int To) {
+    GetItem(From);
+    GetItem(To);
+    if (From == To) return;
+    std::unique_ptr<TVideoSegmentstorage> T = std::move(Items_[static_cast<std::size_t>(From)]);
+    Items_.erase(Items_.begin() + From);
+    Items_.insert(Items_.begin() + To, std::move(T));
+}
+
 void TVideo_segments_collection::TakeOver(TVideo_segments_collection& Other) {
     if (&Other == this) return;
     Items_ = std::move(Other.Items_);

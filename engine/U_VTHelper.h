@@ -374,6 +374,8 @@ public:
     void Delete(int Index) override;
     void Clear() override;
     std::unique_ptr<TVideoSegmentstorage> ExtractTitle(int Index);
+    // The title at From goes to index To (both within the list); every title keeps its settings.
+    void MoveTitle(int From, int To);
     // This project becomes Other's titles and name; Other is left empty.
     void TakeOver(TVideo_segments_collection& Other);
 

@@ -1,0 +1,305 @@
+// Whole jobs through the window with the real engine on a tiny film: the command line's
+// automatic conversion and its exit code, pause and abort from the window's actions, and
+// closing the window while it converts.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/MainWindowTestSupport.h"
+#include "tests/support/LsdvdReport.h"
+#include "tests/support/RequireTool.h"
+#include "tests/support/RunTool.h"
+#include "ui/F_TrevantoMain_Wire.h"
+#include "ui/U_Instances.h"
+#include "ui/U_ProjectTree.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TWindowFixture;
+
+// The film every test converts; a longer one where a test must catch the conversion running.
+std::string Clip(TWindowFixture& F, int Seconds) {
+    const std::string Path = F.Dir.file("clip" + std::to_string(Seconds) + ".avi");
+    EXPECT_TRUE(test::MakeClip(Path, Seconds));
+    return Path;
+}
+
+bool LogHas(TLog& Log, const std::string& Text) {
+    for (int i = 0; i < Log.EntryCount(); ++i)
+        if (Log.GetEntry(i).Text().find(Text) != std::string::npos) return true;
+    return false;
+}
+
+TEST(MainWindowJob, AutoConvertAndCloseEndsWithExitCodeZeroAndADisc) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    ORV_REQUIRE_TOOL("lsdvd");
+    TWindowFixture F;
+    F.ConversionSettings();
+    const std::string Film = Clip(F, 2);
+    auto W = F.Make({"-auto", "TRUE", "-overwrite", "TRUE", "-close", Film});
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    ASSERT_TRUE(test::WaitFor([&] { return !W->isVisible(); }, 90000));
+    EXPECT_EQ(W->ExitCode(), 0);
+    EXPECT_EQ(F.Value("Completion_Status"), "ok");
+    const std::string Dvd = F.WorkingFolder() + "/clip2";
+    EXPECT_EQ(F.Value("Dvd_Folder"), Dvd + "/");
+    std::string Error;
+    const auto Titles = test::LsdvdTitlesOf(Dvd, &Error);
+    ASSERT_EQ(Titles.size(), 1u) << Error;
+    EXPECT_NEAR(Titles[0].Length, 2.0, 0.2);
+    // No box in an unattended run, and the window closed by its own path (layout written).
+    EXPECT_TRUE(F.Prompts.Boxes.empty());
+    EXPECT_NE(F.Value("Main_Width"), "");
+}
+
+TEST(MainWindowJob, AutoConvertOfNothingUsableEndsWithAFailure) {
+    TWindowFixture F;
+    F.ConversionSettings();
+    const std::string Junk = F.Dir.file("junk.mkv");
+    test::WriteFile(Junk, "not a film");
+    auto W = F.Make({"-auto", "TRUE", "-close", Junk});
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    ASSERT_TRUE(test::WaitFor([&] { return !W->isVisible(); }, 30000));
+    EXPECT_EQ(W->ExitCode(), 1);
+    EXPECT_EQ(W->Project().Count(), 0);
+}
+
+TEST(MainWindowJob, AutoWithoutFilesOpensTheAddDialogWhoseFilesAreConverted) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    TWindowFixture F;
+    F.ConversionSettings();
+    const std::string Film = Clip(F, 2);
+    F.Prompts.Chosen.push_back({Film});
+    auto W = F.Make({"-auto", "TRUE", "-overwrite", "TRUE"});
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    EXPECT_EQ(F.Prompts.OpenDialogs, 1);
+    // Not closing at the end: the job ends with its box, the window stays.
+    ASSERT_TRUE(test::WaitFor([&] { return !F.Prompts.Boxes.empty(); }, 90000));
+    EXPECT_EQ(F.Prompts.Boxes.back().Text, "Operation complete.");
+    EXPECT_EQ(F.Value("Completion_Status"), "ok");
+    EXPECT_TRUE(W->isVisible());
+    EXPECT_EQ(W->ExitCode(), 0);
+}
+
+TEST(MainWindowJob, AutoWithTheDialogCancelledConvertsNothing) {
+    TWindowFixture F;
+    F.ConversionSettings();
+    auto W = F.Make({"-auto", "TRUE"});
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    EXPECT_EQ(F.Prompts.OpenDialogs, 1);
+    QApplication::processEvents();
+    EXPECT_FALSE(W->Converting());
+    EXPECT_TRUE(W->isVisible());
+    EXPECT_EQ(F.Value("Completion_Status"), "idle");
+    // A later adding no longer starts a conversion by itself.
+    EXPECT_TRUE(F.Prompts.Boxes.empty());
+}
+
+TEST(MainWindowJob, DropOnTheTreeAddsThroughTheAdderAndTheTreeRefusesEditsWhileConverting) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    TWindowFixture F;
+    F.ConversionSettings();
+    const std::string Film = Clip(F, 6);
+    auto W = F.Make({"-overwrite", "TRUE"});
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    auto* Tree = qobject_cast<TProjectTree*>(W->Pieces().Tree());
+    ASSERT_NE(Tree, nullptr);
+    emit Tree->FilesDropped(QStringList{QString::fromStdString(Film)}, -1);
+    ASSERT_TRUE(test::WaitFor([&] { return W->Project().Count() == 1 && !W->Pieces().AddBusy(); }));
+    EXPECT_GT(Tree->model()->rowCount(), 0);
+    EXPECT_NE(W->findChild<QLabel*>("LbSegments")->text().toStdString().find('1'), std::string::npos);
+    W->ActConvert->trigger();
+    ASSERT_TRUE(test::WaitFor([&] { return W->Converting(); }));
+    W->ActPause->trigger();  // held until it is cancelled
+    EXPECT_TRUE(Tree->Converting());
+    EXPECT_FALSE(W->ActRemove->isEnabled());
+    // A drop while converting adds nothing.
+    emit Tree->FilesDropped(QStringList{QString::fromStdString(Film)}, -1);
+    F.Prompts.Answers = {true};
+    W->ActConvert->trigger();
+    ASSERT_TRUE(test::WaitFor([&] { return !W->Converting() && !F.Prompts.Boxes.empty() &&
+                                           F.Prompts.Boxes.back().Text == "Operation complete."; }, 60000));
+    EXPECT_FALSE(Tree->Converting());
+    EXPECT_EQ(W->Project().Count(), 1);
+}
+
+TEST(MainWindowJob, AFilmOfUnknownLengthIsMeasuredWhenAdded) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    TWindowFixture F;
+    F.ConversionSettings();
+    // A raw MPEG-2 video stream carries no duration.
+    const std::string Raw = F.Dir.file("raw.m2v");
+    const test::TToolRun R = test::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                               "testsrc2=size=320x240:rate=25:duration=3", "-c:v", "mpeg2video",
+                                               "-f", "mpeg2video", Raw});
+    ASSERT_TRUE(R.Exited && R.ExitCode == 0) << R.Err;
+    auto W = F.Make();
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    W->AddFiles({Raw});
+    ASSERT_TRUE(test::WaitFor([&] { return !W->Pieces().AddBusy(); }));
+    ASSERT_EQ(W->Project().Count(), 1) << (F.Prompts.Boxes.empty() ? "" : F.Prompts.Boxes.back().Text);
+    const auto& Cluster = W->Project()[0].FileSet()[0];
+    EXPECT_NEAR(static_cast<double>(Cluster.duration_from_user) / 1e6, 3.0, 0.2);
+}
+
+TEST(MainWindowJob, RequestedPriorityIsTheCheckedPriorityAction) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    TWindowFixture F;
+    F.ConversionSettings();
+    const std::string Film = Clip(F, 6);
+    auto W = F.Make({"-overwrite", "TRUE", "-priority", "3", Film});
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    ASSERT_TRUE(test::WaitFor([&] { return W->Project().Count() == 1 && !W->Pieces().AddBusy(); }));
+    W->ActConvert->trigger();
+    ASSERT_TRUE(test::WaitFor([&] { return W->Converting(); }));
+    W->ActPause->trigger();  // held until the window closes
+    EXPECT_TRUE(W->ActPriority[2]->isChecked());  // 3: below normal
+    EXPECT_EQ(W->Pieces().Priority(), TThreadPriority::Lower);
+    W->ActPriority[3]->trigger();
+    EXPECT_EQ(W->Pieces().Priority(), TThreadPriority::Normal);
+    F.Prompts.Answers = {true};
+    EXPECT_TRUE(W->close());
+    EXPECT_FALSE(W->Converting());
+}
+
+TEST(MainWindowJob, AFifthInstanceEndsAtOnceWithoutAWindow) {
+    TWindowFixture F;
+    const std::string Run = F.Dir.file("run");
+    fs::create_directories(Run);
+    fs::permissions(Run, fs::perms::owner_all);
+    TInstanceSlots Held[4];
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(Held[i].Acquire(Run + "/orvandel"), i);
+    test::TToolOptions O;
+    O.Env = {"XDG_RUNTIME_DIR=" + Run, "XDG_CONFIG_HOME=" + F.Dir.file("config"),
+             "XDG_DATA_HOME=" + F.Dir.file("data"), "QT_QPA_PLATFORM=offscreen"};
+    const test::TToolRun R = test::RunProgram({ORV_BUILD_DIR "/app/orvandel", F.Dir.file("film.avi")}, O);
+    ASSERT_TRUE(R.Exited);
+    EXPECT_EQ(R.ExitCode, 0);
+    EXPECT_NE(R.Err.find("not handed over"), std::string::npos) << R.Err;
+    // It wrote nothing: no log, no settings.
+    EXPECT_FALSE(fs::exists(F.Dir.file("data/Kvu")));
+    EXPECT_FALSE(fs::exists(F.Dir.file("config/KVU")));
+}
+
+TEST(MainWindowJob, PauseThenCancelEndsAsAFailedJob) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    TWindowFixture F;
+    F.ConversionSettings();
+    const std::string Film = Clip(F, 6);
+    auto W = F.Make({"-overwrite", "TRUE"});
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    W->AddFiles({Film});
+    ASSERT_TRUE(test::WaitFor([&] { return W->Project().Count() == 1 && !W->Pieces().AddBusy(); }));
+    W->ActCloseOnTerminate->setChecked(true);
+    W->ActConvert->trigger();
+    ASSERT_TRUE(test::WaitFor([&] { return W->Converting(); }));
+    EXPECT_EQ(W->BusyWord(), "Converting");
+    EXPECT_FALSE(W->ActAdd->isEnabled());
+    EXPECT_TRUE(W->ActPause->isEnabled());
+    EXPECT_EQ(F.Value("Completion_Status"), "converting");
+
+    W->ActPause->trigger();
+    EXPECT_TRUE(W->Converter()->Paused.load());
+    ASSERT_TRUE(test::WaitFor([&] { return W->Converter()->WorkerHalted(); }));
+    EXPECT_TRUE(W->Converting());
+    W->ActPause->trigger();
+    EXPECT_FALSE(W->Converter()->Paused.load());
+    // Paused again, so the run cannot end by itself before it is cancelled.
+    W->ActPause->trigger();
+
+    // Cancel, answered No: nothing changes; Yes: the run ends as a failure.
+    F.Prompts.Answers = {false, true};
+    W->ActConvert->trigger();
+    EXPECT_TRUE(W->Converting());
+    W->ActConvert->trigger();
+    ASSERT_TRUE(test::WaitFor([&] { return !W->Converting(); }, 60000));
+    EXPECT_TRUE(LogHas(W->Log(), "User cancellation requested"));
+    EXPECT_EQ(F.Value("Completion_Status"), "failed");
+    EXPECT_EQ(W->ExitCode(), 0);  // no command-line job
+    // Cancelling unchecked "Close on terminate": the end of the job is the box.
+    EXPECT_FALSE(W->ActCloseOnTerminate->isChecked());
+    ASSERT_TRUE(test::WaitFor([&] { return F.Prompts.Boxes.size() == 3; }));
+    EXPECT_EQ(F.Prompts.Boxes.back().Text, "Operation complete.");
+    EXPECT_TRUE(W->isVisible());
+    EXPECT_EQ(W->BusyWord(), "");
+    EXPECT_EQ(W->windowTitle().toStdString(), "Orvandel");
+    EXPECT_FALSE(fs::exists(F.WorkingFolder() + "/clip6/VIDEO_TS/VIDEO_TS.IFO"));
+}
+
+TEST(MainWindowJob, ClosingWhileConvertingAbortsAndWaitsForTheEnd) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    TWindowFixture F;
+    F.ConversionSettings();
+    const std::string Film = Clip(F, 6);
+    auto W = F.Make({"-overwrite", "TRUE"});
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    W->AddFiles({Film});
+    ASSERT_TRUE(test::WaitFor([&] { return W->Project().Count() == 1 && !W->Pieces().AddBusy(); }));
+    W->ActConvert->trigger();
+    ASSERT_TRUE(test::WaitFor([&] { return W->Converting(); }));
+    W->ActPause->trigger();  // a paused run is resumed by the abort
+
+    F.Prompts.Answers = {false};
+    EXPECT_FALSE(W->close());
+    EXPECT_TRUE(W->Converting());
+
+    F.Prompts.Answers = {true};
+    EXPECT_TRUE(W->close());
+    // The close returned only after the finish event: nothing runs any more.
+    EXPECT_FALSE(W->Converting());
+    EXPECT_FALSE(W->Converter()->HasWorker());
+    EXPECT_FALSE(W->ActPause->isChecked());
+    EXPECT_EQ(F.Value("Completion_Status"), "failed");
+    EXPECT_NE(F.Value("Main_Width"), "");
+}
+
+TEST(MainWindowJob, ScriptConvertWritesADiscThatLibdvdreadReads) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    ORV_REQUIRE_TOOL("lsdvd");
+    TWindowFixture F;
+    const std::string Film = Clip(F, 2);
+    const std::string Out = F.Dir.file("out dir");
+    test::TToolOptions O;
+    O.Env = {"ORV_BUILD_DIR=" ORV_BUILD_DIR, "XDG_DATA_HOME=" + F.Dir.file("data"),
+             "XDG_RUNTIME_DIR=" + F.Dir.file("run")};
+    fs::create_directories(F.Dir.file("run"));
+    fs::permissions(F.Dir.file("run"), fs::perms::owner_all);
+    const test::TToolRun R = test::RunProgram({ORV_SOURCE_DIR "/scripts/convert", "-o", Out, Film}, O);
+    ASSERT_TRUE(R.Exited);
+    ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+    std::string Error;
+    const auto Titles = test::LsdvdTitlesOf(Out, &Error);
+    ASSERT_EQ(Titles.size(), 1u) << Error;
+    EXPECT_NEAR(Titles[0].Length, 2.0, 0.2);
+    EXPECT_TRUE(fs::exists(Out + "/AUDIO_TS"));
+    // The staging folder is gone: only the output folder and the film are left beside it.
+    for (const auto& E : fs::directory_iterator(F.Dir.path()))
+        EXPECT_EQ(E.path().filename().string().rfind(".orvandel-convert", 0), std::string::npos);
+
+    // A file that cannot be converted: non-zero, and the folder keeps no disc.
+    test::WriteFile(F.Dir.file("junk.mkv"), "junk");
+    const test::TToolRun Bad = test::RunProgram({ORV_SOURCE_DIR "/scripts/convert", "-o", F.Dir.file("bad"),
+                                                 F.Dir.file("junk.mkv")}, O);
+    ASSERT_TRUE(Bad.Exited);
+    EXPECT_NE(Bad.ExitCode, 0);
+    EXPECT_FALSE(fs::exists(F.Dir.file("bad/VIDEO_TS/VIDEO_TS.IFO")));
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,148 @@
+// The main window's start-up: the engine loads (or the window closes with the failing
+// library's message), the job status, the settings and the logger's instance index.
+#include <QApplication>
+#include <QDockWidget>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "engine/ffmpeg/U_AVFORMAT_50.h"
+#include "engine/ffmpeg/U_AvDynLib.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/MainWindowTestSupport.h"
+
+namespace orv {
+namespace {
+
+using test::TWindowFixture;
+
+bool LogHas(TLog& Log, TSeverity S, const std::string& Text) {
+    for (int i = 0; i < Log.EntryCount(); ++i)
+        if (Log.GetEntry(i).Severity() == S && Log.GetEntry(i).Text() == Text) return true;
+    return false;
+}
+
+TEST(MainWindowStartup, LoadsTheEngineOnceAndWritesTheIdleStatus) {
+    TWindowFixture F;
+    auto W = F.Make();
+    EXPECT_FALSE(W->EngineLoaded());
+    EXPECT_EQ(F.Value("Completion_Status"), "");
+    ASSERT_TRUE(W->Startup());
+    EXPECT_TRUE(W->EngineLoaded());
+    EXPECT_TRUE(AvLibrariesLoaded());
+    EXPECT_EQ(F.Value("Completion_Status"), "idle");
+    EXPECT_TRUE(W->Startup());  // a second activation changes nothing
+    EXPECT_EQ(W->windowTitle().toStdString(), "Orvandel");
+    EXPECT_TRUE(W->MediaFilter().Matches("film.mkv"));
+    EXPECT_TRUE(W->SubtitleFilter().Matches("film.srt"));
+    EXPECT_TRUE(F.Prompts.Boxes.empty());
+    EXPECT_EQ(W->ExitCode(), 0);
+    // The default menu background is the picture drawn at build time beside the program.
+    EXPECT_TRUE(std::filesystem::exists(W->Settings().Menu_Default_Background)) << W->Settings().Menu_Default_Background;
+}
+
+TEST(MainWindowStartup, MissingLibraryShowsItsOwnMessageAndCloses) {
+    // Make the real loader fail on its second library: the box names that library, not the first.
+    const bool WasLoaded = AvLibrariesLoaded();
+    UnloadAvLibraries();
+    SetAvLibraryFileName(TAvLibrary::AvCodec, "libavcodec-not-there.so.59");
+    {
+        TWindowFixture F;
+        auto W = F.Make();
+        W->show();
+        EXPECT_FALSE(W->Startup());
+        EXPECT_FALSE(W->EngineLoaded());
+        ASSERT_EQ(F.Prompts.Boxes.size(), 1u);
+        const auto& Box = F.Prompts.Boxes[0];
+        EXPECT_EQ(Box.Icon, TPromptIcon::Critical);
+        EXPECT_NE(Box.Text.find("Critical: Engine failed to load (AVCODEC.dll failed to load - "), std::string::npos)
+            << Box.Text;
+        EXPECT_NE(Box.Text.find("libavcodec-not-there.so.59"), std::string::npos) << Box.Text;
+        EXPECT_NE(Box.Text.find(")- cannot continue"), std::string::npos);
+        // The log line carries the same message.
+        bool Logged = false;
+        for (int i = 0; i < W->Log().EntryCount(); ++i) {
+            const auto& E = W->Log().GetEntry(i);
+            if (E.Severity() == EVT_ERROR && E.Text().rfind("CODEC DLL failed to load - AVCODEC.dll", 0) == 0)
+                Logged = true;
+        }
+        EXPECT_TRUE(Logged);
+        EXPECT_EQ(F.Value("Completion_Status"), "idle");
+        EXPECT_EQ(W->ExitCode(), 1);
+        // The window closes through its normal path (no question: nothing runs).
+        EXPECT_TRUE(test::WaitFor([&] { return !W->isVisible(); }, 5000));
+        EXPECT_EQ(F.Value("Main_Width"), std::to_string(W->width()));
+    }
+    SetAvLibraryFileName(TAvLibrary::AvCodec, "");
+    if (WasLoaded) {
+        std::string Msg;
+        ASSERT_TRUE(LoadAvLibraries(Msg)) << Msg;
+    }
+}
+
+TEST(MainWindowStartup, LoaderSeamAndItsException) {
+    struct TCase {
+        std::function<bool(std::string&)> Loader;
+        std::string BoxText;
+        bool ExceptionLogged;
+    };
+    const TCase Cases[] = {
+        {[](std::string& M) { M = "avutils.dll failed to load - gone"; return false; },
+         "Critical: Engine failed to load (avutils.dll failed to load - gone)- cannot continue", false},
+        {[](std::string&) -> bool { throw std::runtime_error("broken"); },
+         "Critical: Engine failed to load (broken)- cannot continue", true},
+    };
+    for (const TCase& C : Cases) {
+        TWindowFixture F;
+        F.LoadLibraries = C.Loader;
+        auto W = F.Make();
+        EXPECT_FALSE(W->Startup());
+        ASSERT_EQ(F.Prompts.Boxes.size(), 1u);
+        EXPECT_EQ(F.Prompts.Boxes[0].Text, C.BoxText);
+        EXPECT_EQ(LogHas(W->Log(), EVT_ERROR, "Exception when loading Engine"), C.ExceptionLogged);
+        EXPECT_EQ(W->Converter(), nullptr);
+    }
+}
+
+TEST(MainWindowStartup, DamagedSettingsGiveTheDefaultsAndAWarning) {
+    TWindowFixture F;
+    F.Store->WriteValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\settings", "Burn_On_Dvd",
+                        TRegValue::String("perhaps"));
+    auto W = F.Make();
+    EXPECT_TRUE(LogHas(W->Log(), EVT_WARNING, "Load settings error. Reset to defaults."));
+    EXPECT_TRUE(W->Settings().Burn_On_Dvd);
+    // The warning shows the log panel (and the panel's visibility is stored).
+    EXPECT_FALSE(W->DockLog()->isHidden());
+    EXPECT_EQ(F.Value("Dkp_Log_Visible"), "1");
+    // Nothing wrote the settings back.
+    const auto V = F.Store->ReadValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\settings", "Burn_On_Dvd");
+    ASSERT_TRUE(V);
+    EXPECT_EQ(V->Text().value_or(""), "perhaps");
+}
+
+TEST(MainWindowStartup, InstanceIndexNamesTheCrashFileFromTheFirstEntry) {
+    TWindowFixture F;
+    {
+        auto First = F.Make({}, 0);
+        auto Third = F.Make({}, 2);
+        EXPECT_EQ(Third->Log().InstanceIndex(), 2);
+        EXPECT_TRUE(Third->Log().CrashLog());
+        EXPECT_TRUE(std::filesystem::exists(F.LogFolder + "/gui_tests_crash.log"));
+        EXPECT_TRUE(std::filesystem::exists(F.LogFolder + "/gui_tests_crash_2.log"));
+        // The third instance never wrote its lines into the first one's crash file.
+        const std::string FirstCrash = test::ReadFile(F.LogFolder + "/gui_tests_crash.log");
+        First->Log().Info("only in the first");
+        Third->Log().Info("only in the third");
+        EXPECT_EQ(test::ReadFile(F.LogFolder + "/gui_tests_crash.log").find("only in the third"), std::string::npos);
+    }
+    // Both closed: each run is in the one log file, whole, and the crash files are gone.
+    const std::string Log = test::ReadFile(F.LogFolder + "/gui_tests.log");
+    EXPECT_NE(Log.find("only in the first"), std::string::npos);
+    EXPECT_NE(Log.find("only in the third"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(F.LogFolder + "/gui_tests_crash.log"));
+    EXPECT_FALSE(std::filesystem::exists(F.LogFolder + "/gui_tests_crash_2.log"));
+}
+
+}  // namespace
+}  // namespace orv

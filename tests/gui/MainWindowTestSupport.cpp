@@ -1,0 +1,85 @@
+#include "tests/gui/MainWindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/RunTool.h"
+
+namespace orv::test {
+
+namespace {
+
+void PutSetting(const std::shared_ptr<TRegStore>& Store, const std::string& Name, const TRegValue& V) {
+    Store->WriteValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\settings", Name, V);
+}
+
+}  // namespace
+
+bool TRecordingMainPrompts::Question(const std::string& Caption, const std::string& Text, TPromptIcon Icon) {
+    Boxes.push_back({Caption, Text, Icon, true});
+    if (Answers.empty()) {
+        ADD_FAILURE() << "unexpected question: " << Text;
+        return false;
+    }
+    const bool A = Answers.front();
+    Answers.pop_front();
+    return A;
+}
+
+void TRecordingMainPrompts::Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) {
+    Boxes.push_back({Caption, Text, Icon, false});
+}
+
+std::vector<std::string> TRecordingMainPrompts::OpenFiles(const std::string&, const std::string&, const std::string&) {
+    ++OpenDialogs;
+    if (Chosen.empty()) return {};
+    auto R = Chosen.front();
+    Chosen.pop_front();
+    return R;
+}
+
+TWindowFixture::TWindowFixture() {
+    TRegStorePaths P;
+    P.UserFile = Dir.file("config/KVU/registry.reg");
+    P.MachineFile = Dir.file("machine/registry.reg");
+    Store = std::make_shared<TRegStore>(P);
+    LogFolder = Dir.file("log");
+}
+
+std::unique_ptr<TFrm_TrevantoMain> TWindowFixture::Make(std::vector<std::string> Args, int Instance) {
+    TMainWindowSetup S;
+    S.Store = Store;
+    S.LogFolder = LogFolder;
+    S.Arguments = std::move(Args);
+    S.InstanceIndex = Instance;
+    S.LoadLibraries = LoadLibraries;
+    S.Prompts = &Prompts;
+    return std::make_unique<TFrm_TrevantoMain>(std::move(S));
+}
+
+void TWindowFixture::ConversionSettings() {
+    std::filesystem::create_directories(WorkingFolder());
+    PutSetting(Store, "Gen_Workingfolder", TRegValue::String(WorkingFolder()));
+    PutSetting(Store, "Burn_On_Dvd", TRegValue::String("FALSE"));
+    PutSetting(Store, "Gen_CheckForUpdate", TRegValue::String("FALSE"));
+}
+
+bool MakeClip(const std::string& Path, int Seconds) {
+    if (std::filesystem::exists(Path)) return true;
+    const std::string D = std::to_string(Seconds);
+    const TToolRun R = RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                   "testsrc2=size=320x240:rate=25:duration=" + D, "-f", "lavfi", "-i",
+                                   "sine=frequency=440:duration=" + D, "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2",
+                                   "-shortest", Path});
+    return R.Exited && R.ExitCode == 0;
+}
+
+std::string TWindowFixture::Value(const std::string& Name) const {
+    const auto V = Store->ReadValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel", Name);
+    if (!V) return "";
+    if (auto N = V->Number()) return std::to_string(static_cast<std::int32_t>(*N));
+    return V->Text().value_or("");
+}
+
+}  // namespace orv::test

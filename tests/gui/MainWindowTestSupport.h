@@ -1,0 +1,53 @@
+// Helpers for the main window's tests: prompts that record every box and answer questions
+// from a script, and a window made over a registry store and a log folder of a test's own.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+#include "ui/F_TrevantoMain.h"
+
+namespace orv::test {
+
+class TRecordingMainPrompts : public TMainPrompts {
+public:
+    struct TBox {
+        std::string Caption, Text;
+        TPromptIcon Icon;
+        bool IsQuestion;
+    };
+    bool Question(const std::string& Caption, const std::string& Text, TPromptIcon Icon) override;
+    void Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) override;
+    std::vector<std::string> OpenFiles(const std::string& Title, const std::string& Filter,
+                                       const std::string& Folder) override;
+
+    std::vector<TBox> Boxes;
+    std::deque<bool> Answers;                        // a question without an answer fails the test
+    std::deque<std::vector<std::string>> Chosen;     // the add dialog's answers; none: cancelled
+    int OpenDialogs = 0;
+};
+
+class TWindowFixture {
+public:
+    TWindowFixture();
+    std::unique_ptr<TFrm_TrevantoMain> Make(std::vector<std::string> Args = {}, int Instance = 0);
+    std::shared_ptr<TRegStore> Store;
+    TempDir Dir;
+    TRecordingMainPrompts Prompts;
+    std::string LogFolder;
+    std::function<bool(std::string&)> LoadLibraries;  // nullptr: the real loader
+    // Settings for a conversion: the working folder in Dir, no burning, no update question.
+    void ConversionSettings();
+    std::string WorkingFolder() const { return Dir.file("work"); }
+    // A value of the key "Software\KVU\Orvandel" as text (numbers in decimal); "" when missing.
+    std::string Value(const std::string& Name) const;
+};
+
+// A small film made by ffmpeg (320x240, 25 fps, a sine tone), made once per path.
+// False when ffmpeg is missing or fails.
+bool MakeClip(const std::string& Path, int Seconds);
+
+}  // namespace orv::test

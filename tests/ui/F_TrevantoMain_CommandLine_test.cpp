@@ -1,0 +1,103 @@
+// The start-up options of the command line, and the instance slots.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tests/support/TempDir.h"
+#include "ui/F_TrevantoMain_CommandLine.h"
+#include "ui/U_Instances.h"
+
+namespace orv {
+namespace {
+
+TStartOptionsFiles FakeFiles() {
+    TStartOptionsFiles F;
+    F.IsFile = [](const std::string& P) { return P == "/v/a.mkv" || P == "b.avi" || P == "/v/c d.mp4"; };
+    F.ReadLines = [](const std::string& P) -> std::optional<std::vector<std::string>> {
+        if (P == "/v/list.txt") return std::vector<std::string>{"/v/x.mkv", "/v/y.mkv"};
+        return std::nullopt;
+    };
+    return F;
+}
+
+TEST(StartOptions, Table) {
+    struct TCase {
+        std::vector<std::string> Args;
+        std::vector<std::string> Files;
+        bool Auto, Overwrite;
+        int Priority;
+        bool Shutdown, Close;
+    };
+    const TCase Cases[] = {
+        {{}, {}, false, false, 0, false, false},
+        // Plain arguments: only existing files, absolute paths stay paths.
+        {{"/v/a.mkv", "b.avi", "/v/missing.mkv", "/v"}, {"/v/a.mkv", "b.avi"}, false, false, 0, false, false},
+        // "file" wins over "fl" and over plain files.
+        {{"/file", "/v/c d.mp4", "-fl", "/v/list.txt", "/v/a.mkv"}, {"/v/c d.mp4"}, false, false, 0, false, false},
+        {{"-fl", "/v/list.txt", "/v/a.mkv"}, {"/v/x.mkv", "/v/y.mkv"}, false, false, 0, false, false},
+        // A list file that cannot be read gives nothing (and no plain files either).
+        {{"-fl", "/v/nothing.txt", "/v/a.mkv"}, {}, false, false, 0, false, false},
+        {{"/auto", "TRUE", "/overwrite", "true", "/v/a.mkv"}, {"/v/a.mkv"}, true, true, 0, false, false},
+        {{"-auto=yes", "-overwrite"}, {}, false, false, 0, false, false},
+        {{"-auto=True"}, {}, true, false, 0, false, false},
+        {{"-priority", "4"}, {}, false, false, 4, false, false},
+        {{"-priority", "7"}, {}, false, false, 7, false, false},
+        {{"-priority", "0"}, {}, false, false, 0, false, false},
+        {{"-priority", "9"}, {}, false, false, 0, false, false},
+        {{"-priority", "44"}, {}, false, false, 0, false, false},
+        {{"/close", "/SHUTDOWN"}, {}, false, false, 0, true, true},
+    };
+    for (const TCase& C : Cases) {
+        std::string Trace;
+        for (const auto& A : C.Args) Trace += A + " ";
+        SCOPED_TRACE(Trace);
+        const TStartOptions O = ReadStartOptions(TCmdLine(C.Args), FakeFiles());
+        EXPECT_EQ(O.Files, C.Files);
+        EXPECT_EQ(O.AutoConvert, C.Auto);
+        EXPECT_EQ(O.Overwrite, C.Overwrite);
+        EXPECT_EQ(O.RequestedPriority, C.Priority);
+        EXPECT_EQ(O.Shutdown, C.Shutdown);
+        EXPECT_EQ(O.Close, C.Close);
+    }
+}
+
+TEST(StartOptions, PriorityLevels) {
+    EXPECT_EQ(PriorityFor(1, TThreadPriority::Normal), TThreadPriority::Idle);
+    EXPECT_EQ(PriorityFor(4, TThreadPriority::Idle), TThreadPriority::Normal);
+    EXPECT_EQ(PriorityFor(7, TThreadPriority::Normal), TThreadPriority::TimeCritical);
+    EXPECT_EQ(PriorityFor(0, TThreadPriority::Higher), TThreadPriority::Higher);
+    EXPECT_EQ(PriorityFor(9, TThreadPriority::Lowest), TThreadPriority::Lowest);
+}
+
+TEST(StartOptions, ListFileOfTheRealFileSystem) {
+    test::TempDir D;
+    test::WriteFile(D.file("list.txt"), "/a/one.mkv\r\n\r\n/a/two.mkv\n");
+    const TStartOptions O = ReadStartOptions(TCmdLine({"-fl", D.file("list.txt")}));
+    EXPECT_EQ(O.Files, (std::vector<std::string>{"/a/one.mkv", "/a/two.mkv"}));
+    // A folder is no file.
+    EXPECT_TRUE(ReadStartOptions(TCmdLine({D.path().string()})).Files.empty());
+}
+
+TEST(InstanceSlots, LowestFreeSlotAndAFifthIsRefused) {
+    test::TempDir D;
+    const std::string Folder = D.file("run");
+    TInstanceSlots S[5];
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(S[i].Acquire(Folder), i);
+    EXPECT_EQ(S[4].Acquire(Folder), -1);
+    EXPECT_TRUE(S[4].Error().empty());
+    // The second instance ends: the next start takes its slot.
+    S[1].Release();
+    EXPECT_EQ(S[4].Acquire(Folder), 1);
+    EXPECT_TRUE(std::filesystem::exists(Folder + "/running.lock"));
+}
+
+TEST(InstanceSlots, UnusableFolderIsAnError) {
+    test::TempDir D;
+    test::WriteFile(D.file("file"), "x");
+    TInstanceSlots S;
+    EXPECT_EQ(S.Acquire(D.file("file")), -1);
+    EXPECT_FALSE(S.Error().empty());
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,277 @@
+// The main window: it owns the project, the menu settings, the settings, the logger, the two
+// open-dialog filters, the text storage, the registry parameter holder and the conversion
+// driver, lays out the titles area and the three dockable panels, keeps the busy state and
+// reads the command line. The project tree, the adding of files and the convert action are
+// pieces of their own that the window embeds (F_TrevantoMain_Wire*.cpp).
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/C_Etr.h"
+#include "components/C_Logger.h"
+#include "components/C_ParamHolder.h"
+#include "components/C_TextStorage.h"
+#include "components/U_CommandLine.h"
+#include "components/U_ExtensionFilter.h"
+#include "components/U_ExtensionFilter_Known.h"
+#include "engine/U_VTHelper.h"
+#include "engine/U_av_convert_50.h"
+#include "ui/F_TrevantoMain_CommandLine.h"
+#include "ui/F_TrevantoMain_LayoutValues.h"
+#include "ui/F_TrevantoMain_Prompts.h"
+#include "ui/U_TrevantoSettings.h"
+
+class QAction;
+class QActionGroup;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QWidget;
+
+namespace orv {
+
+class TLogListModel;
+struct TMainPieces;
+
+// What the window is made with; tests replace the store, the log folder, the prompts and the
+// library loader.
+struct TMainWindowSetup {
+    std::shared_ptr<TRegStore> Store;  // nullptr: the user's store
+    std::string LogFolder;             // empty: the logger's default folder
+    std::vector<std::string> Arguments;
+    int InstanceIndex = 0;
+    // Loads the decoding libraries; nullptr: LoadAvLibraries. False with the reason in Msg.
+    std::function<bool(std::string& Msg)> LoadLibraries;
+    TMainPrompts* Prompts = nullptr;  // nullptr: Qt boxes
+    std::string ProgramFolder;        // the settings' program folder; empty: <exe folder>/../share/orvandel
+};
+
+class TFrm_TrevantoMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFrm_TrevantoMain(TMainWindowSetup Setup, QWidget* Parent = nullptr);
+    ~TFrm_TrevantoMain() override;
+
+    // The one-time start-up of the first activation; later calls do nothing. False when the
+    // window is closing instead (the decoding libraries did not load).
+    bool Startup();
+    bool StartedUp() const { return StartupDone_; }
+    bool EngineLoaded() const { return Converter_ != nullptr; }
+
+    // Owned objects.
+    TLog& Log() { return *Log_; }
+    TTrevantoSettings& Settings() { return *Settings_; }
+    TVideo_segments_collection& Project() { return Project_; }
+    TMenuStorage& Menu() { return Menu_; }
+    TParamHolder& Params() { return *Params_; }
+    TLayoutRegistry& Registry() { return Registry_; }
+    TTextStorage& Ts() { return Ts_; }
+    std::string Translate(const std::string& English) const { return Ts_.Translate(English); }
+    TTranslate Translator() const {
+        return [this](const std::string& S) { return Ts_.Translate(S); };
+    }
+    AvConverter* Converter() { return Converter_.get(); }
+    TExtensionFilter& MediaFilter() { return MediaFilter_; }
+    TExtensionFilter& SubtitleFilter() { return SubtitleFilter_; }
+    const TStartOptions& StartOptions() const { return StartOptions_; }
+    TMainPrompts& Prompts() { return *Prompts_; }
+
+    // Asking before closing or cancelling: true when nothing runs or the user says Yes.
+    bool ConfirmCancel();
+
+    // Busy state.
+    bool Converting() const { return Converting_; }
+    bool Burning() const { return Burning_; }
+    bool Copying() const { return Copying_; }
+    void SetConverting(bool V);
+    void SetBurning(bool V);
+    void SetCopying(bool V);
+    void UpdateBusyState();
+    const std::string& BusyWord() const { return BusyWord_; }
+
+    // Conversion events (main thread).
+    void ConversionStarted();
+    void ConversionProgress(int Value, const std::string& Caption, const std::string& TrayHint);
+    void ConversionStatusText(const std::string& Text);
+    void ConversionTitleset(int N);
+    void ConversionFinished(bool Success, const std::string& DvdFolder);
+    // The end of a job: shut down, close or "Operation complete.".
+    void JobFinished();
+
+    // The files of the command line or of a drop, through the adding piece.
+    void AddFiles(const std::vector<std::string>& Paths, int DropTitle = -1);
+    // The add dialog (through the prompts); adds the chosen files.
+    void AddFilesDialog();
+    // A batch of the adding piece ended: an automatic conversion starts now.
+    void BatchFinished();
+    void UpdateSummary();
+    void ShowSourceDetails(int TitleIndex);
+    // Shows or hides the preview panel; a side panel that would squeeze the titles area below its
+    // least width is narrowed first.
+    void TogglePreview();
+
+    // The exit code of the program: 0, or 1 when the engine did not load or an automatic
+    // conversion did not end with a DVD folder.
+    int ExitCode() const { return ExitCode_; }
+
+    // Layout.
+    void RestoreLayout();
+    void SaveLayout();
+    QDockWidget* DockLog() const { return DkpLog_; }
+    QDockWidget* DockInfo() const { return DkpInfo_; }
+    QDockWidget* DockPreview() const { return DkpPreview_; }
+    QWidget* TitlesArea() const { return TwSegments_; }
+    QTreeView* LogList() const { return LvLog_; }
+    TLogListModel* LogModel() const { return LogModel_; }
+    // The window's resize limits: the titles area keeps at least 180 x 228 pixels.
+    static constexpr int TitlesMinWidth = 180;
+    static constexpr int TitlesMinHeight = 228;
+    static constexpr int TreeMinSize = 140;
+
+    // Progress bar and status label under the tree.
+    int ProgressPosition() const;
+    void SetProgressPosition(int Position);
+    QWidget* ProgressWidget() const;
+    QLabel* StatusLabel() const { return LbStatus_; }
+    QToolButton* ConvertButton() const { return BtConvert_; }
+    TEtr& Etr() { return Etr_; }
+    // The status line under the window.
+    std::string StatusBarText() const;
+
+    // Actions shared by the button bar, menus and the tray menu.
+    QAction* ActAdd = nullptr;
+    QAction* ActOptions = nullptr;
+    QAction* ActRemove = nullptr;
+    QAction* ActMoveUp = nullptr;
+    QAction* ActMoveDown = nullptr;
+    QAction* ActConvert = nullptr;
+    QAction* ActPause = nullptr;
+    QAction* ActShutdown = nullptr;
+    QAction* ActCloseOnTerminate = nullptr;
+    QAction* ActTray = nullptr;
+    QAction* ActOpenLog = nullptr;
+    QAction* ActExit = nullptr;
+    std::array<QAction*, 7> ActPriority{};
+    QMenu* PriorityMenu = nullptr;
+
+    // The piece that embeds the project tree, the adding of files and the convert action.
+    TMainPieces& Pieces() { return *Pieces_; }
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+
+private:
+    // Construction helpers (one file per topic).
+    void CreateActions();
+    void CreateMenus();
+    void CreateTitlesArea();
+    void CreateLogPanel();
+    void CreateInfoPanel();
+    void CreatePreviewPanel();
+    void CreateTray();
+    void CreatePieces();   // F_TrevantoMain_Wire.cpp
+    void DestroyPieces();  // F_TrevantoMain_Wire.cpp
+
+    // Start-up steps.
+    bool LoadEngine();
+    void CreateConverter();
+    void ReadCommandLine();
+    void EndUnattendedRun();
+
+    // Layout helpers.
+    void LoadDockPanel(QDockWidget* Panel, const std::string& DefaultDock);
+    void SaveDockPanel(QDockWidget* Panel);
+    std::string DockName(QDockWidget* Panel) const;
+    void SetPanelDock(QDockWidget* Panel, const std::string& Dock);
+    void PanelVisibleChanged(QDockWidget* Panel, bool Visible);
+    TPanelLayout MeasurePanel(QDockWidget* Panel);
+    void LogEntryAdded(TSeverity Severity, const std::string& Text);
+    void TrayToggled(bool Checked);
+    void ConvertExecute();
+    void PauseToggled(bool Paused);
+    void SetPriority(int Level);
+    void SetCaption(const std::string& Caption);
+    void SetTrayHint(const std::string& Hint);
+    void EtrDisplay();
+    void OpenLogFile();
+
+    // Closing.
+    bool FormCloseQuery();
+    void FormClose();
+
+    TMainWindowSetup Setup_;
+    std::unique_ptr<TLog> Log_;  // first made, last destroyed: it writes the log file at the end
+    std::unique_ptr<TQtMainPrompts> QtPrompts_;
+    TMainPrompts* Prompts_ = nullptr;
+    std::shared_ptr<TRegStore> Store_;
+    TLayoutRegistry Registry_;
+    std::unique_ptr<TParamHolder> Params_;
+    TTextStorage Ts_;
+    TExtensionFilter MediaFilter_;
+    TExtensionFilter SubtitleFilter_;
+    std::string AppVersion_;
+    std::unique_ptr<TTrevantoSettings> Settings_;
+    std::unique_ptr<TCmdLine> CmdLine_;
+    TMenuStorage Menu_;
+    TVideo_segments_collection Project_;
+    std::unique_ptr<AvConverter> Converter_;
+    bool LibrariesLoaded_ = false;
+    TStartOptions StartOptions_;
+    TEtr Etr_;
+    QTimer* EtrPoll_ = nullptr;
+    QTimer* EtrDisplay_ = nullptr;
+
+    bool StartupDone_ = false;
+    bool Converting_ = false, Burning_ = false, Copying_ = false;
+    bool BusyPicture_ = false;
+    std::string BusyWord_;
+    std::string DvdFolder_;
+    int CurrentTitleset_ = 0;
+    bool Closing_ = false;       // FormClose has begun: visibility changes are not stored
+    bool InCloseQuery_ = false;  // waiting for an aborted conversion to finish
+    int ExitCode_ = 0;
+    bool JobSucceeded_ = false;
+    bool AutoConvertPending_ = false;  // the next completed adding starts the conversion
+
+    // Widgets.
+    QWidget* TwSegments_ = nullptr;
+    QWidget* TreeSlot_ = nullptr;  // where the project tree sits
+    QToolBar* ApButtonBar_ = nullptr;
+    QLabel* LbStatus_ = nullptr;
+    QToolButton* BtConvert_ = nullptr;
+    QDockWidget* DkpLog_ = nullptr;
+    QDockWidget* DkpInfo_ = nullptr;
+    QDockWidget* DkpPreview_ = nullptr;
+    QTreeView* LvLog_ = nullptr;
+    TLogListModel* LogModel_ = nullptr;
+    QLabel* LbSegments_ = nullptr;
+    QLabel* LbDuration_ = nullptr;
+    QLabel* LbProjectStatus_ = nullptr;
+    QLabel* LbSourceDetails_ = nullptr;
+    QSystemTrayIcon* Tray_ = nullptr;
+    std::string TrayHint_;
+
+    std::unique_ptr<TMainPieces, void (*)(TMainPieces*)> Pieces_;
+    // Per panel: the layout last read or measured, and the visibility last stored.
+    std::map<QDockWidget*, TPanelLayout> PanelLayouts_;
+    std::map<QDockWidget*, bool> PanelVisible_;
+
+    friend struct TMainPieces;
+};
+
+}  // namespace orv

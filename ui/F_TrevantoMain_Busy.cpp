@@ -1,0 +1,263 @@
+// The busy state (converting, burning, copying), the conversion's events as the window shows
+// them, the time-remaining display and the end of a job.
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QThread>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QSystemTrayIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include "engine/U_Format.h"
+#include "ui/F_TrevantoMain.h"
+#include "ui/F_TrevantoMain_Wire.h"
+#include "ui/U_MainIcons.h"
+
+namespace orv {
+
+void TFrm_TrevantoMain::SetConverting(bool V) {
+    Converting_ = V;
+    UpdateBusyState();
+}
+
+void TFrm_TrevantoMain::SetBurning(bool V) {
+    Burning_ = V;
+    if (V) Converting_ = false;
+    UpdateBusyState();
+}
+
+void TFrm_TrevantoMain::SetCopying(bool V) {
+    Copying_ = V;
+    UpdateBusyState();
+}
+
+void TFrm_TrevantoMain::UpdateBusyState() {
+    const bool Busy = Copying_ || Converting_ || Burning_;
+    const bool Selected = Pieces_->CurrentTitle() >= 0;
+    if (Copying_)
+        BusyWord_ = Translate("Copying original files");
+    else if (Converting_)
+        BusyWord_ = Translate("Converting");
+    else if (Burning_)
+        BusyWord_ = Translate("Burning");
+    else
+        BusyWord_.clear();
+
+    ActAdd->setEnabled(!Converting_);
+    ActOptions->setEnabled(!Converting_);
+    Pieces_->SetConverting(Converting_);
+    // The tree's own actions follow its selection; ours stand in only while it has none.
+    if (!Pieces_->TreeAction("ActRemoveSegment"))
+        for (QAction* A : {ActRemove, ActMoveUp, ActMoveDown}) A->setEnabled(!Converting_ && Selected);
+    else if (Converting_)
+        for (QAction* A : {ActRemove, ActMoveUp, ActMoveDown}) A->setEnabled(false);
+
+    Pieces_->ProgressBar()->setVisible(Busy);
+    LbStatus_->setVisible(Busy);
+    BusyPicture_ = Busy;
+    ActConvert->setText(QString::fromStdString(Translate(Busy ? "Cancel" : "Convert")));
+    ActConvert->setIcon(MainIcon(Busy ? TMainIcon::Cancel : TMainIcon::Convert));
+    PriorityMenu->setEnabled(Converting_);
+    for (QAction* A : ActPriority) A->setEnabled(Converting_);
+    ActPause->setEnabled(Converting_);
+    if (!Converting_ && ActPause->isChecked()) {
+        const QSignalBlocker B(ActPause);
+        ActPause->setChecked(false);
+    }
+    if (!Busy) SetCaption("Orvandel");
+}
+
+void TFrm_TrevantoMain::SetCaption(const std::string& Caption) {
+    setWindowTitle(QString::fromStdString(Caption));
+}
+
+int TFrm_TrevantoMain::ProgressPosition() const { return Pieces_->ProgressPosition(); }
+void TFrm_TrevantoMain::SetProgressPosition(int Position) { Pieces_->SetProgressPosition(Position); }
+QWidget* TFrm_TrevantoMain::ProgressWidget() const { return Pieces_->ProgressBar(); }
+
+// --- Actions ---
+
+void TFrm_TrevantoMain::ConvertExecute() {
+    if (Copying_ || Burning_) {
+        // Copying and burning come with later pieces; their cancel asks the same question.
+        ConfirmCancel();
+        return;
+    }
+    if (Converting_ || Pieces_->ConversionRunning()) {
+        if (!ConfirmCancel()) return;
+        {
+            const QSignalBlocker B(ActPause);
+            ActPause->setChecked(false);
+        }
+        Pieces_->Abort();
+        statusBar()->clearMessage();
+        Log_->Info("User cancellation requested");
+        ActShutdown->setChecked(false);
+        ActCloseOnTerminate->setChecked(false);
+        return;
+    }
+    if (!Converter_) return;
+    if (Project_.Count() == 0) {
+        // An empty project: the add dialog first, whose adding then converts.
+        AutoConvertPending_ = true;
+        AddFilesDialog();
+        return;
+    }
+    Pieces_->StartConversion(StartOptions_.Overwrite, StartOptions_.RequestedPriority, DkpPreview_->isVisible());
+}
+
+void TFrm_TrevantoMain::PauseToggled(bool Paused) {
+    if (!Converting_) return;
+    Pieces_->SetPaused(Paused);
+}
+
+void TFrm_TrevantoMain::SetPriority(int Level) {
+    if (!Converting_ || Level < 0 || Level > 6) return;
+    Pieces_->SetPriority(static_cast<TThreadPriority>(Level));
+}
+
+// --- Conversion events ---
+
+void TFrm_TrevantoMain::ConversionStarted() {
+    SetProgressPosition(0);
+    Etr_.Stop();
+    Etr_.SetMin(0);
+    Etr_.SetMax(65535);
+    Etr_.Start();
+    EtrPoll_->start(Etr_.PollPeriod);
+    EtrDisplay_->start(Etr_.DisplayPeriod);
+    JobSucceeded_ = false;
+    const int Level = static_cast<int>(Pieces_->Priority());
+    if (Level >= 0 && Level < 7) ActPriority[static_cast<size_t>(Level)]->setChecked(true);
+    SetConverting(true);
+    SetTrayHint(Translate("Building DVD..."));
+    if (Params_) Params_->WriteString("Completion_Status", "converting");
+    EtrDisplay();
+}
+
+void TFrm_TrevantoMain::ConversionProgress(int Value, const std::string& Caption, const std::string& TrayHint) {
+    SetProgressPosition(Value);
+    const std::string Title =
+        !Caption.empty() ? Caption : Format("%s - %2.1f%%", {std::string("Orvandel"), Value * 100.0 / 65536});
+    SetCaption(Title);
+    if (!TrayHint.empty()) SetTrayHint(TrayHint);
+}
+
+void TFrm_TrevantoMain::ConversionStatusText(const std::string& Text) {
+    statusBar()->showMessage(QString::fromStdString(Text));
+}
+
+void TFrm_TrevantoMain::ConversionTitleset(int N) {
+    CurrentTitleset_ = N;
+    Pieces_->SetCurrentTitleset(N);
+}
+
+void TFrm_TrevantoMain::ConversionFinished(bool Success, const std::string& DvdFolder) {
+    Etr_.Stop();
+    EtrPoll_->stop();
+    EtrDisplay_->stop();
+    SetConverting(false);
+    SetCaption("Orvandel");
+    JobSucceeded_ = Success;
+    if (Success) {
+        DvdFolder_ = DvdFolder;
+        SetProgressPosition(65535);
+    } else {
+        statusBar()->showMessage(QString::fromStdString(Translate("Conversion failed - See log for details")));
+    }
+    UpdateSummary();
+}
+
+void TFrm_TrevantoMain::JobFinished() {
+    // An automatic run reports its result as the program's exit code.
+    if (StartOptions_.AutoConvert) ExitCode_ = JobSucceeded_ ? 0 : 1;
+    if (ActShutdown->isChecked()) {
+        // Powering the machine off belongs to a later piece; the window closes.
+        Log_->Warning("Shutdown when finished: powering off is not available; the program closes");
+        QTimer::singleShot(0, this, &QWidget::close);
+    } else if (ActCloseOnTerminate->isChecked()) {
+        QTimer::singleShot(0, this, &QWidget::close);
+    } else {
+        Prompts_->Message("Orvandel", Translate("Operation complete."), TPromptIcon::Information);
+    }
+}
+
+// --- Time remaining ---
+
+void TFrm_TrevantoMain::EtrDisplay() {
+    const std::string Remaining = Etr_.RemainingTimeText();
+    if (BusyWord_.empty()) {
+        LbStatus_->clear();
+        return;
+    }
+    LbStatus_->setText(QString::fromStdString(
+        Remaining.empty() ? BusyWord_ : Format(Translate("%s, %s remaining"), {BusyWord_, Remaining})));
+}
+
+// --- Closing ---
+
+bool TFrm_TrevantoMain::ConfirmCancel() {
+    std::string Text;
+    if (Converting_)
+        Text = "Conversion in progress, do you want to cancel it?";
+    else if (Burning_)
+        Text = "Burning in progress, do you want to cancel it?";
+    else if (Copying_)
+        Text = "Copying in progress, do you want to cancel it?";
+    else
+        return true;
+    return Prompts_->Question("Orvandel", Translate(Text), TPromptIcon::Warning);
+}
+
+bool TFrm_TrevantoMain::FormCloseQuery() {
+    if (InCloseQuery_) return false;
+    if (!ConfirmCancel()) return false;
+    if (Converting_ || Pieces_->ConversionRunning()) {
+        InCloseQuery_ = true;
+        {
+            const QSignalBlocker B(ActPause);
+            ActPause->setChecked(false);
+        }
+        Pieces_->Abort();
+        // The finish event comes through the main thread: keep it flowing until it came.
+        while (Converting_ || (Converter_ && Converter_->HasWorker())) {
+            QThread::msleep(5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        InCloseQuery_ = false;
+    }
+    return true;
+}
+
+void TFrm_TrevantoMain::FormClose() {
+    SaveLayout();
+    Closing_ = true;
+}
+
+void TFrm_TrevantoMain::closeEvent(QCloseEvent* Event) {
+    if (Closing_) {
+        Event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        Event->ignore();
+        return;
+    }
+    FormClose();
+    if (Tray_) Tray_->hide();
+    Event->accept();
+}
+
+void TFrm_TrevantoMain::OpenLogFile() {
+    const std::string Path = Log_->LogFileName;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Path)));
+}
+
+}  // namespace orv

@@ -1,0 +1,40 @@
+// What the program's command line asks for at start-up: the files to add, automatic
+// conversion, overwriting, the conversion priority and the end-of-job actions.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/U_CommandLine.h"
+#include "engine/U_av_convert_50.h"
+
+namespace orv {
+
+struct TStartOptions {
+    bool UpdateControlFile = false;  // "co"
+    std::vector<std::string> Files;  // "file", else the lines of "fl", else plain existing files
+    bool AutoConvert = false;        // "auto TRUE"
+    bool Overwrite = false;          // "overwrite TRUE"
+    int RequestedPriority = 0;       // "priority 1..7"; 0: the setting
+    bool Shutdown = false;           // "shutdown"
+    bool Close = false;              // "close"
+};
+
+struct TStartOptionsFiles {
+    // True for an existing file that is not a folder.
+    std::function<bool(const std::string& Path)> IsFile;
+    // The lines of a list file; nothing when it cannot be read.
+    std::function<std::optional<std::vector<std::string>>(const std::string& Path)> ReadLines;
+    // The real file system.
+    static TStartOptionsFiles Real();
+};
+
+TStartOptions ReadStartOptions(const TCmdLine& CmdLine, const TStartOptionsFiles& Files = TStartOptionsFiles::Real());
+
+// Priority 1..7 from the command line is thread priority Idle..TimeCritical; any other
+// value takes Setting.
+TThreadPriority PriorityFor(int Requested, TThreadPriority Setting);
+
+}  // namespace orv

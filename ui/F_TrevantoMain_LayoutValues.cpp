@@ -1,0 +1,101 @@
+#include "ui/F_TrevantoMain_LayoutValues.h"
+
+#include <utility>
+
+namespace orv {
+
+TLayoutRegistry::TLayoutRegistry(std::shared_ptr<TRegStore> Store, std::string Key)
+    : Store_(Store ? std::move(Store) : std::make_shared<TRegStore>()), Key_(std::move(Key)) {}
+
+bool TLayoutRegistry::ReadRegBool(const std::string& Name, bool Default) const {
+    return ReadRegInteger(Name, Default ? 1 : 0) != 0;
+}
+
+std::int32_t TLayoutRegistry::ReadRegInteger(const std::string& Name, std::int32_t Default) const {
+    try {
+        const auto V = Store_->ReadValue(TRegRoot::CurrentUser, Key_, Name);
+        if (!V) return Default;
+        if (auto N = V->Number()) return static_cast<std::int32_t>(*N);
+    } catch (const std::exception&) {
+        // An unreadable store gives the defaults.
+    }
+    return Default;
+}
+
+std::string TLayoutRegistry::ReadRegString(const std::string& Name, const std::string& Default) const {
+    try {
+        const auto V = Store_->ReadValue(TRegRoot::CurrentUser, Key_, Name);
+        if (!V) return Default;
+        if (auto T = V->Text()) return *T;
+    } catch (const std::exception&) {
+    }
+    return Default;
+}
+
+void TLayoutRegistry::WriteRegBool(const std::string& Name, bool Value) { WriteRegInteger(Name, Value ? 1 : 0); }
+
+void TLayoutRegistry::WriteRegInteger(const std::string& Name, std::int32_t Value) {
+    try {
+        Store_->WriteValue(TRegRoot::CurrentUser, Key_, Name, TRegValue::Dword(static_cast<std::uint32_t>(Value)));
+    } catch (const std::exception&) {
+        // Layout values are not worth a message: the stored ones stay.
+    }
+}
+
+void TLayoutRegistry::WriteRegString(const std::string& Name, const std::string& Value) {
+    try {
+        Store_->WriteValue(TRegRoot::CurrentUser, Key_, Name, TRegValue::String(Value));
+    } catch (const std::exception&) {
+    }
+}
+
+TPanelLayout LoadPanelLayout(const TLayoutRegistry& Reg, const std::string& P, const TPanelLayout& Current) {
+    TPanelLayout L;
+    L.Visible = Reg.ReadRegBool(P + "_Visible", false);
+    L.FloatingX = Reg.ReadRegInteger(P + "_FloatingX", Current.FloatingX);
+    L.FloatingY = Reg.ReadRegInteger(P + "_FloatingY", Current.FloatingY);
+    L.FloatingHeight = Reg.ReadRegInteger(P + "_FloatingHeight", Current.FloatingHeight);
+    L.FloatingWidth = Reg.ReadRegInteger(P + "_FloatingWidth", Current.FloatingWidth);
+    L.Floating = Reg.ReadRegBool(P + "_Floating", false);
+    L.DockPos = Reg.ReadRegInteger(P + "_DockPos", 0);
+    L.CurrentDock = Reg.ReadRegString(P + "_CurrentDock", "*");
+    L.Height = Reg.ReadRegInteger(P + "_Height", Current.Height);
+    L.Width = Reg.ReadRegInteger(P + "_Width", Current.Width);
+    L.SplitHeight = Reg.ReadRegInteger(P + "_SplitHeight", Current.SplitHeight);
+    L.SplitWidth = Reg.ReadRegInteger(P + "_SplitWidth", Current.SplitWidth);
+    return L;
+}
+
+void SavePanelLayout(TLayoutRegistry& Reg, const std::string& P, const TPanelLayout& L) {
+    Reg.WriteRegBool(P + "_Floating", L.Floating);
+    Reg.WriteRegInteger(P + "_DockPos", L.DockPos);
+    Reg.WriteRegInteger(P + "_FloatingX", L.FloatingX);
+    Reg.WriteRegInteger(P + "_FloatingY", L.FloatingY);
+    Reg.WriteRegInteger(P + "_FloatingHeight", L.FloatingHeight);
+    Reg.WriteRegInteger(P + "_FloatingWidth", L.FloatingWidth);
+    Reg.WriteRegInteger(P + "_Height", L.Height);
+    Reg.WriteRegInteger(P + "_Width", L.Width);
+    Reg.WriteRegInteger(P + "_SplitHeight", L.SplitHeight);
+    Reg.WriteRegInteger(P + "_SplitWidth", L.SplitWidth);
+    Reg.WriteRegString(P + "_CurrentDock", L.CurrentDock);
+}
+
+TMainLayout LoadMainLayout(const TLayoutRegistry& Reg) {
+    TMainLayout L;
+    L.Left = Reg.ReadRegInteger("Main_Left", -1);
+    L.Top = Reg.ReadRegInteger("Main_Top", -1);
+    L.Height = Reg.ReadRegInteger("Main_Height", 300);
+    L.Width = Reg.ReadRegInteger("Main_Width", 500);
+    L.Maximized = Reg.ReadRegBool("Main_Maximized", false);
+    return L;
+}
+
+void SaveMainLayout(TLayoutRegistry& Reg, const TMainLayout& L) {
+    Reg.WriteRegBool("Main_Maximized", L.Maximized);
+    Reg.WriteRegInteger("Main_Left", L.Left);
+    Reg.WriteRegInteger("Main_Top", L.Top);
+    Reg.WriteRegInteger("Main_Height", L.Height);
+    Reg.WriteRegInteger("Main_Width", L.Width);
+}
+
+}  // namespace orv

@@ -1,0 +1,134 @@
+// The three dockable panels: the log list, the project information and the preview (which
+// shows the program's logo until previews exist).
+#include <QDockWidget>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "ui/F_TrevantoMain.h"
+#include "ui/F_TrevantoMain_LogModel.h"
+#include "ui/F_TrevantoMain_Wire.h"
+#include "ui/U_MainIcons.h"
+
+namespace orv {
+
+namespace {
+
+QDockWidget* MakePanel(QMainWindow* Window, const char* Name, const QString& Title, int MinWidth, int MinHeight) {
+    auto* D = new QDockWidget(Title, Window);
+    D->setObjectName(Name);
+    D->setAllowedAreas(Qt::AllDockWidgetAreas);
+    D->setMinimumSize(MinWidth, MinHeight);
+    D->hide();
+    return D;
+}
+
+// The preview panel's picture while nothing is previewed: the logo at the panel's size.
+class TLogoView : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter P(this);
+        P.drawPixmap(0, 0, LogoPicture(width(), height()));
+    }
+};
+
+}  // namespace
+
+void TFrm_TrevantoMain::CreateLogPanel() {
+    DkpLog_ = MakePanel(this, "Dkp_Log", QString::fromStdString(Translate("Log")), 120, 20 + 24);
+    LogModel_ = new TLogListModel(*Log_, this);
+    LogModel_->SetCaptions(QString::fromStdString(Translate("When")),
+                           QString::fromStdString(Translate("Time when the log entry has been added - most recent first")),
+                           QString::fromStdString(Translate("Description")),
+                           QString::fromStdString(Translate("Short description of the logged event")));
+    LvLog_ = new QTreeView(DkpLog_);
+    LvLog_->setObjectName("LvLog");
+    LvLog_->setRootIsDecorated(false);
+    LvLog_->setUniformRowHeights(true);
+    LvLog_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LvLog_->setModel(LogModel_);
+    LvLog_->header()->setStretchLastSection(true);
+    LvLog_->header()->resizeSection(0, LvLog_->fontMetrics().horizontalAdvance("00:00:00") + 16);
+    DkpLog_->setWidget(LvLog_);
+    addDockWidget(Qt::BottomDockWidgetArea, DkpLog_);
+    DkpLog_->installEventFilter(this);
+    // Something went wrong before the panel existed (the settings): it shows.
+    for (int i = 0; i < Log_->EntryCount(); ++i)
+        if (const TSeverity S = Log_->GetEntry(i).Severity(); S == EVT_WARNING || S == EVT_ERROR || S == EVT_CRITICAL)
+            DkpLog_->show();
+}
+
+void TFrm_TrevantoMain::LogEntryAdded(TSeverity Severity, const std::string& Text) {
+    if (LogModel_) LogModel_->EntryAdded();
+    SetTrayHint(Text);
+    if (DkpLog_ && (Severity == EVT_WARNING || Severity == EVT_ERROR || Severity == EVT_CRITICAL)) DkpLog_->show();
+}
+
+void TFrm_TrevantoMain::CreateInfoPanel() {
+    DkpInfo_ = MakePanel(this, "Dkp_Info", QString::fromStdString(Translate("Information")), 120, 50 + 24);
+    auto* Box = new QWidget(DkpInfo_);
+    auto* L = new QVBoxLayout(Box);
+    L->setContentsMargins(8, 6, 8, 6);
+    auto Label = [&](const char* Name) {
+        auto* Lb = new QLabel(Box);
+        Lb->setObjectName(Name);
+        Lb->setTextFormat(Qt::PlainText);
+        Lb->setWordWrap(true);
+        L->addWidget(Lb);
+        return Lb;
+    };
+    LbSegments_ = Label("LbSegments");
+    LbDuration_ = Label("LbDuration");
+    LbProjectStatus_ = Label("LbProjectStatus");
+    LbSourceDetails_ = Label("LbSourceDetails");
+    LbSourceDetails_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    L->addStretch(1);
+    DkpInfo_->setWidget(Box);
+    addDockWidget(Qt::RightDockWidgetArea, DkpInfo_);
+    DkpInfo_->installEventFilter(this);
+}
+
+void TFrm_TrevantoMain::CreatePreviewPanel() {
+    DkpPreview_ = MakePanel(this, "Dkp_Preview", QString::fromStdString(Translate("Video Preview")), 120, 120 + 24);
+    auto* Logo = new TLogoView(DkpPreview_);
+    Logo->setObjectName("ImgPreview");
+    Logo->setMinimumSize(120, 90);
+    DkpPreview_->setWidget(Logo);
+    addDockWidget(Qt::RightDockWidgetArea, DkpPreview_);
+    splitDockWidget(DkpPreview_, DkpInfo_, Qt::Vertical);
+    DkpPreview_->installEventFilter(this);
+}
+
+void TFrm_TrevantoMain::UpdateSummary() {
+    if (!LbSegments_ || !Pieces_) return;
+    const TSummaryLines S = Pieces_->Summary();
+    LbSegments_->setText(QString::fromStdString(S.Segments));
+    LbDuration_->setText(QString::fromStdString(S.Duration));
+    LbProjectStatus_->setText(QString::fromStdString(S.Status));
+    LbDuration_->setVisible(!S.Duration.empty());
+    LbProjectStatus_->setVisible(!S.Status.empty());
+}
+
+void TFrm_TrevantoMain::TogglePreview() {
+    const Qt::DockWidgetArea Area = dockWidgetArea(DkpPreview_);
+    if (DkpPreview_->isHidden() && !DkpPreview_->isFloating() &&
+        (Area == Qt::LeftDockWidgetArea || Area == Qt::RightDockWidgetArea)) {
+        const int Client = centralWidget() ? width() : 0;
+        if (Client - DkpPreview_->width() < 200) resizeDocks({DkpPreview_}, {std::max(120, Client - 200)}, Qt::Horizontal);
+    }
+    DkpPreview_->setVisible(DkpPreview_->isHidden());
+}
+
+void TFrm_TrevantoMain::ShowSourceDetails(int TitleIndex) {
+    if (LbSourceDetails_) LbSourceDetails_->setText(QString::fromStdString(Pieces_->SourceDetails(TitleIndex)));
+}
+
+}  // namespace orv

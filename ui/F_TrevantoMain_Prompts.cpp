@@ -1,0 +1,65 @@
+#include "ui/F_TrevantoMain_Prompts.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+#include <cstdio>
+
+#include "components/U_ExtensionFilter.h"
+
+namespace orv {
+
+namespace {
+
+QMessageBox::Icon BoxIcon(TPromptIcon Icon) {
+    switch (Icon) {
+        case TPromptIcon::Information:
+            return QMessageBox::Information;
+        case TPromptIcon::Warning:
+            return QMessageBox::Warning;
+        case TPromptIcon::Question:
+            return QMessageBox::Question;
+        case TPromptIcon::Error:
+        case TPromptIcon::Critical:
+            return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+bool TQtMainPrompts::Question(const std::string& Caption, const std::string& Text, TPromptIcon Icon) {
+    if (Unattended_) {
+        std::fprintf(stderr, "%s: %s (answered No)\n", Caption.c_str(), Text.c_str());
+        return false;
+    }
+    QMessageBox Box(BoxIcon(Icon), QString::fromStdString(Caption), QString::fromStdString(Text),
+                    QMessageBox::Yes | QMessageBox::No, Parent_);
+    Box.setDefaultButton(QMessageBox::No);
+    return Box.exec() == QMessageBox::Yes;
+}
+
+void TQtMainPrompts::Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) {
+    if (Unattended_) {
+        std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Text.c_str());
+        return;
+    }
+    QMessageBox Box(BoxIcon(Icon), QString::fromStdString(Caption), QString::fromStdString(Text), QMessageBox::Ok,
+                    Parent_);
+    Box.exec();
+}
+
+std::vector<std::string> TQtMainPrompts::OpenFiles(const std::string& Title, const std::string& Filter,
+                                                   const std::string& Folder) {
+    if (Unattended_) return {};
+    QStringList Filters;
+    for (const std::string& F : NameFilters(Filter)) Filters << QString::fromStdString(F);
+    const QStringList Chosen = QFileDialog::getOpenFileNames(Parent_, QString::fromStdString(Title),
+                                                             QString::fromStdString(Folder), Filters.join(";;"));
+    std::vector<std::string> R;
+    for (const QString& C : Chosen) R.push_back(C.toStdString());
+    return R;
+}
+
+}  // namespace orv

@@ -1,0 +1,44 @@
+// Every message box, question and file dialog of the main window goes through TMainPrompts,
+// so tests answer them without a real modal window. TQtMainPrompts shows the Qt boxes; in an
+// unattended run (automatic conversion that closes at the end) it shows nothing: messages go
+// to the standard error and questions are answered No.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace orv {
+
+enum class TPromptIcon { Information, Warning, Error, Critical, Question };
+
+class TMainPrompts {
+public:
+    virtual ~TMainPrompts() = default;
+    // A yes/no box; true for Yes.
+    virtual bool Question(const std::string& Caption, const std::string& Text, TPromptIcon Icon) = 0;
+    // A box with one OK button.
+    virtual void Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) = 0;
+    // The open dialog for several files; empty when cancelled. Filter: "desc|pattern|..." pairs.
+    virtual std::vector<std::string> OpenFiles(const std::string& Title, const std::string& Filter,
+                                               const std::string& Folder) = 0;
+};
+
+class TQtMainPrompts : public TMainPrompts {
+public:
+    explicit TQtMainPrompts(QWidget* Parent) : Parent_(Parent) {}
+    void SetUnattended(bool V) { Unattended_ = V; }
+    bool Unattended() const { return Unattended_; }
+
+    bool Question(const std::string& Caption, const std::string& Text, TPromptIcon Icon) override;
+    void Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) override;
+    std::vector<std::string> OpenFiles(const std::string& Title, const std::string& Filter,
+                                       const std::string& Folder) override;
+
+private:
+    QWidget* Parent_;
+    bool Unattended_ = false;
+};
+
+}  // namespace orv

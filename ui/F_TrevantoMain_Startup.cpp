@@ -1,0 +1,151 @@
+// The one-time start-up of the first activation, the engine's loading and the command line.
+#include <QApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+
+#include <thread>
+
+#include "engine/U_Format.h"
+#include "engine/ffmpeg/U_AVFORMAT_50.h"
+#include "engine/ffmpeg/U_IFODemux.h"
+#include "engine/ffmpeg/U_RealVideo_decoder.h"
+#include "engine/ffmpeg/U_wmv3_decoder.h"
+#include "ui/F_TrevantoMain.h"
+#include "ui/F_TrevantoMain_Wire.h"
+
+namespace orv {
+
+bool TFrm_TrevantoMain::Startup() {
+    if (StartupDone_) return Converter_ != nullptr;
+    StartupDone_ = true;
+
+    // The job status other programs read.
+    Params_ = std::make_unique<TParamHolder>(Store_);
+    Params_->SetBaseKey(LayoutRegKey);
+    Params_->SetActive(true);
+    Params_->WriteString("Completion_Status", "idle");
+
+    Log_->LogSystemInfo();
+    ActOpenLog->setStatusTip(QString::fromStdString(
+        Format(Translate("Log file is located in \"%s\""), {Log_->LogFileName})));
+
+    RestoreLayout();
+
+    if (!LoadEngine()) {
+        ExitCode_ = 1;
+        QTimer::singleShot(0, this, &QWidget::close);
+        return false;
+    }
+    CreateConverter();
+    FillMediaFilter(MediaFilter_, Translator());
+    FillSubtitleFilter(SubtitleFilter_, Translator());
+    Pieces_->EngineReady();
+    Pieces_->ProjectReset();
+    UpdateSummary();
+
+    ReadCommandLine();
+    if (!StartOptions_.Files.empty())
+        AddFiles(StartOptions_.Files);
+    else if (StartOptions_.AutoConvert)
+        AddFilesDialog();
+
+    // The titles area keeps its least size from now on, against the window and the panels.
+    TwSegments_->setMinimumSize(TitlesMinWidth, TitlesMinHeight);
+    return true;
+}
+
+bool TFrm_TrevantoMain::LoadEngine() {
+    std::string Msg;
+    bool Loaded = false;
+    // Libraries this window finds loaded (another user in the process) stay loaded after it.
+    const bool AlreadyLoaded = AvLibrariesLoaded();
+    try {
+        Loaded = Setup_.LoadLibraries ? Setup_.LoadLibraries(Msg) : LoadAvLibraries(Msg);
+    } catch (const std::exception& E) {
+        Log_->Error("Exception when loading Engine");
+        Log_->LogException(E);
+        Msg = E.what();
+        Loaded = false;
+        Prompts_->Message("Orvandel", Format(Translate("Critical: Engine failed to load (%s)- cannot continue"), {Msg}),
+                          TPromptIcon::Critical);
+        return false;
+    }
+    if (!Loaded) {
+        Log_->ErrorFmt("CODEC DLL failed to load - %s", {Msg});
+        // The box names the library that failed, with the same text as the log line.
+        Prompts_->Message("Orvandel", Format(Translate("Critical: Engine failed to load (%s)- cannot continue"), {Msg}),
+                          TPromptIcon::Critical);
+        return false;
+    }
+    LibrariesLoaded_ = !Setup_.LoadLibraries && !AlreadyLoaded;
+    // The added decoders, then the title-set reader with its DTS parser.
+    RegisterWMDecoders();
+    RegisterRealVideoDecoders();
+    RegisterIfoDemux();
+    return true;
+}
+
+void TFrm_TrevantoMain::CreateConverter() {
+    Converter_ = std::make_unique<AvConverter>();
+    Converter_->OnLog = Log_->FmtReceiver();
+    Converter_->OnTranslate = [this](TObject*, std::string& Text) { Text = Translate(Text); };
+    // One decoder and encoder thread per processor: the pictures stay those of one thread.
+    const int Threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    Converter_->DecoderThreads = Threads;
+    Converter_->SetEncoderThreads(Threads);
+    // Start and finish run on the main thread: a blocking queued call from the worker.
+    Converter_->SetMainThreadExecutor([this](const std::function<void()>& Call) {
+        if (QThread::currentThread() == thread())
+            Call();
+        else
+            QMetaObject::invokeMethod(this, [&Call] { Call(); }, Qt::BlockingQueuedConnection);
+    });
+}
+
+void TFrm_TrevantoMain::ReadCommandLine() {
+    StartOptions_ = ReadStartOptions(*CmdLine_);
+    if (StartOptions_.Shutdown) ActShutdown->setChecked(true);
+    if (StartOptions_.Close) ActCloseOnTerminate->setChecked(true);
+    AutoConvertPending_ = StartOptions_.AutoConvert;
+    // An automatic conversion that closes the window at its end runs without boxes.
+    if (StartOptions_.AutoConvert && StartOptions_.Close) QtPrompts_->SetUnattended(true);
+}
+
+void TFrm_TrevantoMain::AddFiles(const std::vector<std::string>& Paths, int DropTitle) {
+    if (Converting_) return;
+    Pieces_->Add(Paths, DropTitle);
+}
+
+void TFrm_TrevantoMain::AddFilesDialog() {
+    if (Converting_) return;
+    const std::vector<std::string> Chosen = Prompts_->OpenFiles(
+        Translate("Select a multimedia file"), BuildMediaFilter(MediaFilter_), Settings_->Gen_Workingfolder);
+    if (Chosen.empty()) {
+        // Cancelling the dialog clears the automatic conversion.
+        const bool WasAuto = AutoConvertPending_;
+        AutoConvertPending_ = false;
+        if (WasAuto) EndUnattendedRun();
+        return;
+    }
+    AddFiles(Chosen);
+}
+
+void TFrm_TrevantoMain::BatchFinished() {
+    if (!AutoConvertPending_ || Converting_) return;
+    AutoConvertPending_ = false;
+    if (Project_.Count() > 0) ConvertExecute();
+    EndUnattendedRun();
+}
+
+void TFrm_TrevantoMain::EndUnattendedRun() {
+    // A run that was to convert and close by itself, but whose conversion never started
+    // (nothing could be added, or the preparation failed), ends as a failed job.
+    if (StartOptions_.AutoConvert && !Converting_ && !Pieces_->ConversionRunning() &&
+        (ActCloseOnTerminate->isChecked() || ActShutdown->isChecked())) {
+        JobSucceeded_ = false;
+        JobFinished();
+    }
+}
+
+}  // namespace orv

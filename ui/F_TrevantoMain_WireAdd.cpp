@@ -1,0 +1,86 @@
+// The adding piece in the window: the add dialog, the command line and drops go through one
+// TFileAdder; after a batch an automatic conversion starts.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QStatusBar>
+
+#include "ui/F_TrevantoMain_WireImpl.h"
+
+namespace orv {
+
+bool TWindowAddPrompts::AskDuration(TAv_input_file& Input) {
+    // Until the duration dialog exists, its automatic measurement: the film is read through on
+    // an opening of its own (on the main thread, as the dialog does).
+    TAv_input_file Measure;
+    Measure.SetFiles(Input.Files);
+    if (!Measure.Open()) return false;
+    const std::int64_t Duration = Measure.MeasureDuration();
+    if (Duration <= 0) return false;
+    Input.SetUserDuration(Duration);
+    return true;
+}
+
+void TWindowAddPrompts::ShowFailureBox() {
+    W_.Prompts().Message("Orvandel",
+                         W_.Translate("At least one file can't be converted.") + "\n" +
+                             W_.Translate("See the log for more details."),
+                         TPromptIcon::Warning);
+}
+
+void TWindowAddPrompts::ProcessEvents() { QCoreApplication::processEvents(); }
+
+void TWindowAddPrompts::SetStatus(const std::string& Text) { W_.statusBar()->showMessage(QString::fromStdString(Text)); }
+
+void TWindowAddPrompts::SetBusyCursor(bool Busy) {
+    if (Busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ++CursorDepth_;
+    } else if (CursorDepth_ > 0) {
+        QApplication::restoreOverrideCursor();
+        --CursorDepth_;
+    }
+}
+
+void TWindowProjectPrompts::ShowWarning(const std::string& Text) {
+    W_.Prompts().Message("Orvandel", Text, TPromptIcon::Warning);
+}
+
+void TMainPieces::TImpl::CreateAdder() {
+    Adder = std::make_unique<TFileAdder>(W.Project(), W.Menu(), W.Settings(), W.MediaFilter(), W.SubtitleFilter(),
+                                         AddPrompts, W.Log().FmtReceiver(), W.Translator());
+    Adder->OnTitlesChanged = [this] {
+        W.Pieces().ProjectReset();
+        W.UpdateSummary();
+        W.UpdateBusyState();
+    };
+    Adder->OnSubtitlesChanged = [this](int TitleIndex) {
+        W.Pieces().TitleChanged(TitleIndex);
+        W.UpdateSummary();
+    };
+    Adder->OnLoadProject = [this](const std::string& Path) { LoadProject(Path); };
+    Adder->OnBatchFinished = [this](bool AnyFailed) { BatchFinished(AnyFailed); };
+}
+
+void TMainPieces::TImpl::LoadProject(const std::string& Path) {
+    TProjectFile File(W.Project(), W.Menu(), ProjectPrompts);
+    File.OnLog = W.Log().FmtReceiver();
+    File.SubtitleLanguage = W.Settings().Stt_default_language();
+    File.OnProjectReplaced = [this] { W.Pieces().ProjectReset(); };
+    File.Load(Path);
+    W.Pieces().ProjectReset();
+    W.UpdateSummary();
+}
+
+void TMainPieces::TImpl::BatchFinished(bool) {
+    W.BatchFinished();
+}
+
+void TMainPieces::Add(std::vector<std::string> Paths, int DropTitle) {
+    if (!Impl->Adder) return;  // before the start-up: the filters are not filled yet
+    Impl->Adder->Add(std::move(Paths), DropTitle);
+}
+
+bool TMainPieces::AddBusy() const { return Impl->Adder && Impl->Adder->Busy(); }
+
+}  // namespace orv

@@ -1,0 +1,63 @@
+// The convert action in the window: its boxes, its events and the window's busy state.
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "ui/F_TrevantoMain_WireImpl.h"
+
+namespace orv {
+
+bool TWindowConvertPrompts::AskOverwrite(const std::string& Text) {
+    return W_.Prompts().Question(W_.Translate("Overwriting folder"), Text, TPromptIcon::Question);
+}
+void TWindowConvertPrompts::ErrorBox(const std::string& Text) {
+    W_.Prompts().Message("Orvandel", Text, TPromptIcon::Error);
+}
+void TWindowConvertPrompts::WarningBox(const std::string& Text) {
+    W_.Prompts().Message("Orvandel", Text, TPromptIcon::Warning);
+}
+void TWindowConvertPrompts::ProcessEvents() { QCoreApplication::processEvents(); }
+
+void TWindowConvertListener::ConversionStarted() { W_.ConversionStarted(); }
+void TWindowConvertListener::ConversionProgress(int Value, const std::string& Caption, const std::string& TrayHint) {
+    W_.ConversionProgress(Value, Caption, TrayHint);
+}
+void TWindowConvertListener::StatusText(const std::string& Text) { W_.ConversionStatusText(Text); }
+void TWindowConvertListener::TitlesetChanged(int N) { W_.ConversionTitleset(N); }
+void TWindowConvertListener::ConversionFinished(bool Success, const std::string& DvdFolder) {
+    W_.ConversionFinished(Success, DvdFolder);
+    // Copying the originals and burning are pieces still to come: the job ends here.
+    if (Success && W_.Settings().Burn_On_Dvd)
+        W_.Log().Warning("Burning is not available in this version; the DVD folder is kept");
+    W_.JobFinished();
+}
+
+void TMainPieces::TImpl::CreateConvertAction() {
+    if (!W.Converter()) return;
+    // Calls from the worker reach the main thread as queued calls; nothing waits for them.
+    auto Post = [this](std::function<void()> Call) {
+        QMetaObject::invokeMethod(&W, std::move(Call), Qt::QueuedConnection);
+    };
+    Convert = std::make_unique<TConvertAction>(*W.Converter(), W.Project(), W.Menu(), W.Settings(), W.Params(),
+                                               ConvertPrompts, ConvertListener, W.Log().FmtReceiver(),
+                                               W.Translator(), Post);
+    Convert->ElapsedTime = [this] { return W.Etr().ElapsedTime(); };
+}
+
+bool TMainPieces::StartConversion(bool Overwrite, int RequestedPriority, bool PreviewVisible) {
+    return Impl->Convert && Impl->Convert->Start(Overwrite, RequestedPriority, PreviewVisible);
+}
+bool TMainPieces::ConversionRunning() const { return Impl->Convert && Impl->Convert->Converting(); }
+void TMainPieces::SetPaused(bool Paused) {
+    if (Impl->Convert) Impl->Convert->SetPaused(Paused);
+}
+void TMainPieces::Abort() {
+    if (Impl->Convert) Impl->Convert->Abort();
+}
+void TMainPieces::SetPriority(TThreadPriority P) {
+    if (Impl->Convert) Impl->Convert->SetPriority(P);
+}
+TThreadPriority TMainPieces::Priority() const {
+    return Impl->Convert ? Impl->Convert->Priority() : TThreadPriority::Normal;
+}
+
+}  // namespace orv

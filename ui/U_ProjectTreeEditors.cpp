@@ -1,0 +1,186 @@
+#include "ui/U_ProjectTreeEditors.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+
+#include <limits>
+
+#include "engine/dvd/U_IFO_Languages.h"
+#include "ui/U_ProjectTreeModel.h"
+#include "ui/U_ProjectTreeTexts.h"
+
+namespace orv {
+
+// --- Chapter times ---
+
+TChapterTimeSpinBox::TChapterTimeSpinBox(QWidget* Parent) : QSpinBox(Parent) {
+    setRange(MinSeconds, std::numeric_limits<int>::max());
+    setSingleStep(15);
+}
+
+QString TChapterTimeSpinBox::textFromValue(int Value) const { return QString::fromStdString(MinSecText(Value)); }
+
+int TChapterTimeSpinBox::valueFromText(const QString& Text) const {
+    std::int64_t S = 0;
+    if (!ParseMinSec(Text.toStdString(), S)) return value();
+    return static_cast<int>(std::clamp<std::int64_t>(S, minimum(), maximum()));
+}
+
+QValidator::State TChapterTimeSpinBox::validate(QString& Text, int&) const {
+    if (Text.trimmed().isEmpty()) return QValidator::Intermediate;
+    std::int64_t S = 0;
+    if (!ParseMinSec(Text.toStdString(), S)) {
+        // A number still being typed ("1:" on the way to "1:30").
+        for (QChar C : Text)
+            if (!C.isDigit() && C != QLatin1Char(':') && C != QLatin1Char(' ')) return QValidator::Invalid;
+        return QValidator::Intermediate;
+    }
+    return S >= MinSeconds && S <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+// --- Languages ---
+
+void FillLanguageCombo(QComboBox& Combo, const QString& SelectedCode) {
+    TDvdLanguageList List;
+    FillDvdLanguageList(List, true);
+    Combo.clear();
+    for (const TDvdLanguageListEntry& E : List)
+        Combo.addItem(QString::fromStdString(E.Text), QString::fromUtf8(E.Language->Code2.data(),
+                                                                        static_cast<qsizetype>(E.Language->Code2.size())));
+    // A code the table does not know selects "Unspecified".
+    const TDvdLanguage* L = DvdLanguageByCode(SelectedCode.toStdString());
+    const QString Code = QString::fromUtf8(L->Code2.data(), static_cast<qsizetype>(L->Code2.size()));
+    Combo.setCurrentIndex(Combo.findData(Code));
+}
+
+namespace {
+
+using K = TProjectTreeModel;
+
+// The language and style lists of a stream of a text subtitle file.
+class TSubtitleStreamEditor : public QWidget {
+public:
+    explicit TSubtitleStreamEditor(QWidget* Parent) : QWidget(Parent), Language(new QComboBox(this)), Style(new QComboBox(this)) {
+        auto* L = new QHBoxLayout(this);
+        L->setContentsMargins(0, 0, 0, 0);
+        L->setSpacing(2);
+        L->addWidget(Language, 2);
+        L->addWidget(Style, 1);
+        Language->setObjectName(QStringLiteral("language"));
+        Style->setObjectName(QStringLiteral("style"));
+        setFocusProxy(Language);
+        setAutoFillBackground(true);
+    }
+    QComboBox* Language;
+    QComboBox* Style;
+};
+
+int KindOf(const QModelIndex& Index) { return Index.data(K::NodeKindRole).toInt(); }
+
+}  // namespace
+
+QWidget* TProjectTreeDelegate::createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                                            const QModelIndex& Index) const {
+    QWidget* E = nullptr;
+    switch (KindOf(Index)) {
+        case K::NK_TITLE:
+        case K::NK_GROUP:
+        case K::NK_MENU_ROW: E = new QLineEdit(Parent); break;
+        case K::NK_AUDIO: {
+            auto* C = new QComboBox(Parent);
+            C->setMaximumWidth(150);
+            E = C;
+            break;
+        }
+        case K::NK_CHAPTER: E = new TChapterTimeSpinBox(Parent); break;
+        case K::NK_DETAILS_STREAM: {
+            auto* S = new QSpinBox(Parent);
+            S->setRange(MinStreamOffsetMs, MaxStreamOffsetMs);
+            S->setSingleStep(100);
+            S->setSuffix(QStringLiteral(" ms"));
+            E = S;
+            break;
+        }
+        case K::NK_SUB_FILE_STREAM: E = new TSubtitleStreamEditor(Parent); break;
+        default: return QStyledItemDelegate::createEditor(Parent, Option, Index);
+    }
+    E->setObjectName(QStringLiteral("ProjectTreeEditor"));
+    Open_ = E;
+    return E;
+}
+
+void TProjectTreeDelegate::setEditorData(QWidget* Editor, const QModelIndex& Index) const {
+    const QVariant V = Index.data(Qt::EditRole);
+    switch (KindOf(Index)) {
+        case K::NK_TITLE:
+        case K::NK_GROUP:
+        case K::NK_MENU_ROW:
+            if (auto* L = qobject_cast<QLineEdit*>(Editor)) L->setText(V.toString());
+            return;
+        case K::NK_AUDIO:
+            if (auto* C = qobject_cast<QComboBox*>(Editor)) FillLanguageCombo(*C, V.toString());
+            return;
+        case K::NK_CHAPTER:
+            if (auto* S = qobject_cast<QSpinBox*>(Editor))
+                S->setValue(static_cast<int>(std::max<qlonglong>(V.toLongLong(), TChapterTimeSpinBox::MinSeconds)));
+            return;
+        case K::NK_DETAILS_STREAM:
+            if (auto* S = qobject_cast<QSpinBox*>(Editor)) S->setValue(V.toInt());
+            return;
+        case K::NK_SUB_FILE_STREAM:
+            if (auto* S = dynamic_cast<TSubtitleStreamEditor*>(Editor)) {
+                const QStringList L = V.toStringList();
+                FillLanguageCombo(*S->Language, L.value(0));
+                S->Style->clear();
+                S->Style->addItems(Index.data(K::StyleNamesRole).toStringList());
+                const int At = S->Style->findText(L.value(1));
+                S->Style->setCurrentIndex(At >= 0 ? At : (S->Style->count() > 0 ? 0 : -1));
+            }
+            return;
+        default: QStyledItemDelegate::setEditorData(Editor, Index);
+    }
+}
+
+void TProjectTreeDelegate::setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const {
+    switch (KindOf(Index)) {
+        case K::NK_TITLE:
+        case K::NK_GROUP:
+        case K::NK_MENU_ROW:
+            if (auto* L = qobject_cast<QLineEdit*>(Editor)) Model->setData(Index, L->text());
+            return;
+        case K::NK_AUDIO:
+            // Nothing chosen: the language stays.
+            if (auto* C = qobject_cast<QComboBox*>(Editor); C && C->currentIndex() >= 0)
+                Model->setData(Index, C->currentData().toString());
+            return;
+        case K::NK_CHAPTER:
+        case K::NK_DETAILS_STREAM:
+            if (auto* S = qobject_cast<QSpinBox*>(Editor)) {
+                S->interpretText();
+                Model->setData(Index, static_cast<qlonglong>(S->value()));
+            }
+            return;
+        case K::NK_SUB_FILE_STREAM:
+            if (auto* S = dynamic_cast<TSubtitleStreamEditor*>(Editor)) {
+                const QStringList Old = Index.data(Qt::EditRole).toStringList();
+                const QString Language = S->Language->currentIndex() >= 0 ? S->Language->currentData().toString()
+                                                                          : Old.value(0);
+                const QString Style = S->Style->currentIndex() >= 0 ? S->Style->currentText() : QString();
+                Model->setData(Index, QStringList{Language, Style});
+            }
+            return;
+        default: QStyledItemDelegate::setModelData(Editor, Model, Index);
+    }
+}
+
+void TProjectTreeDelegate::updateEditorGeometry(QWidget* Editor, const QStyleOptionViewItem& Option,
+                                                const QModelIndex& Index) const {
+    QStyledItemDelegate::updateEditorGeometry(Editor, Option, Index);
+    QRect R = Editor->geometry();
+    // From the text's left edge to the right edge of the column.
+    R.setRight(Option.rect.right());
+    if (KindOf(Index) == K::NK_AUDIO) R.setWidth(std::min(R.width(), 150));
+    Editor->setGeometry(R);
+}
+
+}  // namespace orv

@@ -1,0 +1,45 @@
+// The in-place editors of the project tree: a line edit for texts, a list of the DVD
+// languages, a spin box of chapter times shown as minutes and seconds, a spin box of stream
+// offsets in milliseconds, and language and style lists for a stream of a text subtitle file.
+#pragma once
+
+#include <QComboBox>
+#include <QPointer>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+
+namespace orv {
+
+// Seconds shown as "mm:ss"; typed text is minutes ":" seconds or a bare number of minutes.
+class TChapterTimeSpinBox : public QSpinBox {
+    Q_OBJECT
+public:
+    static constexpr int MinSeconds = 15;
+    explicit TChapterTimeSpinBox(QWidget* Parent = nullptr);
+
+protected:
+    QString textFromValue(int Value) const override;
+    int valueFromText(const QString& Text) const override;
+    QValidator::State validate(QString& Text, int& Pos) const override;
+};
+
+// The DVD languages, sorted, each "Name (xx)" with its two-letter code as item data.
+void FillLanguageCombo(QComboBox& Combo, const QString& SelectedCode);
+
+class TProjectTreeDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
+    void setEditorData(QWidget* Editor, const QModelIndex& Index) const override;
+    void setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const override;
+    void updateEditorGeometry(QWidget* Editor, const QStyleOptionViewItem& Option,
+                              const QModelIndex& Index) const override;
+    // The editor open now (nullptr when none).
+    QWidget* OpenEditor() const { return Open_; }
+
+private:
+    mutable QPointer<QWidget> Open_;
+};
+
+}  // namespace orv

@@ -1,0 +1,101 @@
+#include "ui/U_WindowShots.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QDockWidget>
+#include <QPixmap>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ui/F_TrevantoMain.h"
+#include "ui/F_TrevantoMain_Wire.h"
+
+namespace orv {
+
+namespace {
+
+struct TShots : QObject {
+    TFrm_TrevantoMain& W;
+    std::string Folder, Suffix;
+    int Width = 0, Height = 0;
+    int Stage = 0;  // 0 waiting for the titles, 1 converting, 2 waiting for the end, 3 done
+    int Ticks = 0;
+
+    explicit TShots(TFrm_TrevantoMain& Window) : QObject(&Window), W(Window) {}
+
+    void Save(const char* Name) {
+        const std::string Path = Folder + "/" + Name + Suffix + ".png";
+        const QPixmap P = W.grab();
+        if (!P.save(QString::fromStdString(Path)))
+            std::fprintf(stderr, "Orvandel: cannot write %s\n", Path.c_str());
+        else
+            std::fprintf(stderr, "Orvandel: wrote %s\n", Path.c_str());
+    }
+
+    void Tick() {
+        ++Ticks;
+        if (!W.StartedUp()) return;
+        if (Stage == 0) {
+            if (W.Project().Count() == 0 || W.Pieces().AddBusy() || Ticks < 10) {
+                if (Ticks > 600) Finish();
+                return;
+            }
+            W.DockLog()->show();
+            W.DockInfo()->show();
+            W.DockPreview()->show();
+            if (auto* Tree = qobject_cast<QTreeView*>(W.Pieces().Tree())) Tree->expandAll();
+            if (Width > 0) W.resize(Width, Height);
+            QApplication::processEvents();
+            // Panels large enough to read in a picture.
+            W.resizeDocks({W.DockLog()}, {W.height() / 4}, Qt::Vertical);
+            W.resizeDocks({W.DockInfo()}, {std::max(240, W.width() / 5)}, Qt::Horizontal);
+            QApplication::processEvents();
+            Save("idle");
+            W.ActConvert->trigger();
+            Stage = 1;
+        } else if (Stage == 1) {
+            if (W.Converting() && W.ProgressPosition() > 65535 / 3) {
+                Save("converting");
+                Stage = 2;
+            } else if (!W.Converting() && !W.Pieces().ConversionRunning() && Ticks > 50) {
+                Stage = 2;
+            }
+        } else if (Stage == 2) {
+            if (W.Converting() || W.Pieces().ConversionRunning()) return;
+            // The end-of-job box stands in front: the window is pictured behind it.
+            QApplication::processEvents();
+            Save("done");
+            Finish();
+        }
+    }
+
+    void Finish() {
+        Stage = 3;
+        if (QWidget* Modal = QApplication::activeModalWidget()) {
+            if (auto* D = qobject_cast<QDialog*>(Modal)) D->accept(); else Modal->close();
+        }
+        QTimer::singleShot(100, &W, &QWidget::close);
+    }
+};
+
+}  // namespace
+
+void InstallWindowShots(TFrm_TrevantoMain& Window) {
+    const char* Folder = std::getenv("ORVANDEL_SHOTS");
+    if (!Folder || !*Folder) return;
+    auto* S = new TShots(Window);
+    S->Folder = Folder;
+    if (const char* Size = std::getenv("ORVANDEL_SHOTS_SIZE"); Size && std::sscanf(Size, "%dx%d", &S->Width, &S->Height) == 2)
+        S->Suffix = "-" + std::string(Size);
+    auto* T = new QTimer(S);
+    QObject::connect(T, &QTimer::timeout, S, [S] { S->Tick(); });
+    T->start(100);
+}
+
+}  // namespace orv
