@@ -1,5 +1,6 @@
 // The program entry: the application object, the running flag and the instance slot, then the
-// main window until it closes. A start beyond the fourth running instance ends at once.
+// main window until it closes. A start beyond the fourth running instance hands its arguments
+// to the running instances and ends at once, before any window.
 //
 // Exit code: 0; 1 when the engine did not load, or when a start with "auto TRUE" did not end
 // its conversion with a DVD folder (failed, aborted, or nothing could be added).
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ui/F_TrevantoMain.h"
+#include "ui/F_TrevantoMain_RemoteClient.h"
 #include "ui/U_Instances.h"
 #include "ui/U_WindowShots.h"
 
@@ -22,9 +24,15 @@ int main(int argc, char** argv) {
     orv::TInstanceSlots Slots;
     int Index = Slots.Acquire(orv::InstancesFolder());
     if (Index < 0 && Slots.Error().empty()) {
-        // Handing the arguments over to the running instances comes with remote control.
-        std::fprintf(stderr, "Orvandel: %d instances are running already; the arguments are not handed over to them\n",
-                     orv::MaxInstances);
+        const std::vector<std::string> Args(argv + 1, argv + argc);
+        if (Args.empty()) {
+            std::fprintf(stderr, "Orvandel: %d instances are running already\n", orv::MaxInstances);
+        } else if (orv::HandOver(Args) == 0) {
+            std::fprintf(stderr,
+                         "Orvandel: %d instances are running already and none of them took the arguments; they are "
+                         "not handed over\n",
+                         orv::MaxInstances);
+        }
         return 0;
     }
     if (Index < 0) {
@@ -36,6 +44,7 @@ int main(int argc, char** argv) {
     orv::TMainWindowSetup Setup;
     for (int i = 1; i < argc; ++i) Setup.Arguments.emplace_back(argv[i]);
     Setup.InstanceIndex = Index;
+    Setup.Remote.PowerOff = orv::ProgramPowerOff();
     orv::TFrm_TrevantoMain Window(std::move(Setup));
     Window.show();
     // The start-up runs on the first activation; a platform without activation (offscreen)

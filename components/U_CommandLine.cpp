@@ -1,5 +1,8 @@
 #include "components/U_CommandLine.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace orv {
 
 namespace {
@@ -31,34 +34,51 @@ bool TCmdLine::IsSwitchStart(std::string_view Item) {
     return Item[0] == '/' && Item.find('/', 1) == std::string_view::npos;
 }
 
-TCmdLine::TCmdLine(std::vector<std::string> Args) : Items_(std::move(Args)) { Parse(); }
-
-TCmdLine::TCmdLine(int Argc, const char* const* Argv) {
-    for (int i = 1; i < Argc; ++i) Items_.emplace_back(Argv[i] ? Argv[i] : "");
-    Parse();
+TCmdLine::TCmdLine(std::vector<std::string> Args, const TPathExists& Exists) : Items_(std::move(Args)) {
+    Parse(Exists);
 }
 
-void TCmdLine::Parse() {
+TCmdLine::TCmdLine(int Argc, const char* const* Argv, const TPathExists& Exists) {
+    for (int i = 1; i < Argc; ++i) Items_.emplace_back(Argv[i] ? Argv[i] : "");
+    Parse(Exists);
+}
+
+void TCmdLine::Parse(const TPathExists& Exists) {
+    auto PathExists = [&Exists](const std::string& Path) {
+        if (Exists) return Exists(Path);
+        std::error_code Ec;
+        return std::filesystem::exists(std::filesystem::path(Path), Ec);
+    };
+    // Items kept whole as paths: neither split nor stripped of a first switch character.
+    std::vector<bool> Whole(Items_.size(), false);
     for (size_t i = 0; i < Items_.size();) {
         std::string Item = Trim(Items_[i]);
         if (Item.empty()) {
             Items_.erase(Items_.begin() + static_cast<std::ptrdiff_t>(i));
+            Whole.erase(Whole.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
         size_t Eq = Item.find('=');
-        // A name before "=" splits off its value; a path that happens to hold "=" is left whole.
+        // A name before "=" splits off its value (the value whole, however long); a path that
+        // happens to hold "=" is left whole: an absolute one, or any that names an existing path.
         if (Eq != std::string::npos && Eq > 0 && (Item[0] != '/' || IsSwitchStart(Item.substr(0, Eq)))) {
-            Items_[i] = Trim(std::string_view(Item).substr(0, Eq));
-            Items_.insert(Items_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Item.substr(Eq + 1));
-            i += 2;
-            continue;
+            if (PathExists(Item)) {
+                Whole[i] = true;
+            } else {
+                Items_[i] = Trim(std::string_view(Item).substr(0, Eq));
+                Items_.insert(Items_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Item.substr(Eq + 1));
+                Whole.insert(Whole.begin() + static_cast<std::ptrdiff_t>(i) + 1, false);
+                i += 2;
+                continue;
+            }
         }
         Items_[i] = std::move(Item);
         ++i;
     }
-    for (auto& Item : Items_) {
+    for (size_t i = 0; i < Items_.size(); ++i) {
+        std::string& Item = Items_[i];
         Item = Trim(Item);
-        if (IsSwitchStart(Item)) Item.erase(0, 1);
+        if (!Whole[i] && IsSwitchStart(Item)) Item.erase(0, 1);
     }
 }
 

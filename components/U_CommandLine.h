@@ -1,6 +1,7 @@
 // The program's command-line arguments as a flat list of names and values, read by name.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,9 +10,14 @@ namespace orv {
 
 class TCmdLine {
 public:
-    // Args: the arguments after the program's own path, as the system split them.
-    explicit TCmdLine(std::vector<std::string> Args);
-    TCmdLine(int Argc, const char* const* Argv);
+    // True when Path names something that exists (a file or a folder).
+    using TPathExists = std::function<bool(const std::string& Path)>;
+
+    // Args: the arguments after the program's own path, as the system split them. An argument
+    // holding "=" that names an existing path is kept whole, as a path (Exists: nullptr asks
+    // the file system).
+    explicit TCmdLine(std::vector<std::string> Args, const TPathExists& Exists = nullptr);
+    TCmdLine(int Argc, const char* const* Argv, const TPathExists& Exists = nullptr);
 
     const std::vector<std::string>& Items() const { return Items_; }
     // True when an item equals Name, ignoring case.
@@ -24,7 +30,7 @@ public:
     static bool IsSwitchStart(std::string_view Item);
 
 private:
-    void Parse();
+    void Parse(const TPathExists& Exists);
     std::vector<std::string> Items_;
 };
 

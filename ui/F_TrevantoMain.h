@@ -27,6 +27,7 @@
 #include "ui/F_TrevantoMain_CommandLine.h"
 #include "ui/F_TrevantoMain_LayoutValues.h"
 #include "ui/F_TrevantoMain_Prompts.h"
+#include "ui/F_TrevantoMain_WireRemote.h"
 #include "ui/U_TrevantoSettings.h"
 
 class QAction;
@@ -57,6 +58,7 @@ struct TMainWindowSetup {
     std::function<bool(std::string& Msg)> LoadLibraries;
     TMainPrompts* Prompts = nullptr;  // nullptr: Qt boxes
     std::string ProgramFolder;        // the settings' program folder; empty: <exe folder>/../share/orvandel
+    TMainRemoteSetup Remote;          // buses and power-off (F_TrevantoMain_WireRemote.h)
 };
 
 class TFrm_TrevantoMain : public QMainWindow {
@@ -170,6 +172,27 @@ public:
     // The piece that embeds the project tree, the adding of files and the convert action.
     TMainPieces& Pieces() { return *Pieces_; }
 
+    // Remote control, session lock, power-off (F_TrevantoMain_WireRemote.cpp).
+    // Tells other programs about the work (codes 2 to 10); nothing without remote control.
+    void RemoteNotify(int Code, int LParam);
+    // This instance's remote control; nullptr before the start-up or when it is off.
+    TRemoteControl* RemoteControl() const;
+    // The user's session is locked (pictures of the preview are held back meanwhile).
+    bool SessionLocked() const { return SessionLocked_; }
+    // A conversion runs or is being prepared: handed-over lists wait meanwhile.
+    bool ConversionBusy() const;
+    // The list a further start handed over: every item a path to add.
+    void AppInstancesCmdLineReceived(const std::vector<std::string>& Paths);
+    // Hides the window, its task-bar entry and the tray icon: the program runs invisibly.
+    void RunInvisible();
+    // Checks or unchecks the tray action and runs it.
+    void SetTrayAction(bool On);
+    // The power-off of "Shutdown when finished" (by default the setup's, else logind's).
+    void SetPowerOff(std::unique_ptr<TPowerOff> PowerOff);
+
+signals:
+    void SessionLockChanged(bool Locked);
+
 protected:
     void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -213,6 +236,15 @@ private:
     // Closing.
     bool FormCloseQuery();
     void FormClose();
+
+    // Remote control and the session lock (F_TrevantoMain_WireRemote.cpp).
+    void StartRemote();
+    void StopRemote();
+    void SessionChange(int Change);
+    void RemoteConversionEnded(bool Success);
+    void DeliverHandOversLater();
+    void PowerOffAtJobEnd();
+    void UpdateControlFileRequested();
 
     TMainWindowSetup Setup_;
     std::unique_ptr<TLog> Log_;  // first made, last destroyed: it writes the log file at the end
@@ -270,6 +302,10 @@ private:
     // Per panel: the layout last read or measured, and the visibility last stored.
     std::map<QDockWidget*, TPanelLayout> PanelLayouts_;
     std::map<QDockWidget*, bool> PanelVisible_;
+
+    std::unique_ptr<TPowerOff> PowerOff_;
+    std::unique_ptr<TMainRemote> Remote_;  // before the pieces and the logger go
+    bool SessionLocked_ = false;
 
     friend struct TMainPieces;
 };

@@ -111,6 +111,8 @@ void TFrm_TrevantoMain::ConvertExecute() {
         return;
     }
     Pieces_->StartConversion(StartOptions_.Overwrite, StartOptions_.RequestedPriority, DkpPreview_->isVisible());
+    // Lists handed over while preparing wait for the conversion's end, or go on when none started.
+    DeliverHandOversLater();
 }
 
 void TFrm_TrevantoMain::PauseToggled(bool Paused) {
@@ -139,6 +141,7 @@ void TFrm_TrevantoMain::ConversionStarted() {
     SetConverting(true);
     SetTrayHint(Translate("Building DVD..."));
     if (Params_) Params_->WriteString("Completion_Status", "converting");
+    RemoteNotify(RN_CONVERSION_STARTED, 0);
     EtrDisplay();
 }
 
@@ -148,6 +151,7 @@ void TFrm_TrevantoMain::ConversionProgress(int Value, const std::string& Caption
         !Caption.empty() ? Caption : Format("%s - %2.1f%%", {std::string("Orvandel"), Value * 100.0 / 65536});
     SetCaption(Title);
     if (!TrayHint.empty()) SetTrayHint(TrayHint);
+    RemoteNotify(RN_CONVERSION_PROGRESS, Value);
 }
 
 void TFrm_TrevantoMain::ConversionStatusText(const std::string& Text) {
@@ -172,6 +176,7 @@ void TFrm_TrevantoMain::ConversionFinished(bool Success, const std::string& DvdF
     } else {
         statusBar()->showMessage(QString::fromStdString(Translate("Conversion failed - See log for details")));
     }
+    RemoteConversionEnded(Success);
     UpdateSummary();
 }
 
@@ -179,8 +184,7 @@ void TFrm_TrevantoMain::JobFinished() {
     // An automatic run reports its result as the program's exit code.
     if (StartOptions_.AutoConvert) ExitCode_ = JobSucceeded_ ? 0 : 1;
     if (ActShutdown->isChecked()) {
-        // Powering the machine off belongs to a later piece; the window closes.
-        Log_->Warning("Shutdown when finished: powering off is not available; the program closes");
+        PowerOffAtJobEnd();
         QTimer::singleShot(0, this, &QWidget::close);
     } else if (ActCloseOnTerminate->isChecked()) {
         QTimer::singleShot(0, this, &QWidget::close);
@@ -237,6 +241,7 @@ bool TFrm_TrevantoMain::FormCloseQuery() {
 }
 
 void TFrm_TrevantoMain::FormClose() {
+    StopRemote();
     SaveLayout();
     Closing_ = true;
 }

@@ -19,6 +19,8 @@ namespace orv {
 bool TFrm_TrevantoMain::Startup() {
     if (StartupDone_) return Converter_ != nullptr;
     StartupDone_ = true;
+    // Remote control and the session lock (F_TrevantoMain_WireRemote.cpp).
+    StartRemote();
 
     // The job status other programs read.
     Params_ = std::make_unique<TParamHolder>(Store_);
@@ -105,11 +107,12 @@ void TFrm_TrevantoMain::CreateConverter() {
 
 void TFrm_TrevantoMain::ReadCommandLine() {
     StartOptions_ = ReadStartOptions(*CmdLine_);
+    if (StartOptions_.UpdateControlFile) UpdateControlFileRequested();
     if (StartOptions_.Shutdown) ActShutdown->setChecked(true);
     if (StartOptions_.Close) ActCloseOnTerminate->setChecked(true);
     AutoConvertPending_ = StartOptions_.AutoConvert;
     // An automatic conversion that closes the window at its end runs without boxes.
-    if (StartOptions_.AutoConvert && StartOptions_.Close) QtPrompts_->SetUnattended(true);
+    if (StartOptions_.AutoConvert && (StartOptions_.Close || StartOptions_.Shutdown)) QtPrompts_->SetUnattended(true);
 }
 
 void TFrm_TrevantoMain::AddFiles(const std::vector<std::string>& Paths, int DropTitle) {

@@ -49,6 +49,8 @@ struct TMainPieces {
     // The convert action's start (true when the worker started), pause, abort, priority.
     bool StartConversion(bool Overwrite, int RequestedPriority, bool PreviewVisible);
     bool ConversionRunning() const;
+    // The convert action's preparing steps run (F_TrevantoMain_WireRemote.cpp).
+    bool ConversionPreparing() const;
     void SetPaused(bool Paused);
     void Abort();
     void SetPriority(TThreadPriority P);

@@ -5,9 +5,9 @@
 
 #include <string>
 
-namespace orv {
+#include "ui/F_TrevantoMain_Remote_Rules.h"  // MaxInstances
 
-inline constexpr int MaxInstances = 4;
+namespace orv {
 
 // $XDG_RUNTIME_DIR/orvandel (when absolute), else /tmp/orvandel-<uid>.
 std::string InstancesFolder();

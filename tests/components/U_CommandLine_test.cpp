@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "tests/support/TempDir.h"
+
 using namespace orv;
 using Strings = std::vector<std::string>;
 
@@ -49,4 +53,34 @@ TEST(CmdLine, ProgramPathIsLeftOut) {
     const char* Argv[] = {"/usr/bin/orvandel", "-priority", "3", nullptr};
     TCmdLine C(3, Argv);
     EXPECT_EQ(C.Items(), (Strings{"priority", "3"}));
+}
+
+// A path holding "=" that names something existing stays one item, whole: it is neither
+// split into a name and a value nor stripped of a leading switch character. Anything else
+// with "=" is still a name and its value.
+TEST(CmdLine, ExistingPathWithEqualsSignStaysWhole) {
+    const std::set<std::string> Existing = {"a=b.mkv", "-x=y.mkv", "/data=1", "sub/c=d.avi"};
+    const auto Exists = [&](const std::string& P) { return Existing.count(P) > 0; };
+    const std::pair<Strings, Strings> Cases[] = {
+        {{"a=b.mkv"}, {"a=b.mkv"}},
+        {{"-x=y.mkv"}, {"-x=y.mkv"}},
+        {{"/data=1"}, {"/data=1"}},
+        {{"sub/c=d.avi", "-auto", "TRUE"}, {"sub/c=d.avi", "auto", "TRUE"}},
+        // Not existing: a name and its value as before.
+        {{"a=c.mkv"}, {"a", "c.mkv"}},
+        {{"/priority=5"}, {"priority", "5"}},
+        {{"-file=a=b.mkv"}, {"file", "a=b.mkv"}},
+    };
+    for (const auto& [Args, Items] : Cases) EXPECT_EQ(TCmdLine(Args, Exists).Items(), Items) << Args.front();
+}
+
+TEST(CmdLine, ExistingPathIsAskedOfTheFileSystemByDefault) {
+    test::TempDir D;
+    test::WriteFile(D.file("take=2.mkv"), "x");
+    // Relative names, as typed in the folder that holds the film.
+    const std::filesystem::path Before = std::filesystem::current_path();
+    std::filesystem::current_path(D.path());
+    const TCmdLine C(Strings{"take=2.mkv", "take=3.mkv", "/shutdown"});
+    std::filesystem::current_path(Before);
+    EXPECT_EQ(C.Items(), (Strings{"take=2.mkv", "take", "3.mkv", "shutdown"}));
 }

@@ -10,6 +10,20 @@ namespace orv::test {
 
 namespace {
 
+// Counts the power-offs asked for.
+class TCountingPowerOff : public TPowerOff {
+public:
+    explicit TCountingPowerOff(int& Count) : Count_(Count) {}
+    bool PowerOff(std::string& Error) override {
+        Error.clear();
+        ++Count_;
+        return true;
+    }
+
+private:
+    int& Count_;
+};
+
 void PutSetting(const std::shared_ptr<TRegStore>& Store, const std::string& Name, const TRegValue& V) {
     Store->WriteValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\settings", Name, V);
 }
@@ -55,6 +69,11 @@ std::unique_ptr<TFrm_TrevantoMain> TWindowFixture::Make(std::vector<std::string>
     S.InstanceIndex = Instance;
     S.LoadLibraries = LoadLibraries;
     S.Prompts = &Prompts;
+    S.Remote.Enabled = Remote;
+    S.Remote.SessionBus = SessionBus;
+    S.Remote.SystemBus = SystemBus;
+    S.Remote.PowerOff = std::make_unique<TCountingPowerOff>(PowerOffs);
+    S.Remote.UpdateFolder = Dir.file("program");
     return std::make_unique<TFrm_TrevantoMain>(std::move(S));
 }
 

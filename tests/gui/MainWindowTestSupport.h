@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ public:
     TRecordingMainPrompts Prompts;
     std::string LogFolder;
     std::function<bool(std::string&)> LoadLibraries;  // nullptr: the real loader
+    // Remote control and the session lock: off unless a test turns them on over its own buses.
+    bool Remote = false;
+    std::optional<QDBusConnection> SessionBus, SystemBus;
+    // Power-offs the windows made here asked for (the real one is never called).
+    int PowerOffs = 0;
     // Settings for a conversion: the working folder in Dir, no burning, no update question.
     void ConversionSettings();
     std::string WorkingFolder() const { return Dir.file("work"); }
