@@ -177,6 +177,8 @@ public:
     void RemoteNotify(int Code, int LParam);
     // This instance's remote control; nullptr before the start-up or when it is off.
     TRemoteControl* RemoteControl() const;
+    // What tells the window of the session lock; nullptr before the start-up or when it is off.
+    TSessionNotification* SessionNotification() const;
     // The user's session is locked (pictures of the preview are held back meanwhile).
     bool SessionLocked() const { return SessionLocked_; }
     // A conversion runs or is being prepared: handed-over lists wait meanwhile.

@@ -103,6 +103,9 @@ void TFrm_TrevantoMain::StopRemote() {
 }
 
 TRemoteControl* TFrm_TrevantoMain::RemoteControl() const { return Remote_ ? Remote_->Remote.get() : nullptr; }
+TSessionNotification* TFrm_TrevantoMain::SessionNotification() const {
+    return Remote_ ? Remote_->Session.get() : nullptr;
+}
 
 void TFrm_TrevantoMain::RemoteNotify(int Code, int LParam) {
     if (Remote_ && Remote_->Remote) Remote_->Remote->Notify(Code, LParam);
