@@ -1,0 +1,218 @@
+// The program itself, several times over on a private bus: a command reaches only the instance
+// it names, a start beyond the fourth hands its file to the running instance and ends, and a
+// conversion from the command line is followed by the listener and ends the job with "close"
+// or "shutdown" (the power-off replaced by the program's printing stand-in).
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/gui/F_TrevantoMain_Remote_TestBus.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/MainWindowTestSupport.h"
+#include "tests/support/RequireTool.h"
+#include "tests/support/TempDir.h"
+#include "ui/F_TrevantoMain_RemoteClient.h"
+#include "ui/F_TrevantoMain_Remote_Rules.h"
+#include "ui/F_TrevantoMain_WireRemote.h"
+#include "ui/U_Instances.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WaitFor;
+
+const char* const PowerOffLine = "Orvandel: power-off requested";
+
+class ProgramInstances : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ORV_REQUIRE_TOOL("dbus-daemon");
+        Bus = std::make_unique<test::TPrivateBus>();
+        ASSERT_TRUE(Bus->Running()) << Bus->Error();
+        Client = Bus->Connect();
+        ASSERT_TRUE(Client.isConnected());
+        fs::create_directories(Dir.file("run"));
+        fs::permissions(Dir.file("run"), fs::perms::owner_all);
+        fs::create_directories(Dir.file("work"));
+        // The settings store of the runs: the working folder here, no burning, no update check.
+        test::WriteFile(Dir.file("config/KVU/registry.reg"),
+                        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\settings]\n"
+                        "\"Gen_Workingfolder\"=\"" + Dir.file("work") + "\"\n"
+                        "\"Burn_On_Dvd\"=\"FALSE\"\n\"Gen_CheckForUpdate\"=\"FALSE\"\n\n");
+    }
+
+    void TearDown() override {
+        for (auto& P : Processes)
+            if (P->state() != QProcess::NotRunning) {
+                P->kill();
+                P->waitForFinished(5000);
+            }
+    }
+
+    // The program's surroundings: the private bus, no system bus, folders of this test, the
+    // power-off stand-in (no test ever powers the machine off).
+    QProcessEnvironment Env(const std::string& Config = "config", const std::string& Data = "data") const {
+        QProcessEnvironment E = QProcessEnvironment::systemEnvironment();
+        E.remove(QStringLiteral("DISPLAY"));
+        E.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        E.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        E.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), Bus->Address());
+        E.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/orvandel-system-bus"));
+        E.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(Dir.file("run")));
+        E.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(Dir.file(Config)));
+        E.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(Dir.file(Data)));
+        E.insert(QString::fromLatin1(TestPowerOffVariable), QStringLiteral("1"));
+        return E;
+    }
+
+    QProcess* Start(const char* Program, const QStringList& Args, const QProcessEnvironment& E,
+                    const std::string& Folder = "") {
+        Processes.push_back(std::make_unique<QProcess>());
+        QProcess* P = Processes.back().get();
+        P->setProcessEnvironment(E);
+        if (!Folder.empty()) P->setWorkingDirectory(QString::fromStdString(Folder));
+        P->start(QString::fromLatin1(Program), Args);
+        EXPECT_TRUE(P->waitForStarted(10000));
+        return P;
+    }
+    QProcess* Program(const QStringList& Args) { return Start(ORV_PROGRAM, Args, Env()); }
+
+    bool ServiceUp(int Instance) {
+        return Client.interface()->isServiceRegistered(QString::fromStdString(RemoteServiceName(Instance)));
+    }
+    // The process ended by itself with Code.
+    static void ExpectEnded(QProcess* P, int Code, int TimeoutMs = 20000) {
+        ASSERT_TRUE(WaitFor([P] { return P->state() == QProcess::NotRunning; }, TimeoutMs));
+        EXPECT_EQ(P->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(P->exitCode(), Code) << P->readAllStandardError().toStdString();
+    }
+    // A film of its own for this test.
+    std::string Clip(const std::string& Name, int Seconds) {
+        const std::string Path = Dir.file(Name);
+        EXPECT_TRUE(test::MakeClip(Path, Seconds));
+        return Path;
+    }
+
+    test::TempDir Dir;
+    std::unique_ptr<test::TPrivateBus> Bus;
+    QDBusConnection Client{QString()};
+    std::vector<std::unique_ptr<QProcess>> Processes;
+};
+
+TEST_F(ProgramInstances, ACommandForInstanceZeroIsIgnoredByInstanceOne) {
+    QProcess* First = Program({});
+    ASSERT_TRUE(WaitFor([&] { return ServiceUp(0); }));
+    QProcess* Second = Program({});
+    ASSERT_TRUE(WaitFor([&] { return ServiceUp(1); }));
+
+    // "Close instance 0" delivered to instance 1: answered, not taken, nothing happens.
+    const TRemoteSendResult Wrong = SendRemoteMessage(Client, 1, RemoteWParam(0, 1), RC_CLOSE);
+    EXPECT_TRUE(Wrong.Reached) << Wrong.Error;
+    EXPECT_FALSE(Wrong.Taken);
+    // The same command to instance 0 closes it through its normal path.
+    EXPECT_TRUE(SendRemoteCommand(Client, 0, RC_CLOSE).Taken);
+    ExpectEnded(First, 0);
+    EXPECT_EQ(Second->state(), QProcess::Running);
+    EXPECT_TRUE(ServiceUp(1));
+    EXPECT_TRUE(SendRemoteCommand(Client, 1, RC_TERMINATE).Taken);
+    ExpectEnded(Second, 0);
+}
+
+TEST_F(ProgramInstances, AFifthStartHandsItsFileToTheRunningInstanceAndEnds) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    const std::string Film = Clip("film.avi", 1);
+    QProcess* First = Program({});
+    ASSERT_TRUE(WaitFor([&] { return ServiceUp(0); }));
+    // The other three places are taken here.
+    TInstanceSlots Held[3];
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Held[i].Acquire(Dir.file("run/orvandel")), i + 1);
+
+    // Started in the film's folder with its relative name, and stores of its own.
+    const QProcessEnvironment Fifth = Env("fifth-config", "fifth-data");
+    QProcess* Further = Start(ORV_PROGRAM, {QStringLiteral("film.avi")}, Fifth, Dir.path().string());
+    ExpectEnded(Further, 0);
+    EXPECT_EQ(Further->readAllStandardError().indexOf("not handed over"), -1);
+    // It ended before any window: it wrote no log and no settings.
+    EXPECT_FALSE(fs::exists(Dir.file("fifth-data")));
+    EXPECT_FALSE(fs::exists(Dir.file("fifth-config")));
+    // The running instance opens the film under its full name (its log reaches the crash file
+    // after every entry).
+    const std::string Crash = Dir.file("data/Kvu/orvandel_crash.log");
+    EXPECT_TRUE(WaitFor([&] {
+        return fs::exists(Crash) && test::ReadFile(Crash).find("Opening file \"" + Film + "\"") != std::string::npos;
+    }));
+
+    // With no instance left to take them (its place is held here now), the arguments are said
+    // to be lost.
+    EXPECT_TRUE(SendRemoteCommand(Client, 0, RC_TERMINATE).Taken);
+    ExpectEnded(First, 0);
+    TInstanceSlots Zero;
+    ASSERT_EQ(Zero.Acquire(Dir.file("run/orvandel")), 0);
+    QProcess* Alone = Start(ORV_PROGRAM, {QString::fromStdString(Film)}, Fifth);
+    ExpectEnded(Alone, 0);
+    EXPECT_NE(Alone->readAllStandardError().indexOf("not handed over"), -1);
+}
+
+TEST_F(ProgramInstances, AutoConvertIsFollowedByTheListenerAndCloseEndsTheProgram) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    const std::string Film = Clip("clip.avi", 2);
+    QProcess* Listener = Start(ORV_REMOTE_TOOL, {QStringLiteral("-t"), QStringLiteral("60000")}, Env());
+    ASSERT_TRUE(WaitFor([&] { return Listener->readAllStandardError().contains("listening"); }));
+
+    QProcess* P = Program({"-auto", "TRUE", "-overwrite", "TRUE", "-close", QString::fromStdString(Film)});
+    ExpectEnded(P, 0, 60000);
+    EXPECT_EQ(P->readAllStandardOutput().indexOf(PowerOffLine), -1);
+    EXPECT_TRUE(fs::exists(Dir.file("work/clip/VIDEO_TS/VIDEO_TS.IFO")));
+
+    // Instance 0: started (2, lParam 0), progress (3, never going back), ended with success (4, 1).
+    std::vector<std::vector<int>> Seen;
+    QByteArray Out;
+    ASSERT_TRUE(WaitFor([&] {
+        Out += Listener->readAllStandardOutput();
+        return Out.contains("0 4 ");
+    }));
+    for (const QByteArray& Line : Out.split('\n')) {
+        const QList<QByteArray> F = Line.trimmed().split(' ');
+        if (F.size() == 3) Seen.push_back({F[0].toInt(), F[1].toInt(), F[2].toInt()});
+    }
+    ASSERT_GE(Seen.size(), 3u) << Out.toStdString();
+    EXPECT_EQ(Seen.front(), (std::vector<int>{0, 2, 0}));
+    EXPECT_EQ(Seen.back(), (std::vector<int>{0, 4, 1}));
+    int Last = 0;
+    for (std::size_t i = 1; i + 1 < Seen.size(); ++i) {
+        EXPECT_EQ(Seen[i][1], 3) << Out.toStdString();
+        EXPECT_GE(Seen[i][2], Last);
+        Last = Seen[i][2];
+    }
+    EXPECT_GT(Last, 32768);
+}
+
+TEST_F(ProgramInstances, ShutdownPowersOffAtTheEndOfTheJobAndEndsTheProgram) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    const std::string Film = Clip("short.avi", 2);
+    test::WriteFile(Dir.file("junk.mkv"), "junk");
+    // A converted film ends with 0; a job that failed (nothing could be added) with 1, and is
+    // ended all the same, without a box waiting for a click.
+    const struct {
+        std::string File;
+        int Code;
+    } Cases[] = {{Film, 0}, {Dir.file("junk.mkv"), 1}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.File);
+        QProcess* P = Program({"-auto", "TRUE", "-overwrite", "TRUE", "-shutdown", QString::fromStdString(C.File)});
+        ExpectEnded(P, C.Code, 60000);
+        EXPECT_NE(P->readAllStandardOutput().indexOf(PowerOffLine), -1);
+    }
+    EXPECT_TRUE(fs::exists(Dir.file("work/short/VIDEO_TS/VIDEO_TS.IFO")));
+}
+
+}  // namespace
+}  // namespace orv
