@@ -8,6 +8,18 @@
 
 namespace orv {
 
+namespace {
+
+// Blanks and control characters (the line's CR too) off both ends.
+std::string TrimListLine(const std::string& Line) {
+    std::size_t B = 0, E = Line.size();
+    while (B < E && static_cast<unsigned char>(Line[B]) <= ' ') ++B;
+    while (E > B && static_cast<unsigned char>(Line[E - 1]) <= ' ') --E;
+    return Line.substr(B, E - B);
+}
+
+}  // namespace
+
 TStartOptionsFiles TStartOptionsFiles::Real() {
     TStartOptionsFiles F;
     F.IsFile = [](const std::string& Path) {
@@ -21,7 +33,9 @@ TStartOptionsFiles TStartOptionsFiles::Real() {
         if (!In) return std::nullopt;
         std::vector<std::string> Lines;
         for (std::string Line; std::getline(In, Line);) {
-            if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+            // A list saved with a byte-order mark, and blanks around a name, as on the command line.
+            if (Lines.empty() && Line.rfind("\xEF\xBB\xBF", 0) == 0) Line.erase(0, 3);
+            Line = TrimListLine(Line);
             if (!Line.empty()) Lines.push_back(Line);
         }
         return Lines;

@@ -74,6 +74,10 @@ TEST(StartOptions, ListFileOfTheRealFileSystem) {
     test::WriteFile(D.file("list.txt"), "/a/one.mkv\r\n\r\n/a/two.mkv\n");
     const TStartOptions O = ReadStartOptions(TCmdLine({"-fl", D.file("list.txt")}));
     EXPECT_EQ(O.Files, (std::vector<std::string>{"/a/one.mkv", "/a/two.mkv"}));
+    // A byte-order mark and blanks around the names are not part of them.
+    test::WriteFile(D.file("bom.txt"), "\xEF\xBB\xBF/a/one.mkv \r\n\t/a/two words.mkv\t\n  \n");
+    EXPECT_EQ(ReadStartOptions(TCmdLine({"-fl", D.file("bom.txt")})).Files,
+              (std::vector<std::string>{"/a/one.mkv", "/a/two words.mkv"}));
     // A folder is no file.
     EXPECT_TRUE(ReadStartOptions(TCmdLine({D.path().string()})).Files.empty());
 }
