@@ -185,7 +185,9 @@ TEST(MainWindowJob, AFifthInstanceEndsAtOnceWithoutAWindow) {
     for (int i = 0; i < 4; ++i) ASSERT_EQ(Held[i].Acquire(Run + "/orvandel"), i);
     test::TToolOptions O;
     O.Env = {"XDG_RUNTIME_DIR=" + Run, "XDG_CONFIG_HOME=" + F.Dir.file("config"),
-             "XDG_DATA_HOME=" + F.Dir.file("data"), "QT_QPA_PLATFORM=offscreen"};
+             "XDG_DATA_HOME=" + F.Dir.file("data"), "QT_QPA_PLATFORM=offscreen",
+             // No session bus: no running instance of the user's can take the file.
+             "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/orvandel-test-bus"};
     const test::TToolRun R = test::RunProgram({ORV_BUILD_DIR "/app/orvandel", F.Dir.file("film.avi")}, O);
     ASSERT_TRUE(R.Exited);
     EXPECT_EQ(R.ExitCode, 0);
