@@ -100,9 +100,10 @@ TEST(MainWindowBurn, AConvertedFolderWithItsOriginalsIsBurnedToAnImage) {
     TBurnSeams Seams;
     auto W = F.Make({"-auto", "TRUE", "-overwrite", "TRUE", "-close", Film});
     Seams.Install(*W);
-    W->Menu().title = "BURN_TEST_TITLE";
     W->show();
     ASSERT_TRUE(W->Startup());
+    // The volume name is the menu title, read when the burn starts.
+    W->Menu().title = "BURN_TEST_TITLE";
     ASSERT_TRUE(test::WaitFor([&] { return !W->isVisible(); }, 120000));
 
     EXPECT_EQ(Seams.Checks, 1);

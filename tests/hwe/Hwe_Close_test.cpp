@@ -63,6 +63,13 @@ struct TRecorder {
     }
 };
 
+// An aborted image may be short or gone.
+std::uintmax_t SizeOrZero(const std::string& Path) {
+    std::error_code Ec;
+    const std::uintmax_t Size = fs::file_size(Path, Ec);
+    return Ec ? 0 : Size;
+}
+
 std::string BigImage(const TempDir& Dir) {
     const std::string Path = Dir.file("big.iso");
     std::ofstream Out(Path, std::ios::binary);
@@ -93,8 +100,7 @@ TEST(HweClose, FreeWhileWritingAbortsJoinsAndCallsBackNoMore) {
     // The worker has been joined: whatever it would still report never comes.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(R.Calls.load(), After);
-    std::error_code Ec;  // the aborted image may be gone or short
-    EXPECT_LT(fs::file_size(Dir.file("target.iso"), Ec), fs::file_size(Source));
+    EXPECT_LT(SizeOrZero(Dir.file("target.iso")), fs::file_size(Source));
     EXPECT_EQ(Hwe_GetWriteStatus(Handle), -1);  // the handle is gone
 }
 
@@ -115,8 +121,7 @@ TEST(HweClose, FreeFromInsideTheWorkersCallbackEndsTheWork) {
         Hwe_Free(Other);
     }
     EXPECT_EQ(R.CallsAfterFree.load(), 0);
-    std::error_code Ec;
-    EXPECT_LT(fs::file_size(Dir.file("target.iso"), Ec), fs::file_size(Source));
+    EXPECT_LT(SizeOrZero(Dir.file("target.iso")), fs::file_size(Source));
 }
 
 TEST(HweClose, AFailureWithItsOwnReasonIsFollowedBy16) {
