@@ -140,5 +140,25 @@ TEST_F(MainWindowBurnFake, ClosingWhileBurningAsksAndAbortsWithoutWaiting) {
     EXPECT_EQ(F.Prompts.Boxes.back().Text, "Burning in progress, do you want to cancel it?");
 }
 
+TEST_F(MainWindowBurnFake, TheConvertActionCancelsABurnAndTheResultEndsTheJob) {
+    W->ActShutdown->setChecked(true);
+    int PowerOffs = 0;
+    W->Burn().PowerOff = [&](std::string&) {
+        ++PowerOffs;
+        return true;
+    };
+    W->Burn().ActBurnDvd->trigger();
+    Fire(0, 0);
+    F.Prompts.Answers = {true};
+    W->ActConvert->trigger();
+    EXPECT_NE(FakeLog().find("AbortWrite"), std::string::npos);
+    EXPECT_EQ(W->StatusBarText(), "Aborting burn sequence...");
+    EXPECT_TRUE(W->isVisible());
+    // The engine reports the abort as 16: the job ends, with the power-off.
+    Fire(9, 16);
+    ASSERT_TRUE(test::WaitFor([&] { return !W->isVisible(); }, 5000));
+    EXPECT_EQ(PowerOffs, 1);
+}
+
 }  // namespace
 }  // namespace orv

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,45 @@ TEST(MainWindowBurn, WithoutAnEngineAnAutomaticBurnEndsTheJobAsFailed) {
     EXPECT_EQ(Seams.Checks, 0);
     EXPECT_EQ(F.Value("Completion_Status"), "failed");
     ASSERT_TRUE(test::WaitFor([&] { return !W->isVisible(); }, 5000));
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// Closing while the sources are copied: asked, the copy cancelled and waited for, the partial
+// file removed, and neither a burn nor the job's end follows.
+TEST(MainWindowCopy, ClosingWhileCopyingCancelsWaitsAndGoesNoFurther) {
+    TWindowFixture F;
+    F.ConversionSettings();
+    PutSetting(F, "Burn_On_Dvd", "TRUE");
+    const std::string Source = F.Dir.file("big.bin");
+    test::WriteFile(Source, std::string(8 << 20, 'b'));
+    TBurnSeams Seams;
+    auto W = F.Make();
+    Seams.Install(*W);
+    W->Burn().EngineLibrary = F.Dir.file("no-such-engine.so");
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    TBrowseTree& Copier = *W->Burn().Copier;
+    // Each block takes a while, so the copy is still running when the window is closed.
+    Copier.OnCopyBlock = [](TObject*, std::uint64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    ASSERT_TRUE(Copier.AddFileList({Source}));
+    const std::string Target = F.Dir.file("dvd/ORIGINAL");
+    ASSERT_TRUE(Copier.Start(Target));
+    ASSERT_TRUE(test::WaitFor([&] { return W->Copying(); }));
+    EXPECT_EQ(W->BusyWord(), "Copying original files");
+    EXPECT_EQ(F.Value("Completion_Status"), "filecopy");
+    F.Prompts.Answers = {true};
+    W->close();
+    EXPECT_FALSE(W->isVisible());
+    EXPECT_EQ(F.Prompts.Boxes.back().Text, "Copying in progress, do you want to cancel it?");
+    EXPECT_FALSE(fs::exists(Target + "/1 - big.bin"));
+    for (int I = 0; I < 5; ++I) QApplication::processEvents();
+    EXPECT_EQ(Seams.Checks, 0);
+    EXPECT_EQ(F.Prompts.Boxes.size(), 1u);  // no "Operation complete."
 }
 
 }  // namespace
