@@ -140,6 +140,21 @@ TEST_F(MainWindowBurnFake, ClosingWhileBurningAsksAndAbortsWithoutWaiting) {
     EXPECT_EQ(F.Prompts.Boxes.back().Text, "Burning in progress, do you want to cancel it?");
 }
 
+TEST_F(MainWindowBurnFake, AWindowInTheTrayComesBackForTheMediaCheckAndReturns) {
+    W->ActTray->setChecked(true);
+    bool TrayDuringCheck = true;
+    W->Burn().RunCheckMedia = [&](TFrm_CheckMedia&, TCheckMediaEngine&, char, std::uint32_t, const std::string&) {
+        TrayDuringCheck = W->ActTray->isChecked();
+        return false;  // cancelled: nothing further happens
+    };
+    W->Burn().ActBurnDvd->trigger();
+    EXPECT_FALSE(TrayDuringCheck);
+    EXPECT_TRUE(W->ActTray->isChecked());
+    EXPECT_EQ(FakeLog().find("StartWriting"), std::string::npos);
+    EXPECT_TRUE(F.Prompts.Boxes.empty());
+    EXPECT_EQ(F.Value("Completion_Status"), "idle");
+}
+
 TEST_F(MainWindowBurnFake, TheConvertActionCancelsABurnAndTheResultEndsTheJob) {
     W->ActShutdown->setChecked(true);
     int PowerOffs = 0;
