@@ -72,6 +72,7 @@ void TFrm_TrevantoMain::UpdateBusyState() {
         ActPause->setChecked(false);
     }
     if (!Busy) SetCaption("Orvandel");
+    UpdateBurnActions();
 }
 
 void TFrm_TrevantoMain::SetCaption(const std::string& Caption) {
@@ -86,8 +87,7 @@ QWidget* TFrm_TrevantoMain::ProgressWidget() const { return Pieces_->ProgressBar
 
 void TFrm_TrevantoMain::ConvertExecute() {
     if (Copying_ || Burning_) {
-        // Copying and burning come with later pieces; their cancel asks the same question.
-        ConfirmCancel();
+        CancelCopyOrBurn();
         return;
     }
     if (Converting_ || Pieces_->ConversionRunning()) {
@@ -137,6 +137,7 @@ void TFrm_TrevantoMain::ConversionStarted() {
     const int Level = static_cast<int>(Pieces_->Priority());
     if (Level >= 0 && Level < 7) ActPriority[static_cast<size_t>(Level)]->setChecked(true);
     SetConverting(true);
+    BurnConversionStarted();
     SetTrayHint(Translate("Building DVD..."));
     if (Params_) Params_->WriteString("Completion_Status", "converting");
     EtrDisplay();
@@ -179,8 +180,7 @@ void TFrm_TrevantoMain::JobFinished() {
     // An automatic run reports its result as the program's exit code.
     if (StartOptions_.AutoConvert) ExitCode_ = JobSucceeded_ ? 0 : 1;
     if (ActShutdown->isChecked()) {
-        // Powering the machine off belongs to a later piece; the window closes.
-        Log_->Warning("Shutdown when finished: powering off is not available; the program closes");
+        PowerOffMachine();
         QTimer::singleShot(0, this, &QWidget::close);
     } else if (ActCloseOnTerminate->isChecked()) {
         QTimer::singleShot(0, this, &QWidget::close);
@@ -219,6 +219,7 @@ bool TFrm_TrevantoMain::ConfirmCancel() {
 bool TFrm_TrevantoMain::FormCloseQuery() {
     if (InCloseQuery_) return false;
     if (!ConfirmCancel()) return false;
+    if (Copying_ || Burning_) CloseWhileCopyingOrBurning();
     if (Converting_ || Pieces_->ConversionRunning()) {
         InCloseQuery_ = true;
         {
