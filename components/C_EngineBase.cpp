@@ -224,7 +224,8 @@ void TBurningEngine::HandleEngineEvent(int32_t Code, int32_t Value, const std::s
                 Passed = Text.substr(P.Removed);
                 break;
             }
-        OnEngineLog(this, Severity, Passed, TFmtArgs{});
+        // The engine's text is an argument, never a format: "%" in it reaches the log as it is.
+        OnEngineLog(this, Severity, "%s", TFmtArgs{TFmtArg(Passed)});
         return;
     }
     if (onEngineEvent_)
@@ -356,9 +357,11 @@ void FillWriteSpeeds(TBurningEngine* Engine, TEngineLines* Lines) {
     for (int I = 0; I < 50 && Speeds[I] > 0.0f; ++I) {
         // Always '.' as the separator, whatever the locale (to_chars ignores it).
         char Text[64] = {'x'};
-        const auto End = std::to_chars(Text + 1, Text + sizeof Text, static_cast<double>(Speeds[I]),
-                                       std::chars_format::fixed, 2).ptr;
-        std::string S(Text, End);
+        const auto Done = std::to_chars(Text + 1, Text + sizeof Text, static_cast<double>(Speeds[I]),
+                                        std::chars_format::fixed, 2);
+        if (Done.ec != std::errc())
+            break;  // not a speed a drive can have
+        std::string S(Text, Done.ptr);
         while (!S.empty() && S.back() == '0')
             S.pop_back();
         if (!S.empty() && (S.back() == '.' || S.back() == ','))

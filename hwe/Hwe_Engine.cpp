@@ -17,6 +17,8 @@ namespace {
 
 std::mutex LibraryMutex;
 int LibraryUsers = 0;
+// Callbacks this thread is inside of (an engine may be freed from its own callback).
+thread_local int CallbackDepth = 0;
 
 int32_t StatusOf(burn_drive* Drive) {
     switch (burn_disc_get_status(Drive)) {
@@ -43,9 +45,11 @@ fs::path FindNoCase(const fs::path& Folder, const std::string& Name) {
 
 bool AcquireLibrary() {
     std::lock_guard Lock(LibraryMutex);
-    if (LibraryUsers == 0) {
+    static bool Initialized = false;
+    if (!Initialized) {
         if (!burn_initialize())
             return false;
+        Initialized = true;
         // Messages are fetched from the queue and passed on through the callback.
         burn_msgs_set_severities(const_cast<char*>("SORRY"), const_cast<char*>("NEVER"),
                                  const_cast<char*>("libburn: "));
@@ -55,9 +59,12 @@ bool AcquireLibrary() {
 }
 
 void ReleaseLibrary() {
+    // libburn stays set up for the rest of the process: a write thread of libburn that was
+    // cancelled may still be winding down after its drive reports idle, and taking the library
+    // down under it crashes that thread.
     std::lock_guard Lock(LibraryMutex);
-    if (LibraryUsers > 0 && --LibraryUsers == 0)
-        burn_finish();
+    if (LibraryUsers > 0)
+        --LibraryUsers;
 }
 
 THweEngine::THweEngine(int32_t Handle) : handle_(Handle) {
@@ -67,21 +74,58 @@ THweEngine::THweEngine(int32_t Handle) : handle_(Handle) {
 }
 
 THweEngine::~THweEngine() {
+    Close();
+    // A Close from the worker's own callback could not join it: the worker ends here.
+    if (worker_.joinable()) {
+        if (worker_.get_id() == std::this_thread::get_id())
+            worker_.detach();
+        else
+            worker_.join();
+    }
+    if (poller_.joinable()) {
+        if (poller_.get_id() == std::this_thread::get_id())
+            poller_.detach();
+        else
+            poller_.join();
+    }
+    std::lock_guard Lock(mutex_);
+    ReleaseDrive();
+}
+
+void THweEngine::Close() {
+    {
+        std::lock_guard Lock(mutex_);
+        closed_ = true;
+        callback_ = nullptr;
+        user_ = nullptr;
+    }
     Abort();
-    if (worker_.joinable())
-        worker_.join();
     {
         std::lock_guard Lock(pollMutex_);
         quit_ = true;
     }
     pollWake_.notify_all();
-    poller_.join();
-    std::lock_guard Lock(mutex_);
-    ReleaseDrive();
+    {
+        // Callbacks already under way end before Close returns (but the caller's own).
+        std::unique_lock Lock(callMutex_);
+        callDone_.wait(Lock, [&] { return inFlight_ <= CallbackDepth; });
+    }
+    Reap();
+}
+
+bool THweEngine::Reap() {
+    const auto Self = std::this_thread::get_id();
+    if (worker_.joinable() && worker_.get_id() != Self)
+        worker_.join();
+    if (poller_.joinable() && poller_.get_id() != Self)
+        poller_.join();
+    return !worker_.joinable() && !poller_.joinable();
 }
 
 void THweEngine::RegisterCallback(THweCallback Callback, void* User) {
     std::lock_guard Lock(mutex_);
+    if (closed_)
+        return;
     callback_ = Callback;
     user_ = User;
 }
@@ -93,9 +137,21 @@ void THweEngine::Emit(int32_t Code, intptr_t Value) {
         std::lock_guard Lock(mutex_);
         Callback = callback_;
         User = user_;
+        if (!Callback)
+            return;
+        // Counted while the engine's lock is held, so Close either sees this call or the
+        // call sees the cleared callback.
+        std::lock_guard Count(callMutex_);
+        ++inFlight_;
     }
-    if (Callback)
-        Callback(handle_, Code, Value, User);
+    ++CallbackDepth;
+    Callback(handle_, Code, Value, User);
+    --CallbackDepth;
+    {
+        std::lock_guard Count(callMutex_);
+        --inFlight_;
+    }
+    callDone_.notify_all();
 }
 
 void THweEngine::Message(const std::string& Text) {
@@ -330,6 +386,11 @@ bool THweEngine::Tray(TTrayOp Op) {
 }
 
 void THweEngine::Start(TJob Job, std::string First, std::string Second, bool Fast, bool Format) {
+    {
+        std::lock_guard Lock(mutex_);
+        if (closed_)
+            return;
+    }
     bool Expected = false;
     if (!busy_.compare_exchange_strong(Expected, true)) {
         Message("Error: the writer is busy");
@@ -338,9 +399,16 @@ void THweEngine::Start(TJob Job, std::string First, std::string Second, bool Fas
     if (worker_.joinable())
         worker_.join();
     abort_ = false;
-    worker_ = std::thread([this, Job, First = std::move(First), Second = std::move(Second), Fast, Format] {
-        Run(Job, First, Second, Fast, Format);
-    });
+    try {
+        worker_ = std::thread([this, Job, First = std::move(First), Second = std::move(Second), Fast, Format] {
+            Run(Job, First, Second, Fast, Format);
+        });
+    } catch (const std::exception& E) {
+        busy_ = false;
+        Message(std::string("Error: cannot start the work: ") + E.what());
+        Emit(HweFinished, HweResInitFailed);
+        Emit(HweFinished, HweResFailed);
+    }
 }
 
 void THweEngine::Abort() {
@@ -408,6 +476,10 @@ void THweEngine::Run(TJob Job, const std::string& First, const std::string& Seco
         Message(Failure);
     busy_ = false;
     Emit(HweFinished, Result);
+    // Every job ends with 16 or 17: a failure with its own result is followed by 16, so a
+    // caller that waits for the end of the job is never left waiting.
+    if (Result != HweResOk && Result != HweResFailed)
+        Emit(HweFinished, HweResFailed);
 }
 
 int32_t THweEngine::WriteImage(const std::string& Path) {

@@ -32,6 +32,12 @@ public:
     ~THweEngine();
 
     void RegisterCallback(THweCallback Callback, void* User);
+    // Ends the engine's work for good: no callback is called once it returns (one running on
+    // the calling thread itself excepted), running work is aborted and its threads joined.
+    // Called from inside a callback on the engine's worker, the join is left to Reap.
+    void Close();
+    // Joins what a Close from inside a callback left running; true when nothing is left.
+    bool Reap();
     void AddDrive(TDrive Drive);
 
     int32_t DriveCount();
@@ -86,6 +92,11 @@ private:
     burn::burn_drive* drive_ = nullptr;
     THweCallback callback_ = nullptr;
     void* user_ = nullptr;
+    bool closed_ = false;
+    // Callbacks being called right now, and the wake-up for Close waiting on them.
+    std::mutex callMutex_;
+    std::condition_variable callDone_;
+    int inFlight_ = 0;
     std::atomic<int32_t> writeSpeed_{0};
 
     std::thread worker_;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "hwe/Hwe_Api.h"
 #include "hwe/Hwe_Engine.h"
@@ -18,6 +19,29 @@ namespace {
 std::mutex HandlesMutex;
 std::map<int32_t, std::shared_ptr<hwe::THweEngine>> Handles;
 int32_t NextHandle = 1;
+// Engines freed from inside their own worker's callback: kept until that worker has ended.
+std::vector<std::shared_ptr<hwe::THweEngine>> Closing;
+
+// Lets go of the closed engines whose threads have ended (joining them when they can be).
+void ReapClosing() {
+    std::vector<std::shared_ptr<hwe::THweEngine>> List;
+    {
+        std::lock_guard Lock(HandlesMutex);
+        List.swap(Closing);
+    }
+    std::vector<std::shared_ptr<hwe::THweEngine>> Left;
+    for (auto& E : List) {
+        if (E->Reap()) {
+            E.reset();
+            hwe::ReleaseLibrary();
+        } else {
+            Left.push_back(std::move(E));
+        }
+    }
+    std::lock_guard Lock(HandlesMutex);
+    for (auto& E : Left)
+        Closing.push_back(std::move(E));
+}
 
 std::shared_ptr<hwe::THweEngine> Find(int32_t Handle) {
     std::lock_guard Lock(HandlesMutex);
@@ -47,6 +71,7 @@ const char* Text(const char* S) { return S ? S : ""; }
 HWE_EXPORT int32_t Hwe_Init(const char*, int32_t, int32_t* Handle) {
     if (!Handle)
         return 1;
+    ReapClosing();
     if (!hwe::AcquireLibrary())
         return 2;
     std::lock_guard Lock(HandlesMutex);
@@ -74,8 +99,17 @@ HWE_EXPORT void Hwe_Free(int32_t Handle) {
         E = std::move(It->second);
         Handles.erase(It);
     }
+    // No callback comes once Close has returned; its work is aborted and joined.
+    E->Close();
+    if (!E->Reap()) {
+        // Freed from inside the worker's own callback: the worker ends after this call.
+        std::lock_guard Lock(HandlesMutex);
+        Closing.push_back(std::move(E));
+        return;
+    }
     E.reset();
     hwe::ReleaseLibrary();
+    ReapClosing();
 }
 
 HWE_EXPORT void Hwe_RegisterCallback(int32_t Handle, THweCallback Callback, void* User) {

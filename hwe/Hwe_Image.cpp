@@ -52,8 +52,18 @@ bool TImageBuilder::Build(TImageKind Kind, const std::string& Folder, const std:
         Args.insert(Args.end(), {"-dvd-video", "-udf"});
     else
         Args.insert(Args.end(), {"-J", "-R", "-joliet-long"});
-    if (!Label.empty())
-        Args.insert(Args.end(), {"-V", Label});
+    if (!Label.empty()) {
+        // A volume identifier holds 32 bytes at most (genisoimage refuses a longer one); a
+        // UTF-8 character is never cut in two.
+        std::string Volume = Label;
+        if (Volume.size() > 32) {
+            size_t Cut = 32;
+            while (Cut > 0 && (static_cast<unsigned char>(Volume[Cut]) & 0xC0) == 0x80)
+                --Cut;
+            Volume.resize(Cut);
+        }
+        Args.insert(Args.end(), {"-V", Volume});
+    }
     Args.insert(Args.end(), {"-o", image_, "--", Folder});
     std::vector<char*> Argv;
     for (auto& A : Args)

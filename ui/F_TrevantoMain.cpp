@@ -86,12 +86,14 @@ TFrm_TrevantoMain::TFrm_TrevantoMain(TMainWindowSetup Setup, QWidget* Parent)
     CreatePreviewPanel();
     CreateMenus();
     CreateTray();
+    CreateBurn();
     statusBar()->setObjectName("StatusBar");
     UpdateBusyState();
     UpdateSummary();
 }
 
 TFrm_TrevantoMain::~TFrm_TrevantoMain() {
+    DestroyBurn();
     // A conversion still running (the window was not closed through its closing path): stop
     // it, letting its finish event through, before anything it reports to goes away.
     if (Converter_ && Converter_->HasWorker()) {

@@ -46,6 +46,8 @@ namespace orv {
 
 class TLogListModel;
 struct TMainPieces;
+struct TMainBurn;
+class TFileEntry;
 
 // What the window is made with; tests replace the store, the log folder, the prompts and the
 // library loader.
@@ -112,6 +114,22 @@ public:
     void ConversionFinished(bool Success, const std::string& DvdFolder);
     // The end of a job: shut down, close or "Operation complete.".
     void JobFinished();
+
+    // Burning, copying the sources and the end of a job (F_TrevantoMain_Burn*.cpp).
+    TMainBurn& Burn() { return *Burn_; }
+    void ActBurnDvdExecute();
+    static bool BFFEnableOk(const std::string& Folder);
+    bool StartBurn(bool Manual, const std::string& VolumeName);
+    std::string GetVolumeName(bool UseMenuTitle) const;
+    void BurnEngineEvent(std::int32_t Code, std::int32_t Value);
+    void BurnFinished(std::int32_t Result);
+    void CopyStarted();
+    void CopyProgress(std::uint32_t Position, const TFileEntry* Current);
+    void CopyFinished();
+    void LogBuiltFolderSize();
+    // After the conversion's finish: the copy of the sources, burning or the end of the job.
+    void ConversionJobNext(bool Success);
+    const std::string& DvdFolder() const { return DvdFolder_; }
 
     // The files of the command line or of a drop, through the adding piece.
     void AddFiles(const std::vector<std::string>& Paths, int DropTitle = -1);
@@ -245,8 +263,23 @@ private:
     void SessionChange(int Change);
     void RemoteConversionEnded(bool Success);
     void DeliverHandOversLater();
-    void PowerOffAtJobEnd();
+    // The window's power-off (the setup's, else logind's), for the end of a job.
+    TPowerOff& PowerOffHandler();
     void UpdateControlFileRequested();
+
+    // Burning and copying (F_TrevantoMain_Burn*.cpp).
+    void CreateBurn();           // window creation: the copier and the action
+    void DestroyBurn();          // first in destruction: no event of the engine or copier after it
+    void CreateBurningEngine();  // start-up: the engine front
+    void UpdateBurnActions();
+    void BurnConversionStarted();
+    // The convert action while copying or burning: asks, then cancels the copy or the burn.
+    void CancelCopyOrBurn();
+    // Closing while copying (cancel and wait) or burning (abort, no wait).
+    void CloseWhileCopyingOrBurning();
+    void PowerOffMachine();
+    void SetBurnStatus(const std::string& English);
+    void DeleteBurnedFolder();
 
     TMainWindowSetup Setup_;
     std::unique_ptr<TLog> Log_;  // first made, last destroyed: it writes the log file at the end
@@ -301,6 +334,7 @@ private:
     std::string TrayHint_;
 
     std::unique_ptr<TMainPieces, void (*)(TMainPieces*)> Pieces_;
+    std::unique_ptr<TMainBurn, void (*)(TMainBurn*)> Burn_{nullptr, nullptr};
     // Per panel: the layout last read or measured, and the visibility last stored.
     std::map<QDockWidget*, TPanelLayout> PanelLayouts_;
     std::map<QDockWidget*, bool> PanelVisible_;

@@ -72,6 +72,7 @@ void TFrm_TrevantoMain::UpdateBusyState() {
         ActPause->setChecked(false);
     }
     if (!Busy) SetCaption("Orvandel");
+    UpdateBurnActions();
 }
 
 void TFrm_TrevantoMain::SetCaption(const std::string& Caption) {
@@ -86,8 +87,7 @@ QWidget* TFrm_TrevantoMain::ProgressWidget() const { return Pieces_->ProgressBar
 
 void TFrm_TrevantoMain::ConvertExecute() {
     if (Copying_ || Burning_) {
-        // Copying and burning come with later pieces; their cancel asks the same question.
-        ConfirmCancel();
+        CancelCopyOrBurn();
         return;
     }
     if (Converting_ || Pieces_->ConversionRunning()) {
@@ -139,6 +139,7 @@ void TFrm_TrevantoMain::ConversionStarted() {
     const int Level = static_cast<int>(Pieces_->Priority());
     if (Level >= 0 && Level < 7) ActPriority[static_cast<size_t>(Level)]->setChecked(true);
     SetConverting(true);
+    BurnConversionStarted();
     SetTrayHint(Translate("Building DVD..."));
     if (Params_) Params_->WriteString("Completion_Status", "converting");
     RemoteNotify(RN_CONVERSION_STARTED, 0);
@@ -184,7 +185,7 @@ void TFrm_TrevantoMain::JobFinished() {
     // An automatic run reports its result as the program's exit code.
     if (StartOptions_.AutoConvert) ExitCode_ = JobSucceeded_ ? 0 : 1;
     if (ActShutdown->isChecked()) {
-        PowerOffAtJobEnd();
+        PowerOffMachine();
         QTimer::singleShot(0, this, &QWidget::close);
     } else if (ActCloseOnTerminate->isChecked()) {
         QTimer::singleShot(0, this, &QWidget::close);
@@ -223,6 +224,7 @@ bool TFrm_TrevantoMain::ConfirmCancel() {
 bool TFrm_TrevantoMain::FormCloseQuery() {
     if (InCloseQuery_) return false;
     if (!ConfirmCancel()) return false;
+    if (Copying_ || Burning_) CloseWhileCopyingOrBurning();
     if (Converting_ || Pieces_->ConversionRunning()) {
         InCloseQuery_ = true;
         {

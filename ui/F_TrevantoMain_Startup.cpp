@@ -39,6 +39,7 @@ bool TFrm_TrevantoMain::Startup() {
         QTimer::singleShot(0, this, &QWidget::close);
         return false;
     }
+    CreateBurningEngine();
     CreateConverter();
     FillMediaFilter(MediaFilter_, Translator());
     FillSubtitleFilter(SubtitleFilter_, Translator());

@@ -25,10 +25,8 @@ void TWindowConvertListener::StatusText(const std::string& Text) { W_.Conversion
 void TWindowConvertListener::TitlesetChanged(int N) { W_.ConversionTitleset(N); }
 void TWindowConvertListener::ConversionFinished(bool Success, const std::string& DvdFolder) {
     W_.ConversionFinished(Success, DvdFolder);
-    // Copying the originals and burning are pieces still to come: the job ends here.
-    if (Success && W_.Settings().Burn_On_Dvd)
-        W_.Log().Warning("Burning is not available in this version; the DVD folder is kept");
-    W_.JobFinished();
+    // The copy of the sources, burning or the end of the job.
+    W_.ConversionJobNext(Success);
 }
 
 void TMainPieces::TImpl::CreateConvertAction() {

@@ -159,12 +159,10 @@ void TFrm_TrevantoMain::SetTrayAction(bool On) {
 
 void TFrm_TrevantoMain::SetPowerOff(std::unique_ptr<TPowerOff> PowerOff) { PowerOff_ = std::move(PowerOff); }
 
-void TFrm_TrevantoMain::PowerOffAtJobEnd() {
+TPowerOff& TFrm_TrevantoMain::PowerOffHandler() {
     if (!PowerOff_)
         PowerOff_ = Setup_.Remote.PowerOff ? std::move(Setup_.Remote.PowerOff) : std::make_unique<TLogindPowerOff>();
-    Log_->Info(Translate("Shutdown when finished: powering the computer off"));
-    std::string Error;
-    if (!PowerOff_->PowerOff(Error)) Log_->ErrorFmt(Translate("The computer could not be powered off (%s)"), {Error});
+    return *PowerOff_;
 }
 
 void TFrm_TrevantoMain::UpdateControlFileRequested() {

@@ -252,7 +252,7 @@ TEST(MainWindowPowerOff, ShutdownWhenFinishedPowersOffAndClosesAtTheJobEnd) {
         W->ActShutdown->setChecked(true);
         W->JobFinished();
         EXPECT_EQ(F.PowerOffs, Refused ? 0 : 1);
-        EXPECT_EQ(LogHas(W->Log(), "The computer could not be powered off (not allowed here)"), Refused);
+        EXPECT_EQ(LogHas(W->Log(), "The computer could not be switched off: not allowed here"), Refused);
         // The window closes either way, without a further box.
         ASSERT_TRUE(WaitFor([&] { return !W->isVisible(); }));
         EXPECT_EQ(F.Prompts.Boxes.size(), 1u);

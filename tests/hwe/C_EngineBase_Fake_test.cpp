@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "components/C_EngineBase.h"
+#include "engine/U_Format.h"
 
 using namespace orv;
 
@@ -98,10 +99,14 @@ TEST_F(EngineFrontFake, CallbacksAnswerZeroEvenWhenAReceiverFails) {
     EXPECT_EQ(Fire(3, 0), 0);
     EXPECT_FALSE(E.MediaReady());
     std::string Got;
-    E.OnEngineLog = [&](TObject*, TSeverity, const std::string& Fmt, const TFmtArgs&) { Got = Fmt; };
+    E.OnEngineLog = [&](TObject*, TSeverity, const std::string& Fmt, const TFmtArgs& Args) { Got = Format(Fmt, Args); };
     const char* Message = "Warning: 50% left";
     EXPECT_EQ(Fire(10, reinterpret_cast<intptr_t>(Message)), 0);
     EXPECT_EQ(Got, " 50% left");
+    // The text is never a format: "%%", "%s" and "%d" reach the log as they are.
+    const char* Formats = "Error: 100%% sure, %s and %d";
+    EXPECT_EQ(Fire(10, reinterpret_cast<intptr_t>(Formats)), 0);
+    EXPECT_EQ(Got, " 100%% sure, %s and %d");
     EXPECT_EQ(Calls, 3);
 }
 

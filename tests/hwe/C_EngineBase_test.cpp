@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "components/C_EngineBase.h"
+#include "engine/U_Format.h"
 #include "tests/support/TempDir.h"
 
 using namespace orv;
@@ -83,8 +84,9 @@ TEST(EngineFront, MessagesReachTheLogWithTheSeverityTheirBeginningGives) {
         size_t Args;
     };
     std::vector<TGot> Got;
+    // The text travels as the one argument of "%s", never as a format of its own.
     E.OnEngineLog = [&](TObject*, TSeverity S, const std::string& Fmt, const TFmtArgs& Args) {
-        Got.push_back({S, Fmt, Args.size()});
+        Got.push_back({S, Fmt == "%s" ? Format(Fmt, Args) : "format " + Fmt, Args.size()});
     };
     std::vector<std::pair<int32_t, int32_t>> Events;
     E.SetOnEngineEvent([&](TObject*, int32_t Code, int32_t Value) { Events.emplace_back(Code, Value); });
@@ -95,7 +97,7 @@ TEST(EngineFront, MessagesReachTheLogWithTheSeverityTheirBeginningGives) {
     } Cases[] = {
         {"Error: disc full", EVT_ERROR, " disc full"},       {"Warning: slow", EVT_WARNING, " slow"},
         {"Info: ready", EVT_INFO, " ready"},                 {"Critical error: laser", EVT_CRITICAL, "error: laser"},
-        {"Warn: odd", EVT_INFO, "Warn: odd"},                {"100% done", EVT_INFO, "100% done"},
+        {"Warn: odd", EVT_INFO, "Warn: odd"},                {"100%% done %s", EVT_INFO, "100%% done %s"},
         {"error: lower case", EVT_INFO, "error: lower case"},
     };
     for (const auto& C : Cases) {
@@ -104,7 +106,7 @@ TEST(EngineFront, MessagesReachTheLogWithTheSeverityTheirBeginningGives) {
         ASSERT_EQ(Got.size(), 1u) << C.Text;
         EXPECT_EQ(Got[0].Severity, C.Severity) << C.Text;
         EXPECT_EQ(Got[0].Fmt, C.Passed);
-        EXPECT_EQ(Got[0].Args, 0u);
+        EXPECT_EQ(Got[0].Args, 1u);
     }
     EXPECT_TRUE(Events.empty());
     E.OnEngineLog = nullptr;

@@ -34,14 +34,15 @@ public:
         if (Code == HweMessage)
             Self->Messages.emplace_back(reinterpret_cast<const char*>(Value));
         Self->Codes.emplace_back(Code, Value);
-        if (Code == HweFinished)
+        // A job ends with 16 or 17 (a failure of its own reason comes first).
+        if (Code == HweFinished && (Value == HweResFailed || Value == HweResOk))
             Self->done_ = true;
         Self->wake_.notify_all();
         if (Self->OnCode)
             Self->OnCode(Code);
         return 0;
     }
-    // The result of code 9 (waits for it; -1 when none came within a minute).
+    // The first result of code 9 (waits for the job's end; -1 when it did not come within a minute).
     int32_t WaitFinished() {
         std::unique_lock Lock(mutex_);
         if (!wake_.wait_for(Lock, std::chrono::minutes(1), [&] { return done_; }))

@@ -15,6 +15,7 @@ using TCallback = int32_t (*)(int32_t, int32_t, intptr_t, void*);
 struct TScript {
     int32_t InitResult = 0;
     int32_t MediaStatus = 0;
+    int32_t Writers = -1;  // what Hwe_GetDvdWritersCount answers
     std::vector<float> Speeds;
     std::vector<uint32_t> Values;
     TCallback Callback = nullptr;
@@ -38,6 +39,7 @@ FAKE_EXPORT void HweFake_SetSpeeds(const float* Speeds, const uint32_t* Values, 
     Script().Speeds.assign(Speeds, Speeds + Count);
     Script().Values.assign(Values, Values + Count);
 }
+FAKE_EXPORT void HweFake_SetWriters(int32_t Value) { Script().Writers = Value; }
 FAKE_EXPORT const char* HweFake_Log() { return Script().Log.c_str(); }
 FAKE_EXPORT int32_t HweFake_Fire(int32_t Code, intptr_t Value) {
     return Script().Callback ? Script().Callback(7, Code, Value, Script().User) : -99;
@@ -73,3 +75,10 @@ FAKE_EXPORT int32_t Hwe_GetWriteSpeeds(int32_t, uint32_t* Values, int32_t Count)
         Values[I] = I < static_cast<int32_t>(Script().Values.size()) ? Script().Values[I] : 0u;
     return Count;
 }
+FAKE_EXPORT int32_t Hwe_GetDvdWritersCount(int32_t) { return Script().Writers; }
+FAKE_EXPORT void Hwe_StartWriting(int32_t, const char* Folder, const char* Label) {
+    Record("StartWriting " + std::string(Folder) + " " + std::string(Label));
+}
+FAKE_EXPORT void Hwe_AbortWrite(int32_t) { Record("AbortWrite"); }
+FAKE_EXPORT void Hwe_SetSendWebStats(int32_t, int32_t Value) { Record("SetSendWebStats " + std::to_string(Value)); }
+FAKE_EXPORT void Hwe_SetPreferDVDRSao(int32_t, int32_t Value) { Record("SetPreferDVDRSao " + std::to_string(Value)); }

@@ -1,0 +1,179 @@
+// The window's burn flow against the scripted stand-in library: what each engine event shows,
+// a failure of the engine's own followed by 16 ends the job once, deleting the burned folder
+// after 17, and closing the window while it burns.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+
+#include <dlfcn.h>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/MainWindowTestSupport.h"
+#include "ui/F_TrevantoMain_Burn.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TWindowFixture;
+
+bool LogHas(TLog& Log, const std::string& Text) {
+    for (int i = 0; i < Log.EntryCount(); ++i)
+        if (Log.GetEntry(i).Text().find(Text) != std::string::npos) return true;
+    return false;
+}
+
+class MainWindowBurnFake : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lib_ = dlopen(ORV_HWE_FAKE_LIBRARY, RTLD_NOW);
+        ASSERT_NE(lib_, nullptr) << dlerror();
+        Fn<void (*)()>("HweFake_Reset")();
+        Fn<void (*)(int32_t)>("HweFake_SetWriters")(1);
+        F.ConversionSettings();
+        Disc = F.WorkingFolder() + "/Film";
+        fs::create_directories(Disc + "/VIDEO_TS");
+        test::WriteFile(Disc + "/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+        W = F.Make();
+        W->Burn().EngineLibrary = ORV_HWE_FAKE_LIBRARY;
+        W->Burn().BrowseFolder = [this](const std::string&, const std::string&) { return Disc; };
+        W->Burn().RunCheckMedia = [this](TFrm_CheckMedia& D, TCheckMediaEngine&, char, std::uint32_t,
+                                         const std::string&) {
+            ++Checks;
+            D.ck_DeleteFolder->setChecked(DeleteBox);
+            return true;
+        };
+        W->Burn().PowerOff = [](std::string&) { return true; };
+        W->show();
+        ASSERT_TRUE(W->Startup());
+    }
+    void TearDown() override {
+        W.reset();
+        if (lib_) dlclose(lib_);
+    }
+    template <typename T>
+    T Fn(const char* Name) {
+        return reinterpret_cast<T>(dlsym(lib_, Name));
+    }
+    std::string FakeLog() { return Fn<const char* (*)()>("HweFake_Log")(); }
+    // An engine event, as the library sends it from its thread: it reaches the window queued.
+    void Fire(int32_t Code, intptr_t Value) {
+        Fn<int32_t (*)(int32_t, intptr_t)>("HweFake_Fire")(Code, Value);
+        QApplication::processEvents();
+    }
+
+    TWindowFixture F;
+    std::string Disc;
+    std::unique_ptr<TFrm_TrevantoMain> W;
+    int Checks = 0;
+    bool DeleteBox = false;
+    void* lib_ = nullptr;
+};
+
+TEST_F(MainWindowBurnFake, EventsShowTheBurnAndAnOwnFailureEndsTheJobOnce) {
+    W->Burn().ActBurnDvd->trigger();
+    EXPECT_EQ(Checks, 1);
+    EXPECT_NE(FakeLog().find("StartWriting " + Disc + "/ Film\n"), std::string::npos) << FakeLog();
+    EXPECT_FALSE(W->Burn().ActBurnDvd->isEnabled());  // until the burn ends
+    Fire(0, 0);
+    EXPECT_TRUE(W->Burning());
+    EXPECT_EQ(W->BusyWord(), "Burning");
+    EXPECT_EQ(W->ActConvert->text().toStdString(), "Cancel");
+    EXPECT_EQ(F.Value("Completion_Status"), "burning");
+    EXPECT_EQ(W->StatusBarText(), "Browsing files...");
+    Fire(7, 32767);
+    EXPECT_EQ(W->windowTitle().toStdString(), "Orvandel - 50.0%");
+    EXPECT_EQ(W->ProgressPosition(), 32767);
+    Fire(9, 6);
+    EXPECT_FALSE(W->Burning());
+    EXPECT_EQ(W->StatusBarText(), "Write Failed - Media is not ready to be written");
+    EXPECT_TRUE(F.Prompts.Boxes.empty());
+    Fire(9, 16);
+    ASSERT_EQ(F.Prompts.Boxes.size(), 1u);
+    EXPECT_EQ(F.Prompts.Boxes[0].Text, "Operation complete.");
+    EXPECT_EQ(F.Value("Completion_Status"), "failed");
+    EXPECT_TRUE(LogHas(W->Log(), "Write Failed - Media is not ready to be written"));
+    // A late result of no burn of ours ends nothing.
+    Fire(9, 16);
+    EXPECT_EQ(F.Prompts.Boxes.size(), 1u);
+    EXPECT_TRUE(W->Burn().ActBurnDvd->isEnabled());
+    EXPECT_EQ(W->windowTitle().toStdString(), "Orvandel");
+}
+
+TEST_F(MainWindowBurnFake, ASuccessfulBurnDeletesTheFolderWhenAsked) {
+    DeleteBox = true;
+    W->Burn().ActBurnDvd->trigger();
+    Fire(0, 0);
+    Fire(9, 17);
+    EXPECT_FALSE(fs::exists(Disc));
+    EXPECT_TRUE(LogHas(W->Log(), "Folder " + Disc + "/ has been removed"));
+    EXPECT_EQ(F.Value("Completion_Status"), "ok");
+    EXPECT_EQ(F.Prompts.Boxes.back().Text, "Operation complete.");
+}
+
+TEST_F(MainWindowBurnFake, TheWorkingFolderIsNeverDeletedAfterABurn) {
+    // The working folder itself chosen as the disc.
+    test::WriteFile(F.WorkingFolder() + "/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+    Disc = F.WorkingFolder();
+    DeleteBox = true;
+    W->Burn().ActBurnDvd->trigger();
+    Fire(0, 0);
+    Fire(9, 17);
+    EXPECT_TRUE(fs::exists(F.WorkingFolder() + "/VIDEO_TS/VIDEO_TS.IFO"));
+    EXPECT_TRUE(LogHas(W->Log(), "is not removed"));
+}
+
+TEST_F(MainWindowBurnFake, ClosingWhileBurningAsksAndAbortsWithoutWaiting) {
+    W->Burn().ActBurnDvd->trigger();
+    Fire(0, 0);
+    F.Prompts.Answers = {false};
+    W->close();
+    EXPECT_TRUE(W->isVisible());
+    EXPECT_EQ(FakeLog().find("AbortWrite"), std::string::npos);
+    F.Prompts.Answers = {true};
+    W->close();
+    EXPECT_FALSE(W->isVisible());
+    EXPECT_NE(FakeLog().find("AbortWrite"), std::string::npos);
+    EXPECT_EQ(F.Prompts.Boxes.back().Text, "Burning in progress, do you want to cancel it?");
+}
+
+TEST_F(MainWindowBurnFake, AWindowInTheTrayComesBackForTheMediaCheckAndReturns) {
+    W->ActTray->setChecked(true);
+    bool TrayDuringCheck = true;
+    W->Burn().RunCheckMedia = [&](TFrm_CheckMedia&, TCheckMediaEngine&, char, std::uint32_t, const std::string&) {
+        TrayDuringCheck = W->ActTray->isChecked();
+        return false;  // cancelled: nothing further happens
+    };
+    W->Burn().ActBurnDvd->trigger();
+    EXPECT_FALSE(TrayDuringCheck);
+    EXPECT_TRUE(W->ActTray->isChecked());
+    EXPECT_EQ(FakeLog().find("StartWriting"), std::string::npos);
+    EXPECT_TRUE(F.Prompts.Boxes.empty());
+    EXPECT_EQ(F.Value("Completion_Status"), "idle");
+}
+
+TEST_F(MainWindowBurnFake, TheConvertActionCancelsABurnAndTheResultEndsTheJob) {
+    W->ActShutdown->setChecked(true);
+    int PowerOffs = 0;
+    W->Burn().PowerOff = [&](std::string&) {
+        ++PowerOffs;
+        return true;
+    };
+    W->Burn().ActBurnDvd->trigger();
+    Fire(0, 0);
+    F.Prompts.Answers = {true};
+    W->ActConvert->trigger();
+    EXPECT_NE(FakeLog().find("AbortWrite"), std::string::npos);
+    EXPECT_EQ(W->StatusBarText(), "Aborting burn sequence...");
+    EXPECT_TRUE(W->isVisible());
+    // The engine reports the abort as 16: the job ends, with the power-off.
+    Fire(9, 16);
+    ASSERT_TRUE(test::WaitFor([&] { return !W->isVisible(); }, 5000));
+    EXPECT_EQ(PowerOffs, 1);
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,133 @@
+// After a conversion: the copy of the source files into the DVD folder's "ORIGINAL/", the
+// size of the built folder, then burning or the end of the job.
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "engine/U_Format.h"
+#include "ui/F_TrevantoMain_Burn.h"
+#include "ui/F_TrevantoMain_Burn_Rules.h"
+#include "ui/F_TrevantoMain_WireImpl.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every file of every cluster of every title, in project order.
+std::vector<std::string> SourceFiles(const TVideo_segments_collection& Project) {
+    std::vector<std::string> Files;
+    for (int t = 0; t < Project.Count(); ++t) {
+        const TVideoSegmentstorage& Title = Project[t];
+        for (int c = 0; c < Title.FileSet().Count(); ++c) {
+            const TFileCluster& Cluster = Title.FileSet()[c].Cluster();
+            for (int i = 0; i < Cluster.Count(); ++i) Files.push_back(Cluster.GetItem(i).FileName);
+        }
+    }
+    return Files;
+}
+
+std::int64_t FilesBytes(const std::vector<std::string>& Files) {
+    std::int64_t Total = 0;
+    for (const auto& F : Files) {
+        std::error_code Ec;
+        const auto Size = fs::file_size(F, Ec);
+        if (!Ec) Total += static_cast<std::int64_t>(Size);
+    }
+    return Total;
+}
+
+}  // namespace
+
+void TFrm_TrevantoMain::ConversionJobNext(bool Success) {
+    if (!Success) {
+        JobFinished();
+        return;
+    }
+    if (Burn_->Engine) Burn_->Engine->SetEnablePolling(true);
+    TConvertAction* Convert = Pieces_->Impl->Convert.get();
+    TBrowseTree* Copier = Burn_->Copier.get();
+    if (Settings_->Burn_AddOriginalFilesToDvd && Convert && Convert->OriginalsIncluded() && Copier &&
+        !Copier->Busy()) {
+        Copier->Clear();
+        Copier->ScanFolder(DvdFolder_ + "VIDEO_TS", false);
+        const std::vector<std::string> Files = SourceFiles(Project_);
+        const std::int64_t Target = static_cast<std::int64_t>(Settings_->Enc_target_size) * BytesPerMb;
+        if (FilesBytes(Files) + static_cast<std::int64_t>(Copier->TotalSize()) < Target) {
+            Copier->Clear();
+            Copier->AddFileList(Files);
+            Copier->OnLog = Log_->FmtReceiver();
+            // The rest follows the copy's end (CopyFinished).
+            if (Copier->Start(DvdFolder_ + "ORIGINAL/")) return;
+            Log_->Error(Translate("The copy of the original files could not start"));
+        }
+        Copier->Clear();
+        LogBuiltFolderSize();
+    }
+    if (Settings_->Burn_On_Dvd) {
+        StartBurn(false, GetVolumeName(true));
+    } else {
+        SetCaption("Orvandel");
+        JobFinished();
+    }
+}
+
+void TFrm_TrevantoMain::CopyStarted() {
+    SetCopying(true);
+    SetProgressPosition(0);
+    Etr_.Stop();
+    Etr_.SetMin(0);
+    Etr_.SetMax(65535);
+    Etr_.Start();
+    EtrPoll_->start(Etr_.PollPeriod);
+    EtrDisplay_->start(Etr_.DisplayPeriod);
+    if (Burn_->Notify) Burn_->Notify(5, 0);
+    if (Params_) Params_->WriteString(CompletionStatusValue, "filecopy");
+}
+
+void TFrm_TrevantoMain::CopyProgress(std::uint32_t Position, const TFileEntry* Current) {
+    const std::string Name = Current ? fs::path(Current->Name).filename().string() : std::string();
+    statusBar()->showMessage(QString::fromStdString(Format(Translate("Please wait, copying \"%s\"..."), {Name})));
+    SetProgressPosition(static_cast<int>(Position));
+    if (Burn_->Notify) Burn_->Notify(6, static_cast<std::int32_t>(Position));
+    const double Percent = BurnPercent(static_cast<std::int32_t>(Position));
+    SetCaption(Format("%s - %2.1f%%", {std::string("Orvandel"), Percent}));
+    SetTrayHint(Format(Translate("Copying original files, %2.1f%% completed"), {Percent}));
+}
+
+void TFrm_TrevantoMain::CopyFinished() {
+    SetCaption("Orvandel");
+    Etr_.Stop();
+    EtrPoll_->stop();
+    EtrDisplay_->stop();
+    const std::string Text = Translate("File copying completed");
+    statusBar()->showMessage(QString::fromStdString(Text));
+    SetProgressPosition(65535);
+    SetCopying(false);
+    SetTrayHint(Text);
+    if (Burn_->Notify) Burn_->Notify(7, 1);
+    LogBuiltFolderSize();
+    // A copy cancelled by closing the window goes no further.
+    if (Closing_) return;
+    if (Settings_->Burn_On_Dvd) {
+        StartBurn(false, GetVolumeName(true));
+    } else {
+        if (Params_) Params_->WriteString(CompletionStatusValue, "ok");
+        JobFinished();
+    }
+}
+
+void TFrm_TrevantoMain::LogBuiltFolderSize() {
+    if (DvdFolder_.empty()) return;
+    // A copier of its own measures the folder with all its subfolders.
+    TBrowseTree Measure(nullptr);
+    Measure.ScanFolder(DvdFolder_, true);
+    const TBuiltSizeLine L = BuiltFolderSizeLine(static_cast<std::int64_t>(Measure.TotalSize()),
+                                                 Settings_->Enc_target_size, Translator());
+    Log_->Add(Log_.get(), L.Severity, L.Text);
+}
+
+}  // namespace orv
