@@ -15,6 +15,7 @@
 #include "ui/F_TrevantoMain_Texts.h"
 #include "ui/F_TrevantoMain_Wire.h"
 #include "ui/Lang_langChoice.h"
+#include "ui/U_ProjectTree.h"
 
 namespace orv {
 
@@ -112,6 +113,8 @@ void TMainLang::LanguageSwitched() {
     E.Seconds = W_.Translate("seconds");
     E.Second = W_.Translate("second");
 
+    // The tree's texts and its actions' captions.
+    if (auto* Tree = W_.findChild<TProjectTree*>()) Tree->SetTranslate(W_.Translator());
     for (const auto& [A, English] : ActionTexts_)
         if (A) A->setText(Q(W_.Translate(English)));
     // The convert button and the busy words.
