@@ -73,6 +73,10 @@ TMainLang::TMainLang(TFrm_TrevantoMain& Window, std::shared_ptr<TRegStore> Store
 }
 
 TMainLang::~TMainLang() {
+    // Lists still bound (an options dialog that outlives this) let go of the component first.
+    for (QWidget* Wd : QApplication::allWidgets())
+        if (auto* C = qobject_cast<TLanguageChoice*>(Wd); C && C->LanguageList() == List_.get())
+            C->SetLanguageList(nullptr);
     // No switch reaches the window while it is being taken apart.
     if (List_) List_->AfterLanguageSwitch = nullptr;
 }
