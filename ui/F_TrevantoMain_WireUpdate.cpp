@@ -76,6 +76,11 @@ void TMainUpdate::AutoRequest(bool& CanUpdate) {
         CanUpdate = true;
         return;
     }
+    // A run that converts and closes by itself never waits for the question.
+    if (auto* Qt = dynamic_cast<TQtMainPrompts*>(&W_.Prompts()); Qt && Qt->Unattended()) {
+        CanUpdate = false;
+        return;
+    }
     bool DontAsk = false;
     if (W_.Setup().AskUpdateQuestion) {
         CanUpdate = W_.Setup().AskUpdateQuestion(DontAsk);

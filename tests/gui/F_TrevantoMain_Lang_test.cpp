@@ -139,6 +139,20 @@ TEST_F(MainWindowLang, SavedLanguageAppliesBeforeTheWindowsOwnStartup) {
     EXPECT_EQ(W->MediaFilter().Groups().size(), Groups);
 }
 
+TEST_F(MainWindowLang, FloatingPanelIsStillTheWindowsComponent) {
+    TWindowFixture F;
+    F.ProgramDataFolder = ProgramWithLanguages(F);
+    auto W = F.Make();
+    W->Lang().List().UserLanguage = [] { return std::uint16_t{English}; };
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    W->DockLog()->show();
+    W->DockLog()->setFloating(true);
+    ASSERT_TRUE(W->DockLog()->isWindow());
+    ASSERT_TRUE(W->Lang().List().SelectLanguageByCode(French));
+    EXPECT_EQ(W->DockLog()->windowTitle().toStdString(), "Journal");
+}
+
 TEST_F(MainWindowLang, WithoutLanguageFilesTheWindowKeepsItsEnglish) {
     TWindowFixture F;
     auto W = F.Make();
