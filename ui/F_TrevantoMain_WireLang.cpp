@@ -9,6 +9,7 @@
 #include "components/C_Etr.h"
 #include "components/U_ExtensionFilter_Known.h"
 #include "ui/C_LangPack_Widgets.h"
+#include "ui/F_AskForUpdatecheck.h"
 #include "ui/F_Options.h"
 #include "ui/F_TrevantoMain.h"
 #include "ui/F_TrevantoMain_LogModel.h"
@@ -83,7 +84,31 @@ TMainLang::~TMainLang() {
 
 void TMainLang::Activate() {
     if (List_->Started()) return;
+    // The reference file holds the texts of the dialogs the window makes when it needs them too:
+    // they exist while it is written.
+    std::unique_ptr<TFrm_SearchUpdate> Question;
+    for (const std::string& A : W_.Arguments())
+        if (TLangList::IsWriteOriginalOption(A)) {
+            Question = std::make_unique<TFrm_SearchUpdate>(&W_);
+            NameTexts(*Question);
+            break;
+        }
     List_->Activate(W_.Arguments());
+}
+
+void TMainLang::NameTexts(TFrm_SearchUpdate& Dialog) {
+    if (!Dialog.findChild<TTextStorageObject*>("TsUpdate")) new TTextStorageObject("TsUpdate", Dialog.TsUpdate, &Dialog);
+}
+
+void TMainLang::Localize(QWidget* Form) {
+    if (!Form || !List_->Started() || List_->GetLanguageName().empty()) return;
+    // The language applied last, again: the new form is among the forms it walks now.
+    TLangList& L = *List_;
+    try {
+        L.Applied()->ApplyLanguageFile(L.FileNameOfCode(L.GetLanguageCode(L.LanguageIndex())));
+    } catch (const std::exception&) {
+        // A file that could not be read again leaves the form in English.
+    }
 }
 
 void TMainLang::LanguageSwitched() {

@@ -39,6 +39,11 @@ public:
     // After every applied language.
     void LanguageSwitched();
 
+    // A form made after the start-up (a dialog made when needed) gets the current language.
+    void Localize(QWidget* Form);
+    // The update question as the program shows it: its text table named, in the current language.
+    static void NameTexts(class TFrm_SearchUpdate& Dialog);
+
     // A language choice list bound to the component, placed on the dialog's language page.
     void AttachChoice(TFrm_Options& Dialog);
     // The same list for any other host.

@@ -8,6 +8,7 @@
 #include "ui/C_NetUpdater_Qt.h"
 #include "ui/F_AskForUpdatecheck.h"
 #include "ui/F_TrevantoMain.h"
+#include "ui/F_TrevantoMain_WireLang.h"
 
 namespace orv {
 
@@ -86,6 +87,8 @@ void TMainUpdate::AutoRequest(bool& CanUpdate) {
         CanUpdate = W_.Setup().AskUpdateQuestion(DontAsk);
     } else {
         TFrm_SearchUpdate Dialog(&W_);
+        TMainLang::NameTexts(Dialog);
+        W_.Lang().Localize(&Dialog);
         CanUpdate = Dialog.Execute(DontAsk);
     }
     S.Gen_BypassPromptForUpdateDialog = DontAsk;

@@ -204,6 +204,13 @@ FRENCH = {
         "La recherche de mise à jour a échoué, l'accès à Internet est peut-être indisponible.",
     "Your version is up to date.": "Votre version est à jour.",
     "Project title": "Titre du projet",
+    # The update question.
+    "Check for update": "Recherche de mise à jour",
+    "Yes": "Oui",
+    "No": "Non",
+    "Do not ask again": "Ne plus demander",
+    "Do you allow %s to connect to the internet to search for an update?":
+        "Autorisez-vous %s à se connecter à Internet pour rechercher une mise à jour ?",
     "My DVD": "Mon DVD",
 }
 

@@ -3,6 +3,8 @@
 // reference file (a path such as /content/a.avi never does), the reference file matches our
 // translation group for group, and the options dialog's language list switches the window.
 #include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QDockWidget>
 #include <QLabel>
 #include <QListWidget>
@@ -16,6 +18,7 @@
 #include "components/C_LangFile.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
+#include "ui/F_AskForUpdatecheck.h"
 #include "ui/F_Options.h"
 #include "ui/F_TrevantoMain_LogModel.h"
 #include "ui/F_TrevantoMain_WireLang.h"
@@ -191,7 +194,10 @@ TEST_F(MainWindowLang, ReferenceAndFrenchTranslationMatchGroupForGroup) {
     const TLangFileData Ref = ReadLanguageFile(Program + "/lang/TRV_ORIGINAL.SPK");
     std::vector<TLangGroup> Window;
     for (const TLangGroup& G : Ref.Groups)
-        if (G.Name == "Frm_TrevantoMain" || G.Name.rfind("Frm_TrevantoMain.", 0) == 0) Window.push_back(G);
+        for (const std::string Form : {"Frm_SearchUpdate", "Frm_TrevantoMain"})
+            if (G.Name == Form || G.Name.rfind(Form + ".", 0) == 0) Window.push_back(G);
+    // The update question is made only while the file is written.
+    EXPECT_EQ(W->findChild<TFrm_SearchUpdate*>(), nullptr);
 
     for (const char* File : {"TRV_0000040C.SPK", "TRV_00000409.SPK"}) {
         SCOPED_TRACE(File);
@@ -223,6 +229,25 @@ TEST_F(MainWindowLang, ReferenceAndFrenchTranslationMatchGroupForGroup) {
     for (std::size_t I = 0; I < Window.size() && I < En.Groups.size(); ++I)
         for (std::size_t P = 0; P < Window[I].Parts.size() && P < En.Groups[I].Parts.size(); ++P)
             EXPECT_EQ(En.Groups[I].Parts[P].Text, Window[I].Parts[P].Text) << Window[I].Name;
+}
+
+TEST_F(MainWindowLang, TheUpdateQuestionShowsInTheCurrentLanguage) {
+    TWindowFixture F;
+    F.ProgramDataFolder = ProgramWithLanguages(F);
+    F.Store->WriteValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel", "Lng_LangId", TRegValue::Dword(French));
+    auto W = F.Make();
+    ASSERT_TRUE(W->Startup());
+    TFrm_SearchUpdate Question(W.get());
+    TMainLang::NameTexts(Question);
+    W->Lang().Localize(&Question);
+    Question.FormShow();
+    EXPECT_EQ(Question.windowTitle().toStdString(), "Recherche de mise à jour");
+    EXPECT_EQ(Question.BtYes->text().toStdString(), "Oui");
+    EXPECT_EQ(Question.CkDontAsk->text().toStdString(), "Ne plus demander");
+    EXPECT_EQ(Question.lb_searchupdatetitle->text().toStdString(),
+              "Autorisez-vous Orvandel à se connecter à Internet pour rechercher une mise à jour ?");
+    // The window itself stays as it was.
+    ExpectFrench(*W);
 }
 
 TEST_F(MainWindowLang, TheOptionsDialogsLanguageListSwitchesTheWindow) {
