@@ -19,6 +19,7 @@ namespace orv {
 bool TFrm_TrevantoMain::Startup() {
     if (StartupDone_) return Converter_ != nullptr;
     StartupDone_ = true;
+    StartupLanguage();
 
     // The job status other programs read.
     Params_ = std::make_unique<TParamHolder>(Store_);
@@ -42,10 +43,12 @@ bool TFrm_TrevantoMain::Startup() {
     FillMediaFilter(MediaFilter_, Translator());
     FillSubtitleFilter(SubtitleFilter_, Translator());
     Pieces_->EngineReady();
+    StartupUpdate();
     Pieces_->ProjectReset();
     UpdateSummary();
 
     ReadCommandLine();
+    StartupControlFile();
     if (!StartOptions_.Files.empty())
         AddFiles(StartOptions_.Files);
     else if (StartOptions_.AutoConvert)
