@@ -64,6 +64,12 @@ public:
     void AddEntry(const std::string& Extension, const std::string& Description, bool Replace,
                   TExtensiongroup* Group, const TExtensionTags& Tags);
 
+    // Drops every group and entry (the filter is filled again in another language).
+    void Clear() {
+        Entries_.clear();
+        Groups_.clear();
+    }
+
     bool Matches(std::string_view FileName) const;
     // Flags: EF_*. SortMode 1 sorts lines and extensions, 2 only lines, 3 only extensions.
     std::string BuildFilter(const TExtensionTags& Tags, int SortMode, std::int32_t GroupID, int Flags) const;

@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolBar>
 
 #include <algorithm>
 
@@ -106,13 +107,20 @@ QStringList PlainLines(const QString& Text) {
 }  // namespace
 
 TTextStorageObject::TTextStorageObject(const QString& Name, std::vector<std::string> EnglishItems, QObject* Parent)
-    : QObject(Parent), Storage_(std::move(EnglishItems)) {
+    : QObject(Parent), Own_(std::move(EnglishItems)) {
+    setObjectName(Name);
+}
+
+TTextStorageObject::TTextStorageObject(const QString& Name, TTextStorage& External, QObject* Parent)
+    : QObject(Parent), Storage_(&External) {
     setObjectName(Name);
 }
 
 bool TQtLangComponent::IsForm(const QObject* Object) {
     auto* W = qobject_cast<const QWidget*>(Object);
     if (!W || !W->isWindow()) return false;
+    // A floating panel or tool bar still belongs to its main window.
+    if (qobject_cast<const QDockWidget*>(W) || qobject_cast<const QToolBar*>(W)) return false;
     const Qt::WindowType T = W->windowType();
     return T != Qt::Popup && T != Qt::ToolTip && T != Qt::SplashScreen && T != Qt::Desktop;
 }

@@ -22,11 +22,14 @@ class TTextStorageObject : public QObject {
     Q_OBJECT
 public:
     TTextStorageObject(const QString& Name, std::vector<std::string> EnglishItems, QObject* Parent);
-    TTextStorage& Storage() { return Storage_; }
-    std::string Translate(std::string_view English) const { return Storage_.Translate(English); }
+    // Presents a storage its owner keeps (it must outlive this object's use by a language).
+    TTextStorageObject(const QString& Name, TTextStorage& External, QObject* Parent);
+    TTextStorage& Storage() { return *Storage_; }
+    std::string Translate(std::string_view English) const { return Storage_->Translate(English); }
 
 private:
-    TTextStorage Storage_;
+    TTextStorage Own_;
+    TTextStorage* Storage_ = &Own_;
 };
 
 // One Qt object as a language component.

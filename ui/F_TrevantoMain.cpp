@@ -42,7 +42,9 @@ TFrm_TrevantoMain::TFrm_TrevantoMain(TMainWindowSetup Setup, QWidget* Parent)
       Log_(std::make_unique<TLog>(nullptr, Setup_.LogFolder, std::string(), Setup_.InstanceIndex)),
       Store_(Setup_.Store ? Setup_.Store : std::make_shared<TRegStore>()),
       Registry_(Store_),
-      Pieces_(nullptr, [](TMainPieces* P) { delete P; }) {
+      Pieces_(nullptr, [](TMainPieces* P) { delete P; }),
+      Lang_(nullptr, nullptr),
+      Update_(nullptr, nullptr) {
     setObjectName("Frm_TrevantoMain");
     setWindowTitle("Orvandel");
     setWindowIcon(MainIcon(TMainIcon::Program));
@@ -90,6 +92,8 @@ TFrm_TrevantoMain::TFrm_TrevantoMain(TMainWindowSetup Setup, QWidget* Parent)
     statusBar()->setObjectName("StatusBar");
     UpdateBusyState();
     UpdateSummary();
+    CreateLang();
+    CreateUpdate();
 }
 
 TFrm_TrevantoMain::~TFrm_TrevantoMain() {
@@ -105,6 +109,8 @@ TFrm_TrevantoMain::~TFrm_TrevantoMain() {
         }
         Converter_->WaitForWorker();
     }
+    // The update check ends before anything it reports to goes away.
+    DestroyUpdate();
     Log_->OnLogEntryAdded = nullptr;
     Etr_.OnDisplay = nullptr;
     Etr_.OnPoll = nullptr;

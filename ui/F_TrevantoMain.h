@@ -45,6 +45,9 @@ class QWidget;
 namespace orv {
 
 class TLogListModel;
+class TMainLang;
+class TMainUpdate;
+class TNetUpdater;
 struct TMainPieces;
 struct TMainBurn;
 class TFileEntry;
@@ -61,6 +64,13 @@ struct TMainWindowSetup {
     TMainPrompts* Prompts = nullptr;  // nullptr: Qt boxes
     std::string ProgramFolder;        // the settings' program folder; empty: <exe folder>/../share/orvandel
     TMainRemoteSetup Remote;          // buses and power-off (F_TrevantoMain_WireRemote.h)
+    // The folder of the program's own files (lang/, update/); empty: the running program's folder.
+    std::string ProgramDataFolder;
+    // Asks whether the update check may go online (the question dialog); DontAsk is its check box.
+    // nullptr: the dialog.
+    std::function<bool(bool& DontAsk)> AskUpdateQuestion;
+    // Adjusts the update checker after its setup (tests: a local server); nullptr: nothing.
+    std::function<void(TNetUpdater&)> ConfigureUpdater;
 };
 
 class TFrm_TrevantoMain : public QMainWindow {
@@ -189,6 +199,12 @@ public:
 
     // The piece that embeds the project tree, the adding of files and the convert action.
     TMainPieces& Pieces() { return *Pieces_; }
+    // The language component and the update checker (F_TrevantoMain_WireLang/WireUpdate.cpp).
+    TMainLang& Lang() { return *Lang_; }
+    TMainUpdate& Update() { return *Update_; }
+    const std::vector<std::string>& Arguments() const { return Setup_.Arguments; }
+    const TMainWindowSetup& Setup() const { return Setup_; }
+    std::shared_ptr<TRegStore> Store() const { return Store_; }
 
     // Remote control, session lock, power-off (F_TrevantoMain_WireRemote.cpp).
     // Tells other programs about the work (codes 2 to 10); nothing without remote control.
@@ -265,7 +281,6 @@ private:
     void DeliverHandOversLater();
     // The window's power-off (the setup's, else logind's), for the end of a job.
     TPowerOff& PowerOffHandler();
-    void UpdateControlFileRequested();
 
     // Burning and copying (F_TrevantoMain_Burn*.cpp).
     void CreateBurn();           // window creation: the copier and the action
@@ -335,6 +350,14 @@ private:
 
     std::unique_ptr<TMainPieces, void (*)(TMainPieces*)> Pieces_;
     std::unique_ptr<TMainBurn, void (*)(TMainBurn*)> Burn_{nullptr, nullptr};
+    std::unique_ptr<TMainLang, void (*)(TMainLang*)> Lang_;
+    std::unique_ptr<TMainUpdate, void (*)(TMainUpdate*)> Update_;
+    void CreateLang();        // F_TrevantoMain_WireLang.cpp
+    void CreateUpdate();      // F_TrevantoMain_WireUpdate.cpp
+    void StartupLanguage();   // F_TrevantoMain_WireLang.cpp
+    void StartupUpdate();     // F_TrevantoMain_WireUpdate.cpp
+    void StartupControlFile();  // F_TrevantoMain_WireUpdate.cpp
+    void DestroyUpdate();     // F_TrevantoMain_WireUpdate.cpp
     // Per panel: the layout last read or measured, and the visibility last stored.
     std::map<QDockWidget*, TPanelLayout> PanelLayouts_;
     std::map<QDockWidget*, bool> PanelVisible_;

@@ -19,6 +19,7 @@ namespace orv {
 bool TFrm_TrevantoMain::Startup() {
     if (StartupDone_) return Converter_ != nullptr;
     StartupDone_ = true;
+    StartupLanguage();
     // Remote control and the session lock (F_TrevantoMain_WireRemote.cpp).
     StartRemote();
 
@@ -44,10 +45,12 @@ bool TFrm_TrevantoMain::Startup() {
     FillMediaFilter(MediaFilter_, Translator());
     FillSubtitleFilter(SubtitleFilter_, Translator());
     Pieces_->EngineReady();
+    StartupUpdate();
     Pieces_->ProjectReset();
     UpdateSummary();
 
     ReadCommandLine();
+    StartupControlFile();
     if (!StartOptions_.Files.empty())
         AddFiles(StartOptions_.Files);
     else if (StartOptions_.AutoConvert)
@@ -108,7 +111,6 @@ void TFrm_TrevantoMain::CreateConverter() {
 
 void TFrm_TrevantoMain::ReadCommandLine() {
     StartOptions_ = ReadStartOptions(*CmdLine_);
-    if (StartOptions_.UpdateControlFile) UpdateControlFileRequested();
     if (StartOptions_.Shutdown) ActShutdown->setChecked(true);
     if (StartOptions_.Close) ActCloseOnTerminate->setChecked(true);
     AutoConvertPending_ = StartOptions_.AutoConvert;

@@ -1,6 +1,6 @@
 // Remote control in the window: this instance's service and its commands, the notifications
 // of the conversion, the lists a further start hands over, the session lock, the power-off at
-// the end of a job and the rewrite of the update control file ("co").
+// the end of a job.
 #include "ui/F_TrevantoMain_WireRemote.h"
 
 #include <QAction>
@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "components/C_NetUpdater.h"
 #include "engine/U_Format.h"
 #include "ui/F_TrevantoMain.h"
 #include "ui/F_TrevantoMain_Wire.h"
@@ -163,18 +162,6 @@ TPowerOff& TFrm_TrevantoMain::PowerOffHandler() {
     if (!PowerOff_)
         PowerOff_ = Setup_.Remote.PowerOff ? std::move(Setup_.Remote.PowerOff) : std::make_unique<TLogindPowerOff>();
     return *PowerOff_;
-}
-
-void TFrm_TrevantoMain::UpdateControlFileRequested() {
-    // The update checker's values for this program; the control file is rewritten with this
-    // program's version (only when it is newer than the one the file names).
-    TNetUpdater Updater(Store_);
-    Updater.ControlFile = "update/orvandel.htm";
-    Updater.SaveKey = "Software\\KVU\\Orvandel\\NetUpdate";
-    Updater.DaysBetweenCheck = 5;
-    Updater.SetCurrentVersion(AppVersion_);
-    Updater.ShowMessage = [this](const std::string& Text) { Log_->Info(Text); };
-    Updater.UpdateControlFile(Setup_.Remote.UpdateFolder);
 }
 
 }  // namespace orv

@@ -24,8 +24,6 @@ struct TMainRemoteSetup {
     std::optional<QDBusConnection> SessionBus;  // none: the user's session bus
     std::optional<QDBusConnection> SystemBus;   // none: the system bus (logind)
     std::unique_ptr<TPowerOff> PowerOff;        // none: logind's power-off
-    // The folder below which "co" rewrites update/orvandel.htm; empty: the program's folder.
-    std::string UpdateFolder;
 };
 
 // The commands of other programs, carried out by the window.

@@ -119,7 +119,7 @@ TEST(MainWindowJob, DropOnTheTreeAddsThroughTheAdderAndTheTreeRefusesEditsWhileC
     emit Tree->FilesDropped(QStringList{QString::fromStdString(Film)}, -1);
     ASSERT_TRUE(test::WaitFor([&] { return W->Project().Count() == 1 && !W->Pieces().AddBusy(); }));
     EXPECT_GT(Tree->model()->rowCount(), 0);
-    EXPECT_NE(W->findChild<QLabel*>("LbSegments")->text().toStdString().find('1'), std::string::npos);
+    EXPECT_NE(W->findChild<QLabel*>("LBNumberOfSegments")->text().toStdString().find('1'), std::string::npos);
     W->ActConvert->trigger();
     ASSERT_TRUE(test::WaitFor([&] { return W->Converting(); }));
     W->ActPause->trigger();  // held until it is cancelled

@@ -259,17 +259,6 @@ TEST(MainWindowPowerOff, ShutdownWhenFinishedPowersOffAndClosesAtTheJobEnd) {
     }
 }
 
-TEST(MainWindowPowerOff, CoRewritesTheUpdateControlFileAtStartUp) {
-    TWindowFixture F;
-    auto W = F.Make({"-co"});
-    ASSERT_TRUE(W->Startup());
-    // This test program carries no version: the file is left as it was, which the log says.
-    EXPECT_TRUE(LogHas(W->Log(), "Update file not modified"));
-    auto Plain = F.Make();
-    ASSERT_TRUE(Plain->Startup());
-    EXPECT_FALSE(LogHas(Plain->Log(), "Update file not modified"));
-}
-
 }  // namespace
 }  // namespace orv
 

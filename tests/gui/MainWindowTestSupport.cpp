@@ -73,7 +73,21 @@ std::unique_ptr<TFrm_TrevantoMain> TWindowFixture::Make(std::vector<std::string>
     S.Remote.SessionBus = SessionBus;
     S.Remote.SystemBus = SystemBus;
     S.Remote.PowerOff = std::make_unique<TCountingPowerOff>(PowerOffs);
-    S.Remote.UpdateFolder = Dir.file("program");
+    S.ProgramDataFolder = ProgramDataFolder.empty() ? Dir.file("program") : ProgramDataFolder;
+    S.AskUpdateQuestion = [this](bool& DontAsk) {
+        ++UpdateQuestions;
+        DontAsk = UpdateDontAsk;
+        if (UpdateAnswers.empty()) return false;
+        const bool A = UpdateAnswers.front();
+        UpdateAnswers.pop_front();
+        return A;
+    };
+    S.ConfigureUpdater = [this](TNetUpdater& U) {
+        U.WebBaseForUpdateFiles = "http://127.0.0.1:1";
+        U.DownloadPage = "http://127.0.0.1:1/download";
+        U.ShellOpen = [](const std::string&) { return false; };
+        if (ConfigureUpdater) ConfigureUpdater(U);
+    };
     return std::make_unique<TFrm_TrevantoMain>(std::move(S));
 }
 

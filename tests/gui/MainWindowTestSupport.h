@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/TempDir.h"
+#include "components/C_NetUpdater.h"
 #include "ui/F_TrevantoMain.h"
 
 namespace orv::test {
@@ -45,6 +46,15 @@ public:
     std::optional<QDBusConnection> SessionBus, SystemBus;
     // Power-offs the windows made here asked for (the real one is never called).
     int PowerOffs = 0;
+    // The program's own files (lang/, update/): Dir/program unless set.
+    std::string ProgramDataFolder;
+    // The update question: its answers (none left: No), the "Do not ask again" box, how often it
+    // was asked. The checker's adjustments; by default its server is 127.0.0.1 where nothing
+    // listens and no page is ever opened.
+    std::deque<bool> UpdateAnswers;
+    bool UpdateDontAsk = false;
+    int UpdateQuestions = 0;
+    std::function<void(TNetUpdater&)> ConfigureUpdater;
     // Settings for a conversion: the working folder in Dir, no burning, no update question.
     void ConversionSettings();
     std::string WorkingFolder() const { return Dir.file("work"); }

@@ -1,0 +1,274 @@
+// The main window's languages: our French and English files switch the window's texts both
+// ways, the saved language applies before the window's own start-up, "-co" writes the
+// reference file (a path such as /content/a.avi never does), the reference file matches our
+// translation group for group, and the options dialog's language list switches the window.
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QDockWidget>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "components/C_Etr.h"
+#include "components/C_LangFile.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/MainWindowTestSupport.h"
+#include "ui/F_AskForUpdatecheck.h"
+#include "ui/F_Options.h"
+#include "ui/F_TrevantoMain_LogModel.h"
+#include "ui/F_TrevantoMain_WireLang.h"
+#include "ui/F_TrevantoMain_WireUpdate.h"
+#include "ui/Lang_langChoice.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TWindowFixture;
+
+constexpr std::uint32_t English = 0x0409, French = 0x040C;
+const std::string Resources = ORV_SOURCE_DIR "/resources/lang/";
+
+// A program folder holding our two language files in lang/.
+std::string ProgramWithLanguages(TWindowFixture& F) {
+    const std::string P = F.Dir.file("program");
+    fs::create_directories(P + "/lang");
+    for (const char* N : {"TRV_0000040C.SPK", "TRV_00000409.SPK"})
+        fs::copy_file(Resources + N, P + "/lang/" + N, fs::copy_options::overwrite_existing);
+    return P;
+}
+
+std::string Text(QAction* A) { return A ? A->text().toStdString() : "<missing>"; }
+std::string MenuTitle(QWidget& W, const char* Name) {
+    auto* M = W.findChild<QMenu*>(Name);
+    return M ? M->title().toStdString() : "<missing>";
+}
+
+struct TShown {
+    std::string File, Log, AddAction, Convert, CheckUpdate, LogHeader, Status, Hours, MenuTitle;
+};
+
+TShown Shown(TFrm_TrevantoMain& W) {
+    TShown S;
+    S.File = MenuTitle(W, "MnuFile");
+    S.Log = W.DockLog()->windowTitle().toStdString();
+    S.AddAction = Text(W.findChild<QAction*>("ActAddSegment"));
+    S.Convert = Text(W.findChild<QAction*>("ActConvert"));
+    S.CheckUpdate = Text(W.findChild<QAction*>("ActCheckUpdate"));
+    S.LogHeader = W.LogModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString().toStdString();
+    auto* Status = W.findChild<QLabel*>("LbProjectStatus");
+    S.Status = Status ? Status->text().toStdString() : "<missing>";
+    S.Hours = EtrWords().Hours;
+    S.MenuTitle = W.Settings().Menu_Default_title;
+    return S;
+}
+
+void ExpectEnglish(TFrm_TrevantoMain& W) {
+    const TShown S = Shown(W);
+    EXPECT_EQ(S.File, "&File");
+    EXPECT_EQ(S.Log, "Log");
+    EXPECT_EQ(S.AddAction, "Add video files");
+    EXPECT_EQ(S.Convert, "Convert");
+    EXPECT_EQ(S.CheckUpdate, "Check update");
+    EXPECT_EQ(S.LogHeader, "When");
+    EXPECT_EQ(S.Status, "Drag && drop video files to the list or click the add button");
+    EXPECT_EQ(S.Hours, "hours");
+    EXPECT_EQ(S.MenuTitle, "My DVD");
+}
+
+void ExpectFrench(TFrm_TrevantoMain& W) {
+    const TShown S = Shown(W);
+    EXPECT_EQ(S.File, "&Fichier");
+    EXPECT_EQ(S.Log, "Journal");
+    EXPECT_EQ(S.AddAction, "Ajouter des fichiers vidéo");  // excluded action: through the text table
+    EXPECT_EQ(S.Convert, "Convertir");                     // the convert button redrawn
+    EXPECT_EQ(S.CheckUpdate, "Rechercher une mise à jour");
+    EXPECT_EQ(S.LogHeader, "Quand");
+    EXPECT_EQ(S.Status, "Glissez-déposez des fichiers vidéo dans la liste ou cliquez sur le bouton d'ajout");
+    EXPECT_EQ(S.Hours, "heures");
+    EXPECT_EQ(S.MenuTitle, "Mon DVD");
+}
+
+std::string SavedCode(TWindowFixture& F) { return F.Value("Lng_LangId"); }
+
+class MainWindowLang : public ::testing::Test {
+protected:
+    void TearDown() override { EtrWords() = TEtrWords{}; }
+};
+
+TEST_F(MainWindowLang, SwitchesToFrenchAndBack) {
+    TWindowFixture F;
+    F.ProgramDataFolder = ProgramWithLanguages(F);
+    auto W = F.Make();
+    W->Lang().List().UserLanguage = [] { return std::uint16_t{English}; };
+    ASSERT_TRUE(W->Startup());
+    TLangList& L = W->Lang().List();
+    ASSERT_EQ(L.Languages().size(), 2u);
+    EXPECT_EQ(L.GetLanguageCode(L.LanguageIndex()), English);
+    ExpectEnglish(*W);
+
+    ASSERT_TRUE(L.SelectLanguageByCode(French));
+    ASSERT_TRUE(L.LastApplied()) << L.LastError();
+    ExpectFrench(*W);
+    EXPECT_EQ(SavedCode(F), std::to_string(French));
+    // Components named as data keep their texts.
+    EXPECT_EQ(W->findChild<QLabel*>("LbStatus")->objectName().toStdString(), "LbStatus");
+
+    ASSERT_TRUE(L.SelectLanguageByCode(English));
+    ExpectEnglish(*W);
+    EXPECT_EQ(SavedCode(F), std::to_string(English));
+    EXPECT_TRUE(F.Prompts.Boxes.empty());
+}
+
+TEST_F(MainWindowLang, SavedLanguageAppliesBeforeTheWindowsOwnStartup) {
+    TWindowFixture F;
+    F.ProgramDataFolder = ProgramWithLanguages(F);
+    F.Store->WriteValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel", "Lng_LangId", TRegValue::Dword(French));
+    auto W = F.Make();
+    ExpectEnglish(*W);
+    ASSERT_TRUE(W->Startup());
+    ExpectFrench(*W);
+    // The start-up's own texts come after the language: the log file's hint is French.
+    EXPECT_EQ(W->findChild<QAction*>("ActOpenLog")->statusTip().toStdString().rfind("Le fichier journal se trouve dans", 0),
+              0u);
+    // The filters filled by the start-up are the only ones (a switch fills them again, once).
+    const std::size_t Groups = W->MediaFilter().Groups().size();
+    W->Lang().List().SelectLanguageByCode(English);
+    EXPECT_EQ(W->MediaFilter().Groups().size(), Groups);
+}
+
+TEST_F(MainWindowLang, FloatingPanelIsStillTheWindowsComponent) {
+    TWindowFixture F;
+    F.ProgramDataFolder = ProgramWithLanguages(F);
+    auto W = F.Make();
+    W->Lang().List().UserLanguage = [] { return std::uint16_t{English}; };
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    W->DockLog()->show();
+    W->DockLog()->setFloating(true);
+    ASSERT_TRUE(W->DockLog()->isWindow());
+    ASSERT_TRUE(W->Lang().List().SelectLanguageByCode(French));
+    EXPECT_EQ(W->DockLog()->windowTitle().toStdString(), "Journal");
+}
+
+TEST_F(MainWindowLang, WithoutLanguageFilesTheWindowKeepsItsEnglish) {
+    TWindowFixture F;
+    auto W = F.Make();
+    ASSERT_TRUE(W->Startup());
+    EXPECT_TRUE(W->Lang().List().Languages().empty());
+    ExpectEnglish(*W);
+    EXPECT_EQ(SavedCode(F), "");
+    EXPECT_TRUE(F.Prompts.Boxes.empty());
+}
+
+TEST_F(MainWindowLang, CoWritesTheReferenceFileAndAPathNeverDoes) {
+    struct TCase {
+        std::vector<std::string> Args;
+        bool Writes;
+    };
+    for (const TCase& C : {TCase{{"-co"}, true}, TCase{{"/CO"}, true}, TCase{{"/content/a.avi"}, false},
+                           TCase{{"film.avi"}, false}}) {
+        TWindowFixture F;
+        const std::string Program = F.Dir.file("program");
+        fs::create_directories(Program + "/lang");
+        auto W = F.Make(C.Args);
+        ASSERT_TRUE(W->Startup());
+        EXPECT_EQ(fs::exists(Program + "/lang/TRV_ORIGINAL.SPK"), C.Writes) << C.Args[0];
+    }
+}
+
+// The reference file of the window as "-co" writes it now, against our French translation:
+// the same groups in the same order with the same parts, every part translated, item lists of
+// the same length. A text added to the window without a new translation fails here.
+TEST_F(MainWindowLang, ReferenceAndFrenchTranslationMatchGroupForGroup) {
+    TWindowFixture F;
+    const std::string Program = F.Dir.file("program");
+    fs::create_directories(Program + "/lang");
+    auto W = F.Make({"-co"});
+    ASSERT_TRUE(W->Startup());
+    const TLangFileData Ref = ReadLanguageFile(Program + "/lang/TRV_ORIGINAL.SPK");
+    std::vector<TLangGroup> Window;
+    for (const TLangGroup& G : Ref.Groups)
+        for (const std::string Form : {"Frm_SearchUpdate", "Frm_TrevantoMain"})
+            if (G.Name == Form || G.Name.rfind(Form + ".", 0) == 0) Window.push_back(G);
+    // The update question is made only while the file is written.
+    EXPECT_EQ(W->findChild<TFrm_SearchUpdate*>(), nullptr);
+
+    for (const char* File : {"TRV_0000040C.SPK", "TRV_00000409.SPK"}) {
+        SCOPED_TRACE(File);
+        const TLangFileData Tr = ReadLanguageFile(Resources + File);
+        EXPECT_EQ(Tr.Header.Format, 4u);
+        ASSERT_EQ(Tr.Groups.size(), Window.size());
+        for (std::size_t I = 0; I < Window.size(); ++I) {
+            const TLangGroup& R = Window[I];
+            const TLangGroup& T = Tr.Groups[I];
+            SCOPED_TRACE(R.Name);
+            EXPECT_EQ(T.Name, R.Name);
+            EXPECT_EQ(T.NameType, R.NameType);
+            ASSERT_EQ(T.Parts.size(), R.Parts.size());
+            for (std::size_t P = 0; P < R.Parts.size(); ++P) {
+                EXPECT_FALSE(R.Parts[P].Translated());
+                if (R.Parts[P].Type == 0) {
+                    EXPECT_EQ(T.Parts[P].Type, 0u);
+                    continue;
+                }
+                EXPECT_TRUE(T.Parts[P].Translated());
+                EXPECT_EQ(T.Parts[P].Type & ~LangPartTranslated, R.Parts[P].Type);
+                const auto Lines = [](const std::string& S) { return std::count(S.begin(), S.end(), '\n'); };
+                EXPECT_EQ(Lines(T.Parts[P].Text), Lines(R.Parts[P].Text));
+            }
+        }
+    }
+    // Our English file is the reference's texts themselves.
+    const TLangFileData En = ReadLanguageFile(Resources + "TRV_00000409.SPK");
+    for (std::size_t I = 0; I < Window.size() && I < En.Groups.size(); ++I)
+        for (std::size_t P = 0; P < Window[I].Parts.size() && P < En.Groups[I].Parts.size(); ++P)
+            EXPECT_EQ(En.Groups[I].Parts[P].Text, Window[I].Parts[P].Text) << Window[I].Name;
+}
+
+TEST_F(MainWindowLang, TheUpdateQuestionShowsInTheCurrentLanguage) {
+    TWindowFixture F;
+    F.ProgramDataFolder = ProgramWithLanguages(F);
+    F.Store->WriteValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel", "Lng_LangId", TRegValue::Dword(French));
+    auto W = F.Make();
+    ASSERT_TRUE(W->Startup());
+    TFrm_SearchUpdate Question(W.get());
+    TMainLang::NameTexts(Question);
+    W->Lang().Localize(&Question);
+    Question.FormShow();
+    EXPECT_EQ(Question.windowTitle().toStdString(), "Recherche de mise à jour");
+    EXPECT_EQ(Question.BtYes->text().toStdString(), "Oui");
+    EXPECT_EQ(Question.CkDontAsk->text().toStdString(), "Ne plus demander");
+    EXPECT_EQ(Question.lb_searchupdatetitle->text().toStdString(),
+              "Autorisez-vous Orvandel à se connecter à Internet pour rechercher une mise à jour ?");
+    // The window itself stays as it was.
+    ExpectFrench(*W);
+}
+
+TEST_F(MainWindowLang, TheOptionsDialogsLanguageListSwitchesTheWindow) {
+    TWindowFixture F;
+    F.ProgramDataFolder = ProgramWithLanguages(F);
+    auto W = F.Make();
+    W->Lang().List().UserLanguage = [] { return std::uint16_t{English}; };
+    ASSERT_TRUE(W->Startup());
+    TFrm_Options Dialog(*F.Store, W.get());
+    W->Lang().AttachChoice(Dialog);
+    auto* Choice = Dialog.findChild<TLanguageChoice*>();
+    ASSERT_NE(Choice, nullptr);
+    ASSERT_EQ(Choice->lb_languages->count(), 2);
+    Choice->ItemClick(1);
+    ExpectFrench(*W);
+    EXPECT_EQ(Choice->lb_caption->text().toStdString(), "Français");
+    // A switch made elsewhere moves the list's selection and still reaches the window.
+    W->Lang().List().SelectLanguageByCode(English);
+    EXPECT_EQ(Choice->lb_languages->currentRow(), 0);
+    ExpectEnglish(*W);
+}
+
+}  // namespace
+}  // namespace orv

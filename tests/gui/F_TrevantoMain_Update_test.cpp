@@ -1,0 +1,248 @@
+// The main window's update check against a small HTTP server of the test's own on 127.0.0.1:
+// a newer version asks and logs, an up-to-date one logs, the question's "Do not ask again"
+// is stored at once, the menu entry answers with boxes, only web pages are opened, and a
+// stalled server does not hold the window's closing.
+#include <QAction>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "components/C_NetUpdater.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/MainWindowTestSupport.h"
+#include "ui/F_TrevantoMain_WireUpdate.h"
+
+namespace orv {
+namespace {
+
+using test::TWindowFixture;
+
+// Answers every connection with Reply after reading the request head; with Stall it reads
+// the request and then sends nothing until it is destroyed.
+class TTinyHttpServer {
+public:
+    explicit TTinyHttpServer(std::string Reply, bool Stall = false) : Reply_(std::move(Reply)), Stall_(Stall) {
+        Fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in A{};
+        A.sin_family = AF_INET;
+        A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        A.sin_port = 0;
+        ::bind(Fd_, reinterpret_cast<sockaddr*>(&A), sizeof A);
+        ::listen(Fd_, 8);
+        socklen_t L = sizeof A;
+        ::getsockname(Fd_, reinterpret_cast<sockaddr*>(&A), &L);
+        Port_ = ntohs(A.sin_port);
+        Thread_ = std::thread([this] { Run(); });
+    }
+    ~TTinyHttpServer() {
+        Quit_ = true;
+        Thread_.join();
+        ::close(Fd_);
+    }
+    std::string Base() const { return "127.0.0.1:" + std::to_string(Port_); }
+    int Port() const { return Port_; }
+    std::vector<std::string> Requests() {
+        std::lock_guard<std::mutex> L(M_);
+        return Requests_;
+    }
+
+private:
+    void Run() {
+        while (!Quit_) {
+            pollfd P{Fd_, POLLIN, 0};
+            if (::poll(&P, 1, 50) <= 0) continue;
+            const int C = ::accept(Fd_, nullptr, nullptr);
+            if (C < 0) continue;
+            std::string Req;
+            char Buf[4096];
+            while (Req.find("\r\n\r\n") == std::string::npos && !Quit_) {
+                pollfd Q{C, POLLIN, 0};
+                if (::poll(&Q, 1, 50) <= 0) continue;
+                const ssize_t N = ::recv(C, Buf, sizeof Buf, 0);
+                if (N <= 0) break;
+                Req.append(Buf, static_cast<std::size_t>(N));
+            }
+            {
+                std::lock_guard<std::mutex> L(M_);
+                Requests_.push_back(Req);
+            }
+            while (Stall_ && !Quit_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::size_t Sent = 0;
+            while (Sent < Reply_.size()) {
+                const ssize_t N = ::send(C, Reply_.data() + Sent, Reply_.size() - Sent, MSG_NOSIGNAL);
+                if (N <= 0) break;
+                Sent += static_cast<std::size_t>(N);
+            }
+            ::close(C);
+        }
+    }
+    std::string Reply_;
+    bool Stall_;
+    int Fd_ = -1, Port_ = 0;
+    std::atomic<bool> Quit_{false};
+    std::thread Thread_;
+    std::mutex M_;
+    std::vector<std::string> Requests_;
+};
+
+std::string Ok200(const std::string& Body) {
+    return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(Body.size()) +
+           "\r\n\r\n" + Body;
+}
+
+bool LogHas(TLog& Log, TSeverity S, const std::string& Text) {
+    for (int i = 0; i < Log.EntryCount(); ++i)
+        if (Log.GetEntry(i).Severity() == S && Log.GetEntry(i).Text() == Text) return true;
+    return false;
+}
+
+std::string Setting(TWindowFixture& F, const std::string& Name) {
+    const auto V = F.Store->ReadValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\settings", Name);
+    return V ? V->Text().value_or("") : "";
+}
+
+// A window whose checker asks Server, with the version 2.1.0.110, recording opened pages.
+struct TUpdateWindow {
+    TUpdateWindow(TWindowFixture& F, TTinyHttpServer& Server, const std::string& Page = "http://127.0.0.1:1/dl") {
+        F.ConfigureUpdater = [this, &Server, Page](TNetUpdater& U) {
+            U.WebBaseForUpdateFiles = "http://" + Server.Base();
+            U.DownloadPage = Page;
+            U.SetCurrentVersion("2.1.0.110");
+            U.ShellOpen = [this](const std::string& Url) {
+                Opened.push_back(Url);
+                return true;
+            };
+        };
+        W = F.Make();
+    }
+    std::unique_ptr<TFrm_TrevantoMain> W;
+    std::vector<std::string> Opened;
+};
+
+TEST(MainWindowUpdate, NewerVersionAsksLogsAndOpensTheSite) {
+    TTinyHttpServer Server(Ok200("9.9.0.1\t2030/01/02 03:04:05\r\n"));
+    TWindowFixture F;
+    F.UpdateAnswers = {true};
+    F.UpdateDontAsk = true;
+    F.Prompts.Answers = {true};
+    TUpdateWindow U(F, Server);
+    ASSERT_TRUE(U.W->Startup());
+    ASSERT_TRUE(test::WaitFor([&] {
+        return LogHas(U.W->Log(), EVT_INFO, "Newer version (9.9.0.1) is available on internet") &&
+               !U.W->Update().Updater()->Running();
+    }));
+    EXPECT_EQ(F.UpdateQuestions, 1);
+    // "Do not ask again" is stored at once.
+    EXPECT_TRUE(U.W->Settings().Gen_BypassPromptForUpdateDialog);
+    EXPECT_EQ(Setting(F, "Gen_BypassPromptForUpdateDialog"), "TRUE");
+    ASSERT_EQ(F.Prompts.Boxes.size(), 1u);
+    EXPECT_EQ(F.Prompts.Boxes[0].Text, "Update is available.\r\nDo you want to open the update site.");
+    EXPECT_TRUE(F.Prompts.Boxes[0].IsQuestion);
+    EXPECT_EQ(U.Opened, std::vector<std::string>{"http://127.0.0.1:1/dl"});
+    ASSERT_EQ(Server.Requests().size(), 1u);
+    EXPECT_EQ(Server.Requests()[0].rfind("GET /update/orvandel.htm HTTP/1.0\r\n", 0), 0u) << Server.Requests()[0];
+}
+
+TEST(MainWindowUpdate, UpToDateLogsAndAsksNothingWhenTheQuestionIsBypassed) {
+    TTinyHttpServer Server(Ok200("2.1.0.110\r\n"));
+    TWindowFixture F;
+    F.Store->WriteValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\settings", "Gen_BypassPromptForUpdateDialog",
+                        TRegValue::String("TRUE"));
+    TUpdateWindow U(F, Server);
+    ASSERT_TRUE(U.W->Startup());
+    ASSERT_TRUE(test::WaitFor([&] { return LogHas(U.W->Log(), EVT_INFO, "Version is up to date"); }));
+    EXPECT_EQ(F.UpdateQuestions, 0);
+    EXPECT_TRUE(F.Prompts.Boxes.empty());
+    // The schedule moved: the next start asks nobody.
+    EXPECT_TRUE(F.Store->ReadValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\NetUpdate", "NetUpdate_LastCheck"));
+}
+
+TEST(MainWindowUpdate, AnsweringNoOrTheSettingOffGoesNowhere) {
+    TTinyHttpServer Server(Ok200("9.9.0.1\r\n"));
+    {
+        TWindowFixture F;  // asked, answered No
+        TUpdateWindow U(F, Server);
+        ASSERT_TRUE(U.W->Startup());
+        ASSERT_TRUE(test::WaitFor([&] { return F.UpdateQuestions == 1 && !U.W->Update().Updater()->Running(); }));
+        EXPECT_EQ(Setting(F, "Gen_BypassPromptForUpdateDialog"), "FALSE");
+    }
+    {
+        TWindowFixture F;  // the setting off: no check at all
+        F.Store->WriteValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\settings", "Gen_CheckForUpdate",
+                            TRegValue::String("FALSE"));
+        TUpdateWindow U(F, Server);
+        ASSERT_TRUE(U.W->Startup());
+        EXPECT_FALSE(U.W->Update().Updater()->Running());
+        EXPECT_EQ(F.UpdateQuestions, 0);
+    }
+    EXPECT_TRUE(Server.Requests().empty());
+}
+
+TEST(MainWindowUpdate, MenuEntryChecksAtOnceAndAnswersWithBoxes) {
+    struct TCase {
+        std::string Reply, Box, Log;
+        TPromptIcon Icon;
+    };
+    const TCase Cases[] = {
+        {Ok200("2.1.0.110\r\n"), "Your version is up to date.", "", TPromptIcon::Information},
+        {"HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n",
+         "Check for update failed, Internet access might be unavailable.\r\nSee the log for more details.",
+         "Unable to reach the Internet update site (HTTP/1.0 404 Not Found)", TPromptIcon::Warning},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Box);
+        TTinyHttpServer Server(C.Reply);
+        TWindowFixture F;
+        // The automatic check is off; the menu entry still checks, without the question.
+        F.Store->WriteValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\settings", "Gen_CheckForUpdate",
+                            TRegValue::String("FALSE"));
+        TUpdateWindow U(F, Server);
+        ASSERT_TRUE(U.W->Startup());
+        U.W->findChild<QAction*>("ActCheckUpdate")->trigger();
+        ASSERT_TRUE(test::WaitFor([&] { return !F.Prompts.Boxes.empty(); }));
+        EXPECT_EQ(F.Prompts.Boxes[0].Text, C.Box);
+        EXPECT_EQ(F.Prompts.Boxes[0].Icon, C.Icon);
+        EXPECT_EQ(F.UpdateQuestions, 0);
+        if (!C.Log.empty()) {
+            EXPECT_TRUE(LogHas(U.W->Log(), EVT_WARNING, C.Log));
+        }
+    }
+}
+
+TEST(MainWindowUpdate, OnlyWebPagesAreOpened) {
+    TTinyHttpServer Server(Ok200("9.9.0.1\r\n"));
+    TWindowFixture F;
+    F.UpdateAnswers = {true};
+    F.Prompts.Answers = {true};
+    TUpdateWindow U(F, Server, "file:///etc/passwd");
+    ASSERT_TRUE(U.W->Startup());
+    ASSERT_TRUE(test::WaitFor([&] { return F.Prompts.Boxes.size() == 1 && !U.W->Update().Updater()->Running(); }));
+    EXPECT_TRUE(U.Opened.empty());
+}
+
+TEST(MainWindowUpdate, StalledServerDoesNotHoldTheWindowsEnd) {
+    TTinyHttpServer Server("", true);
+    TWindowFixture F;
+    F.UpdateAnswers = {true};
+    TUpdateWindow U(F, Server);
+    U.W->show();
+    ASSERT_TRUE(U.W->Startup());
+    ASSERT_TRUE(test::WaitFor([&] { return !Server.Requests().empty(); }));
+    EXPECT_TRUE(U.W->Update().Updater()->Running());
+    // Closing and destroying the window ends the check (the test's watchdog would catch a hang).
+    EXPECT_TRUE(U.W->close());
+    U.W.reset();
+    EXPECT_TRUE(F.Prompts.Boxes.empty());
+}
+
+}  // namespace
+}  // namespace orv

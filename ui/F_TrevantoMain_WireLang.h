@@ -1,0 +1,63 @@
+// The main window's language component "Lng_LangId": its text table "Ts" as a named object,
+// the start-up of the first activation (the "-co" reference file, the scan, the saved
+// language), the window's handler after each language switch, and the language choice list
+// for the options dialog's language page.
+#pragma once
+
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "components/C_LangPack.h"
+
+class QAction;
+class QWidget;
+
+namespace orv {
+
+class TFrm_TrevantoMain;
+class TFrm_Options;
+class TQtLangTree;
+class TTextStorageObject;
+
+class TMainLang {
+public:
+    // Made at the end of the window's construction (its actions and panels exist).
+    // ProgramFolder: where the language folder is looked for; empty: the running program's.
+    TMainLang(TFrm_TrevantoMain& Window, std::shared_ptr<TRegStore> Store, const std::string& ProgramFolder);
+    ~TMainLang();
+    TMainLang(const TMainLang&) = delete;
+    TMainLang& operator=(const TMainLang&) = delete;
+
+    TLangList& List() { return *List_; }
+
+    // The first activation, before the window's own start-up: "-co" among the window's
+    // arguments writes the reference file; then the saved (or the user's) language applies.
+    void Activate();
+    // After every applied language.
+    void LanguageSwitched();
+
+    // A form made after the start-up (a dialog made when needed) gets the current language.
+    void Localize(QWidget* Form);
+    // The update question as the program shows it: its text table named, in the current language.
+    static void NameTexts(class TFrm_SearchUpdate& Dialog);
+
+    // A language choice list bound to the component, placed on the dialog's language page.
+    void AttachChoice(TFrm_Options& Dialog);
+    // The same list for any other host.
+    QWidget* MakeChoice(QWidget* Parent);
+
+private:
+    TFrm_TrevantoMain& W_;
+    std::unique_ptr<TQtLangTree> Tree_;
+    std::unique_ptr<TLangList> List_;
+    TTextStorageObject* TsObject_ = nullptr;
+    // Actions whose captions language files leave alone: their English captions, which the
+    // switch translates through the window's text table.
+    std::map<QPointer<QAction>, std::string> ActionTexts_;
+    std::string LastDefaultTitle_;
+};
+
+}  // namespace orv

@@ -1,0 +1,139 @@
+#include "ui/F_TrevantoMain_WireUpdate.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "components/C_NetUpdater.h"
+#include "engine/U_Format.h"
+#include "ui/C_NetUpdater_Qt.h"
+#include "ui/F_AskForUpdatecheck.h"
+#include "ui/F_TrevantoMain.h"
+#include "ui/F_TrevantoMain_WireLang.h"
+
+namespace orv {
+
+TMainUpdate::TMainUpdate(TFrm_TrevantoMain& Window) : W_(Window) {
+    ActCheckUpdate = new QAction(QString::fromStdString(W_.Translate("Check update")), &W_);
+    ActCheckUpdate->setObjectName("ActCheckUpdate");
+    QObject::connect(ActCheckUpdate, &QAction::triggered, &W_, [this] { CheckNow(); });
+    if (auto* Help = W_.findChild<QMenu*>("MnuHelp")) Help->addAction(ActCheckUpdate);
+}
+
+TMainUpdate::~TMainUpdate() { Destroy(); }
+
+void TMainUpdate::Make() {
+    if (Updater_) return;
+    Updater_ = std::make_unique<TNetUpdater>(W_.Store(), QtOwnerExecutor(&W_));
+    SetupMainWindowNetUpdater(*Updater_);
+    Updater_->WaitIdle = QtIdleWaiter(&W_);
+    Updater_->ShowMessage = [this](const std::string& M) {
+        W_.Prompts().Message("Orvandel", M, TPromptIcon::Information);
+    };
+    Updater_->ShowError = [this](const std::string& M) { W_.Prompts().Message("Orvandel", M, TPromptIcon::Error); };
+    Updater_->AskYesNo = [this](const std::string& M) {
+        return W_.Prompts().Question("Orvandel", M, TPromptIcon::Question);
+    };
+    Updater_->OnUpdateCheckRequest = [this](TNetUpdater&, bool& Can) { AutoRequest(Can); };
+    Updater_->OnUpdateCheckReport = [this](TNetUpdater&, bool Avail) { Report(Avail, false); };
+    Updater_->OnUpdateCheckFailure = [this](TNetUpdater&, const std::string& Reason, std::int32_t) {
+        Failure(Reason, false);
+    };
+    if (W_.Setup().ConfigureUpdater) W_.Setup().ConfigureUpdater(*Updater_);
+}
+
+void TMainUpdate::Start() {
+    Make();
+    if (W_.Settings().Gen_CheckForUpdate) Updater_->CheckForUpdate(false);
+}
+
+void TMainUpdate::CheckNow() {
+    Make();
+    // From now on the answers are the manual ones.
+    Updater_->OnUpdateCheckRequest = [](TNetUpdater&, bool& Can) { Can = true; };
+    Updater_->OnUpdateCheckReport = [this](TNetUpdater&, bool Avail) { Report(Avail, true); };
+    Updater_->OnUpdateCheckFailure = [this](TNetUpdater&, const std::string& Reason, std::int32_t) {
+        Failure(Reason, true);
+    };
+    Updater_->CheckForUpdate(true);
+}
+
+void TMainUpdate::RewriteControlFile() {
+    Make();
+    Updater_->UpdateControlFile(W_.Setup().ProgramDataFolder);
+}
+
+void TMainUpdate::Destroy() {
+    // The checker's destructor stops the worker (aborting a transfer) and joins it.
+    Updater_.reset();
+}
+
+void TMainUpdate::AutoRequest(bool& CanUpdate) {
+    TTrevantoSettings& S = W_.Settings();
+    if (!S.Gen_CheckForUpdate) {
+        CanUpdate = false;
+        return;
+    }
+    if (S.Gen_BypassPromptForUpdateDialog) {
+        CanUpdate = true;
+        return;
+    }
+    // A run that converts and closes by itself never waits for the question.
+    if (auto* Qt = dynamic_cast<TQtMainPrompts*>(&W_.Prompts()); Qt && Qt->Unattended()) {
+        CanUpdate = false;
+        return;
+    }
+    bool DontAsk = false;
+    if (W_.Setup().AskUpdateQuestion) {
+        CanUpdate = W_.Setup().AskUpdateQuestion(DontAsk);
+    } else {
+        TFrm_SearchUpdate Dialog(&W_);
+        TMainLang::NameTexts(Dialog);
+        W_.Lang().Localize(&Dialog);
+        CanUpdate = Dialog.Execute(DontAsk);
+    }
+    S.Gen_BypassPromptForUpdateDialog = DontAsk;
+    try {
+        S.Save(*W_.Store());
+    } catch (const std::exception& E) {
+        W_.Log().Warning(E.what());
+    }
+}
+
+void TMainUpdate::Report(bool UpdateAvail, bool Manual) {
+    if (UpdateAvail) {
+        W_.Log().Info(Format(W_.Translate("Newer version (%s) is available on internet"), {Updater_->LatestVersion()}));
+        const std::string Ask =
+            W_.Translate("Update is available.") + "\r\n" + W_.Translate("Do you want to open the update site.");
+        if (W_.Prompts().Question("Orvandel", Ask, TPromptIcon::Question)) Updater_->OpenDownloadPage();
+        return;
+    }
+    if (Manual)
+        W_.Prompts().Message("Orvandel", W_.Translate("Your version is up to date."), TPromptIcon::Information);
+    else
+        W_.Log().Info(W_.Translate("Version is up to date"));
+}
+
+void TMainUpdate::Failure(const std::string& Reason, bool Manual) {
+    W_.Log().Warning(Format(W_.Translate("Unable to reach the Internet update site (%s)"), {Reason}));
+    if (Manual)
+        W_.Prompts().Message("Orvandel",
+                             W_.Translate("Check for update failed, Internet access might be unavailable.") + "\r\n" +
+                                 W_.Translate("See the log for more details."),
+                             TPromptIcon::Warning);
+}
+
+void TFrm_TrevantoMain::CreateUpdate() {
+    Update_ = decltype(Update_)(new TMainUpdate(*this), [](TMainUpdate* P) { delete P; });
+}
+
+void TFrm_TrevantoMain::StartupUpdate() { Update_->Start(); }
+
+void TFrm_TrevantoMain::StartupControlFile() {
+    if (StartOptions_.UpdateControlFile) Update_->RewriteControlFile();
+}
+
+void TFrm_TrevantoMain::DestroyUpdate() {
+    if (Update_) Update_->Destroy();
+}
+
+}  // namespace orv
