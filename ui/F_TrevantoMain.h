@@ -25,6 +25,7 @@
 #include "engine/U_VTHelper.h"
 #include "engine/U_av_convert_50.h"
 #include "ui/F_TrevantoMain_CommandLine.h"
+#include "ui/F_TrevantoMain_Dialogs.h"
 #include "ui/F_TrevantoMain_LayoutValues.h"
 #include "ui/F_TrevantoMain_Prompts.h"
 #include "ui/U_TrevantoSettings.h"
@@ -45,6 +46,8 @@ namespace orv {
 
 class TLogListModel;
 struct TMainPieces;
+class TMainAudioWire;
+class TMainPreviewWire;
 
 // What the window is made with; tests replace the store, the log folder, the prompts and the
 // library loader.
@@ -57,6 +60,8 @@ struct TMainWindowSetup {
     std::function<bool(std::string& Msg)> LoadLibraries;
     TMainPrompts* Prompts = nullptr;  // nullptr: Qt boxes
     std::string ProgramFolder;        // the settings' program folder; empty: <exe folder>/../share/orvandel
+    TMainDialogs* Dialogs = nullptr;  // nullptr: the real dialogs (modal loops through RunModal)
+    TRunModal RunModal;               // nullptr: exec
 };
 
 class TFrm_TrevantoMain : public QMainWindow {
@@ -170,6 +175,14 @@ public:
     // The piece that embeds the project tree, the adding of files and the convert action.
     TMainPieces& Pieces() { return *Pieces_; }
 
+    // The window's dialogs, the preview panel's wiring and the audio preview (F_TrevantoMain_WireDialogs.cpp).
+    TMainDialogs& Dialogs() { return *Dialogs_; }
+    TMainPreviewWire* PreviewWire() const { return PreviewWire_.get(); }
+    TMainAudioWire* AudioWire() const { return AudioWire_.get(); }
+    std::shared_ptr<TRegStore> Store() const { return Store_; }
+    // The options dialog on Page (negative: the page shown last); nothing while converting.
+    void OptionsExecute(int Page);
+
 protected:
     void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -186,6 +199,7 @@ private:
     void CreateTray();
     void CreatePieces();   // F_TrevantoMain_Wire.cpp
     void DestroyPieces();  // F_TrevantoMain_Wire.cpp
+    void CreateDialogWires();  // F_TrevantoMain_WireDialogs.cpp
 
     // Start-up steps.
     bool LoadEngine();
@@ -270,6 +284,11 @@ private:
     // Per panel: the layout last read or measured, and the visibility last stored.
     std::map<QDockWidget*, TPanelLayout> PanelLayouts_;
     std::map<QDockWidget*, bool> PanelVisible_;
+
+    std::unique_ptr<TQtMainDialogs> QtDialogs_;
+    TMainDialogs* Dialogs_ = nullptr;
+    std::unique_ptr<TMainPreviewWire> PreviewWire_;
+    std::unique_ptr<TMainAudioWire> AudioWire_;
 
     friend struct TMainPieces;
 };
