@@ -30,6 +30,22 @@ public:
     int OpenDialogs = 0;
 };
 
+// The window's dialogs: each answers through its handler; one without a handler fails the test.
+class TRecordingMainDialogs : public TMainDialogs {
+public:
+    bool Options(int Page) override;
+    bool AskDuration(TAv_input_file& Input) override;
+    bool ChapterTime(int& Seconds) override;
+    bool Language(std::string& TwoLetterCode) override;
+    void About() override;
+
+    std::function<bool(int Page)> OnOptions;
+    std::function<bool(TAv_input_file& Input)> OnDuration;
+    std::function<bool(int& Seconds)> OnChapterTime;
+    std::function<bool(std::string& Code)> OnLanguage;
+    std::vector<std::string> Calls;  // "Options 2", "Duration raw.m2v", ...
+};
+
 class TWindowFixture {
 public:
     TWindowFixture();
@@ -37,6 +53,9 @@ public:
     std::shared_ptr<TRegStore> Store;
     TempDir Dir;
     TRecordingMainPrompts Prompts;
+    TRecordingMainDialogs Dialogs;
+    bool RealDialogs = false;  // the real dialogs, their modal loops run by RunModal
+    TRunModal RunModal;        // with RealDialogs; nullptr fails a test that reaches one
     std::string LogFolder;
     std::function<bool(std::string&)> LoadLibraries;  // nullptr: the real loader
     // Settings for a conversion: the working folder in Dir, no burning, no update question.
