@@ -11,8 +11,8 @@ namespace orv {
 TMainAudioWire::TMainAudioWire(TFrm_TrevantoMain& Window) : W_(Window) {}
 
 TMainAudioWire::~TMainAudioWire() {
+    // Joined before the player goes; its posted end notice dies with Context_.
     if (Player_) {
-        Player_->OnStop = nullptr;
         Player_->Stop();
         Player_->Wait();
     }
@@ -37,10 +37,11 @@ void TMainAudioWire::PlayRequested(int Title, int AudioOrdinal) {
     if (W_.Converting() || Title >= W_.Project().Count()) return;
     const TVideoSegmentstorage& T = W_.Project()[Title];
     if (T.FileSet().Count() == 0) return;
-    // The old player first: its thread has ended or is told to end and is waited for.
+    // The old player first: its thread has ended or is told to end and is joined (its
+    // events are left alone, the thread may be running its end notice).
     if (Player_) {
-        Player_->OnStop = nullptr;
         Player_->Stop();
+        Player_->Wait();
         Player_.reset();
     }
     auto P = std::make_unique<TAVAudioStreamPlayer>(T.FileSet().GetCluster(0).Cluster(), AudioOrdinal);
