@@ -103,6 +103,8 @@ void TFrm_TrevantoMain::UpdateSummary() {
 }
 
 void TFrm_TrevantoMain::TogglePreview() {
+    // A preview that cannot run stays hidden.
+    if (PreviewWire_ && PreviewWire_->Panel()->PreviewUnavailable()) return;
     const Qt::DockWidgetArea Area = dockWidgetArea(DkpPreview_);
     if (DkpPreview_->isHidden() && !DkpPreview_->isFloating() &&
         (Area == Qt::LeftDockWidgetArea || Area == Qt::RightDockWidgetArea)) {

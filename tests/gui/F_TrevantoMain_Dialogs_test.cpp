@@ -84,6 +84,33 @@ TEST(MainWindowPreview, HiddenDockTurnsTheDriversPreviewOff) {
     EXPECT_EQ(F.Value("Dkp_Preview_Visible"), "0");
 }
 
+TEST(MainWindowPreview, TreeChoicesSwitchThePreview) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    TWindowFixture F;
+    auto W = WindowWith(F, Clip(F, 2));
+    ASSERT_EQ(W->Project().Count(), 1);
+    W->DockPreview()->show();
+    TProjectTree* Tree = TreeOf(*W);
+    TPreviewPanel* P = W->PreviewWire()->Panel();
+    QAbstractItemModel* M = Tree->model();
+    const QModelIndex Title = M->index(M->rowCount() - 1, 0);
+    const QModelIndex Menu = Tree->Model()->MenuIndex();
+    ASSERT_TRUE(Menu.isValid());
+    Tree->selectionModel()->select(Title, QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(P->Mode(), pmSourceFile);
+    EXPECT_NE(P->PreviewInput(), nullptr);
+    Tree->selectionModel()->select(Menu, QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(P->Mode(), pmMenuPages);
+    EXPECT_EQ(P->Sink()->CopyPicture().Width, 720);  // a menu page
+    Tree->selectionModel()->clearSelection();
+    EXPECT_EQ(P->Mode(), pmLogo);
+    // Titles removed: the logo again after a source picture.
+    Tree->selectionModel()->select(Title, QItemSelectionModel::ClearAndSelect);
+    Tree->ActNewProject->trigger();
+    EXPECT_EQ(W->Project().Count(), 0);
+    EXPECT_EQ(P->Mode(), pmLogo);
+}
+
 TEST(MainWindowOptions, TreeSettingsActionOpensItsPageAndOkSavesToTheStore) {
     TWindowFixture F;
     F.ConversionSettings();
