@@ -113,6 +113,11 @@ bool TQtMainDialogs::Language(std::string& TwoLetterCode) {
     return D.Execute(TwoLetterCode);
 }
 
+bool TQtMainDialogs::Font(TTextFont& Font) {
+    TfrmFont D(&Impl_->W);
+    return D.Execute(Font);
+}
+
 void TQtMainDialogs::About() {
     TFrm_About D(&Impl_->W);
     D.Execute();

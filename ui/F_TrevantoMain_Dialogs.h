@@ -13,6 +13,7 @@ class QDialog;
 namespace orv {
 
 class TAv_input_file;
+class TTextFont;
 class TFrm_TrevantoMain;
 
 class TMainDialogs {
@@ -27,6 +28,8 @@ public:
     virtual bool ChapterTime(int& Seconds) = 0;
     // A DVD language by its two-letter code ("" for "Unspecified"); true on OK.
     virtual bool Language(std::string& TwoLetterCode) = 0;
+    // The font dialog (the menu's fonts); true on OK.
+    virtual bool Font(TTextFont& Font) = 0;
     virtual void About() = 0;
 };
 
@@ -43,6 +46,7 @@ public:
     bool AskDuration(TAv_input_file& Input) override;
     bool ChapterTime(int& Seconds) override;
     bool Language(std::string& TwoLetterCode) override;
+    bool Font(TTextFont& Font) override;
     void About() override;
 
     struct TImpl;

@@ -15,6 +15,7 @@ TWindowTreePrompts::TWindowTreePrompts(TFrm_TrevantoMain& W) : TProjectTreeQtPro
 
 bool TWindowTreePrompts::ChapterTime(int& Seconds) { return W_.Dialogs().ChapterTime(Seconds); }
 bool TWindowTreePrompts::Language(std::string& TwoLetterCode) { return W_.Dialogs().Language(TwoLetterCode); }
+bool TWindowTreePrompts::Font(TTextFont& Font) { return W_.Dialogs().Font(Font); }
 
 void TWindowTreePrompts::Warning(const std::string& Text) {
     W_.Prompts().Message("Orvandel", Text, TPromptIcon::Warning);

@@ -142,6 +142,33 @@ TEST(MainWindowOptions, TreeSettingsActionOpensItsPageAndOkSavesToTheStore) {
     EXPECT_EQ(V->Text().value_or(""), NewFolder);
 }
 
+TEST(MainWindowDialogs, TreePromptsReachTheWindowsDialogs) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    TWindowFixture F;
+    auto W = WindowWith(F, Clip(F, 2));
+    ASSERT_EQ(W->Project().Count(), 1);
+    TProjectTree* Tree = TreeOf(*W);
+    F.Dialogs.OnLanguage = [](std::string& Code) {
+        Code = "fi";
+        return true;
+    };
+    F.Dialogs.OnFont = [](TTextFont& Font) {
+        Font.Name = "Liberation Serif";
+        return true;
+    };
+    const QModelIndex Title = Tree->model()->index(Tree->model()->rowCount() - 1, 0);
+    const QModelIndex Audio = Tree->model()->index(0, 0, Tree->model()->index(0, 0, Title));
+    Tree->ActivateNode(Audio);  // a double-click on an audio stream
+    EXPECT_EQ(W->Project()[0].AudioStream(0)->language, "fi");
+    Tree->MenuButtonClicked(5);  // the menu's title font
+    EXPECT_EQ(W->Menu().Title_Font().Name, "Liberation Serif");
+    ASSERT_EQ(F.Dialogs.Calls.size(), 2u);
+    EXPECT_EQ(F.Dialogs.Calls[0].rfind("Language ", 0), 0u);
+    EXPECT_EQ(F.Dialogs.Calls[1].rfind("Font ", 0), 0u);
+    W->findChild<QAction*>("ActAbout")->trigger();
+    EXPECT_EQ(F.Dialogs.Calls.back(), "About");
+}
+
 TEST(MainWindowOptions, NoOptionsWhileConverting) {
     ORV_REQUIRE_TOOL("ffmpeg");
     TWindowFixture F;

@@ -8,6 +8,7 @@
 
 #include "engine/U_UnicodeUtils.h"
 #include "engine/U_av_inputs.h"
+#include "platform/TextFont.h"
 #include "tests/support/RunTool.h"
 
 namespace orv::test {
@@ -99,6 +100,12 @@ bool TRecordingMainDialogs::Language(std::string& Code) {
     Calls.push_back("Language " + Code);
     if (!OnLanguage) ADD_FAILURE() << "unexpected language dialog";
     return OnLanguage && OnLanguage(Code);
+}
+
+bool TRecordingMainDialogs::Font(TTextFont& Font) {
+    Calls.push_back("Font " + Font.Name);
+    if (!OnFont) ADD_FAILURE() << "unexpected font dialog";
+    return OnFont && OnFont(Font);
 }
 
 void TRecordingMainDialogs::About() { Calls.push_back("About"); }

@@ -37,12 +37,14 @@ public:
     bool AskDuration(TAv_input_file& Input) override;
     bool ChapterTime(int& Seconds) override;
     bool Language(std::string& TwoLetterCode) override;
+    bool Font(TTextFont& Font) override;
     void About() override;
 
     std::function<bool(int Page)> OnOptions;
     std::function<bool(TAv_input_file& Input)> OnDuration;
     std::function<bool(int& Seconds)> OnChapterTime;
     std::function<bool(std::string& Code)> OnLanguage;
+    std::function<bool(TTextFont& Font)> OnFont;
     std::vector<std::string> Calls;  // "Options 2", "Duration raw.m2v", ...
 };
 
