@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QItemSelectionModel>
+#include <QMenu>
 
 #include "ui/F_TrevantoMain_WireImpl.h"
 
@@ -22,6 +23,11 @@ TMainPreviewWire::TMainPreviewWire(TFrm_TrevantoMain& Window, QDockWidget* Dock)
     });
     QObject::connect(Dock, &QDockWidget::visibilityChanged, Panel_, [this](bool Visible) {
         if (!Down_) Panel_->VisibleChanged(Visible);
+    });
+    // The panel's popup is the priority menu, only while converting.
+    Panel_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(Panel_, &QWidget::customContextMenuRequested, Panel_, [this](QPoint Pos) {
+        if (Panel_->ContextPopupAllowed() && W_.PriorityMenu) W_.PriorityMenu->popup(Panel_->mapToGlobal(Pos));
     });
     Panel_->StopPreview(pmLogo);
 }
