@@ -73,7 +73,9 @@ TFrm_About::TFrm_About(QWidget* Parent) : QDialog(Parent), OpenLink([](const std
 }
 
 void TFrm_About::FormCreate() {
-    QIcon Icon = QApplication::windowIcon();
+    // The program's icon: its main window's (the owner), else the application's.
+    QIcon Icon = parentWidget() ? parentWidget()->window()->windowIcon() : QIcon();
+    if (Icon.isNull()) Icon = QApplication::windowIcon();
     if (Icon.isNull()) Icon = QIcon::fromTheme("applications-multimedia");
     if (!Icon.isNull()) img_Icon->setPixmap(Icon.pixmap(48, 48));
     ShowVersionRows(AboutVersionRows(ExecutablePath(), AvLibraryVersions()));

@@ -123,6 +123,8 @@ TFrm_Options::~TFrm_Options() = default;
 void TFrm_Options::BuildPages() {
     PageControl = new QTabWidget(this);
     PageControl->setObjectName("PageControl");
+    // Every page's tab stays in sight: the dialog is as wide as the tabs.
+    PageControl->setUsesScrollButtons(false);
 
     // General
     QWidget* G = Pages[opGeneral] = Page(PageControl, "Pg_General", "General");

@@ -19,6 +19,8 @@
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "ui/F_TrevantoMain_LogModel.h"
 #include "ui/F_TrevantoMain_Wire.h"
+#include "ui/F_TrevantoMain_WireAudio.h"
+#include "ui/F_TrevantoMain_WirePreview.h"
 #include "ui/U_MainIcons.h"
 
 namespace orv {
@@ -86,6 +88,7 @@ TFrm_TrevantoMain::TFrm_TrevantoMain(TMainWindowSetup Setup, QWidget* Parent)
     CreateLogPanel();
     CreateInfoPanel();
     CreatePreviewPanel();
+    CreateDialogWires();
     CreateMenus();
     CreateTray();
     CreateBurn();
@@ -111,6 +114,8 @@ TFrm_TrevantoMain::~TFrm_TrevantoMain() {
     }
     // The update check ends before anything it reports to goes away.
     DestroyUpdate();
+    AudioWire_.reset();
+    if (PreviewWire_) PreviewWire_->Shutdown();
     Log_->OnLogEntryAdded = nullptr;
     Etr_.OnDisplay = nullptr;
     Etr_.OnPoll = nullptr;
@@ -137,9 +142,7 @@ void TFrm_TrevantoMain::CreateActions() {
     ActAdd->setShortcut(QKeySequence(Qt::Key_Insert));
     connect(ActAdd, &QAction::triggered, this, [this] { AddFilesDialog(); });
     ActOptions = Make("ActOptions", "Settings", TMainIcon::Options);
-    // The options dialog is a piece still to come.
-    connect(ActOptions, &QAction::triggered, this,
-            [this] { Log_->Info("The options dialog is not available in this version"); });
+    connect(ActOptions, &QAction::triggered, this, [this] { OptionsExecute(-1); });
     // The tree's own actions when it has them, else ours (disabled until a tree is there).
     auto TreeOr = [&](const char* TreeName, const char* Name, const std::string& Text, TMainIcon Icon) {
         if (QAction* A = Pieces_->TreeAction(TreeName)) {
@@ -212,11 +215,15 @@ void TFrm_TrevantoMain::CreateMenus() {
 
     QMenu* View = menuBar()->addMenu(QString::fromStdString(Translate("&View")));
     for (QDockWidget* D : {DkpPreview_, DkpInfo_, DkpLog_}) View->addAction(D->toggleViewAction());
+    if (PreviewWire_) View->addAction(PreviewWire_->Panel()->ActReactivatePreview());
     View->addSeparator();
     View->addAction(ActTray);
 
     QMenu* Help = menuBar()->addMenu(QString::fromStdString(Translate("&Help")));
     Help->addAction(ActOpenLog);
+    Help->addSeparator();
+    Help->addAction(QString::fromStdString(Translate("About...")), this, [this] { Dialogs().About(); })
+        ->setObjectName("ActAbout");
 }
 
 std::string TFrm_TrevantoMain::StatusBarText() const { return statusBar()->currentMessage().toStdString(); }

@@ -25,6 +25,7 @@
 #include "engine/U_VTHelper.h"
 #include "engine/U_av_convert_50.h"
 #include "ui/F_TrevantoMain_CommandLine.h"
+#include "ui/F_TrevantoMain_Dialogs.h"
 #include "ui/F_TrevantoMain_LayoutValues.h"
 #include "ui/F_TrevantoMain_Prompts.h"
 #include "ui/F_TrevantoMain_WireRemote.h"
@@ -51,6 +52,8 @@ class TNetUpdater;
 struct TMainPieces;
 struct TMainBurn;
 class TFileEntry;
+class TMainAudioWire;
+class TMainPreviewWire;
 
 // What the window is made with; tests replace the store, the log folder, the prompts and the
 // library loader.
@@ -71,6 +74,9 @@ struct TMainWindowSetup {
     std::function<bool(bool& DontAsk)> AskUpdateQuestion;
     // Adjusts the update checker after its setup (tests: a local server); nullptr: nothing.
     std::function<void(TNetUpdater&)> ConfigureUpdater;
+
+    TMainDialogs* Dialogs = nullptr;  // nullptr: the real dialogs (modal loops through RunModal)
+    TRunModal RunModal;               // nullptr: exec
 };
 
 class TFrm_TrevantoMain : public QMainWindow {
@@ -206,6 +212,13 @@ public:
     const TMainWindowSetup& Setup() const { return Setup_; }
     std::shared_ptr<TRegStore> Store() const { return Store_; }
 
+    // The window's dialogs, the preview panel's wiring and the audio preview (F_TrevantoMain_WireDialogs.cpp).
+    TMainDialogs& Dialogs() { return *Dialogs_; }
+    TMainPreviewWire* PreviewWire() const { return PreviewWire_.get(); }
+    TMainAudioWire* AudioWire() const { return AudioWire_.get(); }
+    // The options dialog on Page (negative: the page shown last); nothing while converting.
+    void OptionsExecute(int Page);
+
     // Remote control, session lock, power-off (F_TrevantoMain_WireRemote.cpp).
     // Tells other programs about the work (codes 2 to 10); nothing without remote control.
     void RemoteNotify(int Code, int LParam);
@@ -245,6 +258,7 @@ private:
     void CreateTray();
     void CreatePieces();   // F_TrevantoMain_Wire.cpp
     void DestroyPieces();  // F_TrevantoMain_Wire.cpp
+    void CreateDialogWires();  // F_TrevantoMain_WireDialogs.cpp
 
     // Start-up steps.
     bool LoadEngine();
@@ -361,6 +375,11 @@ private:
     // Per panel: the layout last read or measured, and the visibility last stored.
     std::map<QDockWidget*, TPanelLayout> PanelLayouts_;
     std::map<QDockWidget*, bool> PanelVisible_;
+
+    std::unique_ptr<TQtMainDialogs> QtDialogs_;
+    TMainDialogs* Dialogs_ = nullptr;
+    std::unique_ptr<TMainPreviewWire> PreviewWire_;
+    std::unique_ptr<TMainAudioWire> AudioWire_;
 
     std::unique_ptr<TPowerOff> PowerOff_;
     std::unique_ptr<TMainRemote> Remote_;  // before the pieces and the logger go

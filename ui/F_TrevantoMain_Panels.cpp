@@ -1,5 +1,4 @@
-// The three dockable panels: the log list, the project information and the preview (which
-// shows the program's logo until previews exist).
+// The three dockable panels: the log list, the project information and the preview.
 #include <QDockWidget>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -13,6 +12,7 @@
 #include "ui/F_TrevantoMain.h"
 #include "ui/F_TrevantoMain_LogModel.h"
 #include "ui/F_TrevantoMain_Wire.h"
+#include "ui/F_TrevantoMain_WirePreview.h"
 #include "ui/U_MainIcons.h"
 
 namespace orv {
@@ -27,18 +27,6 @@ QDockWidget* MakePanel(QMainWindow* Window, const char* Name, const QString& Tit
     D->hide();
     return D;
 }
-
-// The preview panel's picture while nothing is previewed: the logo at the panel's size.
-class TLogoView : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter P(this);
-        P.drawPixmap(0, 0, LogoPicture(width(), height()));
-    }
-};
 
 }  // namespace
 
@@ -98,10 +86,7 @@ void TFrm_TrevantoMain::CreateInfoPanel() {
 
 void TFrm_TrevantoMain::CreatePreviewPanel() {
     DkpPreview_ = MakePanel(this, "Dkp_Preview", QString::fromStdString(Translate("Video Preview")), 120, 120 + 24);
-    auto* Logo = new TLogoView(DkpPreview_);
-    Logo->setObjectName("ImgPreview");
-    Logo->setMinimumSize(120, 90);
-    DkpPreview_->setWidget(Logo);
+    PreviewWire_ = std::make_unique<TMainPreviewWire>(*this, DkpPreview_);
     addDockWidget(Qt::RightDockWidgetArea, DkpPreview_);
     splitDockWidget(DkpPreview_, DkpInfo_, Qt::Vertical);
     DkpPreview_->installEventFilter(this);
@@ -118,6 +103,8 @@ void TFrm_TrevantoMain::UpdateSummary() {
 }
 
 void TFrm_TrevantoMain::TogglePreview() {
+    // A preview that cannot run stays hidden.
+    if (PreviewWire_ && PreviewWire_->Panel()->PreviewUnavailable()) return;
     const Qt::DockWidgetArea Area = dockWidgetArea(DkpPreview_);
     if (DkpPreview_->isHidden() && !DkpPreview_->isFloating() &&
         (Area == Qt::LeftDockWidgetArea || Area == Qt::RightDockWidgetArea)) {

@@ -5,6 +5,7 @@
 #include <QAction>
 
 #include "ui/F_TrevantoMain_WireImpl.h"
+#include "ui/F_TrevantoMain_WirePreview.h"
 #include "ui/G32_ProgressBar.h"
 
 namespace orv {
@@ -29,6 +30,7 @@ void TFrm_TrevantoMain::CreatePieces() { Pieces_.reset(new TMainPieces(*this)); 
 void TMainPieces::EngineReady() {
     Impl->CreateAdder();
     Impl->CreateConvertAction();
+    if (TMainPreviewWire* P = Impl->W.PreviewWire()) P->EngineReady();
 }
 
 void TFrm_TrevantoMain::DestroyPieces() {

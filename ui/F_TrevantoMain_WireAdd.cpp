@@ -6,20 +6,11 @@
 #include <QStatusBar>
 
 #include "ui/F_TrevantoMain_WireImpl.h"
+#include "ui/F_TrevantoMain_WirePreview.h"
 
 namespace orv {
 
-bool TWindowAddPrompts::AskDuration(TAv_input_file& Input) {
-    // Until the duration dialog exists, its automatic measurement: the film is read through on
-    // an opening of its own (on the main thread, as the dialog does).
-    TAv_input_file Measure;
-    Measure.SetFiles(Input.Files);
-    if (!Measure.Open()) return false;
-    const std::int64_t Duration = Measure.MeasureDuration();
-    if (Duration <= 0) return false;
-    Input.SetUserDuration(Duration);
-    return true;
-}
+bool TWindowAddPrompts::AskDuration(TAv_input_file& Input) { return W_.Dialogs().AskDuration(Input); }
 
 void TWindowAddPrompts::ShowFailureBox() {
     W_.Prompts().Message("Orvandel",
@@ -51,6 +42,7 @@ void TMainPieces::TImpl::CreateAdder() {
                                          AddPrompts, W.Log().FmtReceiver(), W.Translator());
     Adder->OnTitlesChanged = [this] {
         W.Pieces().ProjectReset();
+        if (TMainPreviewWire* P = W.PreviewWire()) P->TitlesAdded();
         W.UpdateSummary();
         W.UpdateBusyState();
     };

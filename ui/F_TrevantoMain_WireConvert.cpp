@@ -2,7 +2,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "ui/F_TrevantoMain_WireAudio.h"
 #include "ui/F_TrevantoMain_WireImpl.h"
+#include "ui/F_TrevantoMain_WirePreview.h"
 
 namespace orv {
 
@@ -24,6 +26,7 @@ void TWindowConvertListener::ConversionProgress(int Value, const std::string& Ca
 void TWindowConvertListener::StatusText(const std::string& Text) { W_.ConversionStatusText(Text); }
 void TWindowConvertListener::TitlesetChanged(int N) { W_.ConversionTitleset(N); }
 void TWindowConvertListener::ConversionFinished(bool Success, const std::string& DvdFolder) {
+    if (TMainPreviewWire* P = W_.PreviewWire()) P->ConversionFinished();
     W_.ConversionFinished(Success, DvdFolder);
     // The copy of the sources, burning or the end of the job.
     W_.ConversionJobNext(Success);
@@ -42,10 +45,17 @@ void TMainPieces::TImpl::CreateConvertAction() {
 }
 
 bool TMainPieces::StartConversion(bool Overwrite, int RequestedPriority, bool PreviewVisible) {
-    return Impl->Convert && Impl->Convert->Start(Overwrite, RequestedPriority, PreviewVisible);
+    if (!Impl->Convert) return false;
+    if (TMainAudioWire* A = Impl->W.AudioWire()) A->Stop();
+    TMainPreviewWire* P = Impl->W.PreviewWire();
+    if (P) P->ConversionStarting();
+    const bool Started = Impl->Convert->Start(Overwrite, RequestedPriority, PreviewVisible);
+    if (!Started && P && !Impl->Convert->Converting()) P->ConversionFinished();
+    return Started;
 }
 bool TMainPieces::ConversionRunning() const { return Impl->Convert && Impl->Convert->Converting(); }
 void TMainPieces::SetPaused(bool Paused) {
+    if (TMainPreviewWire* P = Impl->W.PreviewWire()) P->SetPaused(Paused);
     if (Impl->Convert) Impl->Convert->SetPaused(Paused);
 }
 void TMainPieces::Abort() {

@@ -70,6 +70,9 @@ private:
 class TWindowTreePrompts : public TProjectTreeQtPrompts {
 public:
     explicit TWindowTreePrompts(TFrm_TrevantoMain& W);
+    bool ChapterTime(int& Seconds) override;
+    bool Language(std::string& TwoLetterCode) override;
+    bool Font(TTextFont& Font) override;
     void Warning(const std::string& Text) override;
 
 private:

@@ -19,6 +19,7 @@
 #include "ui/F_TrevantoMain.h"
 #include "ui/F_TrevantoMain_Wire.h"
 #include "ui/F_TrevantoMain_WireImpl.h"
+#include "ui/F_TrevantoMain_WirePreview.h"
 
 namespace orv {
 
@@ -127,6 +128,8 @@ void TFrm_TrevantoMain::SessionChange(int Change) {
     const bool Locked = Change == SessionLockChange;
     if (Locked == SessionLocked_) return;
     SessionLocked_ = Locked;
+    // The preview holds back its pictures while the session is locked.
+    if (PreviewWire_ && PreviewWire_->Panel()) PreviewWire_->Panel()->SetSessionLocked(Locked);
     emit SessionLockChanged(Locked);
 }
 

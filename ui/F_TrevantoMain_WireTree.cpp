@@ -13,6 +13,10 @@ namespace orv {
 
 TWindowTreePrompts::TWindowTreePrompts(TFrm_TrevantoMain& W) : TProjectTreeQtPrompts(&W, W.Translator()), W_(W) {}
 
+bool TWindowTreePrompts::ChapterTime(int& Seconds) { return W_.Dialogs().ChapterTime(Seconds); }
+bool TWindowTreePrompts::Language(std::string& TwoLetterCode) { return W_.Dialogs().Language(TwoLetterCode); }
+bool TWindowTreePrompts::Font(TTextFont& Font) { return W_.Dialogs().Font(Font); }
+
 void TWindowTreePrompts::Warning(const std::string& Text) {
     W_.Prompts().Message("Orvandel", Text, TPromptIcon::Warning);
 }
@@ -39,9 +43,7 @@ void TMainPieces::TImpl::CreateTree() {
                      [this](QPoint GlobalPos) { W.PriorityMenu->popup(GlobalPos); });
     QObject::connect(Tree, &TProjectTree::AddSubtitleRequested, &W, [this](int TitleIndex) { AddSubtitleFiles(TitleIndex); });
     QObject::connect(Tree, &TProjectTree::PreviewToggleRequested, &W, [this] { W.TogglePreview(); });
-    // The options dialog, the preview and the audio player are pieces still to come.
-    QObject::connect(Tree, &TProjectTree::OptionsRequested, &W,
-                     [this](int) { W.Log().Info("The options dialog is not available in this version"); });
+    QObject::connect(Tree, &TProjectTree::OptionsRequested, &W, [this](int Page) { W.OptionsExecute(Page); });
     W.Menu().OnChange = [this](TObject*) {
         Tree->MenuSettingsChanged();
         W.UpdateSummary();

@@ -1,7 +1,10 @@
 #include "ui/U_ProjectTreeEditors.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <limits>
 
@@ -106,6 +109,7 @@ QWidget* TProjectTreeDelegate::createEditor(QWidget* Parent, const QStyleOptionV
     }
     E->setObjectName(QStringLiteral("ProjectTreeEditor"));
     Open_ = E;
+    OpenIndex_ = Index;
     return E;
 }
 
@@ -171,6 +175,53 @@ void TProjectTreeDelegate::setModelData(QWidget* Editor, QAbstractItemModel* Mod
             return;
         default: QStyledItemDelegate::setModelData(Editor, Model, Index);
     }
+}
+
+bool TProjectTreeDelegate::eventFilter(QObject* Object, QEvent* Event) {
+    auto* Editor = qobject_cast<QWidget*>(Object);
+    if (Event->type() != QEvent::KeyPress || !Editor || Editor != Open_ || !OpenIndex_.isValid())
+        return QStyledItemDelegate::eventFilter(Object, Event);
+    const auto* Key = static_cast<QKeyEvent*>(Event);
+    const QModelIndex Index = OpenIndex_;
+    const int Kind = KindOf(Index);
+    const bool Spin = Kind == K::NK_CHAPTER || Kind == K::NK_DETAILS_STREAM;
+    const QModelIndex Next = Index.sibling(Index.row() + 1, 0);
+    const QModelIndex Previous = Index.row() > 0 ? Index.sibling(Index.row() - 1, 0) : QModelIndex();
+    switch (Key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // The subtitle lists end their editing on Enter alone.
+            if (Kind == K::NK_SUB_FILE_STREAM) break;
+            CommitAndMove(Editor, Next, true);
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            if (Key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                break;
+            if (Kind == K::NK_SUB_FILE_STREAM) break;
+            if (auto* C = qobject_cast<QComboBox*>(Editor); C && C->view() && C->view()->isVisible()) break;
+            CommitAndMove(Editor, Key->key() == Qt::Key_Up ? Previous : Next, Spin);
+            return true;
+        }
+        default: break;
+    }
+    return QStyledItemDelegate::eventFilter(Object, Event);
+}
+
+void TProjectTreeDelegate::CommitAndMove(QWidget* Editor, const QModelIndex& Next, bool Open) {
+    auto* View = qobject_cast<QAbstractItemView*>(Editor->parentWidget() ? Editor->parentWidget()->parentWidget()
+                                                                         : nullptr);
+    emit commitData(Editor);
+    emit closeEditor(Editor, QAbstractItemDelegate::NoHint);
+    if (!View || !Next.isValid()) return;
+    // After the editor has gone: the view is out of its editing state then.
+    const QPersistentModelIndex To = Next;
+    QTimer::singleShot(0, View, [View, To, Open] {
+        if (!To.isValid()) return;
+        View->setCurrentIndex(To);
+        View->scrollTo(To);
+        if (Open) View->edit(To);
+    });
 }
 
 void TProjectTreeDelegate::updateEditorGeometry(QWidget* Editor, const QStyleOptionViewItem& Option,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -38,8 +39,19 @@ public:
     // The editor open now (nullptr when none).
     QWidget* OpenEditor() const { return Open_; }
 
+protected:
+    // Keys of an open editor: Enter stores the value and opens the next row's editor (when
+    // there is a next row); Escape drops the edit; Up and Down (no modifier, a language list
+    // only while closed) store the value and move to the neighbouring row, whose editor opens
+    // for chapter times and stream offsets.
+    bool eventFilter(QObject* Object, QEvent* Event) override;
+
 private:
+    // Stores and closes Editor, then makes Next current and, with Open, edits it.
+    void CommitAndMove(QWidget* Editor, const QModelIndex& Next, bool Open);
+
     mutable QPointer<QWidget> Open_;
+    mutable QPersistentModelIndex OpenIndex_;
 };
 
 }  // namespace orv

@@ -24,7 +24,7 @@ struct TShots : QObject {
     TFrm_TrevantoMain& W;
     std::string Folder, Suffix;
     int Width = 0, Height = 0;
-    int Stage = 0;  // 0 waiting for the titles, 1 converting, 2 waiting for the end, 3 done
+    int Stage = 0;  // 0 waiting for the titles, 1 converting, 2 waiting for the end, 4 dialogs, 3 done
     int Ticks = 0;
 
     explicit TShots(TFrm_TrevantoMain& Window) : QObject(&Window), W(Window) {}
@@ -71,6 +71,14 @@ struct TShots : QObject {
             // The end-of-job box stands in front: the window is pictured behind it.
             QApplication::processEvents();
             Save("done");
+            // The end-of-job box goes first; the dialogs follow at the next tick.
+            if (QWidget* Modal = QApplication::activeModalWidget()) {
+                if (auto* D = qobject_cast<QDialog*>(Modal)) D->accept(); else Modal->close();
+            }
+            Stage = 4;
+        } else if (Stage == 4) {
+            if (QApplication::activeModalWidget()) return;
+            SaveDialogShots(W, Folder, Suffix);
             Finish();
         }
     }

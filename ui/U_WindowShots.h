@@ -1,7 +1,9 @@
 // Pictures of the main window for the documentation: when ORVANDEL_SHOTS names a folder, the
 // program saves PNGs of its window (QWidget::grab) idle, during a conversion and after it,
-// then closes. ORVANDEL_SHOTS_SIZE ("1024x768") sets the window's size first.
+// then pictures of its dialogs, and closes. ORVANDEL_SHOTS_SIZE ("1024x768") sets the window's size first.
 #pragma once
+
+#include <string>
 
 namespace orv {
 
@@ -9,5 +11,10 @@ class TFrm_TrevantoMain;
 
 // Does nothing unless ORVANDEL_SHOTS is set.
 void InstallWindowShots(TFrm_TrevantoMain& Window);
+
+// After the job: the menu's first page in the preview (menu-preview), every page of the
+// options dialog (options-N), the subtitle style editor (styles) and the about box (about),
+// each saved as Folder/<name><Suffix>.png.
+void SaveDialogShots(TFrm_TrevantoMain& Window, const std::string& Folder, const std::string& Suffix);
 
 }  // namespace orv

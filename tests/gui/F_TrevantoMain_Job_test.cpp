@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/U_av_inputs.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
 #include "tests/support/LsdvdReport.h"
@@ -135,7 +136,7 @@ TEST(MainWindowJob, DropOnTheTreeAddsThroughTheAdderAndTheTreeRefusesEditsWhileC
     EXPECT_EQ(W->Project().Count(), 1);
 }
 
-TEST(MainWindowJob, AFilmOfUnknownLengthIsMeasuredWhenAdded) {
+TEST(MainWindowJob, AFilmOfUnknownLengthAsksTheDurationDialog) {
     ORV_REQUIRE_TOOL("ffmpeg");
     TWindowFixture F;
     F.ConversionSettings();
@@ -145,14 +146,20 @@ TEST(MainWindowJob, AFilmOfUnknownLengthIsMeasuredWhenAdded) {
                                                "testsrc2=size=320x240:rate=25:duration=3", "-c:v", "mpeg2video",
                                                "-f", "mpeg2video", Raw});
     ASSERT_TRUE(R.Exited && R.ExitCode == 0) << R.Err;
+    // The dialog's answer: the duration typed (95 s).
+    F.Dialogs.OnDuration = [](TAv_input_file& Input) {
+        Input.SetUserDuration(95'000'000);
+        return true;
+    };
     auto W = F.Make();
     W->show();
     ASSERT_TRUE(W->Startup());
     W->AddFiles({Raw});
     ASSERT_TRUE(test::WaitFor([&] { return !W->Pieces().AddBusy(); }));
     ASSERT_EQ(W->Project().Count(), 1) << (F.Prompts.Boxes.empty() ? "" : F.Prompts.Boxes.back().Text);
+    EXPECT_EQ(F.Dialogs.Calls, std::vector<std::string>{"Duration raw.m2v"});
     const auto& Cluster = W->Project()[0].FileSet()[0];
-    EXPECT_NEAR(static_cast<double>(Cluster.duration_from_user) / 1e6, 3.0, 0.2);
+    EXPECT_EQ(Cluster.duration_from_user, 95'000'000);
 }
 
 TEST(MainWindowJob, RequestedPriorityIsTheCheckedPriorityAction) {

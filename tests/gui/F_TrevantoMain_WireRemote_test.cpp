@@ -24,6 +24,7 @@
 #include "tests/support/RequireTool.h"
 #include "ui/F_TrevantoMain_RemoteClient.h"
 #include "ui/F_TrevantoMain_Wire.h"
+#include "ui/F_TrevantoMain_WirePreview.h"
 
 namespace orv {
 namespace {
@@ -210,10 +211,14 @@ TEST_F(MainWindowRemote, SessionLockFromLogindReachesTheWindowUntilItCloses) {
         ASSERT_TRUE(Service.send(QDBusMessage::createSignal(Logind.Session, QStringLiteral("org.freedesktop.login1.Session"),
                                                             QString::fromLatin1(Name))));
     };
+    // The preview panel's picture sink follows.
+    auto PreviewLocked = [&] { return W->PreviewWire()->Panel()->Sink()->SessionLocked(); };
     Emit("Lock");
     ASSERT_TRUE(WaitFor([&] { return W->SessionLocked(); }));
+    EXPECT_TRUE(PreviewLocked());
     Emit("Unlock");
     ASSERT_TRUE(WaitFor([&] { return !W->SessionLocked(); }));
+    EXPECT_FALSE(PreviewLocked());
     EXPECT_EQ(Changes, (std::vector<bool>{true, false}));
 
     // Closed: no longer registered, a lock changes nothing.

@@ -4,6 +4,11 @@
 
 #include <filesystem>
 
+#include <QDialog>
+
+#include "engine/U_UnicodeUtils.h"
+#include "engine/U_av_inputs.h"
+#include "platform/TextFont.h"
 #include "tests/support/RunTool.h"
 
 namespace orv::test {
@@ -88,6 +93,14 @@ std::unique_ptr<TFrm_TrevantoMain> TWindowFixture::Make(std::vector<std::string>
         U.ShellOpen = [](const std::string&) { return false; };
         if (ConfigureUpdater) ConfigureUpdater(U);
     };
+
+    if (RealDialogs)
+        S.RunModal = RunModal ? RunModal : TRunModal([](QDialog& D) {
+            ADD_FAILURE() << "unexpected modal dialog " << D.objectName().toStdString();
+            return false;
+        });
+    else
+        S.Dialogs = &Dialogs;
     return std::make_unique<TFrm_TrevantoMain>(std::move(S));
 }
 
@@ -97,6 +110,39 @@ void TWindowFixture::ConversionSettings() {
     PutSetting(Store, "Burn_On_Dvd", TRegValue::String("FALSE"));
     PutSetting(Store, "Gen_CheckForUpdate", TRegValue::String("FALSE"));
 }
+
+bool TRecordingMainDialogs::Options(int Page) {
+    Calls.push_back("Options " + std::to_string(Page));
+    if (!OnOptions) ADD_FAILURE() << "unexpected options dialog";
+    return OnOptions && OnOptions(Page);
+}
+
+bool TRecordingMainDialogs::AskDuration(TAv_input_file& Input) {
+    const std::string First = Input.Files.Count() > 0 ? Input.Files.GetItem(0).FileName : std::string();
+    Calls.push_back("Duration " + UniExtractFileName(First));
+    if (!OnDuration) ADD_FAILURE() << "unexpected duration dialog";
+    return OnDuration && OnDuration(Input);
+}
+
+bool TRecordingMainDialogs::ChapterTime(int& Seconds) {
+    Calls.push_back("ChapterTime " + std::to_string(Seconds));
+    if (!OnChapterTime) ADD_FAILURE() << "unexpected chapter time dialog";
+    return OnChapterTime && OnChapterTime(Seconds);
+}
+
+bool TRecordingMainDialogs::Language(std::string& Code) {
+    Calls.push_back("Language " + Code);
+    if (!OnLanguage) ADD_FAILURE() << "unexpected language dialog";
+    return OnLanguage && OnLanguage(Code);
+}
+
+bool TRecordingMainDialogs::Font(TTextFont& Font) {
+    Calls.push_back("Font " + Font.Name);
+    if (!OnFont) ADD_FAILURE() << "unexpected font dialog";
+    return OnFont && OnFont(Font);
+}
+
+void TRecordingMainDialogs::About() { Calls.push_back("About"); }
 
 bool MakeClip(const std::string& Path, int Seconds) {
     if (std::filesystem::exists(Path)) return true;

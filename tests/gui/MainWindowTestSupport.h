@@ -32,6 +32,24 @@ public:
     int OpenDialogs = 0;
 };
 
+// The window's dialogs: each answers through its handler; one without a handler fails the test.
+class TRecordingMainDialogs : public TMainDialogs {
+public:
+    bool Options(int Page) override;
+    bool AskDuration(TAv_input_file& Input) override;
+    bool ChapterTime(int& Seconds) override;
+    bool Language(std::string& TwoLetterCode) override;
+    bool Font(TTextFont& Font) override;
+    void About() override;
+
+    std::function<bool(int Page)> OnOptions;
+    std::function<bool(TAv_input_file& Input)> OnDuration;
+    std::function<bool(int& Seconds)> OnChapterTime;
+    std::function<bool(std::string& Code)> OnLanguage;
+    std::function<bool(TTextFont& Font)> OnFont;
+    std::vector<std::string> Calls;  // "Options 2", "Duration raw.m2v", ...
+};
+
 class TWindowFixture {
 public:
     TWindowFixture();
@@ -39,6 +57,9 @@ public:
     std::shared_ptr<TRegStore> Store;
     TempDir Dir;
     TRecordingMainPrompts Prompts;
+    TRecordingMainDialogs Dialogs;
+    bool RealDialogs = false;  // the real dialogs, their modal loops run by RunModal
+    TRunModal RunModal;        // with RealDialogs; nullptr fails a test that reaches one
     std::string LogFolder;
     std::function<bool(std::string&)> LoadLibraries;  // nullptr: the real loader
     // Remote control and the session lock: off unless a test turns them on over its own buses.

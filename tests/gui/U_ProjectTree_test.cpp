@@ -708,11 +708,23 @@ TEST_F(ProjectTree, InPlaceEditorsWriteThroughTheModel) {
         Tree->setCurrentIndex(I);
         Tree->setFocus();
         QTest::keyClick(Tree.get(), Qt::Key_F2);
-        return Tree->findChild<QWidget*>(QStringLiteral("ProjectTreeEditor"));
+        for (QWidget* W : Tree->findChildren<QWidget*>(QStringLiteral("ProjectTreeEditor")))
+            if (W->isVisible()) return W;
+        return static_cast<QWidget*>(nullptr);
     };
     auto Commit = [&](QWidget* Editor) {
+        auto Shown = [&]() -> QWidget* {
+            for (QWidget* W : Tree->findChildren<QWidget*>(QStringLiteral("ProjectTreeEditor")))
+                if (W->isVisible()) return W;
+            return nullptr;
+        };
+        QPointer<QWidget> E = Editor;
         QTest::keyClick(Editor->focusProxy() ? Editor->focusProxy() : Editor, Qt::Key_Return);
-        return test::WaitFor([&] { return !Tree->findChild<QWidget*>(QStringLiteral("ProjectTreeEditor")); }, 5000);
+        if (!test::WaitFor([&] { return !E || !E->isVisible(); }, 5000)) return false;
+        QApplication::processEvents();
+        // Enter opened the next row's editor: it is left with Escape.
+        if (QWidget* Moved = Shown()) QTest::keyClick(Moved->focusProxy() ? Moved->focusProxy() : Moved, Qt::Key_Escape);
+        return test::WaitFor([&] { return !Shown(); }, 5000);
     };
 
     // A chapter: its time shown as minutes and seconds; typed times go in sorted, below 15 s not at all.

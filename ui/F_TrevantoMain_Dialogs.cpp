@@ -1,0 +1,126 @@
+// The window's dialogs: made once, on first use, over the window (they live as long as it).
+#include "ui/F_TrevantoMain_Dialogs.h"
+
+#include <QDialog>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/U_av_inputs.h"
+#include "engine/subtitles/U_SttBase.h"
+#include "ui/F_About.h"
+#include "ui/F_AddChapter.h"
+#include "ui/F_Font.h"
+#include "ui/F_Movieduration.h"
+#include "ui/F_Options.h"
+#include "ui/F_Options_Seams.h"
+#include "ui/F_SelectLang.h"
+#include "ui/F_TrevantoMain.h"
+#include "ui/F_TypeSettings.h"
+
+namespace orv {
+
+namespace {
+
+// The options dialog's prompts: the desktop's boxes and choosers, our style editor and font
+// dialog.
+class TWindowOptionsPrompts : public TOptionsDialogs {
+public:
+    explicit TWindowOptionsPrompts(TQtMainDialogs::TImpl& D) : D_(D) {}
+    bool ChangeFont(QWidget* Parent, TTextFont& Font) override;
+    void EditSubtitleStyles(QWidget* Parent, TTypeSettingList& Styles, const std::string& StyleName) override;
+
+private:
+    TQtMainDialogs::TImpl& D_;
+};
+
+}  // namespace
+
+struct TQtMainDialogs::TImpl {
+    TFrm_TrevantoMain& W;
+    TRunModal RunModal;
+    TWindowOptionsPrompts OptionsPrompts{*this};
+    std::unique_ptr<TFrm_Options> Options;
+    std::unique_ptr<TFrm_TypeSettings> Styles;
+    std::unique_ptr<TfrmFont> Font;
+
+    TImpl(TFrm_TrevantoMain& Window, TRunModal Run) : W(Window), RunModal(std::move(Run)) {}
+    bool Run(QDialog& D) { return RunModal ? RunModal(D) : D.exec() == QDialog::Accepted; }
+};
+
+bool TWindowOptionsPrompts::ChangeFont(QWidget* Parent, TTextFont& Font) {
+    if (!D_.Font) D_.Font = std::make_unique<TfrmFont>(Parent);
+    return D_.Font->Execute(Font);
+}
+
+void TWindowOptionsPrompts::EditSubtitleStyles(QWidget* Parent, TTypeSettingList& Styles,
+                                               const std::string& StyleName) {
+    if (!D_.Styles) D_.Styles = std::make_unique<TFrm_TypeSettings>(Parent);
+    TFrm_TypeSettings& E = *D_.Styles;
+    std::string Name = StyleName;
+    E.Prepare(Styles, Name);
+    if (D_.Run(E)) E.Commit(Styles, Name);
+    E.Finish();
+}
+
+TQtMainDialogs::TQtMainDialogs(TFrm_TrevantoMain& Window, TRunModal RunModal)
+    : Impl_(std::make_unique<TImpl>(Window, std::move(RunModal))) {}
+
+TQtMainDialogs::~TQtMainDialogs() = default;
+
+bool TQtMainDialogs::Options(int Page) {
+    TFrm_TrevantoMain& W = Impl_->W;
+    if (!Impl_->Options) {
+        Impl_->Options = std::make_unique<TFrm_Options>(*W.Store(), &W);
+        Impl_->Options->SetPrompts(&Impl_->OptionsPrompts);
+    }
+    TFrm_Options& D = *Impl_->Options;
+    D.Prepare(W.Settings(), nullptr, Page, &W.Menu());
+    if (D.screen()) D.move(W.geometry().center() - D.rect().center());
+    if (!Impl_->Run(D)) return false;
+    D.Commit();
+    return true;
+}
+
+bool TQtMainDialogs::AskDuration(TAv_input_file& Input) {
+    TFrm_TrevantoMain& W = Impl_->W;
+    // An unattended run never waits for a click: the film is measured as the dialog's
+    // "Automatic" button would (read through on the main thread).
+    if (W.StartOptions().AutoConvert && W.StartOptions().Close) {
+        TAv_input_file Measure;
+        Measure.SetFiles(Input.Files);
+        if (!Measure.Open()) return false;
+        const std::int64_t Duration = Measure.MeasureDuration();
+        if (Duration <= 0) return false;
+        Input.SetUserDuration(Duration);
+        return true;
+    }
+    TFrm_MovieDuration D(&W);
+    return D.Execute(Input);
+}
+
+bool TQtMainDialogs::ChapterTime(int& Seconds) {
+    TFrm_AddChapter D(&Impl_->W);
+    std::int64_t S = Seconds;
+    if (!D.Execute(S)) return false;
+    Seconds = static_cast<int>(std::clamp<std::int64_t>(S, 0, INT32_MAX));
+    return true;
+}
+
+bool TQtMainDialogs::Language(std::string& TwoLetterCode) {
+    TFrm_SelectLang D(&Impl_->W);
+    return D.Execute(TwoLetterCode);
+}
+
+bool TQtMainDialogs::Font(TTextFont& Font) {
+    TfrmFont D(&Impl_->W);
+    return D.Execute(Font);
+}
+
+void TQtMainDialogs::About() {
+    TFrm_About D(&Impl_->W);
+    D.Execute();
+}
+
+}  // namespace orv

@@ -1,0 +1,74 @@
+// Pictures of the window's dialogs for the documentation (ORVANDEL_SHOTS): each dialog is
+// prepared as its caller would, shown without a modal loop, grabbed and closed again
+// without storing anything.
+#include <QApplication>
+#include <QDockWidget>
+#include <QPixmap>
+#include <QTabWidget>
+
+#include <cstdio>
+
+#include "engine/subtitles/U_SttBase.h"
+#include "ui/F_About.h"
+#include "ui/F_Options.h"
+#include "ui/F_TrevantoMain.h"
+#include "ui/F_TrevantoMain_WireImpl.h"
+#include "ui/F_TypeSettings.h"
+#include "ui/U_WindowShots.h"
+
+namespace orv {
+
+namespace {
+
+void SavePicture(QWidget& Widget, const std::string& Path) {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    if (!Widget.grab().save(QString::fromStdString(Path)))
+        std::fprintf(stderr, "Orvandel: cannot write %s\n", Path.c_str());
+    else
+        std::fprintf(stderr, "Orvandel: wrote %s\n", Path.c_str());
+}
+
+}  // namespace
+
+void SaveDialogShots(TFrm_TrevantoMain& W, const std::string& Folder, const std::string& Suffix) {
+    auto Name = [&](const std::string& N) { return Folder + "/" + N + Suffix + ".png"; };
+
+    // The menu node chosen in the tree: its first page in the preview.
+    TProjectTree* Tree = W.Pieces().Impl->Tree;
+    const QModelIndex Menu = Tree->Model()->MenuIndex();
+    if (Menu.isValid()) {
+        W.DockPreview()->show();
+        Tree->setCurrentIndex(Menu);
+        Tree->selectionModel()->select(Menu, QItemSelectionModel::ClearAndSelect);
+        SavePicture(W, Name("menu-preview"));
+    }
+
+    {
+        TFrm_Options D(*W.Store(), &W);
+        D.Prepare(W.Settings(), nullptr, 0, nullptr);
+        D.show();
+        for (int Page = 0; Page < OptionsPageCount; ++Page) {
+            D.PageControl->setCurrentIndex(Page);
+            SavePicture(D, Name("options-" + std::to_string(Page)));
+        }
+        D.hide();
+    }
+    {
+        TFrm_TypeSettings E(&W);
+        TTypeSettingList& Styles = W.Settings().Stt_TypeSettings();
+        const TTypeSettingEntry* First = Styles.GetItem(0);
+        E.Prepare(Styles, First ? First->Name() : std::string("default"), "The first day by the sea.");
+        E.show();
+        SavePicture(E, Name("styles"));
+        E.hide();
+        E.Finish();
+    }
+    {
+        TFrm_About A(&W);
+        A.show();
+        SavePicture(A, Name("about"));
+        A.hide();
+    }
+}
+
+}  // namespace orv
