@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "components/C_EngineBase.h"
 #include "engine/U_av_inputs.h"
 #include "engine/subtitles/U_SttBase.h"
 #include "ui/F_About.h"
@@ -17,6 +18,8 @@
 #include "ui/F_Options_Seams.h"
 #include "ui/F_SelectLang.h"
 #include "ui/F_TrevantoMain.h"
+#include "ui/F_TrevantoMain_Burn.h"
+#include "ui/F_TrevantoMain_WireLang.h"
 #include "ui/F_TypeSettings.h"
 
 namespace orv {
@@ -74,9 +77,14 @@ bool TQtMainDialogs::Options(int Page) {
     if (!Impl_->Options) {
         Impl_->Options = std::make_unique<TFrm_Options>(*W.Store(), &W);
         Impl_->Options->SetPrompts(&Impl_->OptionsPrompts);
+        // The interface-language list on its page, and the current language on the form.
+        W.Lang().AttachChoice(*Impl_->Options);
+        W.Lang().Localize(Impl_->Options.get());
     }
     TFrm_Options& D = *Impl_->Options;
-    D.Prepare(W.Settings(), nullptr, Page, &W.Menu());
+    // The writers of the burning engine, when it loaded.
+    TAbstractHeadlessEngine* Engine = W.Burn().Engine && W.Burn().Engine->Active() ? W.Burn().Engine.get() : nullptr;
+    D.Prepare(W.Settings(), Engine, Page, &W.Menu());
     if (D.screen()) D.move(W.geometry().center() - D.rect().center());
     if (!Impl_->Run(D)) return false;
     D.Commit();

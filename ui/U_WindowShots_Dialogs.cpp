@@ -13,6 +13,7 @@
 #include "ui/F_Options.h"
 #include "ui/F_TrevantoMain.h"
 #include "ui/F_TrevantoMain_WireImpl.h"
+#include "ui/F_TrevantoMain_WireLang.h"
 #include "ui/F_TypeSettings.h"
 #include "ui/U_WindowShots.h"
 
@@ -45,6 +46,7 @@ void SaveDialogShots(TFrm_TrevantoMain& W, const std::string& Folder, const std:
 
     {
         TFrm_Options D(*W.Store(), &W);
+        W.Lang().AttachChoice(D);
         D.Prepare(W.Settings(), nullptr, 0, nullptr);
         D.show();
         for (int Page = 0; Page < OptionsPageCount; ++Page) {

@@ -110,6 +110,8 @@ FRENCH = {
     "Description": "Description",
     "Short description of the logged event": "Brève description de l'événement",
     # Preview.
+    "Reactivate preview": "Réactiver l'aperçu",
+    "Try this if the preview is black": "Essayez ceci si l'aperçu reste noir",
     "Menu page #%d": "Page de menu n°%d",
     "Preview time: %s": "Temps de l'aperçu : %s",
     # Project file.
