@@ -7,6 +7,7 @@
 
 #include <libburn/libburn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace burn;
 
@@ -482,6 +483,24 @@ void THweEngine::Run(TJob Job, const std::string& First, const std::string& Seco
         Emit(HweFinished, HweResFailed);
 }
 
+// A write to an image-file pseudo-drive that failed or was aborted leaves no partial image:
+// the file is emptied, so the drive reads as a blank medium again. A real disc is left as it is.
+void THweEngine::DiscardPartialImage(burn::burn_drive* Drive) {
+    if (burn_drive_get_drive_role(Drive) != 2 && burn_drive_get_drive_role(Drive) != 3)
+        return;
+    char Adr[BURN_DRIVE_ADR_LEN] = {};
+    if (burn_drive_d_get_adr(Drive, Adr) <= 0)
+        return;
+    std::string Path = Adr;
+    if (Path.rfind("stdio:", 0) == 0)
+        Path.erase(0, 6);
+    struct stat St {};
+    if (::lstat(Path.c_str(), &St) != 0 || !S_ISREG(St.st_mode))
+        return;
+    if (::truncate(Path.c_str(), 0) != 0)
+        Message("Error: the partial image " + Path + " could not be removed");
+}
+
 int32_t THweEngine::WriteImage(const std::string& Path) {
     std::unique_lock Lock(mutex_);
     if (!drive_)
@@ -537,6 +556,8 @@ int32_t THweEngine::WriteImage(const std::string& Path) {
         }
         Lock.lock();
         Result = burn_drive_wrote_well(Drive) && !abort_ ? HweResOk : HweResFailed;
+        if (Result == HweResFailed)
+            DiscardPartialImage(Drive);
     }
     burn_write_opts_free(Opts);
     burn_disc_free(Disc);

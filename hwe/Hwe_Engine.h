@@ -80,6 +80,7 @@ private:
     void ReleaseDrive();
     bool Grab(int32_t Index, std::string* Failure);  // takes drive Index; false for a bad index
     void Run(TJob Job, const std::string& First, const std::string& Second, bool Fast, bool Format);
+    void DiscardPartialImage(burn::burn_drive* Drive);
     int32_t WriteImage(const std::string& Path);
     int32_t BlankMedia(bool Fast, bool Format);
     void PollLoop();

@@ -220,7 +220,7 @@ TEST_F(HweBurn, AbortWhileTheImageIsBuiltEndsAsFailedAndWritesNothing) {
     EXPECT_TRUE(!fs::exists(Image) || fs::file_size(Image) == 0);
 }
 
-TEST_F(HweBurn, AbortWhileWritingEndsAsFailed) {
+TEST_F(HweBurn, AbortWhileWritingEndsAsFailedAndLeavesNoPartialImage) {
     // An image large enough that writing it reports progress before it ends.
     const std::string Source = Dir.file("big.iso");
     {
@@ -237,7 +237,8 @@ TEST_F(HweBurn, AbortWhileWritingEndsAsFailed) {
     };
     Hwe_StartIsoWriting(E.Handle, Source.c_str());
     EXPECT_EQ(E.Events.WaitFinished(), HweResFailed);
-    EXPECT_LT(fs::file_size(Dir.file("target.iso")), fs::file_size(Source));
+    // No partial image is left: the pseudo-medium is blank again.
+    EXPECT_TRUE(!fs::exists(Dir.file("target.iso")) || fs::file_size(Dir.file("target.iso")) == 0);
 }
 
 TEST_F(HweBurn, BadSourcesEndWithTheirResult) {
