@@ -4,10 +4,6 @@
 // stalled server does not hold the window's closing.
 #include <QAction>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "components/C_NetUpdater.h"
+#include "tests/support/TinyHttpServer.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
 #include "ui/F_TrevantoMain_WireUpdate.h"
@@ -25,74 +22,7 @@ namespace orv {
 namespace {
 
 using test::TWindowFixture;
-
-// Answers every connection with Reply after reading the request head; with Stall it reads
-// the request and then sends nothing until it is destroyed.
-class TTinyHttpServer {
-public:
-    explicit TTinyHttpServer(std::string Reply, bool Stall = false) : Reply_(std::move(Reply)), Stall_(Stall) {
-        Fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in A{};
-        A.sin_family = AF_INET;
-        A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        A.sin_port = 0;
-        ::bind(Fd_, reinterpret_cast<sockaddr*>(&A), sizeof A);
-        ::listen(Fd_, 8);
-        socklen_t L = sizeof A;
-        ::getsockname(Fd_, reinterpret_cast<sockaddr*>(&A), &L);
-        Port_ = ntohs(A.sin_port);
-        Thread_ = std::thread([this] { Run(); });
-    }
-    ~TTinyHttpServer() {
-        Quit_ = true;
-        Thread_.join();
-        ::close(Fd_);
-    }
-    std::string Base() const { return "127.0.0.1:" + std::to_string(Port_); }
-    int Port() const { return Port_; }
-    std::vector<std::string> Requests() {
-        std::lock_guard<std::mutex> L(M_);
-        return Requests_;
-    }
-
-private:
-    void Run() {
-        while (!Quit_) {
-            pollfd P{Fd_, POLLIN, 0};
-            if (::poll(&P, 1, 50) <= 0) continue;
-            const int C = ::accept(Fd_, nullptr, nullptr);
-            if (C < 0) continue;
-            std::string Req;
-            char Buf[4096];
-            while (Req.find("\r\n\r\n") == std::string::npos && !Quit_) {
-                pollfd Q{C, POLLIN, 0};
-                if (::poll(&Q, 1, 50) <= 0) continue;
-                const ssize_t N = ::recv(C, Buf, sizeof Buf, 0);
-                if (N <= 0) break;
-                Req.append(Buf, static_cast<std::size_t>(N));
-            }
-            {
-                std::lock_guard<std::mutex> L(M_);
-                Requests_.push_back(Req);
-            }
-            while (Stall_ && !Quit_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            std::size_t Sent = 0;
-            while (Sent < Reply_.size()) {
-                const ssize_t N = ::send(C, Reply_.data() + Sent, Reply_.size() - Sent, MSG_NOSIGNAL);
-                if (N <= 0) break;
-                Sent += static_cast<std::size_t>(N);
-            }
-            ::close(C);
-        }
-    }
-    std::string Reply_;
-    bool Stall_;
-    int Fd_ = -1, Port_ = 0;
-    std::atomic<bool> Quit_{false};
-    std::thread Thread_;
-    std::mutex M_;
-    std::vector<std::string> Requests_;
-};
+using test::TTinyHttpServer;
 
 std::string Ok200(const std::string& Body) {
     return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(Body.size()) +
