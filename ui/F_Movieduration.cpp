@@ -14,6 +14,7 @@
 #include "engine/U_Round.h"
 #include "engine/U_UnicodeUtils.h"
 #include "engine/U_av_inputs.h"
+#include "ui/U_DialogButtons.h"
 #include "ui/U_MinSecSpinEdit.h"
 
 namespace orv {
@@ -46,30 +47,20 @@ TFrm_MovieDuration::TFrm_MovieDuration(QWidget* Parent) : QDialog(Parent) {
     Pb->setRange(0, ProgressMax);
     Pb->setTextVisible(false);
     Pb->setVisible(false);
-    Bt_Ok = new QPushButton("OK", this);
-    Bt_Ok->setObjectName("Bt_Ok");
-    QFont Bold = Bt_Ok->font();
-    Bold.setBold(true);
-    Bt_Ok->setFont(Bold);
-    Bt_Ok->setDefault(true);
+    Bt_Ok = MakeOkButton(*this);
     Bt_Automatic = new QPushButton("Automatic", this);
     Bt_Automatic->setObjectName("Bt_Automatic");
     Bt_Automatic->setAutoDefault(false);
     BtCancel = new QPushButton("Cancel", this);
     BtCancel->setObjectName("BtCancel");
     BtCancel->setAutoDefault(false);
-    connect(Bt_Ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(Bt_Automatic, &QPushButton::clicked, this, &TFrm_MovieDuration::Bt_AutomaticClick);
     connect(BtCancel, &QPushButton::clicked, this, &TFrm_MovieDuration::BtCancelClick);
 
     auto* Field = new QHBoxLayout;
     Field->addWidget(sp_duration, 1);
     Field->addWidget(Lb_minutes1);
-    auto* Buttons = new QHBoxLayout;
-    Buttons->addStretch(1);
-    Buttons->addWidget(Bt_Ok);
-    Buttons->addWidget(Bt_Automatic);
-    Buttons->addWidget(BtCancel);
+    auto* Buttons = RightAlignedRow({Bt_Ok, Bt_Automatic, BtCancel});
     auto* Main = new QVBoxLayout(this);
     Main->addWidget(Lb_TimeEditLabel);
     Main->addWidget(Lb_Movie_Name);

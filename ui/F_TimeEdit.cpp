@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "engine/U_Round.h"
+#include "ui/U_DialogButtons.h"
 #include "ui/U_MinSecSpinEdit.h"
 
 namespace orv {
@@ -21,24 +22,13 @@ TFrm_TimeEdit::TFrm_TimeEdit(QWidget* Parent) : QDialog(Parent) {
     sp_chap_position->setSingleStep(15);
     Lb_minutes1 = new QLabel("M:S", this);
     Lb_minutes1->setObjectName("Lb_minutes1");
-    Bt_Ok = new QPushButton("OK", this);
-    Bt_Ok->setObjectName("Bt_Ok");
-    QFont Bold = Bt_Ok->font();
-    Bold.setBold(true);
-    Bt_Ok->setFont(Bold);
-    Bt_Ok->setDefault(true);
-    Bt_Cancel = new QPushButton("Cancel", this);
-    Bt_Cancel->setObjectName("Bt_Cancel");
-    connect(Bt_Ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Bt_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    Bt_Ok = MakeOkButton(*this);
+    Bt_Cancel = MakeCancelButton(*this);
 
     auto* Field = new QHBoxLayout;
     Field->addWidget(sp_chap_position, 1);
     Field->addWidget(Lb_minutes1);
-    auto* Buttons = new QHBoxLayout;
-    Buttons->addStretch(1);
-    Buttons->addWidget(Bt_Ok);
-    Buttons->addWidget(Bt_Cancel);
+    auto* Buttons = RightAlignedRow({Bt_Ok, Bt_Cancel});
     auto* Main = new QVBoxLayout(this);
     Main->addWidget(Lb_TimeEditLabel);
     Main->addLayout(Field);
