@@ -24,28 +24,6 @@ int Format0PartCount(std::uint32_t NameType) {
     }
 }
 
-std::uint32_t LangCharsetCodePage(std::uint8_t Charset) {
-    switch (Charset) {
-        case MAC_CHARSET: return 10000;
-        case SHIFTJIS_CHARSET: return 932;
-        case HANGEUL_CHARSET: return 949;
-        case JOHAB_CHARSET: return 1361;
-        case GB2312_CHARSET: return 936;
-        case CHINESEBIG5_CHARSET: return 950;
-        case GREEK_CHARSET: return 1253;
-        case TURKISH_CHARSET: return 1254;
-        case VIETNAMESE_CHARSET: return 1258;
-        case HEBREW_CHARSET: return 1255;
-        case ARABIC_CHARSET: return 1256;
-        case BALTIC_CHARSET: return 1257;
-        case RUSSIAN_CHARSET: return 1251;
-        case THAI_CHARSET: return 874;
-        case EASTEUROPE_CHARSET: return 1250;
-        case OEM_CHARSET: return 1;
-        default: return 0;  // ANSI, DEFAULT, SYMBOL and unknown sets: the system's text
-    }
-}
-
 std::string JoinLangLines(const std::vector<std::string>& Lines) {
     std::string R;
     for (const auto& L : Lines) R += L + "\r\n";
@@ -179,7 +157,7 @@ TLangFileData ReadLanguageFile(const std::string& FileName, bool HeaderOnly) {
         }
 
         // One decision for the whole file: the system's text is UTF-8 when every text is.
-        std::uint32_t Cp = LangCharsetCodePage(H.Format == 0 ? 1 : H.Charset);
+        std::uint32_t Cp = CharsetCodePage(H.Format == 0 ? 1 : H.Charset);
         if (Cp == 0) {
             bool AllUtf8 = true;
             for (const std::string* T : Texts) AllUtf8 = AllUtf8 && IsValidUtf8(*T);
@@ -196,7 +174,7 @@ TLangFileData ReadLanguageFile(const std::string& FileName, bool HeaderOnly) {
 void WriteLanguageFile(const std::string& FileName, const TLangFileData& Data) {
     const TLangFileHeader& H = Data.Header;
     if (H.Format > 4) throw TLangFileError(LangFormatNotSupported);
-    std::uint32_t Cp = LangCharsetCodePage(H.Format == 0 ? 1 : H.Charset);
+    std::uint32_t Cp = CharsetCodePage(H.Format == 0 ? 1 : H.Charset);
     auto Enc = [Cp](const std::string& Text) {
         return Cp == 0 ? Text : Utf32ToCodePage(Utf8ToUtf32(Text), Cp);
     };

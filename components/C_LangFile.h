@@ -107,7 +107,4 @@ void WriteLanguageFile(const std::string& FileName, const TLangFileData& Data);
 std::string JoinLangLines(const std::vector<std::string>& Lines);
 std::vector<std::string> SplitLangLines(const std::string& Text);
 
-// The code page in which texts of a font character set are stored (0: the system's text).
-std::uint32_t LangCharsetCodePage(std::uint8_t Charset);
-
 }  // namespace orv

@@ -51,6 +51,9 @@ std::uint32_t ColorToRGB(std::uint32_t Color);
 const char* CharsetLanguage(std::uint8_t Charset);
 // The character set whose text a Windows code page holds (DEFAULT_CHARSET when none fits).
 std::uint8_t CodePageCharset(std::uint32_t CodePage);
+// The code page in which texts of a font character set are stored (0: the system's ANSI page,
+// 1: its OEM page).
+std::uint32_t CharsetCodePage(std::int64_t Charset);
 
 class TTextFont {
 public:

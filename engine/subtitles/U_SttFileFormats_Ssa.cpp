@@ -77,31 +77,6 @@ TSttColor SsaColor(const std::string& Text) {
                       static_cast<std::uint8_t>(V >> 16), static_cast<std::uint8_t>(V >> 24));
 }
 
-// The code page of a font character set.
-std::uint32_t CharsetCodePage(std::int64_t Charset) {
-    switch (Charset) {
-        case ANSI_CHARSET:
-        case DEFAULT_CHARSET:
-        case SYMBOL_CHARSET: return 0;  // the system's ANSI page
-        case MAC_CHARSET: return 10000;
-        case SHIFTJIS_CHARSET: return 932;
-        case HANGEUL_CHARSET: return 949;
-        case JOHAB_CHARSET: return 1361;
-        case GB2312_CHARSET: return 936;
-        case CHINESEBIG5_CHARSET: return 950;
-        case GREEK_CHARSET: return 1253;
-        case TURKISH_CHARSET: return 1254;
-        case VIETNAMESE_CHARSET: return 1258;
-        case HEBREW_CHARSET: return 1255;
-        case ARABIC_CHARSET: return 1256;
-        case BALTIC_CHARSET: return 1257;
-        case RUSSIAN_CHARSET: return 1251;
-        case THAI_CHARSET: return 874;
-        case EASTEUROPE_CHARSET: return 1250;
-        case OEM_CHARSET: return 1;  // the system's OEM page
-        default: return 0;
-    }
-}
 
 // "h:mm:ss.cc" (hours of any length, a fraction of a second); nothing when unreadable.
 std::optional<std::int64_t> SsaTime(const std::string& Text) {
