@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <dlfcn.h>
+#include <filesystem>
 #include <mutex>
 
 namespace orv {
@@ -413,6 +414,14 @@ std::string MediaProfileName(int32_t Profile) {
     case 0x0082: return "HD-BURN CD-RW";
     default: return "";
     }
+}
+
+std::string EngineLibraryOfProgram(const std::string& ProgramPath) {
+    namespace fs = std::filesystem;
+    std::error_code Ec;
+    const fs::path Beside = (fs::path(ProgramPath).parent_path() / ".." / "lib" / "libkvu_hwe.so").lexically_normal();
+    if (!ProgramPath.empty() && fs::exists(Beside, Ec)) return Beside.string();
+    return "libkvu_hwe.so";
 }
 
 }  // namespace orv

@@ -160,6 +160,9 @@ private:
 // Where the library is looked for (a file name for dlopen's search, or a path); takes effect
 // at the next load. Default "libkvu_hwe.so".
 void SetEngineLibraryName(const std::string& Name);
+// The library installed with the program: <folder of ProgramPath>/../lib/libkvu_hwe.so when it
+// exists, else the bare name for dlopen's search.
+std::string EngineLibraryOfProgram(const std::string& ProgramPath);
 // Number of engine objects holding the library (0 when it is not loaded).
 int EngineLibraryUsers();
 

@@ -1,5 +1,6 @@
 #include "ui/F_About_Rows.h"
 
+#include "components/C_EngineBase.h"
 #include "components/C_VersionInfo.h"
 #include "engine/U_UnicodeUtils.h"
 
@@ -26,7 +27,9 @@ std::vector<TAboutVersionRow> AboutVersionRows(const std::string& ProgramPath,
     TVersionInfo Info;
     Info.SetFileName(ProgramPath);
     Rows.push_back({UniExtractFileName(ProgramPath), Info.FileVersion()});
-    Info.SetFileName(Folder + AboutEngineLibraryName);
+    // The engine library where the program loads it from (<program folder>/../lib), else beside it.
+    const std::string Engine = EngineLibraryOfProgram(ProgramPath);
+    Info.SetFileName(Engine.find('/') != std::string::npos ? Engine : Folder + AboutEngineLibraryName);
     Rows.push_back({AboutEngineLibraryName, Info.FileVersion()});
     for (const char* Name : {"libavcodec", "libavformat", "libavutil"}) {
         std::string Version;

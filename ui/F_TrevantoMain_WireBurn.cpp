@@ -19,17 +19,11 @@ namespace orv {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// The engine library beside the program (<exe folder>/../lib), else the loader's search.
+// The engine library installed with the running program.
 std::string DefaultEngineLibrary() {
     std::error_code Ec;
-    const fs::path Exe = fs::read_symlink("/proc/self/exe", Ec);
-    if (!Ec) {
-        const fs::path Beside = (Exe.parent_path() / ".." / "lib" / "libkvu_hwe.so").lexically_normal();
-        if (fs::exists(Beside, Ec)) return Beside.string();
-    }
-    return "libkvu_hwe.so";
+    const std::filesystem::path Exe = std::filesystem::read_symlink("/proc/self/exe", Ec);
+    return EngineLibraryOfProgram(Ec ? std::string() : Exe.string());
 }
 
 }  // namespace
