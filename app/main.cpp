@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/MallocArenas.h"
 #include "ui/F_TrevantoMain.h"
 #include "ui/F_TrevantoMain_RemoteClient.h"
 #include "ui/U_Instances.h"
 #include "ui/U_WindowShots.h"
 
 int main(int argc, char** argv) {
+    orv::LimitMallocArenas();
     QApplication App(argc, argv);
     QApplication::setApplicationName("Orvandel");
     QApplication::setOrganizationName("KVU");

@@ -6,7 +6,8 @@
 //
 // Files: _Options (encoder settings and setters), _Output (output setup), _EncodeLoop
 // (streams, decoding, audio, copies), _VideoOut (pictures: bands, scaling, repeat and
-// drop, time stamps, cells, progress), _Driver (run, worker thread, events).
+// drop, time stamps, cells, progress), _EncodingThread (encoding and multiplexing beside
+// the decoding), _Driver (run, worker thread, events).
 #pragma once
 
 #include <atomic>
@@ -24,6 +25,7 @@
 
 #include "engine/U_FileFog.h"
 #include "engine/U_LogConsts.h"
+#include "engine/U_SerialWorker.h"
 #include "engine/U_av_convert_50_Rules.h"
 #include "engine/U_av_convert_50_Scaler.h"
 #include "engine/U_av_inputs_TitleSet.h"
@@ -101,6 +103,9 @@ struct TEncodingOptions {
     int MuxRate = 0;
     float MuxPreload = 0.5f, MuxMaxDelay = 0.5f;
     int Threads = 1;
+    // Encoding and multiplexing run on a thread of their own, beside reading, decoding
+    // and scaling; the bytes written are the same.
+    bool SeparateEncoding = false;
 };
 
 // Library contexts, freed with their owners.
@@ -143,6 +148,9 @@ public:
     std::unique_ptr<AVAudioFifo, TAudioFifoDeleter> AudioFifo;
     std::int64_t SyncDelay = 0;  // microseconds
 
+    // Video: the last picture converted on the converting thread, which stands in for one
+    // that cannot be converted there (the pictures keep their times).
+    std::shared_ptr<AVFrame> LastConverted;
     // Video: pictures handed to the encoder (its frame numbers), the time the last key
     // frame was decoded (90 kHz), the encoder must be opened again after a drain, the
     // field order of the last decoded picture, the input whose chapters are placed and
@@ -152,6 +160,10 @@ public:
     bool EncoderDrained = false;
     int LastTopFieldFirst = 1;
     int GeometryWidth = 0, GeometryHeight = 0;  // the decoded size the geometry was chosen for
+    // Video: the encoder's picture size and format, for the decoding side, which never
+    // touches the encoder itself (it may be opened again on the encoding thread).
+    int PictureWidth = 0, PictureHeight = 0;
+    AVPixelFormat PictureFormat = AV_PIX_FMT_YUV420P;
     const TAv_input_file* ChapterInput = nullptr;
     std::int64_t ChapterBase = 0;
     // Video: the gaps removed (microseconds) when each packet still inside the decoder
@@ -214,6 +226,10 @@ public:
     // Slice threads of the MPEG-2 video encoder (1 unless a caller gives more; clamped
     // to 1-64). Reset returns to 1.
     void SetEncoderThreads(int N);
+    // Encodes and multiplexes on a thread of its own, beside reading, decoding and
+    // scaling (off unless a caller turns it on; Reset turns it off). The files are the
+    // same either way.
+    void SetSeparateEncoding(bool On) { Options_.SeparateEncoding = On; }
     void SetEngineLogging(bool On);
     void SetPriority(TThreadPriority P);
     // Runs OnStart and OnFinish of a worker's run; none: they run on the worker.
@@ -370,7 +386,41 @@ private:
     void InterleaveSubpictures(std::int64_t Base, std::int64_t Until, const TMuxPacketInfo& VideoInfo);
     void FlushVideo(TAV_Input_Stream& S, TAVOutputStream& O);
     bool ReopenVideoEncoder(TAVOutputStream& O);
-    void ReportProgress(TAVOutputStream& O, bool LastWasKey, std::int64_t Bytes, AVFrame* Picture);
+    // What the encoding side needs of one decoded picture.
+    struct TPictureOrder {
+        int Count = 0;  // times the picture is encoded
+        int Interlaced = 0;
+        int TopFieldFirst = 1;
+        std::int64_t BytesRead = 0;   // of the title set's inputs when it was decoded
+        std::int64_t OutputTime = 0;  // pictures output with this one
+    };
+    // The order for a decoded picture output Count times; counts the pictures output.
+    TPictureOrder OrderPicture(TAVOutputStream& O, const AVFrame* Decoded, int Count);
+    // Encodes a converted picture as ordered, then reports progress.
+    void EncodePicture(TAV_Input_Stream& S, TAVOutputStream& O, AVFrame* Picture, const TPictureOrder& Order);
+    void ReportProgress(TAVOutputStream& O, bool LastWasKey, AVFrame* Picture, std::int64_t BytesRead,
+                        std::int64_t OutputTime);
+
+    // _EncodingThread
+    // Starts the converting and encoding threads when the options ask for them.
+    void StartEncodingThread();
+    // Runs what was handed over (drops it when the run is aborted) and ends the threads.
+    void EndEncodingThread();
+    // Runs Job on the encoding side after everything handed over before it: on the
+    // encoding thread when there is one, else now. Stream names the stream in a warning
+    // when Job throws.
+    void InOrder(std::function<void()> Job, int Stream);
+    // Converts a decoded picture on the converting thread, then encodes it in order.
+    void ConvertInOrder(TAV_Input_Stream& S, TAVOutputStream& O, std::shared_ptr<AVFrame> Source,
+                        const TPictureOrder& Order);
+    // Waits until both threads have run everything handed over.
+    void SyncEncoding();
+    // Hands a packet to the multiplexer in order, its placement record made when it is
+    // written. SubpictureEnd (when not NoSubpictureEnd) extends the time sub-pictures
+    // cover; Counted is the stream whose written packets it counts.
+    static constexpr std::int64_t NoSubpictureEnd = -1;
+    void MuxInOrder(AVPacket* Packet, TAV_Input_Stream& S, E_MuxPacketKind Kind,
+                    std::int64_t SubpictureEnd = NoSubpictureEnd, TAVOutputStream* Counted = nullptr);
 
     // _Driver
     // The title sets into the claimed folder, then the IFO and BUP files; true when the
@@ -417,7 +467,14 @@ private:
     std::int64_t ReferenceGap_ = 0;
     std::chrono::steady_clock::time_point TitlesetStart_;
     std::int64_t LastQuality_ = 0;
-    bool MuxFailed_ = false;
+    std::atomic<bool> MuxFailed_{false};
+
+    // When encoding runs beside the decoding: the converting thread (scaling) and the
+    // encoding thread (encoding and multiplexing), and their kernel ids.
+    std::unique_ptr<TSerialWorker> Converting_;
+    std::unique_ptr<TSerialWorker> Encoding_;
+    std::atomic<int> ConvertingTid_{0};
+    std::atomic<int> EncodingTid_{0};
 
     // The worker and pausing.
     std::unique_ptr<TAv_Conv_thread> Worker_;

@@ -220,6 +220,8 @@ void AvConverter::Abort() {
 
 void AvConverter::PausePoint() {
     if (!Paused.load() || Aborting()) return;
+    // The pictures handed to the encoding thread are encoded first: a halted run holds nothing.
+    SyncEncoding();
     std::unique_lock<std::mutex> L(PauseMutex_);
     Halted_ = true;
     PauseCv_.wait(L, [this] { return !Paused.load() || Aborting(); });
@@ -236,6 +238,8 @@ void AvConverter::SetPriority(TThreadPriority P) {
 void AvConverter::ApplyPriority() {
     const int Tid = WorkerTid_.load();
     if (Tid != 0) SetThreadNice(Tid, BaseNice_, NiceValueOf(Priority));
+    for (const int Stage : {ConvertingTid_.load(), EncodingTid_.load()})
+        if (Stage != 0) SetThreadNice(Stage, BaseNice_, NiceValueOf(Priority));
 }
 
 // ---- the library's log route ----

@@ -120,6 +120,9 @@ int AvConverter::PrepareVideo(TAVOutputStream& O, TAV_Input_Stream& S) {
     ComputeBands(C, In);
     C->bit_rate = Options_.VideoBitRate;
     C->bit_rate_tolerance = static_cast<int>(Options_.VideoBitRateTolerance);
+    O.PictureWidth = C->width;
+    O.PictureHeight = C->height;
+    O.PictureFormat = C->pix_fmt;
     if (!PrepareGeometry(O, In.Width, In.Height)) return ENC_NO_PICTURE;
     if (O.Pad || O.Resample)
         LogFmt(EVT_INFO, "Padded source image : Left %d, Top %d, Right %d, Bottom %d", O.PadLeft, O.PadTop, O.PadRight,
@@ -356,6 +359,12 @@ int AvConverter::EncodeTitleset(int TitlesetNumber) {
     }
 
     TAvPacketPtr Packet = MakeAvPacket();
+    StartEncodingThread();
+    // The encoding thread ends with the loop, however the loop ends.
+    struct TEncodingScope {
+        AvConverter& Owner;
+        ~TEncodingScope() { Owner.EndEncodingThread(); }
+    } Encoding{*this};
     while (!MuxFailed_) {
         PausePoint();
         if (Aborting()) break;
@@ -373,6 +382,7 @@ int AvConverter::EncodeTitleset(int TitlesetNumber) {
             LogFmt(EVT_WARNING, "Error while decoding stream #%d.%d", S->InputIndex, S->Index);
         AvCodec.av_packet_unref(Packet.get());
     }
+    EndEncodingThread();
 
     // Nothing more is written after a failed write, nor for an aborted run, whose files
     // are thrown away: the VOBUs still held are not written out.
@@ -427,6 +437,8 @@ void AvConverter::EndOfInput(Tav_titleset& Ts, TAV_Input_Stream& Ended) {
         else if (Kind == AVMEDIA_TYPE_AUDIO)
             DecodeAudio(S, O, nullptr);
     }
+    // The encoder is drained here, on this thread, once it has every picture.
+    SyncEncoding();
     for (int i = 0; i < Ts.Streams.Count(); ++i) {
         TAV_Input_Stream& S = Ts.Streams[i];
         if (S.InputFile != Input || S.Discard || KindOf(S) != AVMEDIA_TYPE_VIDEO ||
@@ -604,7 +616,7 @@ bool AvConverter::DrainAudioFifo(TAVOutputStream& O) {
             O.OutputTime += FrameUs;
             Packet->pts += VideoPeriodTicks();
             Packet->dts = Packet->pts;
-            Mux(Packet.get(), InfoFor(*O.InputStream, MPK_AUDIO));
+            MuxInOrder(Packet.get(), *O.InputStream, MPK_AUDIO);
             AvCodec.av_packet_unref(Packet.get());
         }
     }
@@ -618,7 +630,7 @@ void AvConverter::CopyAudio(TAV_Input_Stream& S, TAVOutputStream& O, AVPacket* P
     O.OutputTime += Packet->duration;
     Packet->flags |= AV_PKT_FLAG_KEY;
     Packet->stream_index = O.MuxIndex;
-    Mux(Packet, InfoFor(S, MPK_AUDIO));
+    MuxInOrder(Packet, S, MPK_AUDIO);
     ++O.PacketsWritten;
 }
 
@@ -647,9 +659,7 @@ void AvConverter::CopySubpicture(TAV_Input_Stream& S, TAVOutputStream& O, AVPack
     Out->dts = Pts;
     Out->duration = 0;
     Out->stream_index = O.MuxIndex;
-    LastSubpictureEnd_ = std::max(LastSubpictureEnd_, Pts);
-    ++O.PacketsWritten;
-    Mux(Out.get(), InfoFor(S, MPK_SUBPICTURE));
+    MuxInOrder(Out.get(), S, MPK_SUBPICTURE, Pts, &O);
     // The packet never owned these bytes.
     Out->data = nullptr;
     Out->size = 0;
@@ -696,9 +706,7 @@ void AvConverter::WriteSubtitlePacket(TAV_Input_Stream& S, TAVOutputStream& O, s
     P->duration = static_cast<std::int64_t>(Sub.end_display_time) * 90;
     P->flags |= AV_PKT_FLAG_KEY;
     P->stream_index = O.MuxIndex;
-    LastSubpictureEnd_ = std::max(LastSubpictureEnd_, P->pts + P->duration);
-    ++O.PacketsWritten;
-    Mux(P.get(), InfoFor(S, MPK_SUBPICTURE));
+    MuxInOrder(P.get(), S, MPK_SUBPICTURE, P->pts + P->duration, &O);
     P->data = nullptr;
     P->size = 0;
 }

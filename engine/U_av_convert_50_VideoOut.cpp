@@ -1,7 +1,8 @@
 // Video frame output: black bands, one scaler pass to the DVD frame, frame-rate
 // conversion by repeating and dropping pictures or by pulldown, encoding, 90 kHz time
 // stamps and placement records, cells at chapter points, the external sub-pictures,
-// and progress, status and preview.
+// and progress, status and preview. Encoding runs through InOrder: on the encoding
+// thread when there is one.
 #include <algorithm>
 #include <cstring>
 
@@ -68,11 +69,11 @@ void AvConverter::FillBands(AVFrame* Picture, int Height, const int PadColor[3],
 }
 
 bool AvConverter::PrepareGeometry(TAVOutputStream& O, int DecoderWidth, int DecoderHeight) {
-    AVCodecContext* C = O.Encoder.get();
+    const int Width = O.PictureWidth, Height = O.PictureHeight;
     const TPads Pads{Options_.PadTop, Options_.PadBottom, Options_.PadLeft, Options_.PadRight};
     // A source of the frame's own size that needs bands is letterboxed by scaling, so
     // its picture keeps its shape.
-    const TGeometry G = ChooseGeometry(C->width, C->height, DecoderWidth, DecoderHeight, Pads, true);
+    const TGeometry G = ChooseGeometry(Width, Height, DecoderWidth, DecoderHeight, Pads, true);
     O.Resample = G == TGeometry::Scaled;
     O.Pad = G == TGeometry::Padded;
     O.PadTop = G == TGeometry::Direct ? 0 : Pads.Top;
@@ -86,20 +87,19 @@ bool AvConverter::PrepareGeometry(TAVOutputStream& O, int DecoderWidth, int Deco
     if (G == TGeometry::Direct) return true;
     O.TempPicture = MakeAvFrame();
     O.TempPicture->format = AV_PIX_FMT_YUV420P;
-    O.TempPicture->width = C->width;
-    O.TempPicture->height = C->height;
+    O.TempPicture->width = Width;
+    O.TempPicture->height = Height;
     if (AvUtil.av_frame_get_buffer(O.TempPicture.get(), 0) < 0) {
         O.TempPicture.reset();
-        LogFmt(EVT_ERROR, "Cannot allocate YUV420P picture of size (%dx%d)", C->width, C->height);
+        LogFmt(EVT_ERROR, "Cannot allocate YUV420P picture of size (%dx%d)", Width, Height);
         return false;
     }
-    FillBands(O.TempPicture.get(), C->height, Options_.PadColor, O.PadTop, O.PadBottom, O.PadLeft, O.PadRight,
-              C->width);
+    FillBands(O.TempPicture.get(), Height, Options_.PadColor, O.PadTop, O.PadBottom, O.PadLeft, O.PadRight, Width);
     return true;
 }
 
 bool AvConverter::ConvertPicture(TAVOutputStream& O, AVFrame* Decoded, AVFrame*& Picture) {
-    AVCodecContext* C = O.Encoder.get();
+    const int Width = O.PictureWidth, Height = O.PictureHeight;
     Picture = nullptr;
     if (Decoded->width != O.GeometryWidth || Decoded->height != O.GeometryHeight) {
         // The source changed its size: the geometry follows it.
@@ -107,16 +107,16 @@ bool AvConverter::ConvertPicture(TAVOutputStream& O, AVFrame* Decoded, AVFrame*&
     }
     const auto Format = static_cast<AVPixelFormat>(Decoded->format);
     if (!O.Resample && !O.Pad) {
-        if (Format == C->pix_fmt) {
+        if (Format == O.PictureFormat) {
             Picture = Decoded;
             return true;
         }
         // Another pixel format: converted at the same size.
         if (!O.TempPicture) {
             O.TempPicture = MakeAvFrame();
-            O.TempPicture->format = C->pix_fmt;
-            O.TempPicture->width = C->width;
-            O.TempPicture->height = C->height;
+            O.TempPicture->format = O.PictureFormat;
+            O.TempPicture->width = Width;
+            O.TempPicture->height = Height;
             if (AvUtil.av_frame_get_buffer(O.TempPicture.get(), 0) < 0) {
                 O.TempPicture.reset();
                 LogFmt(EVT_WARNING, "Can't resample picture");
@@ -131,8 +131,8 @@ bool AvConverter::ConvertPicture(TAVOutputStream& O, AVFrame* Decoded, AVFrame*&
         LogFmt(EVT_WARNING, "Can't resample picture");
         return false;
     }
-    const int InnerW = C->width - O.PadLeft - O.PadRight;
-    const int InnerH = C->height - O.PadTop - O.PadBottom;
+    const int InnerW = Width - O.PadLeft - O.PadRight;
+    const int InnerH = Height - O.PadTop - O.PadBottom;
     std::uint8_t* Dst[4] = {nullptr, nullptr, nullptr, nullptr};
     int DstStride[4] = {0, 0, 0, 0};
     for (int p = 0; p < 3; ++p) {
@@ -160,7 +160,7 @@ bool AvConverter::ConvertPicture(TAVOutputStream& O, AVFrame* Decoded, AVFrame*&
         }
     }
     if (O.Pad || O.Resample)
-        FillBands(T, C->height, Options_.PadColor, O.PadTop, O.PadBottom, O.PadLeft, O.PadRight, C->width);
+        FillBands(T, Height, Options_.PadColor, O.PadTop, O.PadBottom, O.PadLeft, O.PadRight, Width);
     AvUtil.av_frame_copy_props(T, Decoded);
     Picture = T;
     return true;
@@ -193,7 +193,6 @@ bool AvConverter::DecodeVideo(TAV_Input_Stream& S, TAVOutputStream& O, const AVP
 
 void AvConverter::WriteVideoFrame(TAV_Input_Stream& S, TAVOutputStream& O, AVFrame* Decoded) {
     if (!O.EncoderOpen || !Decoded || Decoded->width <= 0 || Decoded->height <= 0) return;
-    O.LastTopFieldFirst = Decoded->top_field_first;
     // The picture's time. The decoder hands pictures out later than their packets were
     // read (reordering, frame threads), so the packet just read would misplace them and
     // a constant-rate source would get repeats and drops; a picture without a time of
@@ -222,27 +221,52 @@ void AvConverter::WriteVideoFrame(TAV_Input_Stream& S, TAVOutputStream& O, AVFra
         ++FramesDropped_;
         return;
     }
-    AVFrame* Picture = nullptr;
-    if (!ConvertPicture(O, Decoded, Picture)) return;
-    if (N > 1) FramesDuplicated_ += N - 1;
+    if (!Encoding_) {
+        AVFrame* Picture = nullptr;
+        if (!ConvertPicture(O, Decoded, Picture)) return;
+        EncodePicture(S, O, Picture, OrderPicture(O, Decoded, N));
+        return;
+    }
+    // The converting thread gets a reference of its own to the decoded picture.
+    std::shared_ptr<AVFrame> Source(AvUtil.av_frame_alloc(), [](AVFrame* F) { AvUtil.av_frame_free(&F); });
+    if (!Source || AvUtil.av_frame_ref(Source.get(), Decoded) < 0) {
+        LogFmt(EVT_WARNING, "Can't resample picture");
+        return;
+    }
+    ConvertInOrder(S, O, std::move(Source), OrderPicture(O, Decoded, N));
+}
 
-    AVCodecContext* C = O.Encoder.get();
+AvConverter::TPictureOrder AvConverter::OrderPicture(TAVOutputStream& O, const AVFrame* Decoded, int Count) {
+    if (Count > 1) FramesDuplicated_ += Count - 1;
+    TPictureOrder Order;
+    Order.Count = Count;
+    Order.Interlaced = Decoded->interlaced_frame;
+    Order.TopFieldFirst = Decoded->top_field_first;
+    O.OutputTime += Count;
+    Order.OutputTime = O.OutputTime;
+    Order.BytesRead = CurrentTitleset->BytesRead();
+    return Order;
+}
+
+void AvConverter::EncodePicture(TAV_Input_Stream& S, TAVOutputStream& O, AVFrame* Picture,
+                                const TPictureOrder& Order) {
+    O.LastTopFieldFirst = Order.TopFieldFirst;
     bool ProducedLast = false, LastWasKey = false;
     std::int64_t Bytes = 0;
-    for (int i = 0; i < N && !MuxFailed_; ++i) {
+    for (int i = 0; i < Order.Count && !MuxFailed_; ++i) {
         TAvFramePtr Copy = MakeAvFrame();
         if (AvUtil.av_frame_ref(Copy.get(), Picture) < 0) break;
-        Copy->interlaced_frame = Decoded->interlaced_frame;
-        if (C->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME))
-            Copy->top_field_first = Options_.TopFieldFirst >= 0 ? Options_.TopFieldFirst : Decoded->top_field_first;
+        Copy->interlaced_frame = Order.Interlaced;
+        // The encoder as it is now: a drained one is opened again with the same settings.
+        if (O.Encoder->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME))
+            Copy->top_field_first = Options_.TopFieldFirst >= 0 ? Options_.TopFieldFirst : Order.TopFieldFirst;
         Copy->quality = static_cast<int>(LastQuality_);
         Copy->pict_type = AV_PICTURE_TYPE_NONE;
         Copy->pts = O.PicturesSent++;
         const int Packets = EncodeVideo(S, O, Copy.get(), true, LastWasKey, Bytes);
         ProducedLast = Packets > 0;
-        ++O.OutputTime;
     }
-    if (ProducedLast) ReportProgress(O, LastWasKey, Bytes, Picture);
+    if (ProducedLast) ReportProgress(O, LastWasKey, Picture, Order.BytesRead, Order.OutputTime);
 }
 
 int AvConverter::EncodeVideo(TAV_Input_Stream& S, TAVOutputStream& O, AVFrame* Picture, bool Chapters,
@@ -444,16 +468,16 @@ bool AvConverter::ReopenVideoEncoder(TAVOutputStream& O) {
     return true;
 }
 
-void AvConverter::ReportProgress(TAVOutputStream& O, bool LastWasKey, std::int64_t Bytes, AVFrame* Picture) {
-    (void)Bytes;
+void AvConverter::ReportProgress(TAVOutputStream& O, bool LastWasKey, AVFrame* Picture, std::int64_t BytesRead,
+                                 std::int64_t OutputTime) {
     if (LastWasKey) {
-        TitlesetBytesRead = CurrentTitleset->BytesRead();
+        TitlesetBytesRead = BytesRead;
         if (OnProgress) OnProgress(this, DoneBytes + TitlesetBytesRead, TitlesetSize, SourceFilesSize);
     }
     const auto Ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                           TitlesetStart_)
                         .count();
-    const double Fps = Ms > 0 ? static_cast<double>(O.OutputTime) * 1000.0 / static_cast<double>(Ms) : 0.0;
+    const double Fps = Ms > 0 ? static_cast<double>(OutputTime) * 1000.0 / static_cast<double>(Ms) : 0.0;
     const double Speed =
         Options_.FrameRate > 0 ? Fps * Options_.FrameRateBase / static_cast<double>(Options_.FrameRate) : 0.0;
     const std::int64_t Average = TotalVideoDuration_ > 0 ? VideoBytesWritten_ * 8 * 90 / TotalVideoDuration_ : 0;

@@ -81,7 +81,12 @@ void TConvertAction::LogCheck(const std::string& Caption, bool Checked) {
 }
 
 void TConvertAction::ResetDriver() {
+    // The threads the program chose for the machine outlast the driver's reset.
+    const int Threads = Driver_.Options().Threads;
+    const bool SeparateEncoding = Driver_.Options().SeparateEncoding;
     Driver_.Reset();
+    Driver_.SetEncoderThreads(Threads);
+    Driver_.SetSeparateEncoding(SeparateEncoding);
     // The inputs the driver opened are gone with its title sets.
     for (int t = 0; t < Project_.Count(); ++t) {
         TAvFileSet& Set = Project_[t].FileSet();

@@ -100,6 +100,7 @@ void TFrm_TrevantoMain::CreateConverter() {
     const int Threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     Converter_->DecoderThreads = Threads;
     Converter_->SetEncoderThreads(Threads);
+    Converter_->SetSeparateEncoding(Threads > 1);
     // Start and finish run on the main thread: a blocking queued call from the worker.
     Converter_->SetMainThreadExecutor([this](const std::function<void()>& Call) {
         if (QThread::currentThread() == thread())

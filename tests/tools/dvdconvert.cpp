@@ -37,6 +37,7 @@
 #include "engine/U_Bitmap32_File.h"
 #include "engine/U_Format.h"
 #include "engine/U_av_convert_50.h"
+#include "platform/MallocArenas.h"
 #include "engine/U_av_inputs.h"
 #include "engine/U_av_inputs_Check.h"
 #include "engine/dvd/U_Menu_50.h"
@@ -444,6 +445,7 @@ int Main(int Argc, char** Argv) {
         Args->Threads > 0 ? Args->Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     C.DecoderThreads = Threads;
     C.SetEncoderThreads(Threads);
+    C.SetSeparateEncoding(Threads > 1);
     C.SetMainThreadExecutor([](const std::function<void()>& Call) { Call(); });
     C.OnLog = [&](TObject*, TSeverity S, const std::string& Fmt, const TFmtArgs& A) {
         Print(std::string(SeverityWord(S)) + ": " + Format(Fmt, A));
@@ -527,4 +529,7 @@ int Main(int Argc, char** Argv) {
 }  // namespace
 }  // namespace orv
 
-int main(int Argc, char** Argv) { return orv::Main(Argc, Argv); }
+int main(int Argc, char** Argv) {
+    orv::LimitMallocArenas();
+    return orv::Main(Argc, Argv);
+}

@@ -168,6 +168,23 @@ TEST(ConvertAction, AbortReportsFailureAndLeavesNoFolder) {
     EXPECT_FALSE(R.Action->Converting());
 }
 
+// The threads the program chose at start-up for the machine are kept when the action
+// resets the driver for a run (they were lost there, and every run encoded on one thread).
+TEST(ConvertAction, TheProgramsThreadChoiceOutlastsTheDriversReset) {
+    ORV_NEED_CLIP(Clip, "clip.mkv", 2.0);
+    TConvertRig R;
+    R.Driver.DecoderThreads = 3;
+    R.Driver.SetEncoderThreads(3);
+    R.Driver.SetSeparateEncoding(true);
+    AddTitleByHand(R.Project, Clip);
+    ASSERT_TRUE(R.Action->Start(false, 0, false)) << R.LogText();
+    ASSERT_TRUE(R.WaitFinished()) << R.LogText();
+    EXPECT_TRUE(R.Listener.Success()) << R.LogText();
+    EXPECT_EQ(R.Driver.Options().Threads, 3);
+    EXPECT_TRUE(R.Driver.Options().SeparateEncoding);
+    EXPECT_EQ(R.Driver.DecoderThreads, 3);
+}
+
 TEST(ConvertAction, PauseHaltsTheWorkerAndResumeFinishes) {
     ORV_NEED_CLIP(Clip, "long.mkv", 3.0);
     TConvertRig R;

@@ -89,6 +89,7 @@ struct TFullDiskCase {
     const char* Name;
     bool Mount;          // a 3 MiB tmpfs, else a 2 MiB file size limit
     const char* Reason;  // the system's text for the failed write
+    bool Separate = false;  // encoding on a thread of its own
 };
 
 void PrintTo(const TFullDiskCase& Case, std::ostream* Out) { *Out << Case.Name; }
@@ -98,6 +99,7 @@ class FullDisk : public ::testing::TestWithParam<TFullDiskCase> {};
 TEST_P(FullDisk, RunStopsAtTheFirstFailedWriteAndRemovesItsFiles) {
     const TFullDiskCase& Case = GetParam();
     TConversion Conv;
+    Conv.Driver().SetSeparateEncoding(Case.Separate);
     // One title of four parts, 451 pictures and about 17 MB of VOB; each part is a VOB
     // of its own, so its VOBUs are written while the next part is encoded.
     Tav_titleset* Ts = Conv.AddTitle("parts");
@@ -131,7 +133,9 @@ TEST_P(FullDisk, RunStopsAtTheFirstFailedWriteAndRemovesItsFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, FullDisk,
                          ::testing::Values(TFullDiskCase{"SmallFileSystem", true, "No space left on device"},
-                                           TFullDiskCase{"FileSizeLimit", false, "File too large"}),
+                                           TFullDiskCase{"FileSizeLimit", false, "File too large"},
+                                           TFullDiskCase{"FileSizeLimitSeparateEncoding", false, "File too large",
+                                                         true}),
                          [](const ::testing::TestParamInfo<TFullDiskCase>& I) { return std::string(I.param.Name); });
 
 TEST(FullDiskTool, DvdconvertReportsTheReasonAndLeavesNoFiles) {
