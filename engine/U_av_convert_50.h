@@ -36,6 +36,7 @@
 #include "engine/ffmpeg/U_AvOutput.h"
 #include "engine/ffmpeg/U_AvPointers.h"
 #include "engine/ffmpeg/U_AvStreamIO.h"
+#include "engine/ffmpeg/U_SliceExecutor.h"
 #include "engine/subtitles/U_SttRleCodec.h"
 
 namespace orv {
@@ -130,6 +131,9 @@ public:
     int MuxIndex = 0;
     TAV_Input_Stream* InputStream = nullptr;
     AVStream* Stream = nullptr;
+    // Video with separate encoding: the slice threads the encoder runs its batches on
+    // (declared before the encoder, which it outlives).
+    std::unique_ptr<TSliceExecutor> SliceThreads;
     TAvCodecContextPtr Encoder;
     bool EncoderOpen = false;
     bool EncodingNeeded = false;
@@ -386,6 +390,9 @@ private:
     void InterleaveSubpictures(std::int64_t Base, std::int64_t Until, const TMuxPacketInfo& VideoInfo);
     void FlushVideo(TAV_Input_Stream& S, TAVOutputStream& O);
     bool ReopenVideoEncoder(TAVOutputStream& O);
+    // Gives an opened video encoder the stream's own slice threads (with separate encoding
+    // and more than one thread).
+    void AttachSliceThreads(TAVOutputStream& O);
     // What the encoding side needs of one decoded picture.
     struct TPictureOrder {
         int Count = 0;  // times the picture is encoded

@@ -255,6 +255,7 @@ int AvConverter::OpenEncoder(TAVOutputStream& O) {
     }
     O.EncoderOpen = true;
     O.EncoderDrained = false;
+    if (C->codec_type == AVMEDIA_TYPE_VIDEO) AttachSliceThreads(O);
     AvCodec.avcodec_parameters_from_context(O.Stream->codecpar, C);
     return ENC_OK;
 }

@@ -465,7 +465,16 @@ bool AvConverter::ReopenVideoEncoder(TAVOutputStream& O) {
     }
     O.Encoder = std::move(C);
     O.EncoderDrained = false;
+    AttachSliceThreads(O);
     return true;
+}
+
+void AvConverter::AttachSliceThreads(TAVOutputStream& O) {
+    AVCodecContext* C = O.Encoder.get();
+    if (!C || !Options_.SeparateEncoding || C->thread_count <= 1) return;
+    if (!O.SliceThreads || O.SliceThreads->Threads() != C->thread_count)
+        O.SliceThreads = std::make_unique<TSliceExecutor>(C->thread_count);
+    O.SliceThreads->Attach(C);
 }
 
 void AvConverter::ReportProgress(TAVOutputStream& O, bool LastWasKey, AVFrame* Picture, std::int64_t BytesRead,

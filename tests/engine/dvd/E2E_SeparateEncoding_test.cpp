@@ -91,6 +91,27 @@ const TSeparateCase Cases[] = {
 INSTANTIATE_TEST_SUITE_P(Inputs, SeparateEncoding, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<TSeparateCase>& I) { return std::string(I.param.Name); });
 
+// With slice threads, separate encoding runs the encoder's slices on threads of its own:
+// every slice is coded as on the library's threads, so the bytes are the same.
+TEST(SeparateEncodingSlices, OwnSliceThreadsCodeTheLibrarysBytes) {
+    std::string Msg;
+    ASSERT_TRUE(EnsureEngine(&Msg)) << Msg;
+    TConversion Library, Own;
+    Library.Driver().SetEncoderThreads(4);
+    Own.Driver().SetEncoderThreads(4);
+    Own.Driver().SetSeparateEncoding(true);
+    for (TConversion* C : {&Library, &Own}) {
+        Tav_titleset* Ts = C->AddTitle("parts");
+        C->AddInput(*Ts, Clip("part2.mkv"), C->AddInput(*Ts, Clip("pal.mkv")));
+        C->AddInput(*C->AddTitle("film"), Clip("film.mkv"));
+        ASSERT_TRUE(C->Run()) << C->Log();
+    }
+    const std::vector<std::string> Names = FolderNames(Library.VideoTs());
+    ASSERT_EQ(FolderNames(Own.VideoTs()), Names);
+    for (const std::string& Name : Names)
+        EXPECT_TRUE(test::ReadFile(Library.VideoTs() + Name) == test::ReadFile(Own.VideoTs() + Name)) << Name;
+}
+
 // A pause halts the encoding side too (it finishes what it was handed, then nothing more
 // comes out), and the resumed run writes the folder of an uninterrupted one.
 TEST(SeparateEncodingControl, PauseHaltsBothSidesAndLeavesNoTrace) {
