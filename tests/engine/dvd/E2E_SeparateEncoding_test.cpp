@@ -1,16 +1,15 @@
 // Encoding beside the decoding (a converting and an encoding thread) writes the same
 // folder, byte for byte, as the conversion thread alone: every kind of packet reaches
 // the multiplexer in the same order, also across the parts of a title, chapters,
-// external and carried sub-pictures, pulldown and reordered source pictures. It pauses,
-// aborts and stops at a full disk as the conversion thread alone does.
+// external and carried sub-pictures, pulldown and reordered source pictures. It aborts
+// as the conversion thread alone does (pausing and a full disk are tested with the
+// other pause and full-disk tests).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/engine/dvd/E2E_Support.h"
@@ -110,39 +109,6 @@ TEST(SeparateEncodingSlices, OwnSliceThreadsCodeTheLibrarysBytes) {
     ASSERT_EQ(FolderNames(Own.VideoTs()), Names);
     for (const std::string& Name : Names)
         EXPECT_TRUE(test::ReadFile(Library.VideoTs() + Name) == test::ReadFile(Own.VideoTs() + Name)) << Name;
-}
-
-// A pause halts the encoding side too (it finishes what it was handed, then nothing more
-// comes out), and the resumed run writes the folder of an uninterrupted one.
-TEST(SeparateEncodingControl, PauseHaltsBothSidesAndLeavesNoTrace) {
-    std::string Msg;
-    ASSERT_TRUE(EnsureEngine(&Msg)) << Msg;
-    TConversion Straight;
-    Straight.AddInput(*Straight.AddTitle("long"), Clip("long.mkv"));
-    ASSERT_TRUE(Straight.Run()) << Straight.Log();
-
-    TConversion Paused;
-    Paused.Driver().SetSeparateEncoding(true);
-    Paused.AddInput(*Paused.AddTitle("long"), Clip("long.mkv"));
-    Paused.Start(40);
-    Paused.WaitHeld();
-    Paused.Driver().SetPaused(true);
-    Paused.Release();
-    bool Halted = false;
-    for (int i = 0; i < 3000 && !Halted; ++i) {
-        Halted = Paused.Driver().WorkerHalted();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(Halted) << Paused.Log();
-    const int Frames = Paused.Frames();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(Paused.Frames(), Frames);
-    EXPECT_EQ(Paused.Finishes(), 0);
-    Paused.Driver().SetPaused(false);
-    Paused.WaitFinished();
-    ASSERT_TRUE(Paused.Driver().Succeeded.load()) << Paused.Log();
-    for (const std::string& F : FolderNames(Straight.VideoTs()))
-        EXPECT_TRUE(test::ReadFile(Straight.VideoTs() + F) == test::ReadFile(Paused.VideoTs() + F)) << F;
 }
 
 // An abort while both threads hold pictures ends the run once, leaving no files.
