@@ -20,6 +20,8 @@ namespace {
 // 60 us all gave the same speed-up; longer spins only burn processor time, and spins of
 // 400 us and more made the conversion slower (they take processors the decoder needs).
 constexpr auto SpinTime = std::chrono::microseconds(20);
+// Pauses the caller spins for the batch's last jobs before it yields (some 100 us).
+constexpr int MaxWaitSpins = 4096;
 
 int ExecuteOnOwner(AVCodecContext* C, int (*Func)(AVCodecContext*, void*), void* Arg, int* Ret, int Count, int Size) {
     return static_cast<TSliceExecutor*>(C->opaque)->Execute(C, Func, Arg, Ret, Count, Size);
@@ -102,8 +104,14 @@ int TSliceExecutor::Execute(AVCodecContext* C, int (*Func)(AVCodecContext*, void
         Cv_.notify_all();
     }
     RunJobs(Number, B);
-    // The last jobs may still run on workers.
-    while (Done_.load(std::memory_order_acquire) < Count) ORV_CPU_RELAX();
+    // The last jobs may still run on workers. A worker that lost its processor (more
+    // threads than processors) gets it back sooner when this thread yields.
+    for (int Spins = 0; Done_.load(std::memory_order_acquire) < Count; ++Spins) {
+        if (Spins < MaxWaitSpins)
+            ORV_CPU_RELAX();
+        else
+            std::this_thread::yield();
+    }
     return 0;
 }
 
