@@ -122,6 +122,8 @@ public:
     void UpdateBusyState();
     const std::string& BusyWord() const { return BusyWord_; }
 
+    // The time-remaining estimate from 0 for a job that starts now (conversion, copy).
+    void StartTimeEstimate();
     // Conversion events (main thread).
     void ConversionStarted();
     void ConversionProgress(int Value, const std::string& Caption, const std::string& TrayHint);

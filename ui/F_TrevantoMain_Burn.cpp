@@ -13,6 +13,7 @@
 #include "engine/U_Format.h"
 #include "ui/F_TrevantoMain.h"
 #include "ui/F_TrevantoMain_Burn.h"
+#include "ui/F_TrevantoMain_Convert_Rules.h"
 #include "ui/F_TrevantoMain_Burn_Rules.h"
 #include "ui/F_TrevantoMain_Convert.h"
 

@@ -78,12 +78,7 @@ void TFrm_TrevantoMain::ConversionJobNext(bool Success) {
 void TFrm_TrevantoMain::CopyStarted() {
     SetCopying(true);
     SetProgressPosition(0);
-    Etr_.Stop();
-    Etr_.SetMin(0);
-    Etr_.SetMax(65535);
-    Etr_.Start();
-    EtrPoll_->start(Etr_.PollPeriod);
-    EtrDisplay_->start(Etr_.DisplayPeriod);
+    StartTimeEstimate();
     if (Burn_->Notify) Burn_->Notify(5, 0);
     if (Params_) Params_->WriteString(CompletionStatusValue, "filecopy");
 }

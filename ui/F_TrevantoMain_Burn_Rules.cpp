@@ -105,17 +105,4 @@ bool BurnedFolderDeletable(const std::string& Folder, const std::string& Working
     return Folder.size() > 3 && SafeToEraseFolder(Folder, WorkingFolder, HomeFolder);
 }
 
-std::int64_t FolderBytes(const std::string& Folder) {
-    std::int64_t Total = 0;
-    std::error_code Ec;
-    fs::recursive_directory_iterator It(Folder, fs::directory_options::skip_permission_denied, Ec), End;
-    for (; !Ec && It != End; It.increment(Ec)) {
-        std::error_code E;
-        if (It->symlink_status(E).type() != fs::file_type::regular) continue;
-        const std::uintmax_t Size = It->file_size(E);
-        if (!E) Total += static_cast<std::int64_t>(Size);
-    }
-    return Total;
-}
-
 }  // namespace orv

@@ -37,7 +37,4 @@ double BurnPercent(std::int32_t Value);
 // home folder, the working folder or a folder holding one of them.
 bool BurnedFolderDeletable(const std::string& Folder, const std::string& WorkingFolder, const std::string& HomeFolder);
 
-// Bytes of the regular files below Folder (links are not followed).
-std::int64_t FolderBytes(const std::string& Folder);
-
 }  // namespace orv

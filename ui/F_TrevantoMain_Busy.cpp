@@ -127,14 +127,19 @@ void TFrm_TrevantoMain::SetPriority(int Level) {
 
 // --- Conversion events ---
 
-void TFrm_TrevantoMain::ConversionStarted() {
-    SetProgressPosition(0);
+void TFrm_TrevantoMain::StartTimeEstimate() {
     Etr_.Stop();
     Etr_.SetMin(0);
     Etr_.SetMax(65535);
     Etr_.Start();
     EtrPoll_->start(Etr_.PollPeriod);
     EtrDisplay_->start(Etr_.DisplayPeriod);
+}
+
+
+void TFrm_TrevantoMain::ConversionStarted() {
+    SetProgressPosition(0);
+    StartTimeEstimate();
     JobSucceeded_ = false;
     const int Level = static_cast<int>(Pieces_->Priority());
     if (Level >= 0 && Level < 7) ActPriority[static_cast<size_t>(Level)]->setChecked(true);

@@ -9,25 +9,7 @@
 
 namespace orv {
 
-namespace {
-
 namespace fs = std::filesystem;
-
-// Bytes of the regular files below Folder (symbolic links are not followed).
-std::int64_t FolderSize(const std::string& Folder) {
-    std::int64_t Total = 0;
-    std::error_code Ec;
-    fs::recursive_directory_iterator It(Folder, fs::directory_options::skip_permission_denied, Ec), End;
-    for (; !Ec && It != End; It.increment(Ec)) {
-        std::error_code E;
-        if (It->symlink_status(E).type() != fs::file_type::regular) continue;
-        const std::uintmax_t Size = It->file_size(E);
-        if (!E) Total += static_cast<std::int64_t>(Size);
-    }
-    return Total;
-}
-
-}  // namespace
 
 void TConvertAction::Wire() {
     const std::shared_ptr<TLink> L = Link_;
@@ -167,7 +149,7 @@ void TConvertAction::RemoveEmptyOutput() {
 
 void TConvertAction::LogBuiltFolderSize() {
     if (DvdFolder_.empty()) return;
-    const TBuiltSizeLine L = BuiltFolderSizeLine(FolderSize(DvdFolder_), Settings_.Enc_target_size, Translate_);
+    const TBuiltSizeLine L = BuiltFolderSizeLine(FolderBytes(DvdFolder_), Settings_.Enc_target_size, Translate_);
     LogText(L.Severity, L.Text);
 }
 

@@ -142,4 +142,17 @@ TBuiltSizeLine BuiltFolderSizeLine(std::int64_t TotalBytes, std::int32_t TargetM
     return L;
 }
 
+std::int64_t FolderBytes(const std::string& Folder) {
+    std::int64_t Total = 0;
+    std::error_code Ec;
+    fs::recursive_directory_iterator It(Folder, fs::directory_options::skip_permission_denied, Ec), End;
+    for (; !Ec && It != End; It.increment(Ec)) {
+        std::error_code E;
+        if (It->symlink_status(E).type() != fs::file_type::regular) continue;
+        const std::uintmax_t Size = It->file_size(E);
+        if (!E) Total += static_cast<std::int64_t>(Size);
+    }
+    return Total;
+}
+
 }  // namespace orv

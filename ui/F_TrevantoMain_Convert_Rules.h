@@ -65,6 +65,8 @@ struct TBuiltSizeLine {
     std::string Text;
 };
 TBuiltSizeLine BuiltFolderSizeLine(std::int64_t TotalBytes, std::int32_t TargetMb, const TTranslate& Translate);
+// Bytes of the regular files below Folder (links are not followed).
+std::int64_t FolderBytes(const std::string& Folder);
 
 // Whether the originals still go on the disc with the given video budget.
 inline bool OriginalsFit(std::int64_t VideoBudget) { return VideoBudget >= MinVideoBudget; }

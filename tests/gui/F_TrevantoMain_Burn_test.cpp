@@ -67,6 +67,20 @@ struct TBurnSeams {
     }
 };
 
+// A shown and started window whose burning engine does not load, with the seams installed;
+// none (with the failure recorded) when it did not start.
+std::unique_ptr<TFrm_TrevantoMain> StartedWithoutEngine(TWindowFixture& F, TBurnSeams& Seams) {
+    auto W = F.Make();
+    Seams.Install(*W);
+    W->Burn().EngineLibrary = F.Dir.file("no-such-engine.so");
+    W->show();
+    if (!W->Startup()) {
+        ADD_FAILURE() << "the window did not start";
+        return nullptr;
+    }
+    return W;
+}
+
 // The engine events the window received: 0, 1, some 7, then 9 (media events may come between).
 void ExpectBurnOrder(const std::vector<std::int32_t>& Codes) {
     std::vector<std::int32_t> Main;
@@ -193,11 +207,8 @@ TEST(MainWindowBurn, JobEndClosesPowersOffOrSaysComplete) {
         TWindowFixture F;
         F.ConversionSettings();
         TBurnSeams Seams;
-        auto W = F.Make();
-        Seams.Install(*W);
-        W->Burn().EngineLibrary = F.Dir.file("no-such-engine.so");
-        W->show();
-        ASSERT_TRUE(W->Startup());
+        auto W = StartedWithoutEngine(F, Seams);
+        ASSERT_TRUE(W);
         W->ActShutdown->setChecked(C.Shutdown);
         W->ActCloseOnTerminate->setChecked(C.Close);
         W->JobFinished();
@@ -213,11 +224,8 @@ TEST(MainWindowBurn, WithoutAnEngineAnAutomaticBurnEndsTheJobAsFailed) {
     TWindowFixture F;
     F.ConversionSettings();
     TBurnSeams Seams;
-    auto W = F.Make();
-    Seams.Install(*W);
-    W->Burn().EngineLibrary = F.Dir.file("no-such-engine.so");
-    W->show();
-    ASSERT_TRUE(W->Startup());
+    auto W = StartedWithoutEngine(F, Seams);
+    ASSERT_TRUE(W);
     ASSERT_NE(W->Burn().Engine, nullptr);
     EXPECT_FALSE(W->Burn().Engine->Active());
     W->ActCloseOnTerminate->setChecked(true);
@@ -242,11 +250,8 @@ TEST(MainWindowCopy, ClosingWhileCopyingCancelsWaitsAndGoesNoFurther) {
     const std::string Source = F.Dir.file("big.bin");
     test::WriteFile(Source, std::string(8 << 20, 'b'));
     TBurnSeams Seams;
-    auto W = F.Make();
-    Seams.Install(*W);
-    W->Burn().EngineLibrary = F.Dir.file("no-such-engine.so");
-    W->show();
-    ASSERT_TRUE(W->Startup());
+    auto W = StartedWithoutEngine(F, Seams);
+    ASSERT_TRUE(W);
     TBrowseTree& Copier = *W->Burn().Copier;
     // Each block takes a while, so the copy is still running when the window is closed.
     Copier.OnCopyBlock = [](TObject*, std::uint64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };

@@ -31,14 +31,11 @@ using test::WaitFor;
 
 const char* const PowerOffLine = "Orvandel: power-off requested";
 
-class ProgramInstances : public ::testing::Test {
+class ProgramInstances : public test::TPrivateBusTest {
 protected:
     void SetUp() override {
-        ORV_REQUIRE_TOOL("dbus-daemon");
-        Bus = std::make_unique<test::TPrivateBus>();
-        ASSERT_TRUE(Bus->Running()) << Bus->Error();
-        Client = Bus->Connect();
-        ASSERT_TRUE(Client.isConnected());
+        test::TPrivateBusTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
         fs::create_directories(Dir.file("run"));
         fs::permissions(Dir.file("run"), fs::perms::owner_all);
         fs::create_directories(Dir.file("work"));
@@ -102,8 +99,6 @@ protected:
     }
 
     test::TempDir Dir;
-    std::unique_ptr<test::TPrivateBus> Bus;
-    QDBusConnection Client{QString()};
     std::vector<std::unique_ptr<QProcess>> Processes;
 };
 

@@ -32,6 +32,25 @@ std::string Clip(TWindowFixture& F, int Seconds) {
     return Path;
 }
 
+// A shown and started window with the six-second film added, ready to convert; none
+// (with the failure recorded) when it did not get there.
+std::unique_ptr<TFrm_TrevantoMain> StartedWithFilm(TWindowFixture& F) {
+    F.ConversionSettings();
+    const std::string Film = Clip(F, 6);
+    auto W = F.Make({"-overwrite", "TRUE"});
+    W->show();
+    if (!W->Startup()) {
+        ADD_FAILURE() << "the window did not start";
+        return nullptr;
+    }
+    W->AddFiles({Film});
+    if (!test::WaitFor([&] { return W->Project().Count() == 1 && !W->Pieces().AddBusy(); })) {
+        ADD_FAILURE() << "the film was not added";
+        return nullptr;
+    }
+    return W;
+}
+
 bool LogHas(TLog& Log, const std::string& Text) {
     for (int i = 0; i < Log.EntryCount(); ++i)
         if (Log.GetEntry(i).Text().find(Text) != std::string::npos) return true;
@@ -207,13 +226,8 @@ TEST(MainWindowJob, AFifthInstanceEndsAtOnceWithoutAWindow) {
 TEST(MainWindowJob, PauseThenCancelEndsAsAFailedJob) {
     ORV_REQUIRE_TOOL("ffmpeg");
     TWindowFixture F;
-    F.ConversionSettings();
-    const std::string Film = Clip(F, 6);
-    auto W = F.Make({"-overwrite", "TRUE"});
-    W->show();
-    ASSERT_TRUE(W->Startup());
-    W->AddFiles({Film});
-    ASSERT_TRUE(test::WaitFor([&] { return W->Project().Count() == 1 && !W->Pieces().AddBusy(); }));
+    auto W = StartedWithFilm(F);
+    ASSERT_TRUE(W);
     W->ActCloseOnTerminate->setChecked(true);
     W->ActConvert->trigger();
     ASSERT_TRUE(test::WaitFor([&] { return W->Converting(); }));
@@ -253,13 +267,8 @@ TEST(MainWindowJob, PauseThenCancelEndsAsAFailedJob) {
 TEST(MainWindowJob, ClosingWhileConvertingAbortsAndWaitsForTheEnd) {
     ORV_REQUIRE_TOOL("ffmpeg");
     TWindowFixture F;
-    F.ConversionSettings();
-    const std::string Film = Clip(F, 6);
-    auto W = F.Make({"-overwrite", "TRUE"});
-    W->show();
-    ASSERT_TRUE(W->Startup());
-    W->AddFiles({Film});
-    ASSERT_TRUE(test::WaitFor([&] { return W->Project().Count() == 1 && !W->Pieces().AddBusy(); }));
+    auto W = StartedWithFilm(F);
+    ASSERT_TRUE(W);
     W->ActConvert->trigger();
     ASSERT_TRUE(test::WaitFor([&] { return W->Converting(); }));
     W->ActPause->trigger();  // a paused run is resumed by the abort

@@ -1,5 +1,7 @@
 #include "tests/gui/F_TrevantoMain_Remote_TestBus.h"
 
+#include "tests/support/RequireTool.h"
+
 #include <atomic>
 
 namespace orv::test {
@@ -48,6 +50,14 @@ QDBusConnection TPrivateBus::Connect() {
 QDBusConnection NoBus() {
     static const QString Name = QStringLiteral("orv-test-no-bus");
     return QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/orvandel-test-bus"), Name);
+}
+
+void TPrivateBusTest::SetUp() {
+    ORV_REQUIRE_TOOL("dbus-daemon");
+    Bus = std::make_unique<TPrivateBus>();
+    ASSERT_TRUE(Bus->Running()) << Bus->Error();
+    Client = Bus->Connect();
+    ASSERT_TRUE(Client.isConnected());
 }
 
 }  // namespace orv::test

@@ -3,12 +3,15 @@
 // main thread goes on serving the objects the test put on the bus.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QDBusConnection>
 #include <QProcess>
 #include <QString>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +39,16 @@ private:
     QString Address_;
     std::string Error_;
     std::vector<QString> Names_;
+};
+
+// A test on a private bus of its own, with a client connection to it. A fixture that adds
+// to SetUp calls this one first and returns when it failed or skipped.
+class TPrivateBusTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    std::unique_ptr<TPrivateBus> Bus;
+    QDBusConnection Client{QString()};
 };
 
 // A connection that never reaches a bus.

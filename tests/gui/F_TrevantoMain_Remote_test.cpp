@@ -71,16 +71,8 @@ struct TInstance {
     }
 };
 
-class RemoteControlTest : public ::testing::Test {
+class RemoteControlTest : public test::TPrivateBusTest {
 protected:
-    void SetUp() override {
-        ORV_REQUIRE_TOOL("dbus-daemon");
-        Bus = std::make_unique<test::TPrivateBus>();
-        ASSERT_TRUE(Bus->Running()) << Bus->Error();
-        Client = Bus->Connect();
-        ASSERT_TRUE(Client.isConnected());
-    }
-
     TInstance& Start(int Index) {
         Instances.push_back(std::make_unique<TInstance>(Index, Bus->Connect()));
         EXPECT_TRUE(Instances.back()->Remote->Start()) << Instances.back()->AllLog();
@@ -130,8 +122,6 @@ protected:
         return WaitFor([P] { return P->state() == QProcess::NotRunning; }) && P->exitStatus() == QProcess::NormalExit;
     }
 
-    std::unique_ptr<test::TPrivateBus> Bus;
-    QDBusConnection Client{QString()};
     std::vector<std::unique_ptr<TInstance>> Instances;
     std::vector<std::unique_ptr<QProcess>> Tools;
 

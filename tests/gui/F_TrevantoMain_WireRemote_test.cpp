@@ -64,14 +64,11 @@ public:
     const QString Session = QStringLiteral("/org/freedesktop/login1/session/_31");
 };
 
-class MainWindowRemote : public ::testing::Test {
+class MainWindowRemote : public test::TPrivateBusTest {
 protected:
     void SetUp() override {
-        ORV_REQUIRE_TOOL("dbus-daemon");
-        Bus = std::make_unique<test::TPrivateBus>();
-        ASSERT_TRUE(Bus->Running()) << Bus->Error();
-        Client = Bus->Connect();
-        ASSERT_TRUE(Client.isConnected());
+        test::TPrivateBusTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
         F.Remote = true;
         F.SessionBus = Bus->Connect();
         F.SystemBus = test::NoBus();
@@ -90,8 +87,6 @@ protected:
     }
     TRemoteSendResult Command(int Instance, int Cmd) { return Send(Instance, RemoteWParam(Instance, 1), Cmd); }
 
-    std::unique_ptr<test::TPrivateBus> Bus;
-    QDBusConnection Client{QString()};
     TWindowFixture F;
 };
 
