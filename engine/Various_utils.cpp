@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <thread>
 #include <cstdlib>
 #include <fstream>
 
@@ -26,6 +29,8 @@ std::string FormatByteSize(std::int64_t Size) {
         ++unit;
     }
     if (v >= 1000.0) return Format("%u %s", {static_cast<std::int64_t>(v), kUnits[unit]});
+    // Three significant digits would round 999.5 and above to 1E+03: shown as 1000.
+    if (v >= 999.5) return Format("%u %s", {std::int64_t{1000}, kUnits[unit]});
     return Format("%.3g %s", {v, kUnits[unit]});
 }
 
@@ -176,11 +181,26 @@ bool ShellOpen(const std::string& Target) {
     // An argument vector, never a shell: the target cannot become a command.
     std::string prog = "xdg-open";
     char* argv[] = {prog.data(), const_cast<char*>(Target.c_str()), nullptr};
+    // The opener may run the viewer in the foreground until it is closed, so it is not
+    // waited for; a session of its own keeps it out of the program's terminal signals.
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) return false;
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
     pid_t pid;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const int rc = posix_spawnp(&pid, "xdg-open", nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return false;
+    // The exit is collected on a thread of its own, so no finished opener stays a zombie.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // Without a thread the opener is still started; it is collected when the program ends.
+    }
+    return true;
 }
 
 std::string GetMyDocumentsFolder() {

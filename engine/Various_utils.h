@@ -41,7 +41,8 @@ std::string TrimBlanks(const std::string& S);
 std::int64_t DiskFreeSpace(const std::string& Path);
 // Size of the named file, 0 when it does not exist.
 std::int64_t GetFileSize64(const std::string& FileName);
-// Opens a document, folder or web address with the desktop's handler (no shell involved).
+// Starts the desktop's handler for a document, folder or web address (no shell involved)
+// and returns at once, without waiting for it; false when the handler cannot be started.
 bool ShellOpen(const std::string& Target);
 // The user's documents folder (XDG), not created; empty when it cannot be told.
 std::string GetMyDocumentsFolder();

@@ -1,7 +1,12 @@
 #include "engine/Various_utils.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "tests/support/TempDir.h"
 
@@ -12,7 +17,10 @@ TEST(FormatByteSize, UnitsAndDigits) {
     struct { std::int64_t in; const char* out; } cases[] = {
         {0, "0    b."},       {1023, "1023 b."},          {1024, "1 Kb."},
         {1536, "1.5 Kb."},    {1048064, "1023 Kb."},       {1048576, "1 Mb."},
-        {K * K * K * 3 / 2, "1.5 Gb."}, {T * 1500, "1500 Tb."}, {T * 1024 * 5, "5120 Tb."}};
+        {K * K * K * 3 / 2, "1.5 Gb."}, {T * 1500, "1500 Tb."}, {T * 1024 * 5, "5120 Tb."},
+        // Three significant digits would give 1E+03 from 999.5 of a unit on.
+        {1023500, "1000 Kb."},  {K * K * 999 + K * K / 2, "1000 Mb."}, {K * 1000, "1000 Kb."},
+        {K * 999 + 511, "999 Kb."}};
     for (auto c : cases) EXPECT_EQ(FormatByteSize(c.in), c.out) << c.in;
 }
 
@@ -110,5 +118,54 @@ TEST(Folders, FreeSpaceOfAFolderNotYetCreated) {
     std::int64_t here = DiskFreeSpace(dir.str());
     EXPECT_GT(here, 0);
     EXPECT_GT(DiskFreeSpace(dir.str() + "not/yet/made/"), 0);
+    EXPECT_FALSE(ShellOpen(""));
+}
+
+namespace {
+
+// PATH holds only Dir (and the standard folders when Keep is set) while the object lives.
+class TPathOverride {
+public:
+    TPathOverride(const std::string& Dir, bool Keep) {
+        const char* Old = getenv("PATH");
+        had_ = Old != nullptr;
+        saved_ = Old ? Old : "";
+        setenv("PATH", (Keep ? Dir + ":/usr/bin:/bin" : Dir).c_str(), 1);
+    }
+    ~TPathOverride() {
+        if (had_) setenv("PATH", saved_.c_str(), 1); else unsetenv("PATH");
+    }
+
+private:
+    bool had_;
+    std::string saved_;
+};
+
+}  // namespace
+
+TEST(ShellOpen, ReturnsWhileTheHandlerStillRuns) {
+    test::TempDir dir;
+    const std::string Fifo = dir.file("release"), Done = dir.file("done"), Arg = dir.file("arg");
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    // A handler that stays in the foreground until the test lets it go (or a minute passed).
+    test::WriteFile(dir.file("xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > '" + Arg + "'\ntimeout 60 cat '" + Fifo +
+                                              "' > /dev/null\ntouch '" + Done + "'\n");
+    ASSERT_EQ(chmod(dir.file("xdg-open").c_str(), 0755), 0);
+    TPathOverride Path(dir.str(), true);
+    ASSERT_TRUE(ShellOpen("http://example.invalid/a b"));
+    EXPECT_FALSE(std::filesystem::exists(Done)) << "the call waited for the handler";
+    // Opening the FIFO for writing waits until the handler reads it; closing it releases the handler.
+    const int W = open(Fifo.c_str(), O_WRONLY);
+    ASSERT_GE(W, 0);
+    close(W);
+    for (int i = 0; i < 6000 && !std::filesystem::exists(Done); ++i) usleep(10000);
+    EXPECT_TRUE(std::filesystem::exists(Done));
+    EXPECT_EQ(test::ReadFile(Arg), "http://example.invalid/a b");
+}
+
+TEST(ShellOpen, AHandlerThatCannotStartIsReported) {
+    test::TempDir dir;
+    TPathOverride Path(dir.str(), false);  // no xdg-open anywhere on PATH
+    EXPECT_FALSE(ShellOpen("/tmp"));
     EXPECT_FALSE(ShellOpen(""));
 }
