@@ -25,7 +25,8 @@ E_SubtitleFileFormat SubtitleFormatOfFile(const std::string& Name) {
     const std::string Ext = LowerAscii(UniExtractFileExt(Name, false));
     if (Ext == ".sub" || Ext == ".idx") return SFF_SUBIDX;
     if (Ext == ".srt") return SFF_SRT;
-    if (Ext == ".ssa") return SFF_SSA;
+    // ASS files are SSA with the V4+ style block, which the SSA reader understands.
+    if (Ext == ".ssa" || Ext == ".ass") return SFF_SSA;
     return SFF_UNKNOWN;
 }
 

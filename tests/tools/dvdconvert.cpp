@@ -78,7 +78,7 @@ constexpr const char* Usage =
     "  --wide, --full   force 16:9 or 4:3 (default: from the source aspect)\n"
     "  --target-mb N    size of the disc to fill in MiB, fractions allowed (default 4300)\n"
     "  --threads N      decoder and encoder threads (default: one per processor)\n"
-    "  --sub SUBFILE    an SRT, SSA or IDX subtitle file for the title of the FILE before it\n"
+    "  --sub SUBFILE    an SRT, SSA, ASS or IDX subtitle file for the title of the FILE before it\n"
     "  -o OUTDIR        writes OUTDIR/VIDEO_TS and OUTDIR/AUDIO_TS; one title per FILE\n"
     "  --               ends the options: every argument after it is a FILE\n"
     "  A FILE that is a part of a split film (name.avi.001, name.001.avi, ...) brings all its parts.\n"

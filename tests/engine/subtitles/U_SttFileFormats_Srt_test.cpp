@@ -48,7 +48,7 @@ TEST(SubtitleFormatOfFile, GoesByTheExtensionOfAnExistingFile) {
     struct {
         const char* Name;
         E_SubtitleFileFormat Format;
-    } Cases[] = {{"a.ass", SFF_UNKNOWN}, {"b.SRT", SFF_SRT},   {"c.ssa", SFF_SSA},       {"d.idx", SFF_SUBIDX},
+    } Cases[] = {{"a.ass", SFF_SSA}, {"b.SRT", SFF_SRT},   {"c.ssa", SFF_SSA},       {"d.idx", SFF_SUBIDX},
                  {"e.Sub", SFF_SUBIDX},  {"f.txt", SFF_UNKNOWN}, {"missing.srt", SFF_UNKNOWN}};
     for (const auto& C : Cases) EXPECT_EQ(SubtitleFormatOfFile(D.file(C.Name)), C.Format) << C.Name;
 }

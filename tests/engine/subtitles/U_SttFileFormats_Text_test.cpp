@@ -146,5 +146,21 @@ TEST(SsaEventText, OverridesAreReadAfterTheCodePage) {
     EXPECT_EQ(Frames[0], (TLines{"<i>\xE8\xA1\xA8N\xE3\x82\xBD</i>"}));
 }
 
+
+TEST(TextFrameEncoding, AnAssFileReadsLikeTheSameBytesNamedSsa) {
+    const std::string Ass =
+        "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\n"
+        "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
+        "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, "
+        "MarginR, MarginV, Encoding\n"
+        "Style: Default,Arial,20,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,2,0,2,10,10,10,1\n"
+        "\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+        "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,First\\Nline\n"
+        "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,Second\n";
+    const auto FromAss = DecodedFrames("film.ass", Ass);
+    EXPECT_EQ(FromAss, (std::vector<TLines>{{"First", "line"}, {"Second"}}));
+    EXPECT_EQ(FromAss, DecodedFrames("film.ssa", Ass));
+}
+
 }  // namespace
 }  // namespace orv
