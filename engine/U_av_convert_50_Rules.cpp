@@ -219,8 +219,7 @@ TPictureClock PictureClock(std::int64_t PresentationUs, std::int64_t FirstTime, 
     return C;
 }
 
-std::int64_t AudioSyncThreshold(AVCodecID Codec, bool OwnWmaDecoder) {
-    if (OwnWmaDecoder) return 1000000;
+std::int64_t AudioSyncThreshold(AVCodecID Codec) {
     switch (Codec) {
         case AV_CODEC_ID_MP2:
         case AV_CODEC_ID_MP3:
@@ -234,6 +233,7 @@ std::int64_t AudioSyncThreshold(AVCodecID Codec, bool OwnWmaDecoder) {
             return 150000;
         case AV_CODEC_ID_WMAV1:
         case AV_CODEC_ID_WMAV2:
+        case AV_CODEC_ID_WMAPRO:  // "wma3", decoded by our own Windows Media audio decoder
             return 1000000;
         default:
             break;

@@ -190,7 +190,7 @@ inline constexpr std::size_t MaxPendingPictureTimes = 256;
 // ---- audio ----
 
 // The audio sync threshold of a source codec in microseconds; 0 for no sync.
-std::int64_t AudioSyncThreshold(AVCodecID Codec, bool OwnWmaDecoder = false);
+std::int64_t AudioSyncThreshold(AVCodecID Codec);
 
 // DVD audio carried unchanged: AC-3 at 48 kHz, at most 448 kbit/s and 6 channels; DTS
 // at 48 kHz, at most 6 channels, in frames of a size the DVD packs take (1006, 2012 or

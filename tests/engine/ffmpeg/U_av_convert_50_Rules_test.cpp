@@ -399,9 +399,8 @@ TEST(ConvAudioSync, ThresholdBySourceCodec) {
                  {AV_CODEC_ID_AAC_LATM, 32000}, {AV_CODEC_ID_AC3, 32000},       {AV_CODEC_ID_DTS, 32000},
                  {AV_CODEC_ID_VORBIS, 150000},  {AV_CODEC_ID_ADPCM_MS, 500000}, {AV_CODEC_ID_ADPCM_IMA_QT, 500000},
                  {AV_CODEC_ID_WMAV1, 1000000},  {AV_CODEC_ID_WMAV2, 1000000},   {AV_CODEC_ID_PCM_S16LE, 0},
-                 {AV_CODEC_ID_FLAC, 0}};
+                 {AV_CODEC_ID_WMAPRO, 1000000}, {AV_CODEC_ID_FLAC, 0}};
     for (const C& c : cases) EXPECT_EQ(AudioSyncThreshold(c.Id), c.T) << c.Id;
-    EXPECT_EQ(AudioSyncThreshold(AV_CODEC_ID_NONE, true), 1000000);
 }
 
 struct CopyCase {
