@@ -328,14 +328,14 @@ bool TBrowseTree::CopyEntry(const TFileEntry& Entry, int SourceDir, int TargetDi
                                           FileTimeToTimespec(Entry.LastWriteTime)};
         if (::futimens(Target.Get(), Times) != 0)
             LogFmt(EVT_WARNING, "COPY ORIGINAL: Can't set file time to file \"%s\"", TargetPath);
-        if (::fchmod(Target.Get(), Entry.Mode & 0777) != 0)
-            LogFmt(EVT_WARNING, "COPY ORIGINAL: Can't set file attributes to file \"%s\"", TargetPath);
     }
     // A failed close is a write that never reached the disc.
     if (!Target.Close() && Ok) {
         WriteError = errno;
         Ok = false;
     }
+    if (Ok && !UniFileSetAttrAt(TargetDir, Entry.TargetName, Entry.Mode & 0777))
+        LogFmt(EVT_WARNING, "COPY ORIGINAL: Can't set file attributes to file \"%s\"", TargetPath);
     Source.Reset();
     if (Ok) return true;
 

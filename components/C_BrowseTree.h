@@ -22,16 +22,12 @@
 #include <vector>
 
 #include "engine/U_LogConsts.h"
+#include "engine/U_UnicodeUtils_Find.h"
 
 namespace orv {
 
 class TBrowseTree;
 
-// Attribute bits kept with each entry.
-inline constexpr std::uint32_t faReadOnly = 0x01;
-inline constexpr std::uint32_t faHidden = 0x02;
-inline constexpr std::uint32_t faDirectory = 0x10;
-inline constexpr std::uint32_t faArchive = 0x20;
 
 // One file or folder of the set; owns its children, in the order they were added.
 class TFileEntry {

@@ -12,8 +12,6 @@ namespace orv {
 
 namespace {
 
-constexpr std::int64_t UnixEpochInFileTime = 116444736000000000;  // 1970-01-01 in 100 ns since 1601
-
 // Reads and writes wait as usual once the file is open.
 int Blocking(int Fd) {
     const int Fl = ::fcntl(Fd, F_GETFL);
@@ -82,46 +80,15 @@ int OpenListFile(const std::string& Path) {
     return RegularOnly(Fd);
 }
 
-bool StatInto(int Dir, const char* Name, int Flags, TFileEntry& Entry, std::uint32_t& FileType) {
-    struct statx St {};
-    if (::statx(Dir, Name, Flags, STATX_BASIC_STATS | STATX_BTIME, &St) != 0) return false;
-    FileType = St.stx_mode & S_IFMT;
-    const std::string Own = Entry.IsListFile ? std::string() : Entry.Name;
-    std::uint32_t Attr = 0;
-    if (FileType == S_IFDIR)
-        Attr |= faDirectory;
-    else
-        Attr |= faArchive;
-    if (!(St.stx_mode & S_IWUSR)) Attr |= faReadOnly;
-    if (!Own.empty() && Own[0] == '.') Attr |= faHidden;
-    Entry.Attributes = Attr;
-    Entry.Mode = St.stx_mode & 07777;
-    Entry.LastAccessTime = UnixToFileTime(St.stx_atime.tv_sec, St.stx_atime.tv_nsec);
-    Entry.LastWriteTime = UnixToFileTime(St.stx_mtime.tv_sec, St.stx_mtime.tv_nsec);
-    Entry.CreationTime = (St.stx_mask & STATX_BTIME) ? UnixToFileTime(St.stx_btime.tv_sec, St.stx_btime.tv_nsec)
-                                                     : Entry.LastWriteTime;
-    Entry.Size = FileType == S_IFREG ? St.stx_size : 0;
-    Entry.Device = DeviceNumber(St.stx_dev_major, St.stx_dev_minor);
-    Entry.Inode = St.stx_ino;
-    return true;
-}
-
-std::int64_t UnixToFileTime(std::int64_t Sec, std::int64_t Nsec) {
-    return Sec * 10000000 + Nsec / 100 + UnixEpochInFileTime;
-}
-
-struct timespec FileTimeToTimespec(std::int64_t FileTime) {
-    const std::int64_t Since = FileTime - UnixEpochInFileTime;
-    std::int64_t Sec = Since / 10000000;
-    std::int64_t Rest = Since % 10000000;
-    if (Rest < 0) {
-        Rest += 10000000;
-        --Sec;
-    }
-    struct timespec T {};
-    T.tv_sec = static_cast<time_t>(Sec);
-    T.tv_nsec = static_cast<long>(Rest * 100);
-    return T;
+void TakeFindData(const TUniFindData& Data, TFileEntry& Entry) {
+    Entry.Attributes = Data.Attributes;
+    Entry.Mode = Data.Mode;
+    Entry.LastAccessTime = Data.LastAccessTime;
+    Entry.LastWriteTime = Data.LastWriteTime;
+    Entry.CreationTime = Data.CreationTime;
+    Entry.Size = Data.Size;
+    Entry.Device = Data.Device;
+    Entry.Inode = Data.Inode;
 }
 
 }  // namespace orv

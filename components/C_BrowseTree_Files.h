@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "engine/U_UnicodeUtils_Find.h"
+
 namespace orv {
 
 class TFileEntry;
@@ -47,16 +49,7 @@ int OpenBelow(int Dir, const std::string& Name, bool AsFolder);
 // Opens a regular file by its full path for reading (links followed); -1 otherwise.
 int OpenListFile(const std::string& Path);
 
-// Fills attributes, permission bits, times and (for a regular file) size from the status of
-// Name below Dir, with statx's flags (AT_EMPTY_PATH and "" for the descriptor Dir itself);
-// FileType gets the S_IFMT bits. False when the status cannot be read.
-bool StatInto(int Dir, const char* Name, int Flags, TFileEntry& Entry, std::uint32_t& FileType);
-
-// One number for a device's major and minor numbers.
-inline std::uint64_t DeviceNumber(std::uint64_t Major, std::uint64_t Minor) { return (Major << 32) | Minor; }
-
-// 100-nanosecond intervals since 1601 from seconds and nanoseconds since 1970, and back.
-std::int64_t UnixToFileTime(std::int64_t Sec, std::int64_t Nsec);
-struct timespec FileTimeToTimespec(std::int64_t FileTime);
+// Fills attributes, permission bits, times and (for a regular file) size from a find record.
+void TakeFindData(const TUniFindData& Data, TFileEntry& Entry);
 
 }  // namespace orv

@@ -1,5 +1,4 @@
 // Making the entries of the source-file copier: from a folder and from a list of paths.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,45 +74,29 @@ bool TBrowseTree::ScanFolder(const std::string& Folder, bool Recursive) {
 // skipped; links are never followed (a link to a folder could lead out of the tree or round
 // in a circle), and only regular files and folders become entries.
 void TBrowseTree::ScanChildren(TFileEntry& Entry, int Dir, bool Recursive) {
-    const int Own = ::dup(Dir);
-    if (Own < 0) return;
-    DIR* D = ::fdopendir(Own);
-    if (!D) {
-        ::close(Own);
-        return;
-    }
-    ::rewinddir(D);
-    while (const dirent* Found = ::readdir(D)) {
-        const std::string Name = Found->d_name;
+    TUniFindData Found;
+    TUniFindHandle Search = UniFindFirstFileAt(Dir, "*", Found);
+    if (!Search.Valid()) return;
+    do {
+        const std::string& Name = Found.Name;
         if (Name == "." || Name == "..") continue;
-        TFileEntry Probe(this, &Entry);
-        Probe.Name = Name;
-        std::uint32_t Type = 0;
-        if (!StatInto(Dir, Name.c_str(), AT_SYMLINK_NOFOLLOW, Probe, Type)) continue;
-        if (Type == S_IFDIR && Name[0] == '.') continue;
-        if (Type != S_IFDIR && Type != S_IFREG) {
-            LogFmt(EVT_WARNING, "COPY ORIGINAL: Skipping \"%s\" (not a regular file or folder)",
-                   Probe.SourcePath());
+        if (Found.FileType == S_IFDIR && Name[0] == '.') continue;
+        if (Found.FileType != S_IFDIR && Found.FileType != S_IFREG) {
+            TFileEntry Probe(this, &Entry);
+            Probe.Name = Name;
+            LogFmt(EVT_WARNING, "COPY ORIGINAL: Skipping \"%s\" (not a regular file or folder)", Probe.SourcePath());
             continue;
         }
         TFileEntry& Child = Entry.Add();
-        Child.Attributes = Probe.Attributes;
-        Child.Mode = Probe.Mode;
-        Child.CreationTime = Probe.CreationTime;
-        Child.LastAccessTime = Probe.LastAccessTime;
-        Child.LastWriteTime = Probe.LastWriteTime;
-        Child.Size = Probe.Size;
-        Child.Device = Probe.Device;
-        Child.Inode = Probe.Inode;
+        TakeFindData(Found, Child);
         Child.Name = Name;
         Child.TargetName = Name;
         TotalSize_ += Child.Size;
-        if (Type == S_IFDIR && Recursive) {
+        if (Found.FileType == S_IFDIR && Recursive) {
             TFd Sub(OpenBelow(Dir, Name, true));
             if (Sub.Valid()) ScanChildren(Child, Sub.Get(), Recursive);
         }
-    }
-    ::closedir(D);
+    } while (UniFindNextFile(Search, Found));
 }
 
 bool TBrowseTree::AddFileList(const std::vector<std::string>& Paths) {
@@ -129,8 +112,10 @@ bool TBrowseTree::AddFileList(const std::vector<std::string>& Paths) {
         TFileEntry& Child = Root_.Add();
         Child.IsListFile = true;
         Child.Name = Path;
-        std::uint32_t Type = 0;
-        if (!StatInto(File.Get(), "", AT_EMPTY_PATH, Child, Type)) {
+        TUniFindData Status;
+        if (UniFileInfoAt(File.Get(), "", AT_EMPTY_PATH, Status)) {
+            TakeFindData(Status, Child);
+        } else {
             Child.Attributes = 0;
             Child.Mode = 0644;
             Child.Size = static_cast<std::uint64_t>(UniFileSize(Path));

@@ -1,6 +1,5 @@
 #include "engine/U_UnicodeUtils.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
@@ -9,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <strings.h>
+
+#include "engine/U_UnicodeUtils_Find.h"
 
 namespace orv {
 
@@ -85,18 +86,14 @@ bool UniDirectoryExists(const std::string& Name) {
 }
 
 bool UniDirectoryIsEmpty(const std::string& Name) {
-    DIR* d = ::opendir(Name.c_str());
-    if (!d) return true;
-    bool empty = true;
-    while (dirent* e = ::readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") {
-            empty = false;
-            break;
-        }
-    }
-    ::closedir(d);
-    return empty;
+    if (Name.empty()) return true;
+    TUniFindData Found;
+    TUniFindHandle Search = UniFindFirstFile(UniIncludeTrailingBackslash(Name) + "*", Found);
+    if (!Search.Valid()) return true;
+    do {
+        if (Found.Name != "." && Found.Name != "..") return false;
+    } while (UniFindNextFile(Search, Found));
+    return true;
 }
 
 bool UniForceDirectories(const std::string& Path) {
@@ -116,17 +113,13 @@ std::string UniShortPathName(const std::string& Name) { return Name; }
 
 std::string UniFindFileNoCase(const std::string& Dir, const std::string& Name) {
     if (UniFileExists(Dir + Name)) return Dir + Name;
-    DIR* d = ::opendir(Dir.empty() ? "." : Dir.c_str());
-    if (!d) return "";
-    std::string found;
-    while (dirent* e = ::readdir(d)) {
-        if (strcasecmp(e->d_name, Name.c_str()) == 0 && UniFileExists(Dir + e->d_name)) {
-            found = Dir + e->d_name;
-            break;
-        }
-    }
-    ::closedir(d);
-    return found;
+    TUniFindData Found;
+    TUniFindHandle Search = UniFindFirstFile((Dir.empty() ? std::string("./") : Dir) + "*", Found);
+    if (!Search.Valid()) return "";
+    do {
+        if (strcasecmp(Found.Name.c_str(), Name.c_str()) == 0 && UniFileExists(Dir + Found.Name)) return Dir + Found.Name;
+    } while (UniFindNextFile(Search, Found));
+    return "";
 }
 
 namespace {
