@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -37,7 +39,7 @@ const char* SignalName(int Sig) {
 
 // Appends to a fixed buffer without any library call that might allocate.
 struct Line {
-    char b[256];
+    char b[1024];
     size_t n = 0;
     void Put(const char* s) {
         while (*s && n < sizeof b) b[n++] = *s++;
@@ -53,6 +55,18 @@ struct Line {
         } while (u != 0 && k < 23);
         while (k < Width && k < 23) t[k++] = '0';
         if (Neg && n < sizeof b) b[n++] = '-';
+        while (k > 0 && n < sizeof b) b[n++] = t[--k];
+    }
+    // "0x" and at least eight lower-case hexadecimal digits.
+    void Hex(std::uint64_t u) {
+        char t[16];
+        int k = 0;
+        do {
+            t[k++] = "0123456789abcdef"[u & 15];
+            u >>= 4;
+        } while (u != 0);
+        while (k < 8) t[k++] = '0';
+        Put("0x");
         while (k > 0 && n < sizeof b) b[n++] = t[--k];
     }
 };
@@ -71,7 +85,38 @@ void CivilFromDays(long z, long& y, long& m, long& d) {
     if (m <= 2) ++y;
 }
 
-void OnFault(int Sig) {
+// The address of the instruction the signal interrupted; 0 where the machine is not known.
+std::uint64_t InstructionAddress(const void* Context) {
+    if (!Context) return 0;
+    const auto* Uc = static_cast<const ucontext_t*>(Context);
+#if defined(__x86_64__)
+    return static_cast<std::uint64_t>(Uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__i386__)
+    return static_cast<std::uint32_t>(Uc->uc_mcontext.gregs[REG_EIP]);
+#elif defined(__aarch64__)
+    return Uc->uc_mcontext.pc;
+#else
+    (void)Uc;
+    return 0;
+#endif
+}
+
+// The entry's date and time and the severity word, as every log line begins.
+void LineStart(Line& L, long Secs) {
+    long Days = Secs >= 0 ? Secs / 86400 : (Secs - 86399) / 86400;
+    long Sod = Secs - Days * 86400;
+    long y, m, d;
+    CivilFromDays(Days, y, m, d);
+    L.Num(y, 4); L.Put("-"); L.Num(m, 2); L.Put("-"); L.Num(d, 2); L.Put(" ");
+    L.Num(Sod / 3600, 2); L.Put(":"); L.Num(Sod / 60 % 60, 2); L.Put(":"); L.Num(Sod % 60, 2);
+    L.Put("\terror\t");
+}
+
+// The fault report: the signal as the code with its name and the interrupted instruction's
+// address, then the parameters siginfo_t gives: for a fault of the program itself its kind
+// (si_code) and the address it touched; for a signal sent by a process, si_code, the
+// sender's process id and user id.
+void OnFault(int Sig, siginfo_t* Info, void* Context) {
     int Saved = errno;
     int Which = Current.load();
     if (Which >= 0) {
@@ -79,19 +124,41 @@ void OnFault(int Sig) {
         if (Fd >= 0) {
             struct timespec Ts {};
             ::clock_gettime(CLOCK_REALTIME, &Ts);
-            long Secs = static_cast<long>(Ts.tv_sec) + UtcOffset.load();
-            long Days = Secs >= 0 ? Secs / 86400 : (Secs - 86399) / 86400;
-            long Sod = Secs - Days * 86400;
-            long y, m, d;
-            CivilFromDays(Days, y, m, d);
+            const long Secs = static_cast<long>(Ts.tv_sec) + UtcOffset.load();
+            std::uint64_t Params[3] = {};
+            int Count = 0;
+            if (Info) {
+                Params[Count++] = static_cast<std::uint32_t>(Info->si_code);
+                if (Info->si_code > 0 && Sig != SIGABRT) {
+                    Params[Count++] = reinterpret_cast<std::uintptr_t>(Info->si_addr);
+                } else {
+                    Params[Count++] = static_cast<std::uint32_t>(Info->si_pid);
+                    Params[Count++] = static_cast<std::uint32_t>(Info->si_uid);
+                }
+            }
             Line L;
-            L.Num(y, 4); L.Put("-"); L.Num(m, 2); L.Put("-"); L.Num(d, 2); L.Put(" ");
-            L.Num(Sod / 3600, 2); L.Put(":"); L.Num(Sod / 60 % 60, 2); L.Put(":"); L.Num(Sod % 60, 2);
-            L.Put("\tcritical\tThe program stopped on signal ");
+            LineStart(L, Secs);
+            L.Put("Non Continuable Exception ");
+            L.Hex(static_cast<std::uint32_t>(Sig));
+            L.Put(" [");
             L.Put(SignalName(Sig));
-            L.Put(" (");
-            L.Num(Sig, 1);
-            L.Put(")\r\n");
+            L.Put("] raised at address ");
+            L.Hex(InstructionAddress(Context));
+            L.Put("\r\n");
+            if (Count > 0) {
+                LineStart(L, Secs);
+                L.Put("Number of parameters ");
+                L.Num(Count, 1);
+                L.Put("\r\n");
+                for (int i = 0; i < Count; ++i) {
+                    LineStart(L, Secs);
+                    L.Put(" ");
+                    L.Num(i, 1);
+                    L.Put(" - ");
+                    L.Hex(Params[i]);
+                    L.Put("\r\n");
+                }
+            }
             ssize_t Ignored = ::write(Fd, L.b, L.n);
             (void)Ignored;
             ::close(Fd);
@@ -121,9 +188,9 @@ void CrashHandlerSetFile(const std::string& Path) {
     Current.store(Next);
     if (!Installed.exchange(true)) {
         struct sigaction Sa {};
-        Sa.sa_handler = OnFault;
+        Sa.sa_sigaction = OnFault;
         sigemptyset(&Sa.sa_mask);
-        Sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+        Sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
         for (int s : Signals) ::sigaction(s, &Sa, nullptr);
     }
 }

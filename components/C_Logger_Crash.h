@@ -1,6 +1,7 @@
-// Catches the faults that end the process (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) and adds a
-// line naming the fault to the crash file, using only async-signal-safe calls, then lets the
-// default action run. One crash file per process: the logger that switched crash logging on last.
+// Catches the faults that end the process (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) and adds
+// the fault report to the crash file (the signal as code and name, the interrupted
+// instruction's address, and the parameters of siginfo_t), using only async-signal-safe
+// calls, then lets the default action run. One crash file per process: the logger that switched crash logging on last.
 #pragma once
 
 #include <string>

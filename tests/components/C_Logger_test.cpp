@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -248,7 +250,7 @@ TEST_P(LoggerFault, ChildThatCrashesLeavesCrashFileNamingTheFault) {
         Log.SetInstanceIndex(2);
         Log.Info("before the fault");
         if (Sig == SIGSEGV) {
-            volatile int* Nowhere = nullptr;
+            int* volatile Nowhere = reinterpret_cast<int*>(std::uintptr_t{0x10});
             *Nowhere = 1;
         }
         std::abort();
@@ -260,10 +262,32 @@ TEST_P(LoggerFault, ChildThatCrashesLeavesCrashFileNamingTheFault) {
     auto Lines = FileLines(Dir.file("orvtest_crash_2.log"));
     ASSERT_FALSE(Lines.empty());
     EXPECT_EQ(TextOf(Lines[0]), "before the fault");
-    const std::string Name = Sig == SIGSEGV ? "SIGSEGV" : "SIGABRT";
-    EXPECT_TRUE(std::regex_match(Lines.back(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\tcritical\t.*)" + Name +
-                                                          ".*")))
-        << Lines.back();
+    // The report: the signal as code and name at the interrupted instruction, then the
+    // parameters: for the bad write its kind (address not mapped) and the address written to;
+    // for abort() the kind (sent by the thread itself), the process and the user.
+    auto Hex8 = [](unsigned long V) {
+        char B[32];
+        std::snprintf(B, sizeof B, "0x%.8lx", V);
+        return std::string(B);
+    };
+    const std::vector<std::string> Expected =
+        Sig == SIGSEGV ? std::vector<std::string>{"Number of parameters 2", " 0 - " + Hex8(SEGV_MAPERR), " 1 - 0x00000010"}
+                       : std::vector<std::string>{"Number of parameters 3", " 0 - 0xfffffffa",
+                                                  " 1 - " + Hex8(static_cast<unsigned long>(p)), " 2 - " + Hex8(getuid())};
+    // The entries (newest first, ending with the opening banner), then the report.
+    ASSERT_EQ(Lines.size(), 3 + Expected.size()) << ReadFile(Dir.file("orvtest_crash_2.log"));
+    EXPECT_EQ(TextOf(Lines[1]), SessionStartedBanner);
+    const std::string Head = std::string("Non Continuable Exception ") + (Sig == SIGSEGV ? "0x0000000b [SIGSEGV]"
+                                                                                        : "0x00000006 [SIGABRT]");
+    EXPECT_TRUE(std::regex_match(Lines[2], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\terror\t)" +
+                                                      std::regex_replace(Head, std::regex(R"([\[\]])"), R"(\$&)") +
+                                                      " raised at address 0x[0-9a-f]{8,}")))
+        << Lines[2];
+    EXPECT_EQ(Lines[2].find("raised at address 0x00000000"), std::string::npos) << Lines[2];
+    for (size_t i = 0; i < Expected.size(); ++i) {
+        EXPECT_EQ(TextOf(Lines[3 + i]), Expected[i]);
+        EXPECT_EQ(Lines[3 + i].substr(Lines[3 + i].find('\t'), 7), "\terror\t");
+    }
     EXPECT_FALSE(fs::exists(Dir.file("orvtest.log")));
 }
 
