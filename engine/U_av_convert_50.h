@@ -448,6 +448,9 @@ private:
     // Warns when the finished folder (and the sources going with it) exceeds the target.
     void ReportFolderSize();
     void ApplyPriority();
+    // Logs, once in the driver's life, that the system refused to raise a priority (Err its
+    // error number); other errors are not reported.
+    void NoteRefusedRaise(int Err);
 
     TEncodingOptions Options_;
     std::string StandardName_ = "pal";
@@ -491,6 +494,7 @@ private:
     std::atomic<int> WorkerTid_{0};
     std::atomic<bool> Halted_{false};
     int BaseNice_ = 0;  // the process's nice value when the driver was made
+    std::atomic<bool> RaiseRefusedLogged_{false};
 };
 
 // The worker: runs AvConverter::Run once; an exception ends the run as a failure.
@@ -512,7 +516,7 @@ private:
 };
 
 // The nice value a priority adds to the process's own (Linux threads have their own
-// nice value; raising a priority needs a privilege and is left out without it).
+// nice value; raising a priority needs a privilege, and a refusal is logged once).
 int NiceValueOf(TThreadPriority P);
 // The calling thread's priority for a given worker priority.
 TThreadPriority CallingThreadPriorityFor(TThreadPriority Worker);

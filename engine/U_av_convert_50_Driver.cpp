@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/U_OutputFolder.h"
 #include "engine/U_av_convert_50.h"
+#include "engine/U_av_convert_50_RunThreads.h"
 #include "engine/U_av_inputs.h"
 #include "engine/Various_utils.h"
 #include "engine/dvd/U_DVDMux_50_Format.h"
@@ -25,10 +27,10 @@ namespace {
 int CurrentTid() { return static_cast<int>(::syscall(SYS_gettid)); }
 
 // Priorities are nice values relative to the process's own, so a program started
-// with a lower priority keeps it for "normal".
-bool SetThreadNice(int Tid, int Base, int Offset) {
+// with a lower priority keeps it for "normal". 0, or the system's error number.
+int SetThreadNice(int Tid, int Base, int Offset) {
     const int Nice = std::clamp(Base + Offset, -20, 19);
-    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(Tid), Nice) == 0;
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(Tid), Nice) == 0 ? 0 : errno;
 }
 
 // The driver that receives the library's messages (the library has one log callback).
@@ -73,6 +75,8 @@ void TAv_Conv_thread::Join() {
 
 void TAv_Conv_thread::Execute() {
     Owner_.WorkerTid_ = CurrentTid();
+    // Every thread the run starts takes this name (and the priority) from the worker.
+    NameCallingThread(RunThreadName(Owner_.WorkerTid_.load()));
     Owner_.ApplyPriority();
     try {
         Owner_.Run();
@@ -230,16 +234,32 @@ void AvConverter::PausePoint() {
 
 void AvConverter::SetPriority(TThreadPriority P) {
     Priority = P;
-    // Raising a priority needs a privilege here; without it the request is left out.
-    SetThreadNice(CurrentTid(), BaseNice_, NiceValueOf(CallingThreadPriorityFor(P)));
+    NoteRefusedRaise(SetThreadNice(CurrentTid(), BaseNice_, NiceValueOf(CallingThreadPriorityFor(P))));
     if (WorkerActive_.load()) ApplyPriority();
 }
 
 void AvConverter::ApplyPriority() {
     const int Tid = WorkerTid_.load();
-    if (Tid != 0) SetThreadNice(Tid, BaseNice_, NiceValueOf(Priority));
-    for (const int Stage : {ConvertingTid_.load(), EncodingTid_.load()})
-        if (Stage != 0) SetThreadNice(Stage, BaseNice_, NiceValueOf(Priority));
+    if (Tid == 0) return;
+    // The worker, its stage threads and every thread started from them, the codec
+    // library's included (they carry the worker's name).
+    std::vector<int> Run = ThreadsNamed(RunThreadName(Tid));
+    for (const int Own : {Tid, ConvertingTid_.load(), EncodingTid_.load()})
+        if (Own != 0 && std::find(Run.begin(), Run.end(), Own) == Run.end()) Run.push_back(Own);
+    for (const int Thread : Run) {
+        const int Err = SetThreadNice(Thread, BaseNice_, NiceValueOf(Priority));
+        if (Err != ESRCH) NoteRefusedRaise(Err);
+    }
+}
+
+void AvConverter::NoteRefusedRaise(int Err) {
+    // Without the privilege to raise priorities (CAP_SYS_NICE, or RLIMIT_NICE) a thread can be
+    // lowered but never raised again; the user learns it once, with the system's reason.
+    if ((Err == EACCES || Err == EPERM) && !RaiseRefusedLogged_.exchange(true))
+        LogFmt(EVT_WARNING,
+               "The conversion priority cannot be raised: %s (raising it needs the CAP_SYS_NICE privilege or a "
+               "higher RLIMIT_NICE); it stays lower",
+               std::string(std::strerror(Err)));
 }
 
 // ---- the library's log route ----
