@@ -42,6 +42,16 @@ fs::path FindNoCase(const fs::path& Folder, const std::string& Name) {
     return {};
 }
 
+const char* WriteTypeName(enum burn_write_types Type) {
+    switch (Type) {
+    case BURN_WRITE_SAO: return "SAO";
+    case BURN_WRITE_TAO: return "TAO";
+    case BURN_WRITE_RAW: return "RAW";
+    case BURN_WRITE_PACKET: return "packet";
+    default: return "unknown";
+    }
+}
+
 }  // namespace
 
 bool AcquireLibrary() {
@@ -96,9 +106,7 @@ THweEngine::~THweEngine() {
 void THweEngine::Close() {
     {
         std::lock_guard Lock(mutex_);
-        closed_ = true;
-        callback_ = nullptr;
-        user_ = nullptr;
+        closed_ = true;  // no job starts any more
     }
     Abort();
     {
@@ -106,6 +114,15 @@ void THweEngine::Close() {
         quit_ = true;
     }
     pollWake_.notify_all();
+    // A running job ends (aborted) and delivers its end, 9 with 16 or 17, before the
+    // callback goes: a caller waiting for the end of a job is never left waiting. From
+    // inside a callback of the worker itself the join is left to Reap.
+    Reap();
+    {
+        std::lock_guard Lock(mutex_);
+        callback_ = nullptr;
+        user_ = nullptr;
+    }
     {
         // Callbacks already under way end before Close returns (but the caller's own).
         std::unique_lock Lock(callMutex_);
@@ -215,9 +232,9 @@ int32_t THweEngine::SelectedIndex() {
     return selected_;
 }
 
-void THweEngine::ReleaseDrive() {
+void THweEngine::ReleaseDrive(bool Eject) {
     if (drive_)
-        burn_drive_release(drive_, 0);
+        burn_drive_release(drive_, Eject ? 1 : 0);
     if (info_)
         burn_drive_info_free(info_);
     drive_ = nullptr;
@@ -468,10 +485,21 @@ void THweEngine::Run(TJob Job, const std::string& First, const std::string& Seco
         if (Result == 0)
             Result = abort_ ? HweResFailed : WriteImage(Image);
     }
-    // The drive is taken again so that what it reports describes the media as it is now.
+    // After a good write the drive is let go with its tray opened, unless the caller asked
+    // to keep the disc in (an image-file drive lets go of its file). Otherwise the drive is
+    // taken again so that what it reports describes the media as it is now.
     std::string Failure;
-    if (Result == HweResOk || Result == HweResFailed)
+    const bool Eject = Job != TJob::Blank && Result == HweResOk && !DontAutoEject;
+    if (Eject) {
+        {
+            std::lock_guard Lock(mutex_);
+            ReleaseDrive(true);
+        }
+        Message("Info: The disc is ejected");
+        ReportMedia();
+    } else if (Result == HweResOk || Result == HweResFailed) {
         Grab(SelectedIndex(), &Failure);
+    }
     DrainLibraryMessages();
     if (!Failure.empty())
         Message(Failure);
@@ -531,7 +559,23 @@ int32_t THweEngine::WriteImage(const std::string& Path) {
     burn_write_opts_set_underrun_proof(Opts, 1);
     char Reasons[BURN_REASONS_LEN] = {};
     int32_t Result = 0;
-    if (burn_write_opts_auto_write_type(Opts, Disc, Reasons, 0) == BURN_WRITE_NONE) {
+    // The write type asked for (SAO, or TAO unless SAO is preferred) is checked against
+    // drive and media first; when they refuse it, libburn's own choice is taken.
+    const bool Sao = PreferDvdRSao;
+    std::string Mode;
+    burn_write_opts_set_write_type(Opts, Sao ? BURN_WRITE_SAO : BURN_WRITE_TAO, Sao ? BURN_BLOCK_SAO : BURN_BLOCK_MODE1);
+    enum burn_write_types Chosen = burn_write_opts_auto_write_type(Opts, Disc, Reasons, 1);
+    if (Chosen == BURN_WRITE_NONE) {
+        const std::string Refused = Reasons;
+        Reasons[0] = '\0';
+        Chosen = burn_write_opts_auto_write_type(Opts, Disc, Reasons, 0);
+        if (Chosen != BURN_WRITE_NONE)
+            Mode = std::string("Warning: The media does not take ") + (Sao ? "SAO" : "TAO") + " writing (" + Refused +
+                   "); writing in " + WriteTypeName(Chosen) + " mode";
+    } else {
+        Mode = std::string("Info: Writing in ") + WriteTypeName(Chosen) + " mode";
+    }
+    if (Chosen == BURN_WRITE_NONE) {
         Result = HweResInitFailed;
     } else {
         burn_drive_set_speed(drive_, 0, writeSpeed_);
@@ -570,6 +614,8 @@ int32_t THweEngine::WriteImage(const std::string& Path) {
     }
     if (Result == HweResInitFailed)
         Message(std::string("Error: no write mode fits the media: ") + Reasons);
+    else if (!Mode.empty())
+        Message(Mode);
     DrainLibraryMessages();
     return Result;
 }

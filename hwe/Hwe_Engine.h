@@ -77,7 +77,7 @@ private:
     void Message(const std::string& Text);
     void DrainLibraryMessages();
     void ReportMedia();
-    void ReleaseDrive();
+    void ReleaseDrive(bool Eject = false);
     bool Grab(int32_t Index, std::string* Failure);  // takes drive Index; false for a bad index
     void Run(TJob Job, const std::string& First, const std::string& Second, bool Fast, bool Format);
     void DiscardPartialImage(burn::burn_drive* Drive);

@@ -1,6 +1,7 @@
 #include "hwe/Hwe_Image.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +33,59 @@ void TImageBuilder::Stop() {
     const pid_t Pid = child_.load();
     if (Pid > 0)
         ::kill(Pid, SIGTERM);
+}
+
+namespace {
+
+// The last line genisoimage wrote to its log that is not empty.
+std::string LastLogLine(const std::string& LogPath) {
+    std::ifstream Log(LogPath);
+    std::string Line, Last;
+    while (std::getline(Log, Line))
+        if (!Line.empty())
+            Last = Line;
+    return Last;
+}
+
+std::string Megabytes(std::uint64_t Bytes) { return std::to_string((Bytes + (1 << 20) - 1) >> 20) + " MB"; }
+
+}  // namespace
+
+int TImageBuilder::Run(std::vector<std::string> Args, const std::string& Output, const std::string& LogPath,
+                       std::string* Error) {
+    std::vector<char*> Argv;
+    for (auto& A : Args)
+        Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&Actions, 1, Output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&Actions, 2, LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t Pid = 0;
+    const int Rc = stopped_ ? ECANCELED : posix_spawnp(&Pid, "genisoimage", &Actions, nullptr, Argv.data(), environ);
+    posix_spawn_file_actions_destroy(&Actions);
+    if (Rc != 0) {
+        *Error = Rc == ECANCELED ? "stopped" : std::string("cannot start genisoimage: ") + std::strerror(Rc);
+        return -1;
+    }
+    child_ = Pid;
+    if (stopped_)
+        ::kill(Pid, SIGTERM);
+    int Status = 0;
+    while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+    }
+    child_ = 0;
+    if (stopped_) {
+        *Error = "stopped";
+        return -1;
+    }
+    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) {
+        const std::string Last = LastLogLine(LogPath);
+        *Error = "genisoimage failed" + (Last.empty() ? std::string() : ": " + Last);
+        return -1;
+    }
+    return 0;
 }
 
 bool TImageBuilder::Build(TImageKind Kind, const std::string& Folder, const std::string& Label,
@@ -64,45 +119,37 @@ bool TImageBuilder::Build(TImageKind Kind, const std::string& Folder, const std:
         }
         Args.insert(Args.end(), {"-V", Volume});
     }
-    Args.insert(Args.end(), {"-o", image_, "--", Folder});
-    std::vector<char*> Argv;
-    for (auto& A : Args)
-        Argv.push_back(A.data());
-    Argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&Actions, 2, LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t Pid = 0;
-    const int Rc = stopped_ ? ECANCELED : posix_spawnp(&Pid, "genisoimage", &Actions, nullptr, Argv.data(), environ);
-    posix_spawn_file_actions_destroy(&Actions);
-    if (Rc != 0) {
-        *Error = Rc == ECANCELED ? "stopped" : std::string("cannot start genisoimage: ") + std::strerror(Rc);
+    // The image's size first (genisoimage prints it in 2048-byte sectors without writing
+    // anything), so that a temporary folder without room for it is reported at once with
+    // what is missing, instead of failing after most of the image was written.
+    std::vector<std::string> SizeArgs = Args;
+    SizeArgs.insert(SizeArgs.end(), {"-print-size", "--", Folder});
+    const std::string SizePath = dir_ + "/size.txt";
+    if (Run(SizeArgs, SizePath, LogPath, Error) != 0)
         return false;
+    std::uint64_t Sectors = 0;
+    {
+        std::ifstream In(SizePath);
+        if (!(In >> Sectors) || Sectors == 0) {
+            *Error = "genisoimage did not tell the size of the image";
+            return false;
+        }
     }
-    child_ = Pid;
-    if (stopped_)
-        ::kill(Pid, SIGTERM);
-    int Status = 0;
-    while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+    const std::uint64_t Needed = Sectors * 2048;
+    struct statvfs Fs {};
+    if (::statvfs(dir_.c_str(), &Fs) == 0) {
+        const std::uint64_t Free = static_cast<std::uint64_t>(Fs.f_bavail) * Fs.f_frsize;
+        if (Free < Needed) {
+            *Error = "not enough room for the disc image in " + std::string(Tmp && *Tmp ? Tmp : "/tmp") + ": " +
+                     Megabytes(Needed) + " needed, " + Megabytes(Free) + " free, " + Megabytes(Needed - Free) +
+                     " missing (TMPDIR chooses the folder)";
+            return false;
+        }
     }
-    child_ = 0;
-    if (stopped_) {
-        *Error = "stopped";
-        return false;
-    }
-    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) {
-        std::ifstream Log(LogPath);
-        std::string Line, Last;
-        while (std::getline(Log, Line))
-            if (!Line.empty())
-                Last = Line;
-        *Error = "genisoimage failed" + (Last.empty() ? std::string() : ": " + Last);
-        return false;
-    }
-    return true;
+
+    Args.insert(Args.end(), {"-o", image_, "--", Folder});
+    return Run(Args, "/dev/null", LogPath, Error) == 0;
 }
 
 }  // namespace hwe

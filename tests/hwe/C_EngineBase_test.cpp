@@ -153,6 +153,7 @@ TEST(EngineFront, EventsArriveOnlyThroughTheExecutorAndNotAfterTheEngineIsGone) 
     });
     E->SetWriter(E->GetDvdWritersCount() - 1);
     EXPECT_FALSE(E->MediaReady());  // queued, not yet run
+    E->SetDontAutoEject(true);  // the written disc stays, ready
     E->StartDataWriting(Dir.file("src"), "D");
     bool Finished = false;
     while (!Finished) {

@@ -13,6 +13,10 @@
 #include <vector>
 
 #include <dvdread/dvd_reader.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <dvdread/ifo_read.h>
 
 #include "hwe/Hwe_Api.h"
@@ -144,6 +148,7 @@ TEST_F(HweBurn, DvdVideoFolderBurnsToAnImageThatReadsAsADisc) {
     EXPECT_GT(Hwe_EmptyMediaSize(E.Handle), 0);
     EXPECT_TRUE(E.Events.Saw(HweMediaChanged));
 
+    Hwe_SetDontAutoEject(E.Handle, -1);  // the disc stays in, so it can be read below
     Hwe_StartWriting(E.Handle, Folder.c_str(), "MY_FILM");
     ASSERT_EQ(E.Events.WaitFinished(), HweResOk);
     for (int32_t Code : {HweWriteStarted, HweCaching, HweWriting})
@@ -201,6 +206,86 @@ TEST_F(HweBurn, DataFolderAndIsoImageBurnAsGiven) {
     const std::string Original((std::istreambuf_iterator<char>(A)), {}), Written((std::istreambuf_iterator<char>(B)), {});
     ASSERT_GE(Written.size(), Original.size());
     EXPECT_EQ(Written.substr(0, Original.size()), Original);
+}
+
+TEST_F(HweBurn, AFinishedBurnEjectsUnlessToldNotToAndTheWriteTypeFollowsTheSaoChoice) {
+    WriteFile(Dir.file("data/notes.txt"), std::string(5000, 'n'));
+    struct TCase {
+        bool DontEject, PreferSao;
+        const char* Mode;
+    };
+    for (const TCase C : {TCase{false, false, "TAO"}, TCase{true, true, "SAO"}}) {
+        const std::string Image = Dir.file(std::string(C.Mode) + ".iso");
+        TEngine E(Image);
+        Hwe_SetDontAutoEject(E.Handle, C.DontEject ? -1 : 0);
+        Hwe_SetPreferDVDRSao(E.Handle, C.PreferSao ? -1 : 0);
+        E.Events.Reset();
+        Hwe_StartDataWriting(E.Handle, Dir.file("data").c_str(), "DATA");
+        ASSERT_EQ(E.Events.WaitFinished(), HweResOk) << C.Mode;
+        EXPECT_TRUE(E.Events.MessageContains(std::string("Info: Writing in ") + C.Mode + " mode")) << C.Mode;
+        // Ejected: the drive is let go and reports no disc; kept: the written disc is there.
+        EXPECT_EQ(E.Events.MessageContains("Info: The disc is ejected"), !C.DontEject) << C.Mode;
+        EXPECT_EQ(E.Events.Saw(HweNoMedia), !C.DontEject) << C.Mode;
+        char Volume[64] = "";
+        if (C.DontEject) {
+            EXPECT_EQ(Hwe_GetMediaVolumeName(E.Handle, Volume, sizeof Volume), 4);
+            EXPECT_STREQ(Volume, "DATA");
+        } else {
+            EXPECT_EQ(Hwe_GetMediaStatus(E.Handle), -1);
+        }
+        std::string Listing;
+        ASSERT_TRUE(RunTool({"isoinfo", "-J", "-l", "-i", Image}, &Listing));
+        EXPECT_NE(Listing.find("notes.txt"), std::string::npos) << Listing;
+    }
+}
+
+// A temporary folder too small for the image: the job ends at once, saying what is missing.
+// The folder is a small tmpfs mounted in a mount namespace of a child process.
+TEST_F(HweBurn, AnImageWithoutRoomInTheTemporaryFolderIsRefusedWithWhatIsMissing) {
+    WriteFile(Dir.file("data/big.bin"), std::string(3 << 20, 'b'));
+    fs::create_directories(Dir.file("small"));
+    const std::string Report = Dir.file("report.txt");
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        const uid_t Uid = geteuid();
+        const gid_t Gid = getegid();
+        if (unshare(Uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            _exit(77);
+        if (Uid != 0) {
+            WriteFile("/proc/self/setgroups", "deny");
+            WriteFile("/proc/self/uid_map", std::to_string(Uid) + " " + std::to_string(Uid) + " 1");
+            WriteFile("/proc/self/gid_map", std::to_string(Gid) + " " + std::to_string(Gid) + " 1");
+        }
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", Dir.file("small").c_str(), "tmpfs", 0, "size=1m") != 0)
+            _exit(77);
+        setenv("TMPDIR", Dir.file("small").c_str(), 1);
+        int32_t Result = -1;
+        std::string Messages;
+        {
+            TEngine E(Dir.file("target.iso"));
+            Hwe_StartDataWriting(E.Handle, Dir.file("data").c_str(), "DATA");
+            Result = E.Events.WaitFinished();
+            for (const auto& M : E.Events.Messages)
+                Messages += M + "\n";
+        }
+        WriteFile(Report, std::to_string(Result) + "\n" + Messages);
+        _exit(0);
+    }
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status));
+    if (WEXITSTATUS(Status) == 77)
+        ORV_MISSING("no mount namespace for a small temporary folder");
+    ASSERT_EQ(WEXITSTATUS(Status), 0);
+    const std::string Text = ReadFile(Report);
+    EXPECT_EQ(Text.substr(0, Text.find('\n')), std::to_string(HweResImageFailed)) << Text;
+    EXPECT_NE(Text.find("Error: not enough room for the disc image in " + Dir.file("small") + ": 4 MB needed, 1 MB free, "),
+              std::string::npos)
+        << Text;
+    EXPECT_NE(Text.find("MB missing"), std::string::npos) << Text;
+    EXPECT_FALSE(fs::exists(Dir.file("target.iso")) && fs::file_size(Dir.file("target.iso")) > 0);
 }
 
 TEST_F(HweBurn, AbortWhileTheImageIsBuiltEndsAsFailedAndWritesNothing) {
