@@ -80,7 +80,7 @@ public:
     std::shared_ptr<TPreviewSink> Sink() const { return Sink_; }
     QAction* ActReactivatePreview() const { return ActReactivatePreview_; }
 
-    // ---- the Part's operations (main thread) ----
+    // ---- the preview's operations (main thread) ----
     void InitPreview(int Width, int Height, int AspectNum, int AspectDen, int FrameRate);
     void RemovePreviewFilter();
     void StopPreview(TPreviewMode Mode);
