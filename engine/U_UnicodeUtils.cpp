@@ -117,7 +117,8 @@ std::string UniFindFileNoCase(const std::string& Dir, const std::string& Name) {
     TUniFindHandle Search = UniFindFirstFile((Dir.empty() ? std::string("./") : Dir) + "*", Found);
     if (!Search.Valid()) return "";
     do {
-        if (strcasecmp(Found.Name.c_str(), Name.c_str()) == 0 && UniFileExists(Dir + Found.Name)) return Dir + Found.Name;
+        if (strcasecmp(Found.Name.c_str(), Name.c_str()) == 0 && UniFileExists(Dir + Found.Name))
+            return Dir + Found.Name;
     } while (UniFindNextFile(Search, Found));
     return "";
 }

@@ -563,7 +563,8 @@ int32_t THweEngine::WriteImage(const std::string& Path) {
     // drive and media first; when they refuse it, libburn's own choice is taken.
     const bool Sao = PreferDvdRSao;
     std::string Mode;
-    burn_write_opts_set_write_type(Opts, Sao ? BURN_WRITE_SAO : BURN_WRITE_TAO, Sao ? BURN_BLOCK_SAO : BURN_BLOCK_MODE1);
+    burn_write_opts_set_write_type(Opts, Sao ? BURN_WRITE_SAO : BURN_WRITE_TAO,
+                                   Sao ? BURN_BLOCK_SAO : BURN_BLOCK_MODE1);
     enum burn_write_types Chosen = burn_write_opts_auto_write_type(Opts, Disc, Reasons, 1);
     if (Chosen == BURN_WRITE_NONE) {
         const std::string Refused = Reasons;

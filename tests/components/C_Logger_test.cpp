@@ -271,9 +271,10 @@ TEST_P(LoggerFault, ChildThatCrashesLeavesCrashFileNamingTheFault) {
         return std::string(B);
     };
     const std::vector<std::string> Expected =
-        Sig == SIGSEGV ? std::vector<std::string>{"Number of parameters 2", " 0 - " + Hex8(SEGV_MAPERR), " 1 - 0x00000010"}
-                       : std::vector<std::string>{"Number of parameters 3", " 0 - 0xfffffffa",
-                                                  " 1 - " + Hex8(static_cast<unsigned long>(p)), " 2 - " + Hex8(getuid())};
+        Sig == SIGSEGV
+            ? std::vector<std::string>{"Number of parameters 2", " 0 - " + Hex8(SEGV_MAPERR), " 1 - 0x00000010"}
+            : std::vector<std::string>{"Number of parameters 3", " 0 - 0xfffffffa",
+                                       " 1 - " + Hex8(static_cast<unsigned long>(p)), " 2 - " + Hex8(getuid())};
     // The entries (newest first, ending with the opening banner), then the report.
     ASSERT_EQ(Lines.size(), 3 + Expected.size()) << ReadFile(Dir.file("orvtest_crash_2.log"));
     EXPECT_EQ(TextOf(Lines[1]), SessionStartedBanner);

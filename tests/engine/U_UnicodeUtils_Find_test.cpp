@@ -72,7 +72,8 @@ TEST(UniFindFirstFile, ANameWithoutWildcardsFindsThatEntryAlone) {
     EXPECT_EQ(FindAll(Dir.file("a.vob")).at("a.vob").Size, 5u);
     // Nothing to find: the handle is not valid.
     TUniFindData D;
-    for (const std::string& Name : {Dir.file("b.vob"), Dir.file("*.ifo"), Dir.file("missing/*"), Dir.str(), std::string()})
+    for (const std::string& Name :
+         {Dir.file("b.vob"), Dir.file("*.ifo"), Dir.file("missing/*"), Dir.str(), std::string()})
         EXPECT_FALSE(UniFindFirstFile(Name, D).Valid()) << Name;
 }
 

@@ -87,7 +87,9 @@ TEST(RunPriority, AChangeReachesEveryThreadOfTheRunAndARefusedRaiseIsLoggedOnce)
     Conv->DecoderThreads = 3;
     Conv->SetEncoderThreads(3);
     Conv->SetSeparateEncoding(true);
+    const std::set<int> BeforeClip = ProcessThreads();
     AddClip(*Conv, Clip("long.mkv"));
+    EXPECT_EQ(ProcessThreads(), BeforeClip) << "probing left threads running";
     Conv->OnStatusText = [&](TObject*, const std::string&) {
         if (++Rec.Frames == 5) Conv->SetPaused(true);
     };
