@@ -102,7 +102,7 @@ TEST(RunPriority, AChangeReachesEveryThreadOfTheRunAndARefusedRaiseIsLoggedOnce)
     for (int Tid : ProcessThreads())
         if (!Before.count(Tid)) Run.push_back(Tid);
     // The worker, two stage threads, two slice threads and the decoder's threads.
-    EXPECT_GE(Run.size(), 6u);
+    EXPECT_GE(Run.size(), 6u) << Run.size() << " threads";
 
     const int Lower = std::min(19, Base + NiceValueOf(TThreadPriority::Lower));
     Conv->SetPriority(TThreadPriority::Lower);
