@@ -18,6 +18,7 @@
 #include "components/C_VersionInfo.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "ui/F_TrevantoMain_LogModel.h"
+#include "ui/F_TrevantoMain_Themes.h"
 #include "ui/F_TrevantoMain_Wire.h"
 #include "ui/F_TrevantoMain_WireAudio.h"
 #include "ui/F_TrevantoMain_WirePreview.h"
@@ -84,6 +85,7 @@ TFrm_TrevantoMain::TFrm_TrevantoMain(TMainWindowSetup Setup, QWidget* Parent)
 
     CreatePieces();
     CreateActions();
+    CreateProjectActions();
     CreateTitlesArea();
     CreateLogPanel();
     CreateInfoPanel();
@@ -101,6 +103,8 @@ TFrm_TrevantoMain::TFrm_TrevantoMain(TMainWindowSetup Setup, QWidget* Parent)
 
 TFrm_TrevantoMain::~TFrm_TrevantoMain() {
     DestroyBurn();
+    // The style the program had comes back while every widget is still whole.
+    Themes_.reset();
     // A conversion still running (the window was not closed through its closing path): stop
     // it, letting its finish event through, before anything it reports to goes away.
     if (Converter_ && Converter_->HasWorker()) {
@@ -192,7 +196,10 @@ void TFrm_TrevantoMain::CreateActions() {
 void TFrm_TrevantoMain::CreateMenus() {
     QMenu* File = menuBar()->addMenu(QString::fromStdString(Translate("&File")));
     File->addAction(ActAdd);
+    File->addSeparator();
     if (QAction* A = Pieces_->TreeAction("ActNewProject")) File->addAction(A);
+    File->addAction(ActLoadProject);
+    File->addAction(ActSaveProject);
     File->addSeparator();
     File->addAction(ActExit);
 
@@ -200,8 +207,10 @@ void TFrm_TrevantoMain::CreateMenus() {
     Edit->addAction(ActRemove);
     Edit->addAction(ActMoveUp);
     Edit->addAction(ActMoveDown);
-    for (const char* Name : {"ActExpandCollapse", "ActAddChapter", "ActRemoveChapter", "ActRemoveStt"})
+    for (const char* Name : {"ActExpandCollapse", "ActAddChapter", "ActRemoveChapter"})
         if (QAction* A = Pieces_->TreeAction(Name)) Edit->addAction(A);
+    Edit->addAction(ActAddStt);
+    if (QAction* A = Pieces_->TreeAction("ActRemoveStt")) Edit->addAction(A);
 
     QMenu* Conversion = menuBar()->addMenu(QString::fromStdString(Translate("&Conversion")));
     Conversion->addAction(ActConvert);
@@ -213,6 +222,8 @@ void TFrm_TrevantoMain::CreateMenus() {
     Conversion->addAction(ActShutdown);
     Conversion->addAction(ActCloseOnTerminate);
 
+    CreateSettingsMenu();
+
     QMenu* View = menuBar()->addMenu(QString::fromStdString(Translate("&View")));
     for (QDockWidget* D : {DkpPreview_, DkpInfo_, DkpLog_}) View->addAction(D->toggleViewAction());
     if (PreviewWire_) View->addAction(PreviewWire_->Panel()->ActReactivatePreview());
@@ -220,6 +231,7 @@ void TFrm_TrevantoMain::CreateMenus() {
     View->addAction(ActTray);
 
     QMenu* Help = menuBar()->addMenu(QString::fromStdString(Translate("&Help")));
+    Help->addAction(ActOnlineHelp);
     Help->addAction(ActOpenLog);
     Help->addSeparator();
     Help->addAction(QString::fromStdString(Translate("About...")), this, [this] { Dialogs().About(); })

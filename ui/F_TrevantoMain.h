@@ -25,6 +25,7 @@
 #include "engine/U_VTHelper.h"
 #include "engine/U_av_convert_50.h"
 #include "ui/F_TrevantoMain_CommandLine.h"
+#include "ui/F_TrevantoMain_DialogFolders.h"
 #include "ui/F_TrevantoMain_Dialogs.h"
 #include "ui/F_TrevantoMain_LayoutValues.h"
 #include "ui/F_TrevantoMain_Prompts.h"
@@ -54,6 +55,7 @@ struct TMainBurn;
 class TFileEntry;
 class TMainAudioWire;
 class TMainPreviewWire;
+class TStyleThemes;
 
 // What the window is made with; tests replace the store, the log folder, the prompts and the
 // library loader.
@@ -77,6 +79,8 @@ struct TMainWindowSetup {
 
     TMainDialogs* Dialogs = nullptr;  // nullptr: the real dialogs (modal loops through RunModal)
     TRunModal RunModal;               // nullptr: exec
+    // Opens a document or address with the desktop ("Online Help"); nullptr: ShellOpen.
+    std::function<bool(const std::string&)> ShellOpen;
 };
 
 class TFrm_TrevantoMain : public QMainWindow {
@@ -204,6 +208,29 @@ public:
     QAction* ActExit = nullptr;
     std::array<QAction*, 7> ActPriority{};
     QMenu* PriorityMenu = nullptr;
+    // Projects, subtitles and help (F_TrevantoMain_ProjectActions.cpp).
+    QAction* ActSaveProject = nullptr;
+    QAction* ActLoadProject = nullptr;
+    QAction* ActAddStt = nullptr;
+    QAction* ActOnlineHelp = nullptr;
+    QToolButton* BtTogglePreview = nullptr;
+
+    // "Save Project": the save dialog, then the project file; "Load Project": the open dialog,
+    // then LoadProject.
+    void ActSaveProjectExecute();
+    void ActLoadProjectExecute();
+    // Replaces the project by a project file's; true when at least one title is left.
+    bool LoadProject(const std::string& Path);
+    // "Add Subtitle Channel": the subtitle dialog for the current title.
+    void ActAddSttExecute();
+    // The enabling of the project and subtitle actions.
+    void UpdateProjectActions();
+    // Where the file dialogs start.
+    TDialogFolders& DialogFolders() { return *DialogFolders_; }
+    // The installed styles as themes; Gen_Theme is applied at start-up.
+    TStyleThemes& Themes() { return *Themes_; }
+    // The address "Online Help" opens: the installed copy of the program's README, else its web site.
+    std::string OnlineHelpAddress() const;
 
     // The piece that embeds the project tree, the adding of files and the convert action.
     TMainPieces& Pieces() { return *Pieces_; }
@@ -261,6 +288,8 @@ private:
     void CreatePieces();   // F_TrevantoMain_Wire.cpp
     void DestroyPieces();  // F_TrevantoMain_Wire.cpp
     void CreateDialogWires();  // F_TrevantoMain_WireDialogs.cpp
+    void CreateProjectActions();  // F_TrevantoMain_ProjectActions.cpp
+    void CreateSettingsMenu();    // F_TrevantoMain_ProjectActions.cpp
 
     // Start-up steps.
     bool LoadEngine();
@@ -382,6 +411,9 @@ private:
     TMainDialogs* Dialogs_ = nullptr;
     std::unique_ptr<TMainPreviewWire> PreviewWire_;
     std::unique_ptr<TMainAudioWire> AudioWire_;
+
+    std::unique_ptr<TDialogFolders> DialogFolders_;
+    std::unique_ptr<TStyleThemes> Themes_;
 
     std::unique_ptr<TPowerOff> PowerOff_;
     std::unique_ptr<TMainRemote> Remote_;  // before the pieces and the logger go

@@ -73,6 +73,7 @@ void TFrm_TrevantoMain::UpdateBusyState() {
     }
     if (!Busy) SetCaption("Orvandel");
     UpdateBurnActions();
+    UpdateProjectActions();
 }
 
 void TFrm_TrevantoMain::SetCaption(const std::string& Caption) {

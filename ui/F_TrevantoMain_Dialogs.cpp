@@ -19,6 +19,7 @@
 #include "ui/F_SelectLang.h"
 #include "ui/F_TrevantoMain.h"
 #include "ui/F_TrevantoMain_Burn.h"
+#include "ui/F_TrevantoMain_Themes.h"
 #include "ui/F_TrevantoMain_WireLang.h"
 #include "ui/F_TypeSettings.h"
 
@@ -77,6 +78,7 @@ bool TQtMainDialogs::Options(int Page) {
     if (!Impl_->Options) {
         Impl_->Options = std::make_unique<TFrm_Options>(*W.Store(), &W);
         Impl_->Options->SetPrompts(&Impl_->OptionsPrompts);
+        Impl_->Options->SetThemes(&W.Themes());
         // The interface-language list on its page, and the current language on the form.
         W.Lang().AttachChoice(*Impl_->Options);
         W.Lang().Localize(Impl_->Options.get());

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "ui/F_TrevantoMain.h"
+#include "ui/F_TrevantoMain_Themes.h"
 #include "ui/F_TrevantoMain_Wire.h"
 #include "ui/U_MainIcons.h"
 
@@ -82,6 +83,7 @@ void TFrm_TrevantoMain::CreateTitlesArea() {
     ApButtonBar_->addAction(ActMoveDown);
     ApButtonBar_->addSeparator();
     ApButtonBar_->addAction(ActOptions);
+    ApButtonBar_->addWidget(BtTogglePreview);
     Grid->addWidget(ApButtonBar_, 0, 2, Qt::AlignTop);
 
     QWidget* Progress = Pieces_->ProgressBar();
@@ -273,6 +275,8 @@ void TFrm_TrevantoMain::RestoreLayout() {
     for (QDockWidget* Panel : {DkpLog_, DkpInfo_, DkpPreview_}) PanelVisibleChanged(Panel, !Panel->isHidden());
     // One pixel more: the window regains its stored height and the docks lay themselves out again.
     if (!M.Maximized) resize(width(), height() + 1);
+    // The look of the whole window ("Default": the platform's own).
+    Themes_->Apply(Settings_->Gen_Theme);
 }
 
 void TFrm_TrevantoMain::SaveDockPanel(QDockWidget* Panel) {

@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QStatusBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -62,9 +64,17 @@ void TFrm_TrevantoMain::LogEntryAdded(TSeverity Severity, const std::string& Tex
 
 void TFrm_TrevantoMain::CreateInfoPanel() {
     DkpInfo_ = MakePanel(this, "Dkp_Info", QString::fromStdString(Translate("Information")), 120, 50 + 24);
-    auto* Box = new QWidget(DkpInfo_);
+    // The labels scroll when the panel is lower than they are, rather than being squeezed
+    // over each other.
+    auto* Scroll = new QScrollArea(DkpInfo_);
+    Scroll->setObjectName("Sb_Info");
+    Scroll->setWidgetResizable(true);
+    Scroll->setFrameShape(QFrame::NoFrame);
+    Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* Box = new QWidget(Scroll);
     auto* L = new QVBoxLayout(Box);
     L->setContentsMargins(8, 6, 8, 6);
+    L->setSizeConstraint(QLayout::SetMinAndMaxSize);
     auto Label = [&](const char* Name) {
         auto* Lb = new QLabel(Box);
         Lb->setObjectName(Name);
@@ -75,13 +85,19 @@ void TFrm_TrevantoMain::CreateInfoPanel() {
     };
     LbSegments_ = Label("LbSegments");
     LbDuration_ = Label("LbDuration");
-    LbProjectStatus_ = Label("LbProjectStatus");
     LbSourceDetails_ = Label("LbSourceDetails");
     LbSourceDetails_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     L->addStretch(1);
-    DkpInfo_->setWidget(Box);
+    Scroll->setWidget(Box);
+    DkpInfo_->setWidget(Scroll);
     addDockWidget(Qt::RightDockWidgetArea, DkpInfo_);
     DkpInfo_->installEventFilter(this);
+
+    // The summary line stands in the status bar, beside its messages.
+    LbProjectStatus_ = new QLabel(statusBar());
+    LbProjectStatus_->setObjectName("LbProjectStatus");
+    LbProjectStatus_->setTextFormat(Qt::PlainText);
+    statusBar()->addPermanentWidget(LbProjectStatus_);
 }
 
 void TFrm_TrevantoMain::CreatePreviewPanel() {
@@ -97,9 +113,10 @@ void TFrm_TrevantoMain::UpdateSummary() {
     const TSummaryLines S = Pieces_->Summary();
     LbSegments_->setText(QString::fromStdString(S.Segments));
     LbDuration_->setText(QString::fromStdString(S.Duration));
-    LbProjectStatus_->setText(QString::fromStdString(S.Status));
     LbDuration_->setVisible(!S.Duration.empty());
-    LbProjectStatus_->setVisible(!S.Status.empty());
+    // "&&" stands for one "&" in the texts (as in a caption); the label shows plain text.
+    LbProjectStatus_->setText(QString::fromStdString(S.Status).replace(QLatin1String("&&"), QLatin1String("&")));
+    UpdateProjectActions();
 }
 
 void TFrm_TrevantoMain::TogglePreview() {

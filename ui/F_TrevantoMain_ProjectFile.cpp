@@ -158,7 +158,7 @@ bool TProjectFile::Save(const std::string& ChosenName) {
                              Prompts_.Translate("See the log for more details."));
         return false;
     }
-    LogFmt(EVT_INFO, "Project \"%s\" saved.", Target);
+    LogFmt(EVT_INFO, Prompts_.Translate("Project \"%s\" saved."), Target);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "components/U_ExtensionFilter.h"
+#include "ui/F_TrevantoMain_DialogFolders.h"
 
 namespace orv {
 
@@ -50,16 +51,50 @@ void TQtMainPrompts::Message(const std::string& Caption, const std::string& Text
     Box.exec();
 }
 
+void PrepareFileDialog(QFileDialog& Dialog, const std::string& Filter, const std::string& Folder,
+                       const std::string& Name) {
+    QStringList Filters;
+    for (const std::string& F : NameFilters(Filter)) Filters << QString::fromStdString(F);
+    Dialog.setNameFilters(Filters);
+    const std::string Start = ExistingFolder(Folder);
+    if (!Start.empty()) Dialog.setDirectory(QString::fromStdString(Start));
+    Dialog.selectFile(QString::fromStdString(Name));
+}
+
 std::vector<std::string> TQtMainPrompts::OpenFiles(const std::string& Title, const std::string& Filter,
                                                    const std::string& Folder) {
     if (Unattended_) return {};
-    QStringList Filters;
-    for (const std::string& F : NameFilters(Filter)) Filters << QString::fromStdString(F);
-    const QStringList Chosen = QFileDialog::getOpenFileNames(Parent_, QString::fromStdString(Title),
-                                                             QString::fromStdString(Folder), Filters.join(";;"));
+    QFileDialog D(Parent_, QString::fromStdString(Title));
+    D.setAcceptMode(QFileDialog::AcceptOpen);
+    D.setFileMode(QFileDialog::ExistingFiles);
+    PrepareFileDialog(D, Filter, Folder, std::string());
     std::vector<std::string> R;
-    for (const QString& C : Chosen) R.push_back(C.toStdString());
+    if (D.exec() != QDialog::Accepted) return R;
+    for (const QString& C : D.selectedFiles()) R.push_back(C.toStdString());
     return R;
+}
+
+std::string TQtMainPrompts::SaveFile(const std::string& Title, const std::string& Filter, const std::string& Folder,
+                                     const std::string& Name) {
+    if (Unattended_) return {};
+    QFileDialog D(Parent_, QString::fromStdString(Title));
+    D.setAcceptMode(QFileDialog::AcceptSave);
+    D.setFileMode(QFileDialog::AnyFile);
+    D.setOption(QFileDialog::DontConfirmOverwrite, true);
+    PrepareFileDialog(D, Filter, Folder, Name);
+    if (D.exec() != QDialog::Accepted || D.selectedFiles().isEmpty()) return {};
+    return D.selectedFiles().front().toStdString();
+}
+
+std::string TQtMainPrompts::OpenFile(const std::string& Title, const std::string& Filter, const std::string& Folder,
+                                     const std::string& Name) {
+    if (Unattended_) return {};
+    QFileDialog D(Parent_, QString::fromStdString(Title));
+    D.setAcceptMode(QFileDialog::AcceptOpen);
+    D.setFileMode(QFileDialog::ExistingFile);
+    PrepareFileDialog(D, Filter, Folder, Name);
+    if (D.exec() != QDialog::Accepted || D.selectedFiles().isEmpty()) return {};
+    return D.selectedFiles().front().toStdString();
 }
 
 }  // namespace orv

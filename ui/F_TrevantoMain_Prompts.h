@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class QFileDialog;
 class QWidget;
 
 namespace orv {
@@ -23,7 +24,19 @@ public:
     // The open dialog for several files; empty when cancelled. Filter: "desc|pattern|..." pairs.
     virtual std::vector<std::string> OpenFiles(const std::string& Title, const std::string& Filter,
                                                const std::string& Folder) = 0;
+    // The save dialog, started in Folder with Name proposed; "" when cancelled. It does not ask
+    // before overwriting: the caller asks about the name it really writes.
+    virtual std::string SaveFile(const std::string& Title, const std::string& Filter, const std::string& Folder,
+                                 const std::string& Name) = 0;
+    // The open dialog for one existing file, started in Folder with Name proposed; "" when cancelled.
+    virtual std::string OpenFile(const std::string& Title, const std::string& Filter, const std::string& Folder,
+                                 const std::string& Name) = 0;
 };
+
+// Sets a file dialog up to start in Folder (the nearest folder that exists, so a missing folder's
+// name never lands in the name box) with Name in its name box (empty: none) and the filter.
+void PrepareFileDialog(QFileDialog& Dialog, const std::string& Filter, const std::string& Folder,
+                       const std::string& Name);
 
 class TQtMainPrompts : public TMainPrompts {
 public:
@@ -35,6 +48,10 @@ public:
     void Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) override;
     std::vector<std::string> OpenFiles(const std::string& Title, const std::string& Filter,
                                        const std::string& Folder) override;
+    std::string SaveFile(const std::string& Title, const std::string& Filter, const std::string& Folder,
+                         const std::string& Name) override;
+    std::string OpenFile(const std::string& Title, const std::string& Filter, const std::string& Folder,
+                         const std::string& Name) override;
 
 private:
     QWidget* Parent_;

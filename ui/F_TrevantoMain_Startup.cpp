@@ -126,8 +126,10 @@ void TFrm_TrevantoMain::AddFiles(const std::vector<std::string>& Paths, int Drop
 
 void TFrm_TrevantoMain::AddFilesDialog() {
     if (Converting_) return;
+    // The documents folder, or where the dialog was last when the settings say so.
     const std::vector<std::string> Chosen = Prompts_->OpenFiles(
-        Translate("Select a multimedia file"), BuildMediaFilter(MediaFilter_), Settings_->Gen_Workingfolder);
+        Translate("Select a multimedia file"), BuildMediaFilter(MediaFilter_), DialogFolders_->AddFolder(*Settings_));
+    if (!Chosen.empty()) DialogFolders_->AddChosen(Chosen.front());
     if (Chosen.empty()) {
         // Cancelling the dialog clears the automatic conversion.
         const bool WasAuto = AutoConvertPending_;

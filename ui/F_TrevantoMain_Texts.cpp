@@ -168,6 +168,15 @@ std::vector<std::string> MainWindowTexts() {
         "Audio",
         "Encoding",
         "Encoding frame %d - %.1f fps (%.2fx) - average video bitrate %d kbits/s",
+        "Save Project",
+        "Load Project",
+        "Project \"%s\" saved.",
+        "File \"%s\" already exists.",
+        "Do you want to replace it?",
+        "Add Subtitle Channel",
+        "\"%s\" could not be opened.",
+        "Toggle preview",
+        "&Settings",
     };
 }
 

@@ -50,18 +50,24 @@ void TMainPieces::TImpl::CreateAdder() {
         W.Pieces().TitleChanged(TitleIndex);
         W.UpdateSummary();
     };
-    Adder->OnLoadProject = [this](const std::string& Path) { LoadProject(Path); };
+    Adder->OnLoadProject = [this](const std::string& Path) { W.LoadProject(Path); };
     Adder->OnBatchFinished = [this](bool AnyFailed) { BatchFinished(AnyFailed); };
 }
 
-void TMainPieces::TImpl::LoadProject(const std::string& Path) {
+bool TMainPieces::TImpl::LoadProject(const std::string& Path) {
     TProjectFile File(W.Project(), W.Menu(), ProjectPrompts);
     File.OnLog = W.Log().FmtReceiver();
     File.SubtitleLanguage = W.Settings().Stt_default_language();
+    // The preview lets go of the titles that are about to go.
+    File.OnProjectReplacing = [this] {
+        if (TMainPreviewWire* P = W.PreviewWire()) P->Panel()->TitlesRemoved();
+    };
     File.OnProjectReplaced = [this] { W.Pieces().ProjectReset(); };
-    File.Load(Path);
+    const bool Loaded = File.Load(Path);
     W.Pieces().ProjectReset();
     W.UpdateSummary();
+    W.UpdateBusyState();
+    return Loaded;
 }
 
 void TMainPieces::TImpl::BatchFinished(bool) {

@@ -106,7 +106,7 @@ struct TMainPieces::TImpl {
 
     void CreateAdder();
     void BatchFinished(bool AnyFailed);
-    void LoadProject(const std::string& Path);
+    bool LoadProject(const std::string& Path);
 };
 
 }  // namespace orv

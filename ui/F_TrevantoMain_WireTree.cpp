@@ -52,10 +52,19 @@ void TMainPieces::TImpl::CreateTree() {
 
 void TMainPieces::TImpl::AddSubtitleFiles(int TitleIndex) {
     if (!Adder || TitleIndex < 0 || TitleIndex >= W.Project().Count() || W.Converting()) return;
-    const std::vector<std::string> Chosen = W.Prompts().OpenFiles(
-        W.Translate("Select a subtitle file"), BuildSubtitleFilter(W.SubtitleFilter()), W.Settings().Gen_Workingfolder);
-    for (const std::string& Path : Chosen) Adder->AddSubtitleFile(W.Project()[TitleIndex], Path);
-    if (!Chosen.empty()) Tree->TitleChanged(TitleIndex);
+    // The dialog starts in the folder of the title's first file.
+    const std::vector<std::string> Chosen =
+        W.Prompts().OpenFiles(W.Translate("Select a subtitle file"), BuildSubtitleFilter(W.SubtitleFilter()),
+                              TDialogFolders::SubtitleFolder(W.Project()[TitleIndex]));
+    bool Added = false;
+    for (const std::string& Path : Chosen)
+        if (W.SubtitleFilter().Matches(Path)) {
+            Adder->AddSubtitleFile(W.Project()[TitleIndex], Path);
+            Added = true;
+        }
+    if (!Added) return;
+    Tree->TitleChanged(TitleIndex);
+    W.UpdateSummary();
 }
 
 void TMainPieces::SetConverting(bool Converting) { Impl->Tree->SetConverting(Converting); }

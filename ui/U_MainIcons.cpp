@@ -23,6 +23,12 @@ const char* ThemeName(TMainIcon Kind) {
             return "preferences-system";
         case TMainIcon::Pause:
             return "media-playback-pause";
+        case TMainIcon::Preview:
+            return "video-display";
+        case TMainIcon::Save:
+            return "document-save";
+        case TMainIcon::Load:
+            return "document-open";
         default:
             return nullptr;
     }
@@ -92,6 +98,36 @@ QPixmap Drawn(TMainIcon Kind, int S) {
             P.drawRect(QRectF(S * 0.25, M, S * 0.17, S - 2 * M));
             P.drawRect(QRectF(S * 0.58, M, S * 0.17, S - 2 * M));
             break;
+        case TMainIcon::Preview: {
+            // A screen with a play sign.
+            P.setPen(QPen(Ink, S * 0.08));
+            P.setBrush(QColor(220, 230, 245));
+            P.drawRoundedRect(QRectF(M * 0.6, M, S - 1.2 * M, S - 2.2 * M), S * 0.06, S * 0.06);
+            P.setPen(Qt::NoPen);
+            P.setBrush(Ink);
+            QPainterPath Play;
+            Play.moveTo(S * 0.42, S * 0.32);
+            Play.lineTo(S * 0.64, S * 0.46);
+            Play.lineTo(S * 0.42, S * 0.60);
+            Play.closeSubpath();
+            P.drawPath(Play);
+            break;
+        }
+        case TMainIcon::Save:
+        case TMainIcon::Load: {
+            // A sheet with an arrow going in (save) or coming out (load).
+            P.setPen(QPen(Ink, S * 0.08));
+            P.setBrush(QColor(245, 245, 250));
+            P.drawRect(QRectF(M, M, S - 2 * M, S - 2 * M));
+            P.setPen(QPen(Ink, S * 0.12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const bool In = Kind == TMainIcon::Save;
+            const double Top = S * 0.3, Bottom = S * 0.7, X = S / 2.0;
+            P.drawLine(QPointF(X, Top), QPointF(X, Bottom));
+            const double Tip = In ? Bottom : Top, Wing = In ? Tip - S * 0.15 : Tip + S * 0.15;
+            P.drawLine(QPointF(X, Tip), QPointF(X - S * 0.15, Wing));
+            P.drawLine(QPointF(X, Tip), QPointF(X + S * 0.15, Wing));
+            break;
+        }
         case TMainIcon::Convert:
         case TMainIcon::Program:
             DrawDisc(P, QRectF(1, 1, S - 2, S - 2));

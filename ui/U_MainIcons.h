@@ -7,7 +7,7 @@
 
 namespace orv {
 
-enum class TMainIcon { Add, Remove, Up, Down, Options, Convert, Cancel, Pause, Program };
+enum class TMainIcon { Add, Remove, Up, Down, Options, Convert, Cancel, Pause, Program, Preview, Save, Load };
 
 QIcon MainIcon(TMainIcon Kind);
 // The logo shown in the preview panel while nothing is previewed.

@@ -173,8 +173,10 @@ void TProjectTree::UpdateActions() {
     ActRemoveSegment->setEnabled(Free && FirstIsRoot);
     ActMoveUp->setEnabled(Free && FirstUnderTitle);
     ActMoveDown->setEnabled(Free && FirstUnderTitle);
-    for (QAction* A : {ActAddChapter, ActRemoveChapter, ActRemoveStt, ActNewProject, ActChangeSttSettings, ActSetLanguage})
-        A->setEnabled(Free);
+    // The chapter and subtitle actions work on the current title: none without one.
+    const bool HasTitle = CurrentTitle() >= 0;
+    for (QAction* A : {ActAddChapter, ActRemoveChapter, ActRemoveStt}) A->setEnabled(Free && HasTitle);
+    for (QAction* A : {ActNewProject, ActChangeSttSettings, ActSetLanguage}) A->setEnabled(Free);
     for (QAction* A : ActOptions) A->setEnabled(Free);
     const K::TNodeRef C = Model_->Ref(ContextNode_);
     const TVideoSegmentstorage* T = Model_->TitleOf(ContextNode_);
@@ -260,6 +262,7 @@ void TProjectTree::SetCurrentRoot(const QModelIndex& Index) {
     const QModelIndex Root = K::RootOf(Index);
     if (!Root.isValid() || Root == QModelIndex(CurrentRoot_)) return;
     CurrentRoot_ = Root;
+    UpdateActions();
     emit CurrentTitleChanged(CurrentTitle());
 }
 

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <QTreeView>
@@ -38,6 +41,28 @@ struct TShots : QObject {
             std::fprintf(stderr, "Orvandel: wrote %s\n", Path.c_str());
     }
 
+    // The File menu open over the window: the menu is a window of its own, drawn onto the
+    // window's picture where it stands.
+    void SaveFileMenu() {
+        QMenu* File = W.findChild<QMenu*>("MnuFile");
+        if (!File) return;
+        W.menuBar()->setActiveAction(File->menuAction());
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        QPixmap P = W.grab();
+        if (File->isVisible()) {
+            QPainter Painter(&P);
+            Painter.drawPixmap(File->mapToGlobal(QPoint(0, 0)) - W.mapToGlobal(QPoint(0, 0)), File->grab());
+        }
+        File->hide();
+        W.menuBar()->setActiveAction(nullptr);
+        QApplication::processEvents();
+        const std::string Path = Folder + "/file-menu" + Suffix + ".png";
+        if (!P.save(QString::fromStdString(Path)))
+            std::fprintf(stderr, "Orvandel: cannot write %s\n", Path.c_str());
+        else
+            std::fprintf(stderr, "Orvandel: wrote %s\n", Path.c_str());
+    }
+
     void Tick() {
         ++Ticks;
         if (!W.StartedUp()) return;
@@ -57,6 +82,7 @@ struct TShots : QObject {
             W.resizeDocks({W.DockInfo()}, {std::max(240, W.width() / 5)}, Qt::Horizontal);
             QApplication::processEvents();
             Save("idle");
+            SaveFileMenu();
             W.ActConvert->trigger();
             Stage = 1;
         } else if (Stage == 1) {

@@ -76,7 +76,7 @@ void ExpectEnglish(TFrm_TrevantoMain& W) {
     EXPECT_EQ(S.Convert, "Convert");
     EXPECT_EQ(S.CheckUpdate, "Check update");
     EXPECT_EQ(S.LogHeader, "When");
-    EXPECT_EQ(S.Status, "Drag && drop video files to the list or click the add button");
+    EXPECT_EQ(S.Status, "Drag & drop video files to the list or click the add button");
     EXPECT_EQ(S.Hours, "hours");
     EXPECT_EQ(S.MenuTitle, "My DVD");
 }

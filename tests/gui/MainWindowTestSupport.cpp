@@ -50,10 +50,34 @@ void TRecordingMainPrompts::Message(const std::string& Caption, const std::strin
     Boxes.push_back({Caption, Text, Icon, false});
 }
 
-std::vector<std::string> TRecordingMainPrompts::OpenFiles(const std::string&, const std::string&, const std::string&) {
+std::vector<std::string> TRecordingMainPrompts::OpenFiles(const std::string& Title, const std::string&,
+                                                          const std::string& Folder) {
     ++OpenDialogs;
+    FileDialogs.push_back({"OpenFiles", Title, Folder, ""});
     if (Chosen.empty()) return {};
     auto R = Chosen.front();
+    Chosen.pop_front();
+    return R;
+}
+
+std::string TRecordingMainPrompts::SaveFile(const std::string& Title, const std::string&, const std::string& Folder,
+                                            const std::string& Name) {
+    FileDialogs.push_back({"SaveFile", Title, Folder, Name});
+    if (Saved.empty()) return {};
+    std::string R = Saved.front();
+    Saved.pop_front();
+    return R;
+}
+
+std::string TRecordingMainPrompts::OpenFile(const std::string& Title, const std::string&, const std::string& Folder,
+                                            const std::string& Name) {
+    ++OpenDialogs;
+    FileDialogs.push_back({"OpenFile", Title, Folder, Name});
+    if (Chosen.empty() || Chosen.front().empty()) {
+        if (!Chosen.empty()) Chosen.pop_front();
+        return {};
+    }
+    std::string R = Chosen.front().front();
     Chosen.pop_front();
     return R;
 }
@@ -78,6 +102,10 @@ std::unique_ptr<TFrm_TrevantoMain> TWindowFixture::Make(std::vector<std::string>
     S.Remote.SessionBus = SessionBus;
     S.Remote.SystemBus = SystemBus;
     S.Remote.PowerOff = std::make_unique<TCountingPowerOff>(PowerOffs);
+    S.ShellOpen = [this](const std::string& Address) {
+        ShellOpened.push_back(Address);
+        return true;
+    };
     S.ProgramDataFolder = ProgramDataFolder.empty() ? Dir.file("program") : ProgramDataFolder;
     S.AskUpdateQuestion = [this](bool& DontAsk) {
         ++UpdateQuestions;

@@ -25,10 +25,20 @@ public:
     void Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) override;
     std::vector<std::string> OpenFiles(const std::string& Title, const std::string& Filter,
                                        const std::string& Folder) override;
+    std::string SaveFile(const std::string& Title, const std::string& Filter, const std::string& Folder,
+                         const std::string& Name) override;
+    std::string OpenFile(const std::string& Title, const std::string& Filter, const std::string& Folder,
+                         const std::string& Name) override;
 
+    // Every file dialog shown: "OpenFiles", "SaveFile" or "OpenFile", with its start.
+    struct TFileDialog {
+        std::string Kind, Title, Folder, Name;
+    };
     std::vector<TBox> Boxes;
     std::deque<bool> Answers;                        // a question without an answer fails the test
-    std::deque<std::vector<std::string>> Chosen;     // the add dialog's answers; none: cancelled
+    std::deque<std::vector<std::string>> Chosen;     // the open dialogs' answers; none: cancelled
+    std::deque<std::string> Saved;                   // the save dialog's answers; none: cancelled
+    std::vector<TFileDialog> FileDialogs;
     int OpenDialogs = 0;
 };
 
@@ -67,6 +77,8 @@ public:
     std::optional<QDBusConnection> SessionBus, SystemBus;
     // Power-offs the windows made here asked for (the real one is never called).
     int PowerOffs = 0;
+    // What the windows made here opened with the desktop (nothing is really opened).
+    std::vector<std::string> ShellOpened;
     // The program's own files (lang/, update/): Dir/program unless set.
     std::string ProgramDataFolder;
     // The update question: its answers (none left: No), the "Do not ask again" box, how often it
