@@ -27,7 +27,7 @@ namespace orv {
 namespace {
 
 using K = TProjectTreeModel;
-constexpr std::int64_t Sec = 1000000;
+constexpr std::int64_t UsPerSec = 1000000;
 
 class TFakePrompts : public TProjectTreePrompts {
 public:
@@ -70,7 +70,7 @@ class ProjectTree : public ::testing::Test {
 protected:
     ProjectTree() : Settings("/nonexistent") {}
 
-    TVideoSegmentstorage& AddTitle(const std::string& Name, std::int64_t DurationUs = 60 * Sec) {
+    TVideoSegmentstorage& AddTitle(const std::string& Name, std::int64_t DurationUs = 60 * UsPerSec) {
         TVideoSegmentstorage& T = Project.Add();
         T.friendly_name = Name;
         TAvFileCluster& C = T.FileSet().Add();
@@ -103,7 +103,7 @@ protected:
     // Title "Film": video, two audio streams, one internal subtitle, an SRT file and a VobSub
     // file with two streams, two chapters.
     TVideoSegmentstorage& AddRichTitle() {
-        TVideoSegmentstorage& T = AddTitle("Film", 90 * Sec);
+        TVideoSegmentstorage& T = AddTitle("Film", 90 * UsPerSec);
         AddStream(T, ST_VIDEO, "", "mpeg4");
         AddStream(T, ST_AUDIO, "en", "[eng] ac3, 48000 Hz");
         AddStream(T, ST_SUBTITLE, "fr", "[fre] dvdsub");
@@ -169,7 +169,7 @@ TEST_F(ProjectTree, RowsAndTextsFollowTheProject) {
     MakeTree();
     EXPECT_EQ(M().rowCount(), 0);  // an empty project shows no node, menu or not
     AddRichTitle();
-    AddTitle("Short", 44 * Sec);
+    AddTitle("Short", 44 * UsPerSec);
     Tree->ProjectReset();
     ASSERT_EQ(M().rowCount(), 3);
     EXPECT_EQ(Texts(QModelIndex()), (std::vector<std::string>{"Menu - \"Menu\"", "Film - (~ 2 min.)", "Short - (~ 1 min.)"}));
@@ -591,7 +591,7 @@ TEST_F(ProjectTree, MenuRowsAsButtonsAndDoubleClicks) {
 }
 
 TEST_F(ProjectTree, ChaptersAddedAndRemoved) {
-    TVideoSegmentstorage& T = AddTitle("T", 3600 * Sec);
+    TVideoSegmentstorage& T = AddTitle("T", 3600 * UsPerSec);
     AddTitle("U");
     Settings.SetChap_Duration_Ms(120000);
     MakeTree(QAbstractItemModelTester::FailureReportingMode::Warning);

@@ -32,12 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef ORV_DVDCONVERT
-const std::string ToolPath = ORV_DVDCONVERT;
-#else
-const std::string ToolPath;
-#endif
-
 // Stops a test whose outside tools are missing: a failure in CI, a skip elsewhere.
 #define ORV_REQUIRE_DVD_SOURCE_TOOLS()                                                  \
     do {                                                                               \
@@ -63,7 +57,7 @@ void PrintTo(const TSourceCase& C, std::ostream* Os) { *Os << C.Disc; }
 
 // When things happen in a title's VOB, in seconds: the white pictures, the beeps of each
 // audio stream near them, the sub-picture units.
-struct TMarks {
+struct TDiscMarks {
     std::vector<double> Flashes;
     std::vector<std::vector<double>> Offsets;  // [audio stream][flash]: beep minus flash
     std::vector<double> Subpictures;
@@ -105,8 +99,8 @@ double BeepOffset(const std::string& Vob, int Audio, double At) {
     return Best;
 }
 
-TMarks MarksOf(const std::string& Vob, int AudioStreams) {
-    TMarks M;
+TDiscMarks DiscMarksOf(const std::string& Vob, int AudioStreams) {
+    TDiscMarks M;
     for (const TFlash& F : FindFlashes(Vob)) M.Flashes.push_back(F.Time);
     // Audio stream indexes as ffmpeg's movie sources count them: all streams of the file.
     std::vector<int> Audio;
@@ -208,8 +202,8 @@ protected:
 
         // Every beep and sub-picture stays within one frame of its picture, as on the
         // authored disc the conversions began with.
-        const TMarks& Was = Original();
-        const TMarks Is = MarksOf(Vob, C.Audio);
+        const TDiscMarks& Was = Original();
+        const TDiscMarks Is = DiscMarksOf(Vob, C.Audio);
         ASSERT_EQ(static_cast<int>(Was.Flashes.size()), C.Flashes);
         ASSERT_EQ(Is.Flashes.size(), Was.Flashes.size());
         ASSERT_EQ(static_cast<int>(Is.Offsets.size()), C.Audio);
@@ -230,14 +224,14 @@ protected:
     }
 
     // The marks of the authored disc (its VOB ids restart their clocks: the first VOB's).
-    const TMarks& Original() {
+    const TDiscMarks& Original() {
         if (!Original_) {
             const TSourceCase& C = GetParam();
-            Original_ = std::make_unique<TMarks>(MarksOf(test::DvdSourceDisc(C.Disc) + "/VIDEO_TS/VTS_01_1.VOB", C.Audio));
+            Original_ = std::make_unique<TDiscMarks>(DiscMarksOf(test::DvdSourceDisc(C.Disc) + "/VIDEO_TS/VTS_01_1.VOB", C.Audio));
         }
         return *Original_;
     }
-    std::unique_ptr<TMarks> Original_;
+    std::unique_ptr<TDiscMarks> Original_;
 };
 
 TEST_P(DvdSource, ConvertsIntoADiscThatConvertsAgain) {
@@ -259,11 +253,11 @@ INSTANTIATE_TEST_SUITE_P(Discs, DvdSource,
 class DvdSourceTool : public testing::Test {
 protected:
     void SetUp() override {
-        if (ToolPath.empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
+        if (DvdconvertPath().empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
         ORV_REQUIRE_DVD_SOURCE_TOOLS();
     }
     test::TToolResult Convert(const std::string& Input) {
-        return test::RunTool({ToolPath, "-o", Out(), Input});
+        return test::RunTool({DvdconvertPath(), "-o", Out(), Input});
     }
     std::string Out() const { return Dir.path().string() + "/disc"; }
     test::TempDir Dir;

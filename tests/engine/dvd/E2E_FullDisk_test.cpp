@@ -26,12 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef ORV_DVDCONVERT
-const std::string ToolPath = ORV_DVDCONVERT;
-#else
-const std::string ToolPath;
-#endif
-
 // A tmpfs of the given size mounted on a folder for the object's life; mounting needs
 // a privilege a test may not have (Why says so).
 class TSmallFileSystem {
@@ -139,12 +133,12 @@ INSTANTIATE_TEST_SUITE_P(Limits, FullDisk,
                          [](const ::testing::TestParamInfo<TFullDiskCase>& I) { return std::string(I.param.Name); });
 
 TEST(FullDiskTool, DvdconvertReportsTheReasonAndLeavesNoFiles) {
-    if (ToolPath.empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
+    if (DvdconvertPath().empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
     const test::TempDir Dir;
     const std::string Clip = e2e::Clip("long.mkv");
     TSmallFileSystem Small(Dir.file("disc"), "3m");
     if (!Small.Mounted()) GTEST_SKIP() << Small.Why();  // a mount is not allowed everywhere
-    const test::TToolResult R = test::RunTool({ToolPath, "--no-menu", "-o", Dir.file("disc"), Clip});
+    const test::TToolResult R = test::RunTool({DvdconvertPath(), "--no-menu", "-o", Dir.file("disc"), Clip});
     EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
     EXPECT_NE(R.Out.find("error: DVD multiplexer"), std::string::npos) << R.Out;
     EXPECT_NE(R.Out.find("No space left on device"), std::string::npos) << R.Out;

@@ -25,22 +25,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef ORV_DVDCONVERT
-const std::string ToolPath = ORV_DVDCONVERT;
-#else
-const std::string ToolPath;
-#endif
-
 // A tool that hangs fails the test instead of stopping the suite.
 test::TToolResult Convert(std::vector<std::string> Args) {
-    Args.insert(Args.begin(), {"timeout", "120", ToolPath, "--no-menu"});
+    Args.insert(Args.begin(), {"timeout", "120", DvdconvertPath(), "--no-menu"});
     return test::RunTool(Args);
 }
 
 class DvdConvertInputs : public testing::Test {
 protected:
     void SetUp() override {
-        if (ToolPath.empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
+        if (DvdconvertPath().empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
         if (!test::ProgramOnPath("ffmpeg") || !test::ProgramOnPath("ffprobe"))
             ORV_MISSING((::testing::Message() << "ffmpeg or ffprobe is not installed").GetString());
     }

@@ -21,12 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef ORV_DVDCONVERT
-const std::string ToolPath = ORV_DVDCONVERT;
-#else
-const std::string ToolPath;
-#endif
-
 std::vector<std::string> Entries(const std::string& Folder) {
     std::vector<std::string> Names;
     for (const auto& E : fs::directory_iterator(Folder)) Names.push_back(E.path().filename().string());
@@ -36,7 +30,7 @@ std::vector<std::string> Entries(const std::string& Folder) {
 class InterruptedTool : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        if (ToolPath.empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
+        if (DvdconvertPath().empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
     }
     std::string Root() const { return Dir.path().string() + "/disc"; }
     std::string VideoTs() const { return Root() + "/VIDEO_TS/"; }
@@ -45,7 +39,7 @@ protected:
 
 TEST_P(InterruptedTool, AbortsRemovesItsFilesAndExitsWith130) {
     const std::string Clip = e2e::Clip("long.mkv");
-    TToolProcess Tool({ToolPath, "--no-menu", "-o", Root(), Clip});
+    TToolProcess Tool({DvdconvertPath(), "--no-menu", "-o", Root(), Clip});
     ASSERT_TRUE(Tool.Started());
     ASSERT_TRUE(Tool.WaitForOutput("Encoding frame 10 ")) << Tool.Output();
     Tool.Signal(GetParam());
@@ -63,16 +57,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedTool, ::testing::Values(SIGINT, SIG
                          });
 
 TEST(KilledTool, RunOverAnOldDiscLeavesNoDisc) {
-    if (ToolPath.empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
+    if (DvdconvertPath().empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
     const test::TempDir Dir;
     const std::string Root = Dir.file("disc"), VideoTs = Root + "/VIDEO_TS/";
-    const test::TToolResult Old = test::RunTool({ToolPath, "--no-menu", "-o", Root, Clip("pal.mkv"), Clip("ntsc.mkv")});
+    const test::TToolResult Old = test::RunTool({DvdconvertPath(), "--no-menu", "-o", Root, Clip("pal.mkv"), Clip("ntsc.mkv")});
     ASSERT_EQ(Old.ExitCode, 0) << Old.Out << Old.Err;
     test::WriteFile(VideoTs + "notes.txt", "mine");
     std::string Error;
     ASSERT_EQ(LsdvdTitles(Root, &Error).size(), 2u) << Error;
 
-    TToolProcess Tool({ToolPath, "--no-menu", "-o", Root, Clip("long.mkv")});
+    TToolProcess Tool({DvdconvertPath(), "--no-menu", "-o", Root, Clip("long.mkv")});
     ASSERT_TRUE(Tool.Started());
     ASSERT_TRUE(Tool.WaitForOutput("Encoding frame 10 ")) << Tool.Output();
     Tool.Signal(SIGKILL);

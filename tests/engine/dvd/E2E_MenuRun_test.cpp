@@ -23,13 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Entries(const std::string& Folder) {
-    std::vector<std::string> Names;
-    for (const auto& E : fs::directory_iterator(Folder)) Names.push_back(E.path().filename().string());
-    std::sort(Names.begin(), Names.end());
-    return Names;
-}
-
 class MenuRun : public testing::Test {
 protected:
     void SetUp() override {
@@ -57,7 +50,7 @@ TEST_F(MenuRun, AbortDuringTheMenusLeavesNoFiles) {
     };
     EXPECT_FALSE(Conv->Run());
     EXPECT_TRUE(InMenus);
-    EXPECT_EQ(Entries(Conv->VideoTs()), std::vector<std::string>{}) << Conv->Log();
+    EXPECT_EQ(FolderEntries(Conv->VideoTs()), std::vector<std::string>{}) << Conv->Log();
     EXPECT_NE(Conv->Log().find("were removed"), std::string::npos) << Conv->Log();
 }
 
@@ -70,7 +63,7 @@ TEST_F(MenuRun, MenuThatCannotBeWrittenFailsTheRun) {
     const std::string Log = Conv->Log();
     EXPECT_NE(Log.find("E The menus could not be encoded"), std::string::npos) << Log;
     EXPECT_EQ(Log.find("Exception"), std::string::npos) << Log;
-    EXPECT_EQ(Entries(Conv->VideoTs()), std::vector<std::string>{"VIDEO_TS.VOB"}) << Log;
+    EXPECT_EQ(FolderEntries(Conv->VideoTs()), std::vector<std::string>{"VIDEO_TS.VOB"}) << Log;
 }
 
 // A target too small for more than the first title: the disc and its menu hold that

@@ -21,21 +21,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef ORV_DVDCONVERT
-const std::string ToolPath = ORV_DVDCONVERT;
-#else
-const std::string ToolPath;
-#endif
-
 test::TToolResult Convert(std::vector<std::string> Args) {
-    Args.insert(Args.begin(), {"timeout", "120", ToolPath});
+    Args.insert(Args.begin(), {"timeout", "120", DvdconvertPath()});
     return test::RunTool(Args);
 }
 
 class DvdconvertMenu : public testing::Test {
 protected:
     void SetUp() override {
-        if (ToolPath.empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
+        if (DvdconvertPath().empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
     }
     // Title files of their own (the tool takes one file named twice for one title).
     std::vector<std::string> Titles(int Count) {

@@ -25,19 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef ORV_DVDCONVERT
-const std::string ToolPath = ORV_DVDCONVERT;
-#else
-const std::string ToolPath;
-#endif
-
-std::vector<std::string> Entries(const std::string& Folder) {
-    std::vector<std::string> Names;
-    for (const auto& E : fs::directory_iterator(Folder)) Names.push_back(E.path().filename().string());
-    std::sort(Names.begin(), Names.end());
-    return Names;
-}
-
 // True when libdvdread opens the folder's video manager: the folder is taken for a disc.
 bool TakenForADisc(const std::string& Root) {
     bool Open = false;
@@ -84,20 +71,20 @@ TEST(OutputFolderOfARun, SecondRunIsRefusedWhileTheFirstHoldsTheFolder) {
     TNavPlay Play = PlayFromFirstPlay(First.Root());
     EXPECT_EQ(Play.Error, "");
     EXPECT_EQ(Play.TitleSectors[1], VobSectors(First.VideoTs(), 1));
-    EXPECT_EQ(Entries(First.VideoTs()), (std::vector<std::string>{"VIDEO_TS.BUP", "VIDEO_TS.IFO", "VTS_01_0.BUP",
+    EXPECT_EQ(FolderEntries(First.VideoTs()), (std::vector<std::string>{"VIDEO_TS.BUP", "VIDEO_TS.IFO", "VTS_01_0.BUP",
                                                                    "VTS_01_0.IFO", "VTS_01_1.VOB"}));
 }
 
 TEST(OutputFolderOfARun, DvdconvertIsRefusedWhileAnotherProgramHoldsTheFolder) {
-    if (ToolPath.empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
+    if (DvdconvertPath().empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
     OldDisc Old;
     ASSERT_TRUE(Old.Made) << Old.Conv.Log();
-    const std::vector<std::string> Before = Entries(Old.Conv.VideoTs());
+    const std::vector<std::string> Before = FolderEntries(Old.Conv.VideoTs());
     {
         const int Fd = ::open((Old.Conv.VideoTs() + OutputFolderLockName).c_str(), O_RDWR | O_CREAT, 0644);
         ASSERT_GE(Fd, 0);
         ASSERT_EQ(::flock(Fd, LOCK_EX | LOCK_NB), 0);
-        const test::TToolResult R = test::RunTool({ToolPath, "--no-menu", "-o", Old.Conv.Root(), Clip("pal.mkv")});
+        const test::TToolResult R = test::RunTool({DvdconvertPath(), "--no-menu", "-o", Old.Conv.Root(), Clip("pal.mkv")});
         ::close(Fd);
         EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
         EXPECT_NE(R.Out.find("output folder in use"), std::string::npos) << R.Out << R.Err;
@@ -106,12 +93,12 @@ TEST(OutputFolderOfARun, DvdconvertIsRefusedWhileAnotherProgramHoldsTheFolder) {
     // The old disc was left as it was.
     std::vector<std::string> Expected = Before;
     Expected.insert(Expected.begin(), OutputFolderLockName);
-    EXPECT_EQ(Entries(Old.Conv.VideoTs()), Expected);
+    EXPECT_EQ(FolderEntries(Old.Conv.VideoTs()), Expected);
     std::string Error;
     EXPECT_EQ(LsdvdTitles(Old.Conv.Root(), &Error).size(), 2u) << Error;
 
     // Once the folder is free the tool writes its disc, and gives the folder back.
-    const test::TToolResult R = test::RunTool({ToolPath, "--no-menu", "-o", Old.Conv.Root(), Clip("pal.mkv")});
+    const test::TToolResult R = test::RunTool({DvdconvertPath(), "--no-menu", "-o", Old.Conv.Root(), Clip("pal.mkv")});
     EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
     EXPECT_FALSE(fs::exists(Old.Conv.VideoTs() + OutputFolderLockName));
 }
@@ -150,7 +137,7 @@ TEST_P(FailedRunOverAnOldDisc, LeavesNoDiscButTheUsersFiles) {
     EXPECT_TRUE(LsdvdTitles(Old.Conv.Root(), &Error).empty());
     EXPECT_NE(Error, "");
     EXPECT_FALSE(TakenForADisc(Old.Conv.Root()));
-    EXPECT_EQ(Entries(Old.Conv.VideoTs()), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(FolderEntries(Old.Conv.VideoTs()), std::vector<std::string>{"notes.txt"});
     EXPECT_EQ(test::ReadFile(Old.Conv.VideoTs() + "notes.txt"), "mine");
 }
 
@@ -166,7 +153,7 @@ TEST(OutputFolderOfARun, ShorterDiscReplacesAnOldOneWhole) {
     New.Driver().OutputFiles.SetPath(Old.Conv.VideoTs());
     New.AddInput(*New.AddTitle("only"), Clip("ntsc.mkv"));
     ASSERT_TRUE(New.Run()) << New.Log();
-    EXPECT_EQ(Entries(Old.Conv.VideoTs()), (std::vector<std::string>{"VIDEO_TS.BUP", "VIDEO_TS.IFO", "VTS_01_0.BUP",
+    EXPECT_EQ(FolderEntries(Old.Conv.VideoTs()), (std::vector<std::string>{"VIDEO_TS.BUP", "VIDEO_TS.IFO", "VTS_01_0.BUP",
                                                                        "VTS_01_0.IFO", "VTS_01_1.VOB", "notes.txt"}));
     std::string Error;
     const auto Titles = LsdvdTitles(Old.Conv.Root(), &Error);

@@ -243,6 +243,22 @@ std::string MadeClip(const std::string& Name, const std::vector<std::string>& Ar
     return File.string();
 }
 
+const std::string& DvdconvertPath() {
+#ifdef ORV_DVDCONVERT
+    static const std::string Path = ORV_DVDCONVERT;
+#else
+    static const std::string Path;
+#endif
+    return Path;
+}
+
+std::vector<std::string> FolderEntries(const std::string& Folder) {
+    std::vector<std::string> Names;
+    for (const auto& E : fs::directory_iterator(Folder)) Names.push_back(E.path().filename().string());
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
+
 std::string SharedFolder(const std::string& Name, const std::function<void(const std::string& Folder)>& Make) {
     static std::mutex M;
     std::lock_guard<std::mutex> G(M);

@@ -43,6 +43,11 @@ std::string MadeClip(const std::string& Name, const std::vector<std::string>& Ar
 // full name. Name must tell it apart from every other shared folder.
 std::string SharedFolder(const std::string& Name, const std::function<void(const std::string& Folder)>& Make);
 
+// The dvdconvert program of this build ("" when the build has none).
+const std::string& DvdconvertPath();
+// The names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string& Folder);
+
 // Loads the decoding libraries once; false with the reason.
 bool EnsureEngine(std::string* Message);
 

@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef ORV_DVDCONVERT
-const std::string ToolPath = ORV_DVDCONVERT;
-#else
-const std::string ToolPath;
-#endif
-
 struct TBadSubtitle {
     const char* Case;
     const char* Name;                                          // the file given with --sub
@@ -36,7 +30,7 @@ void PrintTo(const TBadSubtitle& B, std::ostream* Os) { *Os << B.Case; }
 class DvdConvertSubtitle : public testing::TestWithParam<TBadSubtitle> {
 protected:
     void SetUp() override {
-        if (ToolPath.empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
+        if (DvdconvertPath().empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
     }
     test::TempDir Dir;
 };
@@ -49,7 +43,7 @@ TEST_P(DvdConvertSubtitle, IsRefusedWithItsReason) {
     const std::string Root = Dir.file("disc");
 
     const test::TToolResult R =
-        test::RunTool({ToolPath, "--no-menu", "-o", Root, Clip("pal.mkv"), "--sub", Dir.file(C.Name)});
+        test::RunTool({DvdconvertPath(), "--no-menu", "-o", Root, Clip("pal.mkv"), "--sub", Dir.file(C.Name)});
     EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
     EXPECT_NE(R.Err.find("dvdconvert: cannot use subtitle file " + Dir.file(C.Name) + ": "), std::string::npos)
         << R.Err;

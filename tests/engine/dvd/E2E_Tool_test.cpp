@@ -18,15 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef ORV_DVDCONVERT
-const std::string ToolPath = ORV_DVDCONVERT;
-#else
-const std::string ToolPath;
-#endif
-
 // The tool as a user runs it (a disc with a menu).
 test::TToolResult ConvertAsIs(std::vector<std::string> Args) {
-    Args.insert(Args.begin(), ToolPath);
+    Args.insert(Args.begin(), DvdconvertPath());
     return test::RunTool(Args);
 }
 
@@ -39,7 +33,7 @@ test::TToolResult Convert(std::vector<std::string> Args) {
 class DvdConvertTool : public testing::Test {
 protected:
     void SetUp() override {
-        ORV_REQUIRE(!ToolPath.empty(), "dvdconvert is not built");
+        ORV_REQUIRE(!DvdconvertPath().empty(), "dvdconvert is not built");
     }
     std::string Root() const { return Dir.path().string() + "/disc"; }
     std::string VideoTs() const { return Root() + "/VIDEO_TS/"; }

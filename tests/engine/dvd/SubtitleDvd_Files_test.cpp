@@ -14,7 +14,6 @@ using namespace orv::subdvd;
 
 namespace {
 
-constexpr double PalFrameMs = 40.0;
 
 const std::string SsaHead =
     "[Script Info]\r\nScriptType: v4.00\r\nPlayResX: 384\r\nPlayResY: 288\r\nWrapStyle: 0\r\n\r\n"

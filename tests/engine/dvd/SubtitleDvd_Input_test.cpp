@@ -13,8 +13,7 @@ using namespace orv::subdvd;
 
 namespace {
 
-constexpr double PalFrameMs = 40.0;
-const std::vector<TSpan> SrtSpans = {{260, 700}, {2300, 3000}};
+const std::vector<TSpan> InputSrtSpans = {{260, 700}, {2300, 3000}};
 
 class InputSubtitles : public ::testing::Test {
 protected:
@@ -56,7 +55,7 @@ TEST_F(InputSubtitles, TheTrackIsShownWithinItsSpans) {
     ASSERT_EQ(S.size(), 2u);
     const int Track = S[0].Id == "0x20" ? 0 : 1;
     EXPECT_EQ(SpanMismatches(Overlay(Conv().Vob(), Track), PalFrameMs, Spans), "");
-    EXPECT_EQ(SpanMismatches(Overlay(Conv().Vob(), 1 - Track), PalFrameMs, SrtSpans), "");
+    EXPECT_EQ(SpanMismatches(Overlay(Conv().Vob(), 1 - Track), PalFrameMs, InputSrtSpans), "");
 }
 
 TEST_F(InputSubtitles, TheBoxKeepsItsPlaceAndItsContrast) {

@@ -17,7 +17,7 @@ const std::string& Srt() {
                                                           "2\n00:00:02,000 --> 00:00:02,700\nAgain\n");
     return S;
 }
-const std::vector<TSpan> SrtSpans = {{500, 1300}, {2000, 2700}};
+const std::vector<TSpan> NtscSrtSpans = {{500, 1300}, {2000, 2700}};
 
 // The NTSC clip with an SRT file and VobSub files made for 480 and for 576 lines; the
 // title has no subtitle styles of its own.
@@ -50,7 +50,7 @@ TEST_F(NtscSubtitles, ThreeFilesThreeStreams) {
 
 TEST_F(NtscSubtitles, TextIsShownInsideThePictureWithinItsSpans) {
     const TOverlay O = Overlay(Conv().Vob(), 0);
-    EXPECT_EQ(SpanMismatches(O, NtscFrameMs, SrtSpans), "");
+    EXPECT_EQ(SpanMismatches(O, NtscFrameMs, NtscSrtSpans), "");
     // Bottom-aligned text sits in the lower part of the 480 lines (240 at half size).
     const auto Rows = O.ChangedRows(30);
     EXPECT_GT(Rows.first, 160);

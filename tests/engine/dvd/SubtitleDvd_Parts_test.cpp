@@ -11,7 +11,6 @@ using namespace orv::subdvd;
 
 namespace {
 
-constexpr double PalFrameMs = 40.0;
 const std::vector<TSpan> Spans = {{500, 1000}, {2620, 5000}, {5500, 6100}, {7000, 7600}};
 
 class TwoParts : public ::testing::Test {

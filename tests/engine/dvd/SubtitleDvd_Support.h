@@ -17,6 +17,9 @@
 
 namespace orv::subdvd {
 
+// One PAL picture, in milliseconds.
+inline constexpr double PalFrameMs = 40.0;
+
 // A time span in milliseconds of the source: shown from Start, gone at End.
 struct TSpan {
     double Start = 0;

@@ -13,8 +13,7 @@ using namespace orv::subdvd;
 
 namespace {
 
-constexpr double PalFrameMs = 40.0;
-const std::vector<TSpan> SrtSpans = {{0, 500}, {1500, 2100}};
+const std::vector<TSpan> TitleSrtSpans = {{0, 500}, {1500, 2100}};
 
 class TwoTitles : public ::testing::Test {
 protected:
@@ -51,7 +50,7 @@ TEST_F(TwoTitles, EachTitleSetHasItsOwnStream) {
 }
 
 TEST_F(TwoTitles, EachTitleShowsItsOwnSubtitlesWithinTheirSpans) {
-    EXPECT_EQ(SpanMismatches(Overlay(Conv().Vob(1), 0), PalFrameMs, SrtSpans), "");
+    EXPECT_EQ(SpanMismatches(Overlay(Conv().Vob(1), 0), PalFrameMs, TitleSrtSpans), "");
     EXPECT_EQ(SpanMismatches(Overlay(Conv().Vob(2), 0), PalFrameMs, ProbedSpans(Fixture("box.idx"))), "");
 }
 

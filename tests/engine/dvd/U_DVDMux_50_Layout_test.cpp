@@ -41,12 +41,6 @@ std::vector<int> PayloadSizes(const std::vector<TPack>& Packs, int StreamId, int
     return Sizes;
 }
 
-std::string Joined(const std::vector<std::string>& Lines) {
-    std::string S;
-    for (std::size_t i = 0; i < Lines.size() && i < 20; ++i) S += Lines[i] + "\n";
-    return S;
-}
-
 class DvdMuxLayout : public testing::Test {
 protected:
     test::TempDir Dir;

@@ -17,12 +17,6 @@ using namespace orv::muxtest;
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& Lines) {
-    std::string S;
-    for (std::size_t i = 0; i < Lines.size() && i < 20; ++i) S += Lines[i] + "\n";
-    return S;
-}
-
 class DvdMuxOutput : public testing::Test {
 protected:
     void SetUp() override {

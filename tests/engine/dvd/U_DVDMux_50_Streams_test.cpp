@@ -11,12 +11,6 @@ using namespace orv::muxtest;
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& Lines) {
-    std::string S;
-    for (std::size_t i = 0; i < Lines.size() && i < 20; ++i) S += Lines[i] + "\n";
-    return S;
-}
-
 // PAL video, 192 kbit/s AC-3 on stream 0 and two sub-picture units on stream 0.
 TFeedList PalFeeds(const TBytes& Audio) {
     TFeedList F;

@@ -180,6 +180,13 @@ struct TFixtures {
 };
 const TFixtures& Fixtures();
 
+// The first twenty lines, one per line, for a failure message.
+inline std::string Joined(const std::vector<std::string>& Lines) {
+    std::string S;
+    for (std::size_t i = 0; i < Lines.size() && i < 20; ++i) S += Lines[i] + "\n";
+    return S;
+}
+
 }  // namespace orv::muxtest
 
 // The fixtures of a test: a missing ffmpeg skips it (fails it when CI=true); fixtures

@@ -102,7 +102,7 @@ protected:
     std::unique_ptr<AvConverter> Conv;
 };
 
-std::string Joined(const std::vector<std::string>& V) {
+std::string AllLines(const std::vector<std::string>& V) {
     std::string s;
     for (const auto& x : V) s += x + "\n";
     return s;
@@ -121,7 +121,7 @@ TEST_F(DvdConversion, PalClipWithTwoChaptersIsAPlayableDisc) {
     ASSERT_EQ(V.Cells.Count(), 2) << Log.Text;
     EXPECT_EQ(V.Cells[0].CellId, 1);
     EXPECT_EQ(V.Cells[1].CellId, 2);
-    EXPECT_EQ(Joined(VobProblems("VTS_01_1.VOB")), "");
+    EXPECT_EQ(AllLines(VobProblems("VTS_01_1.VOB")), "");
 
 #ifdef ORV_HAVE_DVDREAD
     structtest::TDvdreadView R(Out.path().string(), 1);
@@ -166,7 +166,7 @@ TEST_F(DvdConversion, ContinuationPartsMakeOneTitleOfTwoVobs) {
     ASSERT_NE(Ts->AddInputFile(B, 0, 0, First, AvTimeMissing), nullptr);
     for (int i = 0; i < Ts->Streams.Count(); ++i) Ts->Streams[i].Discard = false;
     ASSERT_TRUE(Convert()) << Log.Text;
-    EXPECT_EQ(Joined(VobProblems("VTS_01_1.VOB")), "");
+    EXPECT_EQ(AllLines(VobProblems("VTS_01_1.VOB")), "");
 #ifdef ORV_HAVE_DVDREAD
     structtest::TDvdreadView R(Out.path().string(), 1);
     ASSERT_TRUE(R.AllOpen()) << R.Complaints();
@@ -183,7 +183,7 @@ TEST_F(DvdConversion, NtscFilmInWideScreenIsMarkedAsSuch) {
     Conv->SetTVScreen(tvs_forcewide);
     ASSERT_NE(Add(Clips().Film), nullptr);
     ASSERT_TRUE(Convert()) << Log.Text;
-    EXPECT_EQ(Joined(VobProblems("VTS_01_1.VOB")), "");
+    EXPECT_EQ(AllLines(VobProblems("VTS_01_1.VOB")), "");
 #ifdef ORV_HAVE_DVDREAD
     structtest::TDvdreadView R(Out.path().string(), 1);
     ASSERT_TRUE(R.AllOpen()) << R.Complaints();

@@ -34,6 +34,11 @@ struct TTimedUnit {
 std::size_t AppendVobSubUnit(std::vector<std::uint8_t>& Sub, const std::vector<std::uint8_t>& Unit, std::int64_t Pts,
                              int Stream);
 
+// The sixteen colours of the VobSub fixtures' palette.
+inline const std::array<std::uint32_t, 16> IdxPalette = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
+                                                         0xFF00FF, 0x00FFFF, 0x808080, 0x800000, 0x008000, 0x000080,
+                                                         0x808000, 0x800080, 0x008080, 0xC0C0C0};
+
 // Writes Base.idx and Base.sub: one stream (index 0, sub-stream 0x20), the palette as
 // RRGGBB words, each unit in 2048-byte packs with its time stamp in the first.
 void WriteVobSub(const std::string& Base, int Width, int Height, const std::array<std::uint32_t, 16>& Palette,

@@ -17,10 +17,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int PicW = 720, PicH = 576;
 constexpr std::uint32_t Bg = 0x204060;
 
-const std::array<std::uint32_t, 16> IdxPalette = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
-                                                  0xFF00FF, 0x00FFFF, 0x808080, 0x800000, 0x008000, 0x000080,
-                                                  0x808000, 0x800080, 0x008080, 0xC0C0C0};
-
 // A picture of classes: text (3) inside an outline (2) with a shadow (1) to its lower right.
 struct TClassPicture {
     int W, H;
@@ -104,7 +100,7 @@ void ExpectPicture(const Bytes& Frame, const std::function<std::uint32_t(int, in
 class SpuThroughFfmpeg : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        for (std::uint32_t C : IdxPalette) Palette.Add(C);
+        for (std::uint32_t C : test::IdxPalette) Palette.Add(C);
     }
     static TDVDPalette Palette;
 };
@@ -121,7 +117,7 @@ TEST_F(SpuThroughFfmpeg, DecodesTheSamePictureColoursAndTimes) {
     EXPECT_EQ(B.Indices, (std::array<std::uint8_t, 4>{1, 4, 5, 3}));
 
     const std::string Base = test::SttFixture("built");
-    test::WriteVobSub(Base, PicW, PicH, IdxPalette, {TTimedUnit{1000, A.Unit}, TTimedUnit{3000, B.Unit}});
+    test::WriteVobSub(Base, PicW, PicH, test::IdxPalette, {TTimedUnit{1000, A.Unit}, TTimedUnit{3000, B.Unit}});
 
     const auto Frames = test::ProbeSubtitleFrames(Base + ".idx");
     ASSERT_EQ(Frames.size(), 2u);
@@ -140,7 +136,7 @@ TEST_F(SpuThroughFfmpeg, DecodesTheSamePictureColoursAndTimes) {
             if (x < 100 || x >= 300 || y < 400 || y >= 440) return Bg;
             const int C = PA.At(x - 100, y - 400);
             const int Contrast[4] = {0, 15, 15, 15};
-            return Blend(IdxPalette[A.Indices[std::size_t(C)]], Contrast[C]);
+            return Blend(test::IdxPalette[A.Indices[std::size_t(C)]], Contrast[C]);
         },
         "A");
     ExpectPicture(
@@ -149,7 +145,7 @@ TEST_F(SpuThroughFfmpeg, DecodesTheSamePictureColoursAndTimes) {
             if (x < 17 || x >= 17 + 333 || y < 33 || y >= 33 + 57) return Bg;
             const int C = PB.At(x - 17, y - 33);
             const int Contrast[4] = {0, 7, 15, 15};
-            return Blend(IdxPalette[B.Indices[std::size_t(C)]], Contrast[C]);
+            return Blend(test::IdxPalette[B.Indices[std::size_t(C)]], Contrast[C]);
         },
         "B");
 }
@@ -167,7 +163,7 @@ TEST_F(SpuThroughFfmpeg, RecodedUnitDrawsStretchedRows) {
     ASSERT_TRUE(RescaleSpu(Packet, true));
 
     const std::string Base = test::SttFixture("recoded");
-    test::WriteVobSub(Base, PicW, PicH, IdxPalette, {TTimedUnit{500, Bytes(Packet.Data, Packet.Data + Packet.Size)}});
+    test::WriteVobSub(Base, PicW, PicH, test::IdxPalette, {TTimedUnit{500, Bytes(Packet.Data, Packet.Data + Packet.Size)}});
     const auto Frames = test::ProbeSubtitleFrames(Base + ".idx");
     ASSERT_EQ(Frames.size(), 1u);
     // 1000 ms in NTSC frames comes back as 87 units = 989 ms; built again for PAL it stays 989 ms.
@@ -186,7 +182,7 @@ TEST_F(SpuThroughFfmpeg, RecodedUnitDrawsStretchedRows) {
             if (x < 300 || x >= 460 || y < 60 || y >= 180) return Bg;
             const int Src = SourceOfRow[std::size_t(y - 60)];
             const int C = Src < 0 ? 0 : P.At(x - 300, Src);
-            return C == 0 ? Bg : IdxPalette[U.Indices[std::size_t(C)]];
+            return C == 0 ? Bg : test::IdxPalette[U.Indices[std::size_t(C)]];
         },
         "re-coded");
 }

@@ -15,10 +15,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int ImgW = 96, ImgH = 40, ImgX = 200, ImgY = 450;
 
-const std::array<std::uint32_t, 16> IdxPalette = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
-                                                  0xFF00FF, 0x00FFFF, 0x808080, 0x800000, 0x008000, 0x000080,
-                                                  0x808000, 0x800080, 0x008080, 0xC0C0C0};
-
 struct TSpumuxFixture {
     test::TRgbaPicture Png;
     std::vector<test::TSpuPacketBytes> Units;
@@ -116,7 +112,7 @@ TEST(SpumuxUnits, RecodedTowardsNtscDrawTheShrunkPicture) {
     ASSERT_TRUE(RescaleSpu(P, false));
     const std::int64_t StartMs = F.Units[0].Pts / 90;
     const std::string Base = test::SttFixture("spumux_ntsc");
-    test::WriteVobSub(Base, 720, 480, IdxPalette, {test::TTimedUnit{StartMs, Bytes(P.Data, P.Data + P.Size)}});
+    test::WriteVobSub(Base, 720, 480, test::IdxPalette, {test::TTimedUnit{StartMs, Bytes(P.Data, P.Data + P.Size)}});
 
     // The rows that survive shrinking: rows 0, k, 2k, ... give way to their successors.
     const int S = A.Height, T = int(RoundHalfEven(S / 1.2)), Y = int(RoundHalfEven(A.Y / 1.2));
@@ -135,7 +131,7 @@ TEST(SpumuxUnits, RecodedTowardsNtscDrawTheShrunkPicture) {
             // Target rows no source row reached stay blank.
             if (x >= A.X && x < A.X + A.Width && y >= Y && y < Y + T && SourceOfRow[std::size_t(y - Y)] >= 0) {
                 const int Code = A.Code(x - A.X, SourceOfRow[std::size_t(y - Y)]);
-                if ((A.ContrastWord >> (4 * Code)) & 15) Want = IdxPalette[std::size_t(A.PaletteIndexOfCode(Code))];
+                if ((A.ContrastWord >> (4 * Code)) & 15) Want = test::IdxPalette[std::size_t(A.PaletteIndexOfCode(Code))];
             }
             const std::uint8_t* Px = &Frame[(std::size_t(y) * 720 + x) * 3];
             const std::uint32_t Got = (std::uint32_t(Px[0]) << 16) | (std::uint32_t(Px[1]) << 8) | Px[2];
