@@ -17,14 +17,10 @@
 namespace orv {
 namespace {
 
+using test::LogHas;
+
 namespace fs = std::filesystem;
 using test::TWindowFixture;
-
-bool LogHas(TLog& Log, const std::string& Text) {
-    for (int i = 0; i < Log.EntryCount(); ++i)
-        if (Log.GetEntry(i).Text().find(Text) != std::string::npos) return true;
-    return false;
-}
 
 class MainWindowBurnFake : public ::testing::Test {
 protected:

@@ -22,6 +22,8 @@
 namespace orv {
 namespace {
 
+using test::LogHas;
+
 namespace fs = std::filesystem;
 using test::TWindowFixture;
 
@@ -49,12 +51,6 @@ std::unique_ptr<TFrm_TrevantoMain> StartedWithFilm(TWindowFixture& F) {
         return nullptr;
     }
     return W;
-}
-
-bool LogHas(TLog& Log, const std::string& Text) {
-    for (int i = 0; i < Log.EntryCount(); ++i)
-        if (Log.GetEntry(i).Text().find(Text) != std::string::npos) return true;
-    return false;
 }
 
 TEST(MainWindowJob, AutoConvertAndCloseEndsWithExitCodeZeroAndADisc) {

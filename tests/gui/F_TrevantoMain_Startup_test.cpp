@@ -15,13 +15,9 @@
 namespace orv {
 namespace {
 
-using test::TWindowFixture;
+using test::LogHas;
 
-bool LogHas(TLog& Log, TSeverity S, const std::string& Text) {
-    for (int i = 0; i < Log.EntryCount(); ++i)
-        if (Log.GetEntry(i).Severity() == S && Log.GetEntry(i).Text() == Text) return true;
-    return false;
-}
+using test::TWindowFixture;
 
 TEST(MainWindowStartup, LoadsTheEngineOnceAndWritesTheIdleStatus) {
     TWindowFixture F;

@@ -21,18 +21,14 @@
 namespace orv {
 namespace {
 
+using test::LogHas;
+
 using test::TWindowFixture;
 using test::TTinyHttpServer;
 
 std::string Ok200(const std::string& Body) {
     return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(Body.size()) +
            "\r\n\r\n" + Body;
-}
-
-bool LogHas(TLog& Log, TSeverity S, const std::string& Text) {
-    for (int i = 0; i < Log.EntryCount(); ++i)
-        if (Log.GetEntry(i).Severity() == S && Log.GetEntry(i).Text() == Text) return true;
-    return false;
 }
 
 std::string Setting(TWindowFixture& F, const std::string& Name) {

@@ -31,13 +31,8 @@ namespace {
 
 using test::OnThread;
 using test::TWindowFixture;
+using test::LogHas;
 using test::WaitFor;
-
-bool LogHas(TLog& Log, const std::string& Text) {
-    for (int i = 0; i < Log.EntryCount(); ++i)
-        if (Log.GetEntry(i).Text().find(Text) != std::string::npos) return true;
-    return false;
-}
 
 // Every notification seen on the bus.
 class TNotificationLog : public QObject {

@@ -189,4 +189,16 @@ std::string TWindowFixture::Value(const std::string& Name) const {
     return V->Text().value_or("");
 }
 
+bool LogHas(TLog& Log, const std::string& Text) {
+    for (int i = 0; i < Log.EntryCount(); ++i)
+        if (Log.GetEntry(i).Text().find(Text) != std::string::npos) return true;
+    return false;
+}
+
+bool LogHas(TLog& Log, TSeverity S, const std::string& Text) {
+    for (int i = 0; i < Log.EntryCount(); ++i)
+        if (Log.GetEntry(i).Severity() == S && Log.GetEntry(i).Text() == Text) return true;
+    return false;
+}
+
 }  // namespace orv::test

@@ -99,4 +99,9 @@ public:
 // False when ffmpeg is missing or fails.
 bool MakeClip(const std::string& Path, int Seconds);
 
+// True when the log holds an entry containing Text.
+bool LogHas(TLog& Log, const std::string& Text);
+// True when the log holds an entry of severity S whose text is Text.
+bool LogHas(TLog& Log, TSeverity S, const std::string& Text);
+
 }  // namespace orv::test

@@ -21,15 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // Waits (without a time limit that matters) for a condition another thread sets.
-template <class F>
-bool WaitFor(F Done) {
-    for (int i = 0; i < 6000; ++i) {
-        if (Done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return Done();
-}
-
 class RunControl : public ::testing::Test {
 protected:
     void SetUp() override {

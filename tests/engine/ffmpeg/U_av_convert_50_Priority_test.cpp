@@ -68,15 +68,6 @@ bool MayRaise() {
     return geteuid() == 0 || L.rlim_cur >= 20;
 }
 
-template <class F>
-bool WaitFor(F Done) {
-    for (int i = 0; i < 6000; ++i) {
-        if (Done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return Done();
-}
-
 }  // namespace
 
 TEST(RunPriority, AChangeReachesEveryThreadOfTheRunAndARefusedRaiseIsLoggedOnce) {

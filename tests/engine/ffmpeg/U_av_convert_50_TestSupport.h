@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <map>
@@ -75,5 +76,15 @@ TFrameTimes ProbeVideoFrames(const std::string& File);
 double DecodedSeconds(const std::string& File, const std::string& Kind);
 // ffmpeg's complaints while decoding the whole file; empty when none.
 std::string DecodeErrors(const std::string& File);
+
+// Polls Done every 10 ms for up to a minute; Done's last answer.
+template <class F>
+bool WaitFor(F Done) {
+    for (int i = 0; i < 6000; ++i) {
+        if (Done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Done();
+}
 
 }  // namespace orv::convtest
