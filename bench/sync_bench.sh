@@ -35,8 +35,10 @@ case "$(ffmpeg -hide_banner -encoders 2>/dev/null)" in
 esac
 echo "sync_bench: making a ${seconds} s clip at $rate (${vcodec[1]} + aac)"
 clip="$work/clip.mp4"
+# The flash lights the first picture at or after each 10 s mark: a window of one frame.
+frame=$(awk -v r="$rate" 'BEGIN { n = split(r, p, "/"); print (n == 2 ? p[2] / p[1] : 1 / p[1]) * 0.999 }')
 ffmpeg -nostdin -v error -y \
-  -f lavfi -i "testsrc2=size=320x240:rate=$rate:duration=$seconds,drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='between(mod(t,10),5,5.02)'" \
+  -f lavfi -i "testsrc2=size=320x240:rate=$rate:duration=$seconds,drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='gte(mod(t,10),5)*lt(mod(t,10),5+$frame)'" \
   -f lavfi -i "sine=frequency=1000:sample_rate=48000:samples_per_frame=48:duration=$seconds,volume='between(mod(t,10),5,5.04)':eval=frame" \
   "${vcodec[@]}" -c:a aac -ac 2 -b:a 128k "$clip"
 

@@ -118,9 +118,9 @@ int TIfoDemuxer::ReadHeaderOf(AVFormatContext* Context) {
     const bool Pal = Ifo_->GetFrameRate() == 25;
     Video->r_frame_rate = Video->avg_frame_rate = Pal ? AVRational{25, 1} : AVRational{30000, 1001};
     // NTSC film is coded at its own rate and shown at 29.97 by the pictures' repeat-field
-    // flags: it is read as film, every picture once at the time its fields give (its
-    // packets' times), and a disc made from it gets its pulldown back. PAL keeps its rate,
-    // so that a PAL disc stays PAL.
+    // flags: it is read as film, every picture once at the time its fields give, and a
+    // disc made from it gets its pulldown back. PAL keeps its rate, so that a PAL disc
+    // stays PAL.
     SoftPulldown_ = !Pal && IsSoftPulldownFilm(ReadFieldRepeats(Context->pb));
     if (SoftPulldown_) Video->r_frame_rate = Video->avg_frame_rate = AVRational{24000, 1001};
 
