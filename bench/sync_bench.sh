@@ -90,4 +90,4 @@ paste "$work/source.txt" "$work/disc.txt" | awk -v sp="$src_pictures" -v dp="$dv
     printf "flashes %d, without a beep %d\n", n, missing + 0
     if (n > missing) printf "mean beep-flash: source %.1f ms, disc %.1f ms; difference mean %.1f ms, worst %.1f ms\n", ssum / (n - missing), dsum / (n - missing), sum / (n - missing), worst
     printf "pictures: source %d, disc %d\n", sp, dp
-    exit (bad > 0 || missing > 0 || n == 0 || sp != dp) ? 1 : 0 }'
+    exit (bad > 0 || missing > 0 || n == 0 || sp + 0 != dp + 0) ? 1 : 0 }'
