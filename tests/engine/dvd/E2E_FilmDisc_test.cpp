@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,17 +60,24 @@ protected:
         ASSERT_TRUE(EnsureEngine(&Msg)) << Msg;
     }
 
-    // Our own film disc, from a 23.976 clip; judged once against the clip.
+    // Our own film disc, from a 23.976 clip, made and judged against the clip once for
+    // both tests.
     void MakeFilmDisc() {
         Source_ = AacClip("24000/1001", 1);
-        Tav_titleset* Ts = First_.AddTitle("film");
-        First_.AddInput(*Ts, Source_);
-        ASSERT_TRUE(First_.Run()) << First_.Log();
-        Film_ = Measure(First_.Vob(1));
+        if (!First_) {
+            First_ = std::make_unique<TConversion>();
+            Tav_titleset* Ts = First_->AddTitle("film");
+            First_->AddInput(*Ts, Source_);
+            Made_ = First_->Run();
+            if (Made_) Film_ = Measure(First_->Vob(1));
+        }
+        ASSERT_TRUE(Made_) << First_->Log();
         ASSERT_EQ(Film_.Pictures, DecodedFrames(Source_));
         ASSERT_GT(Film_.Repeats, Film_.Pictures / 3) << "the first disc has no pulldown";
         ASSERT_EQ(Film_.Offsets.size(), 3u);
     }
+    static void TearDownTestSuite() { First_.reset(); }
+
     // The disc made again from the film disc keeps its pictures, its pulldown and its sync.
     void Judge(const std::string& Vob, const std::string& Log) {
         EXPECT_EQ(DecodeErrors(Vob), "");
@@ -88,16 +96,21 @@ protected:
     }
 
     std::string Source_;
-    TConversion First_;
-    TFilmTitle Film_;
+    static std::unique_ptr<TConversion> First_;
+    static bool Made_;
+    static TFilmTitle Film_;
 };
+
+std::unique_ptr<TConversion> FilmDisc::First_;
+bool FilmDisc::Made_ = false;
+TFilmTitle FilmDisc::Film_;
 
 TEST_F(FilmDisc, ConvertedAgainByTheDriverKeepsEveryPictureOnce) {
     MakeFilmDisc();
     if (HasFatalFailure()) return;
     TConversion Again;
     Tav_titleset* Ts = Again.AddTitle("again");
-    TAv_input_file* In = Again.AddInput(*Ts, First_.VideoTs() + "VTS_01_0.IFO");
+    TAv_input_file* In = Again.AddInput(*Ts, First_->VideoTs() + "VTS_01_0.IFO");
     ASSERT_EQ(In->FormatName(), "IFO/VOB/BUP");
     // The source is film: its pictures at 23.976, not 29.97.
     EXPECT_EQ(In->FrameRateNum, 24000);
@@ -115,7 +128,7 @@ TEST_F(FilmDisc, ConvertedAgainByDvdconvertKeepsEveryPictureOnce) {
     if (HasFatalFailure()) return;
     test::TempDir Dir;
     const std::string Out = Dir.path().string() + "/disc";
-    const test::TToolResult R = test::RunTool({ToolPath, "--no-menu", "-o", Out, First_.Root()});
+    const test::TToolResult R = test::RunTool({ToolPath, "--no-menu", "-o", Out, First_->Root()});
     ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
     Judge(Out + "/VIDEO_TS/VTS_01_1.VOB", R.Out + R.Err);
 }
