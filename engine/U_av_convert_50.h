@@ -174,6 +174,9 @@ public:
     // was read, by the packet's presentation time; the latest picture time so far.
     std::map<std::int64_t, std::int64_t> PacketOffsets;
     std::int64_t LastPictureTime = NoPictureTime;
+    // Video of soft-pulldown film: where the fields of the latest picture end (its time
+    // plus its two or three fields), the time of a next picture that has none.
+    std::int64_t NextFieldTime = NoPictureTime;
     // Video: the title's time (90 kHz) at which this stream's pictures begin. A continuation
     // part's VOB counts its times from 0, the external subtitles from the title's start.
     std::int64_t TitleBase = 0;

@@ -209,6 +209,12 @@ int FirstPicturesToOutput(double V) {
     return 1 + static_cast<int>(RoundHalfEven(Capped));
 }
 
+std::int64_t PictureFieldsDuration(int RepeatPict, TRational32 CodedRate) {
+    if (CodedRate.Num <= 0 || CodedRate.Den <= 0) CodedRate = {30000, 1001};
+    const std::int64_t Fields = 2 + std::clamp(RepeatPict, 0, 4);
+    return Fields * 1000000 * CodedRate.Den / (2 * static_cast<std::int64_t>(CodedRate.Num));
+}
+
 TPictureClock PictureClock(std::int64_t PresentationUs, std::int64_t FirstTime, std::int64_t Offset,
                            std::int64_t LastTime) {
     TPictureClock C;

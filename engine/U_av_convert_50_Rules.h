@@ -168,6 +168,11 @@ int PicturesToOutput(bool TimeAdvanced, double V, std::int64_t Duplicated, std::
 // frame at the start (common in AVI) would otherwise put every picture a frame early.
 int FirstPicturesToOutput(double V);
 
+// How long a picture of soft-pulldown film is shown: its two fields and the RepeatPict
+// more that its flags repeat (the decoder's count of extra fields), at the coded rate
+// (30000/1001 when it is not known), in microseconds.
+std::int64_t PictureFieldsDuration(int RepeatPict, TRational32 CodedRate);
+
 // A time that is not known (the decoding library's value for none).
 inline constexpr std::int64_t NoPictureTime = std::numeric_limits<std::int64_t>::min();
 

@@ -199,6 +199,7 @@ void AvConverter::WriteVideoFrame(TAV_Input_Stream& S, TAVOutputStream& O, AVFra
     // its own takes the packet's.
     std::int64_t Time = S.CurrentTime;
     bool Advanced = S.TimeAdvanced;
+    const bool FieldTimed = S.Stream && S.InputFile && S.InputFile->SoftPulldownFilm();
     if (Decoded->pts != AV_NOPTS_VALUE && S.Stream) {
         std::int64_t Offset = S.Offset;
         const auto Read = O.PacketOffsets.find(Decoded->pts);
@@ -211,6 +212,17 @@ void AvConverter::WriteVideoFrame(TAV_Input_Stream& S, TAVOutputStream& O, AVFra
         Time = Clock.Time;
         Advanced = Clock.Advanced;
         if (Advanced) O.LastPictureTime = Time;
+    } else if (FieldTimed && O.NextFieldTime != NoPictureTime) {
+        // Soft-pulldown film: most pictures carry no time; each begins where the fields
+        // of the picture before it end.
+        Time = O.NextFieldTime;
+        Advanced = O.LastPictureTime == NoPictureTime || Time > O.LastPictureTime;
+        if (Advanced) O.LastPictureTime = Time;
+    }
+    if (FieldTimed) {
+        const TAvDecoder* D = S.InputFile->Decoder(S.Stream->index);
+        const AVRational Coded = D && D->Context() ? D->Context()->framerate : AVRational{0, 1};
+        O.NextFieldTime = Time + PictureFieldsDuration(Decoded->repeat_pict, {Coded.num, Coded.den});
     }
     // How many times this picture is output.
     const double V = (static_cast<double>(Time) + static_cast<double>(O.SyncDelay)) / FramePeriod_ -

@@ -8,6 +8,7 @@
 
 #include "engine/U_SpannedFileStream.h"
 #include "engine/U_UnicodeUtils.h"
+#include "engine/U_av_inputs_TitleSetHooks.h"
 
 namespace orv {
 
@@ -35,6 +36,18 @@ int RefuseIoOpen(AVFormatContext* Context, AVIOContext** Pb, const char* Url, in
 }
 
 }  // namespace
+
+std::int64_t SkippedStartMicroseconds(const AVPacket& Packet, const AVStream& Stream) {
+    const AVCodecParameters* Par = Stream.codecpar;
+    if (!Par || Par->codec_type != AVMEDIA_TYPE_AUDIO || Par->sample_rate <= 0) return 0;
+    std::size_t Size = 0;
+    const std::uint8_t* Data = AvCodec.av_packet_get_side_data(&Packet, AV_PKT_DATA_SKIP_SAMPLES, &Size);
+    // Its first field: the samples dropped at the start, 32 bits little-endian.
+    if (!Data || Size < 4) return 0;
+    const std::uint32_t Samples = static_cast<std::uint32_t>(Data[0]) | static_cast<std::uint32_t>(Data[1]) << 8 |
+                                  static_cast<std::uint32_t>(Data[2]) << 16 | static_cast<std::uint32_t>(Data[3]) << 24;
+    return static_cast<std::int64_t>(Samples) * AV_TIME_BASE / Par->sample_rate;
+}
 
 void CopyFileCluster(const TFileCluster& From, TFileCluster& To) {
     To.Clear();
@@ -490,8 +503,10 @@ bool TAv_input_file::ScanStartTimes() {
                 const AVStream* st = FormatContext->streams[si];
                 if (pkt->pts != AV_NOPTS_VALUE || pkt->dts != AV_NOPTS_VALUE) ++counters[static_cast<size_t>(si)];
                 if (st->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) {
+                    // Sound begins where the decoder's output begins, after any priming it drops.
                     if (pkt->pts != AV_NOPTS_VALUE)
-                        FirstPts[Slot(si)] = std::min(FirstPts[Slot(si)], ToMicroseconds(pkt->pts, st->time_base));
+                        FirstPts[Slot(si)] = std::min(FirstPts[Slot(si)], ToMicroseconds(pkt->pts, st->time_base) +
+                                                                              SkippedStartMicroseconds(*pkt, *st));
                     if (pkt->dts != AV_NOPTS_VALUE)
                         FirstDts[Slot(si)] = std::min(FirstDts[Slot(si)], ToMicroseconds(pkt->dts, st->time_base));
                 }
@@ -576,6 +591,11 @@ AVStream* TAv_input_file::AudioStream(int N) const {
     if (N < 0 || N >= AudioCount || !FormatContext) return nullptr;
     const unsigned s = AudioStreams[static_cast<size_t>(N)];
     return s < FormatContext->nb_streams ? FormatContext->streams[s] : nullptr;
+}
+
+bool TAv_input_file::SoftPulldownFilm() const {
+    const auto* Film = dynamic_cast<const TSoftPulldownProvider*>(OwnDemuxer());
+    return Film && Film->SoftPulldownFilm();
 }
 
 TAv_input_file* Tav_input_file_array::Add(std::unique_ptr<TAv_input_file> Item) {

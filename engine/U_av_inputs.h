@@ -93,6 +93,9 @@ public:
     AVCodecContext* CodecContext(int Stream) const;
     // The demuxer when the input is read through one of the program's own formats.
     TOwnDemuxer* OwnDemuxer() const { return OwnInput_ ? OwnInput_->Demuxer() : nullptr; }
+    // The main video is film shown by its pictures' repeat-field flags (its demuxer says
+    // so): a picture without a time of its own begins where the one before it ends.
+    bool SoftPulldownFilm() const;
     TFileClusterReadOnlyStream* ReadStream() const { return ReadStream_.get(); }
 
     // The library's log hook (module-wide): on sends the library's messages up to the
@@ -186,5 +189,10 @@ TLibraryLogRoute LibraryLogRoute();
 
 // Copies a file set (names, offsets, sizes and capacities; no open files).
 void CopyFileCluster(const TFileCluster& From, TFileCluster& To);
+
+// Microseconds of sound at the front of an audio packet that its decoder drops (an
+// encoder's priming, marked by the demuxer on the stream's first packet); 0 for none.
+// The stream's sound begins at the packet's time plus this.
+std::int64_t SkippedStartMicroseconds(const AVPacket& Packet, const AVStream& Stream);
 
 }  // namespace orv

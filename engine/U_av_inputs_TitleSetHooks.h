@@ -1,4 +1,5 @@
-// What a title set asks of the demuxer of a DVD source: the colours of its title.
+// What a title set asks of the demuxer of a DVD source: the colours of its title, and
+// whether its pictures are film shown by their repeat-field flags.
 #pragma once
 
 #include <array>
@@ -13,6 +14,16 @@ public:
     virtual ~TSourcePaletteProvider() = default;
     // False when the source holds no palette.
     virtual bool SourcePalette(std::array<std::uint32_t, 16>& Colors) const = 0;
+};
+
+// Implemented by a demuxer that can tell film coded at its own rate and shown at a
+// higher one by the pictures' repeat-field flags (soft pulldown). Such a source's
+// pictures carry times only now and then; the others begin where the fields of the
+// picture before them end.
+class TSoftPulldownProvider {
+public:
+    virtual ~TSoftPulldownProvider() = default;
+    virtual bool SoftPulldownFilm() const = 0;
 };
 
 }  // namespace orv

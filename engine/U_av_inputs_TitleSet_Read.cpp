@@ -47,7 +47,10 @@ void Tav_titleset::UpdateTimes(TAV_Input_Stream& S, const AVPacket& Packet, std:
     if (IsTimed(type)) {
         std::int64_t duration = type == AVMEDIA_TYPE_AUDIO ? DefaultAudioPacketDuration : in.FrameDuration;
         if (pts != AvTimeMissing) {
-            if (S.FirstTime == AvTimeMissing || S.FirstTime > pts) S.FirstTime = pts;
+            // The stream's clock starts at its first sound the decoder hands out: an
+            // encoder's priming that the decoder drops is not part of it.
+            const std::int64_t start = SatAdd(pts, SkippedStartMicroseconds(Packet, *S.Stream));
+            if (S.FirstTime == AvTimeMissing || S.FirstTime > start) S.FirstTime = start;
             const std::int64_t t = SatSub(SatSub(pts, S.FirstTime), S.Offset);
             S.TimeAdvanced = S.LastTime < t;
             if (S.TimeAdvanced) {

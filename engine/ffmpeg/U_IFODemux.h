@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,24 @@ void ComputeVobShifts(std::vector<TIfoVobEntry>& Vobs);
 // The shift of a byte position: the VOB holding it, else the last one before it.
 std::int64_t VobShiftAt(const std::vector<TIfoVobEntry>& Vobs, std::int64_t Pos);
 
+// What the picture coding extensions of MPEG-2 video bytes say about field repeats.
+struct TFieldRepeats {
+    int Pictures = 0;  // picture coding extensions seen
+    int Repeats = 0;   // of them, pictures that repeat their first field
+};
+// Counts the pictures and the field repeats in the bytes, up to Limit pictures.
+TFieldRepeats CountFieldRepeats(std::span<const std::uint8_t> Video, int Limit);
+// Film shown by soft pulldown: enough pictures seen, and at least a third of them repeat
+// a field (3:2 pulldown repeats one in two).
+bool IsSoftPulldownFilm(const TFieldRepeats& R);
+// Pictures looked at to tell soft-pulldown film.
+inline constexpr int FieldRepeatPictures = 48;
+
 // An A_SYNCA entry as a signed sector offset from the navigation pack; false when it
 // names no audio pack (0, or 0x3FFF: no audio in this or the following VOBUs).
 bool AudioSyncOffset(std::uint16_t Value, int& Sectors);
 
-class TIfoDemuxer : public TOwnDemuxer, public TSourcePaletteProvider {
+class TIfoDemuxer : public TOwnDemuxer, public TSourcePaletteProvider, public TSoftPulldownProvider {
 public:
     TIfoDemuxer();
     ~TIfoDemuxer() override;
@@ -72,6 +86,9 @@ public:
     std::string ErrorText() const override { return Error_; }
 
     bool SourcePalette(std::array<std::uint32_t, 16>& Colors) const override;
+    // NTSC video whose first pictures repeat fields as 3:2 pulldown does: declared as film
+    // (24000/1001).
+    bool SoftPulldownFilm() const override { return SoftPulldown_; }
 
     int TitleSetNumber() const { return TitleSet_; }
     const std::string& IfoName() const { return IfoName_; }
@@ -89,6 +106,8 @@ private:
     int ReadHeaderOf(AVFormatContext* Context);
     // The size in the first sequence header of the video, when one is found.
     void ReadPictureSize(AVIOContext* Pb, int& Width, int& Height);
+    // The field repeats of the first pictures of the video.
+    TFieldRepeats ReadFieldRepeats(AVIOContext* Pb);
     void ReadDuration(AVFormatContext* Context);
     void BuildVobTable(AVFormatContext* Context);
     void AddAudioStreams(AVFormatContext* Context);
@@ -103,6 +122,7 @@ private:
     std::unique_ptr<TIfo> Ifo_;
     std::array<std::uint32_t, 16> Palette_{};
     bool HasPalette_ = false;
+    bool SoftPulldown_ = false;
     int TitleSet_ = 0;
     std::string IfoName_;
     std::vector<TIfoVobEntry> Vobs_;

@@ -117,6 +117,12 @@ int TIfoDemuxer::ReadHeaderOf(AVFormatContext* Context) {
     Video->sample_aspect_ratio = Sar;
     const bool Pal = Ifo_->GetFrameRate() == 25;
     Video->r_frame_rate = Video->avg_frame_rate = Pal ? AVRational{25, 1} : AVRational{30000, 1001};
+    // NTSC film is coded at its own rate and shown at 29.97 by the pictures' repeat-field
+    // flags: it is read as film, every picture once at the time its fields give, and a
+    // disc made from it gets its pulldown back. PAL keeps its rate, so that a PAL disc
+    // stays PAL.
+    SoftPulldown_ = !Pal && IsSoftPulldownFilm(ReadFieldRepeats(Context->pb));
+    if (SoftPulldown_) Video->r_frame_rate = Video->avg_frame_rate = AVRational{24000, 1001};
 
     BuildVobTable(Context);
     ReadDuration(Context);
@@ -152,6 +158,48 @@ void TIfoDemuxer::ReadPictureSize(AVIOContext* Pb, int& Width, int& Height) {
             return;
         }
     }
+}
+
+TFieldRepeats CountFieldRepeats(std::span<const std::uint8_t> Video, int Limit) {
+    TFieldRepeats R;
+    // A picture coding extension: 00 00 01 B5, extension id 8 in the high nibble; its
+    // fourth byte holds top_field_first (bit 7) and repeat_first_field (bit 1).
+    for (std::size_t i = 0; i + 8 <= Video.size() && R.Pictures < Limit; ++i) {
+        if (Video[i] != 0 || Video[i + 1] != 0 || Video[i + 2] != 1 || Video[i + 3] != 0xB5) continue;
+        if ((Video[i + 4] >> 4) != 8) continue;
+        ++R.Pictures;
+        if (Video[i + 7] & 0x02) ++R.Repeats;
+        i += 7;
+    }
+    return R;
+}
+
+bool IsSoftPulldownFilm(const TFieldRepeats& R) { return R.Pictures >= 8 && R.Repeats * 3 >= R.Pictures; }
+
+TFieldRepeats TIfoDemuxer::ReadFieldRepeats(AVIOContext* Pb) {
+    TPositionKeeper Keep(Pb);
+    if (AvFormat.avio_seek(Pb, 0, SEEK_SET) < 0) return {};
+    // The video bytes of the first packets, until enough pictures were seen.
+    std::vector<std::uint8_t> Video;
+    TFieldRepeats R;
+    for (int Packets = 0; Packets < 4096 && R.Pictures < FieldRepeatPictures; ++Packets) {
+        TPes P;
+        if (ReadPesHeader(Pb, P) < 0) break;
+        if (P.Key != IfoVideoKey) {
+            AvFormat.avio_skip(Pb, P.Size);
+            continue;
+        }
+        // The last 7 bytes of the packet before may begin an extension.
+        const std::size_t Keep7 = std::min<std::size_t>(Video.size(), 7);
+        Video.erase(Video.begin(), Video.end() - static_cast<std::ptrdiff_t>(Keep7));
+        Video.resize(Keep7 + static_cast<std::size_t>(P.Size));
+        const int Got = AvFormat.avio_read(Pb, Video.data() + Keep7, static_cast<int>(P.Size));
+        Video.resize(Keep7 + static_cast<std::size_t>(std::max(0, Got)));
+        const TFieldRepeats More = CountFieldRepeats(Video, FieldRepeatPictures - R.Pictures);
+        R.Pictures += More.Pictures;
+        R.Repeats += More.Repeats;
+    }
+    return R;
 }
 
 void TIfoDemuxer::ReadDuration(AVFormatContext* Context) {

@@ -223,6 +223,25 @@ pgc_t* FirstTitlePgc(ifo_handle_t* Vts, int Ptt, int* Program) {
 
 std::string Clip(const std::string& Name) { return MadeClip(Name, ClipArguments(Name)); }
 
+std::string AacClip(const std::string& Rate, int AudioStreams) {
+    std::string Tag = Rate;
+    std::replace(Tag.begin(), Tag.end(), '/', '_');
+    const std::string Flash = "testsrc2=size=320x240:rate=" + Rate +
+                              ":duration=6,drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:"
+                              "enable='gte(t,1)*between(mod(t,2),1,1.02)'";
+    auto Beep = [](int Frequency) {
+        return "sine=frequency=" + std::to_string(Frequency) +
+               ":sample_rate=48000:samples_per_frame=48:duration=6,volume='gte(t,1)*between(mod(t,2),1,1.04)':eval=frame";
+    };
+    std::vector<std::string> A = {"-f", "lavfi", "-i", Flash, "-f", "lavfi", "-i", Beep(1000)};
+    if (AudioStreams > 1) A.insert(A.end(), {"-f", "lavfi", "-i", Beep(500)});
+    A.insert(A.end(), {"-map", "0", "-map", "1"});
+    if (AudioStreams > 1) A.insert(A.end(), {"-map", "2"});
+    A.insert(A.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "2", "-threads", "1", "-c:a", "aac", "-ac",
+                       "2", "-b:a", "128k"});
+    return MadeClip("aac-" + Tag + "-" + std::to_string(AudioStreams) + ".mp4", A);
+}
+
 std::string MadeClip(const std::string& Name, const std::vector<std::string>& Arguments) {
     static std::mutex M;
     std::lock_guard<std::mutex> G(M);
@@ -596,6 +615,28 @@ std::vector<double> FindBeeps(const std::string& File, int AudioIndex) {
         }
     }
     return Out;
+}
+
+std::vector<double> BeepOffsets(const std::string& File, int AudioIndex) {
+    const std::vector<double> Beeps = FindBeeps(File, AudioIndex);
+    std::vector<double> Out;
+    for (const TFlash& F : FindFlashes(File)) {
+        double Best = NAN;
+        for (double B : Beeps)
+            if (std::fabs(B - F.Time) < 0.5 && (std::isnan(Best) || std::fabs(B - F.Time) < std::fabs(Best)))
+                Best = B - F.Time;
+        Out.push_back(Best);
+    }
+    return Out;
+}
+
+int DistinctPictures(const std::string& File) {
+    const std::vector<int> Video = StreamIndexes(File, "video");
+    if (Video.empty()) return 0;
+    const std::string Graph = "movie=filename='" + File + "':si=" + std::to_string(Video[0]) + ",mpdecimate";
+    const test::TToolResult R =
+        Tool({"ffprobe", "-v", "error", "-f", "lavfi", "-i", Graph, "-show_entries", "frame=pts", "-of", "csv=p=0"});
+    return static_cast<int>(Lines(R.Out).size());
 }
 
 double BandLuma(const std::string& File, int Frame, int Top, int Rows) {

@@ -33,6 +33,11 @@ namespace orv::e2e {
 //   bframes.mkv   3.68 s 320x240 25 fps H.264 with B pictures, audio 3.5 s
 //   startgap.mkv  3 s 320x240 25 fps starting one frame (40 ms) after its audio (PCM)
 std::string Clip(const std::string& Name);
+// The commonest download: H.264 (B pictures) with AAC sound from ffmpeg's own encoder
+// (its priming marked in the first packet) in MP4, 6 s 320x240 at Rate ("24000/1001", "25",
+// "30000/1001"), a white picture and a 40 ms beep at 1, 3 and 5 s; AudioStreams AAC streams
+// (the second beeps at 500 Hz).
+std::string AacClip(const std::string& Rate, int AudioStreams);
 // A clip of the caller's own, made once by "ffmpeg ARGUMENTS FILE" (shared like the clips
 // above: Name must tell it apart from every other clip); its full name.
 std::string MadeClip(const std::string& Name, const std::vector<std::string>& Arguments);
@@ -145,6 +150,13 @@ struct TFlash {
 std::vector<TFlash> FindFlashes(const std::string& File);
 // The time stamps (seconds) where a beep begins in audio stream AudioIndex (from 0).
 std::vector<double> FindBeeps(const std::string& File, int AudioIndex);
+
+// For every flash of the file (FindFlashes), the nearest beep of audio stream AudioIndex
+// minus the flash, in seconds; NaN where no beep lies within half a second.
+std::vector<double> BeepOffsets(const std::string& File, int AudioIndex);
+// Decoded pictures of the first video stream that differ from the picture before them
+// (ffmpeg's mpdecimate with its default thresholds): a picture coded twice counts once.
+int DistinctPictures(const std::string& File);
 
 // Mean luma (as coded: black is 16) of a band of rows of decoded video frame Frame (from 0); -1 when
 // the frame does not decode.

@@ -71,6 +71,45 @@ TEST(IfoVobTable, AudioSyncEntries) {
     }
 }
 
+// Video bytes of pictures whose coding extensions carry the given repeat flags, with a
+// sequence extension (id 1) between them that must not count.
+std::vector<std::uint8_t> PicturesWithRepeats(const std::vector<bool>& Repeats) {
+    std::vector<std::uint8_t> V = {0, 0, 1, 0xB5, 0x14, 0x8A, 0x00, 0x03, 0x00, 0x00};
+    for (bool R : Repeats) {
+        const std::uint8_t Flags = static_cast<std::uint8_t>(0x80 | (R ? 0x02 : 0x00));
+        const std::vector<std::uint8_t> Picture = {0, 0, 1, 0x00, 0x00, 0x0F, 0xFF, 0xF8,  // picture header
+                                                   0, 0, 1, 0xB5, 0x8F, 0xFF, 0xF3, Flags, 0x80, 0x55};
+        V.insert(V.end(), Picture.begin(), Picture.end());
+    }
+    return V;
+}
+
+TEST(IfoFieldRepeats, SoftPulldownIsToldFromThePictureFlags) {
+    struct TCase {
+        std::vector<bool> Repeats;
+        int Limit;
+        int Pictures, Counted;
+        bool Film;
+    };
+    const std::vector<bool> ThreeTwo = {true, false, true, false, true, false, true, false, true, false, true, false};
+    for (const TCase& C : std::vector<TCase>{
+             {ThreeTwo, 48, 12, 6, true},                                        // 3:2 pulldown
+             {std::vector<bool>(12, false), 48, 12, 0, false},                   // 29.97 video
+             {{true, false, false, false, false, false, false, false, true}, 48, 9, 2, false},  // now and then
+             {{true, false, true, false, true, false}, 48, 6, 3, false},         // too few pictures
+             {ThreeTwo, 4, 4, 2, false}}) {                                      // up to the limit
+        const std::vector<std::uint8_t> V = PicturesWithRepeats(C.Repeats);
+        const TFieldRepeats R = CountFieldRepeats(V, C.Limit);
+        EXPECT_EQ(R.Pictures, C.Pictures);
+        EXPECT_EQ(R.Repeats, C.Counted);
+        EXPECT_EQ(IsSoftPulldownFilm(R), C.Film) << R.Pictures << " " << R.Repeats;
+    }
+    // An extension cut off before its flag byte is not counted.
+    std::vector<std::uint8_t> Cut = PicturesWithRepeats({true});
+    Cut.resize(Cut.size() - 3);
+    EXPECT_EQ(CountFieldRepeats(Cut, 48).Pictures, 0);
+}
+
 // ---- on authored folders -------------------------------------------------------------
 
 class IfoDemux : public testing::Test {

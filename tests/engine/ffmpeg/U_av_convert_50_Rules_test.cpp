@@ -352,6 +352,17 @@ TEST(ConvFirstPicture, FillsTheStartGap) {
     for (const C& c : cases) EXPECT_EQ(FirstPicturesToOutput(c.V), c.N) << c.V;
 }
 
+// A picture of soft-pulldown film lasts its fields: two, or three with a repeated one.
+TEST(ConvFieldTimes, APictureLastsItsFields) {
+    struct C {
+        int Repeat;
+        TRational32 Rate;
+        std::int64_t Us;
+    } cases[] = {{0, {30000, 1001}, 33366}, {1, {30000, 1001}, 50050}, {1, {0, 1}, 50050},
+                 {0, {25, 1}, 40000},       {1, {25, 1}, 60000},        {-3, {25, 1}, 40000}};
+    for (const C& c : cases) EXPECT_EQ(PictureFieldsDuration(c.Repeat, c.Rate), c.Us) << c.Repeat;
+}
+
 TEST(ConvRepeatDropRun, ThirtyFpsSourceIntoPalDropsAboutOneInSix) {
     // 29.97 source, output 25/1: v falls by about 0.166 per source picture.
     const double Period = 40000.0, Source = 1000000.0 * 1001 / 30000;
