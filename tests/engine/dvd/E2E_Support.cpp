@@ -458,6 +458,8 @@ TNavPlay PlayFromFirstPlay(const std::string& Root) {
                 break;
             }
             P.Cells.push_back(Entry);
+            if (Title > 0 && !P.StartSubpicture.count(Title))
+                P.StartSubpicture[Title] = static_cast<std::uint8_t>(dvdnav_get_active_spu_stream(Nav));
         } else if (Event == DVDNAV_BLOCK_OK || Event == DVDNAV_NAV_PACKET) {
             if (Title > 0) ++P.TitleSectors[Title];
         } else if (Event == DVDNAV_STILL_FRAME) {

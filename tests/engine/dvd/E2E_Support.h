@@ -107,6 +107,9 @@ std::vector<double> ChapterStarts(const std::string& Root, int TitleSet);
 struct TNavPlay {
     std::vector<std::string> Cells;
     std::map<int, std::int64_t> TitleSectors;
+    // libdvdnav's active sub-picture stream when title n's first cell was entered (its
+    // pre-commands have run): the stream number, with 0x80 set when it is hidden.
+    std::map<int, int> StartSubpicture;
     std::string End;
     std::string Log;
     std::string Error;
