@@ -247,6 +247,12 @@ void TProjectTreeDelegate::updateEditorGeometry(QWidget* Editor, const QStyleOpt
     // From the text's left edge to the right edge of the column.
     R.setRight(Option.rect.right());
     if (KindOf(Index) == K::NK_AUDIO) R.setWidth(std::min(R.width(), 150));
+    if (KindOf(Index) == K::NK_SUB_FILE_STREAM) {
+        // One pixel up and two taller than the row, and never lower than its lists need (it
+        // then covers the top of the next row while it is open).
+        R.translate(0, -1);
+        R.setHeight(std::max(R.height() + 2, Editor->sizeHint().height()));
+    }
     Editor->setGeometry(R);
 }
 
