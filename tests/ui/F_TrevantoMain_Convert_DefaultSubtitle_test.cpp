@@ -22,7 +22,8 @@ TEST(ConvertDefaultSubtitle, TheTitlesDefaultMarksItsTitleSetStream) {
     ORV_REQUIRE_TOOL("ffmpeg");
     std::string Why;
     ASSERT_TRUE(ConvertEngineLoaded(&Why)) << Why;
-    const std::string Clip = ConvertClip("clip.mkv", 1.0, &Why);
+    // The convert tests' shared clip (made once, under this name and length).
+    const std::string Clip = ConvertClip("clip.mkv", 2.0, &Why);
     ASSERT_FALSE(Clip.empty()) << Why;
     TempDir Dir;
     // The film with two subtitle streams of its own: video, audio, subtitles, subtitles.
