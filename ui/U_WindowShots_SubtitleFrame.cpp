@@ -44,7 +44,8 @@ bool SaveSubtitleFrameShot(TFrm_TrevantoMain& W, const std::string& Path) {
 
     // The screen under the window: the balloon is a window of its own.
     QPixmap P;
-    if (QScreen* S = W.screen()) P = S->grabWindow(0, W.x(), W.y(), W.frameGeometry().width(), W.frameGeometry().height());
+    const QRect Area = W.frameGeometry();
+    if (QScreen* S = W.screen()) P = S->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height());
     if (P.isNull() || P.width() < 2) P = W.grab();
     if (!P.save(QString::fromStdString(Path)))
         std::fprintf(stderr, "Orvandel: cannot write %s\n", Path.c_str());

@@ -1,7 +1,8 @@
 // The subtitle settings frame in the project tree, over a cp1251 SRT file: the styles listed by
 // display name, the excerpt read in the chosen style's code page, "..." opening the style
 // editor on the title's styles with the file's first lines, and "Save changes" storing the
-// language and style in the stream's settings.
+// language and style in the stream's settings; in the window, "..." runs the window's style
+// editor.
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
@@ -12,7 +13,12 @@
 
 #include "engine/U_VTHelper.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/MainWindowTestSupport.h"
+#include "tests/support/RequireTool.h"
 #include "tests/support/TempDir.h"
+#include "ui/F_TrevantoMain_Wire.h"
+#include "ui/F_TypeSettings.h"
+#include "ui/F_TypeSettingsPreview.h"
 #include "ui/U_ProjectTree.h"
 #include "ui/U_ProjectTreeTexts.h"
 #include "ui/f_vtSetSttFont.h"
@@ -184,6 +190,65 @@ TEST_F(SubtitleFrame, EscapeLeavesTheStreamAsItWas) {
     QTest::keyClick(F->Stt_lang, Qt::Key_Escape);
     ASSERT_TRUE(Closed(F));
     EXPECT_EQ(Stream().Style, "Plain");
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// In the window: "..." runs the window's own style editor (the real dialog, its modal loop
+// run here) on the title's styles with the SRT file's first lines in its preview.
+TEST(MainWindowSubtitleFrame, TheWindowsStyleEditorEditsTheTitlesStyles) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    test::TWindowFixture F;
+    F.ConversionSettings();
+    F.RealDialogs = true;
+    const std::string Film = F.Dir.file("Sea.avi");
+    ASSERT_TRUE(test::MakeClip(Film, 2));
+    test::WriteFile(F.Dir.file("Sea.srt"), "1\n00:00:00,200 --> 00:00:01,500\nWaves\nand wind\n");
+    std::vector<std::string> Samples;
+    F.RunModal = [&](QDialog& D) {
+        auto* E = qobject_cast<TFrm_TypeSettings*>(&D);
+        if (!E) {
+            ADD_FAILURE() << "not the style editor";
+            return false;
+        }
+        Samples.push_back(E->fr_preview->SampleText().toStdString());
+        E->bt_new_styleClick();  // a new style, shown, so it is the one chosen
+        return true;
+    };
+    auto W = F.Make();
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    W->AddFiles({Film});
+    ASSERT_TRUE(test::WaitFor([&] { return W->Project().Count() == 1 && !W->Pieces().AddBusy(); }));
+    TVideoSegmentstorage& Title = W->Project()[0];
+    ASSERT_EQ(Title.External_Subts().Count(), 1);
+    const int Before = Title.External_Subts().type_setting_list().Count();
+
+    auto* Tree = qobject_cast<TProjectTree*>(W->Pieces().Tree());
+    ASSERT_NE(Tree, nullptr);
+    const QModelIndex Group = Tree->Model()->GroupIndex(0, TG_SUBTITLES);
+    const QModelIndex Row = Tree->model()->index(0, 0, Tree->model()->index(1, 0, Group));
+    Tree->expandAll();
+    Tree->setCurrentIndex(Row);
+    Tree->setFocus();
+    QTest::keyClick(Tree, Qt::Key_F2);
+    TFrame_SetSttFont* Frame = nullptr;
+    for (auto* C : Tree->findChildren<TFrame_SetSttFont*>())
+        if (C->isVisible()) Frame = C;
+    ASSERT_NE(Frame, nullptr);
+    Frame->ShowBalloon = nullptr;
+    Frame->bt_browseStyles->click();
+    EXPECT_EQ(Samples, std::vector<std::string>{"Waves\nand wind"});
+    const TTypeSettingList& Styles = Title.External_Subts().type_setting_list();
+    ASSERT_EQ(Styles.Count(), Before + 1);
+    EXPECT_EQ(Frame->Stt_Style->currentIndex(), Before);
+    Frame->bt_close->click();
+    const std::string Added = Styles.GetItem(Before)->Name();
+    ASSERT_TRUE(test::WaitFor([&] { return Title.External_Subts()[0].Streams()[0].Style == Added; }));
 }
 
 }  // namespace

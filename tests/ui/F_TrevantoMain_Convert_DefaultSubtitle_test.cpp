@@ -45,7 +45,8 @@ TEST(ConvertDefaultSubtitle, TheTitlesDefaultMarksItsTitleSetStream) {
 
     Tav_titleset Ts;
     const TAvFileCluster& C = Title.FileSet()[0];
-    TAv_input_file* In = Ts.AddInputFile(C.Cluster(), C.real_frame_rate, C.real_frame_rate_base, nullptr, AvTimeMissing);
+    TAv_input_file* In =
+        Ts.AddInputFile(C.Cluster(), C.real_frame_rate, C.real_frame_rate_base, nullptr, AvTimeMissing);
     ASSERT_NE(In, nullptr);
     for (int i = 0; i < Ts.Streams.Count(); ++i) Ts.Streams[i].Discard = false;
     std::vector<TAbstractSubtitleFile*> Readers;

@@ -194,8 +194,10 @@ TEST(DvdStructureDvdread, TitleCommands) {
     const std::vector<TCase> Cases = {
         {"NoSubpictureStream", 0, -1, false, true, {Playing, Number}, {Stopped, "30 08 00 00 01 00 00 00"}},
         {"NoSubpicture", 2, -1, false, true, {Playing, Number, Hidden}, {Stopped, "30 08 00 00 01 00 00 00"}},
-        {"Subpicture0", 2, 0, false, true, {Playing, Number, "51 00 00 00 C0 00 00 00"}, {Stopped, "30 08 00 00 01 00 00 00"}},
-        {"Subpicture1", 2, 1, false, true, {Playing, Number, "51 00 00 00 C1 00 00 00"}, {Stopped, "30 08 00 00 01 00 00 00"}},
+        {"Subpicture0", 2, 0, false, true, {Playing, Number, "51 00 00 00 C0 00 00 00"},
+         {Stopped, "30 08 00 00 01 00 00 00"}},
+        {"Subpicture1", 2, 1, false, true, {Playing, Number, "51 00 00 00 C1 00 00 00"},
+         {Stopped, "30 08 00 00 01 00 00 00"}},
         {"MenuSequential", 2, -1, true, true, {Playing, Number, Hidden}, {Stopped, "30 08 00 05 01 C0 00 00"}},
         {"MenuNotSequential", 2, -1, true, false, {Playing, Number, Hidden}, {Stopped, "30 08 00 01 01 C0 00 00"}},
     };
