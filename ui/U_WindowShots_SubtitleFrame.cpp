@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPixmap>
-#include <QScreen>
+#include <QPainter>
 #include <QToolTip>
 
 #include <cstdio>
@@ -42,11 +42,16 @@ bool SaveSubtitleFrameShot(TFrm_TrevantoMain& W, const std::string& Path) {
     Frame->Stt_StyleChange();  // the excerpt balloon
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
 
-    // The screen under the window: the balloon is a window of its own.
-    QPixmap P;
-    const QRect Area = W.frameGeometry();
-    if (QScreen* S = W.screen()) P = S->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height());
-    if (P.isNull() || P.width() < 2) P = W.grab();
+    // The window as it draws itself, with the balloon (a window of its own) drawn over it
+    // where it stands.
+    QPixmap P = W.grab();
+    for (QWidget* Top : QApplication::topLevelWidgets()) {
+        if (!Top->isVisible() || !Top->inherits("QTipLabel")) continue;
+        // Below the style list, whichever way the desktop placed it, so the frame stays in sight.
+        Top->move(Frame->Stt_Style->mapToGlobal(QPoint(0, Frame->Stt_Style->height() + 2)));
+        QPainter Paint(&P);
+        Paint.drawPixmap(Top->mapToGlobal(QPoint(0, 0)) - W.mapToGlobal(QPoint(0, 0)), Top->grab());
+    }
     if (!P.save(QString::fromStdString(Path)))
         std::fprintf(stderr, "Orvandel: cannot write %s\n", Path.c_str());
     else
