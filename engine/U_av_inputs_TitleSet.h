@@ -99,6 +99,10 @@ public:
     TAbstractSubtitleFile* AddSubtitleFile(E_SubtitleFileFormat Format, const TApplyToReader& Apply);
     // The input a subtitle file (by its position in SubtitleFiles) belongs to.
     TAv_input_file* SubtitleFileInput(int Index) const;
+    // Stream Stream (0-31) of the subtitle file File becomes the title's default sub-picture
+    // stream: the title-set stream PrepareSubtitleStreams makes for it is marked
+    // DefaultSubtitle. nullptr: no file's stream is the default.
+    void SetDefaultSubtitleFileStream(const TAbstractSubtitleFile* File, int Stream);
     void AssignTypeSettings(const TTypeSettingList& Settings);
 
     // Gives every kept stream its DVD stream id; the number of kept streams that
@@ -155,6 +159,9 @@ private:
     TExternalStreams ExternalStreams_;
     // The input of each subtitle file, in the order of SubtitleFiles.
     std::vector<TAv_input_file*> SubtitleInputs_;
+    // The subtitle file stream that is the default sub-picture stream (none: nullptr).
+    const TAbstractSubtitleFile* DefaultSubtitleFile_ = nullptr;
+    int DefaultSubtitleFileStream_ = -1;
 
     TAV_Input_Stream* ChooseNextStream() const;
     void UpdateTimes(TAV_Input_Stream& S, const AVPacket& Packet, std::int64_t& Delta) const;

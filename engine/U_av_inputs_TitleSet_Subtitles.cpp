@@ -71,10 +71,16 @@ TAv_input_file* Tav_titleset::SubtitleFileInput(int Index) const {
     return SubtitleInputs_[static_cast<size_t>(Index)];
 }
 
+void Tav_titleset::SetDefaultSubtitleFileStream(const TAbstractSubtitleFile* File, int Stream) {
+    DefaultSubtitleFile_ = File;
+    DefaultSubtitleFileStream_ = File ? Stream : -1;
+}
+
 void Tav_titleset::ClearSubtitles() {
     SubtitleFrames.Clear();
     SubtitleFiles.Clear();
     SubtitleInputs_.clear();
+    SetDefaultSubtitleFileStream(nullptr, -1);
 }
 
 bool Tav_titleset::PrepareSubtitleStreams(bool Pal) {
@@ -140,6 +146,7 @@ bool Tav_titleset::PrepareSubtitleStreams(bool Pal) {
             created->Index = Streams.Count();
             created->Delay = file.GetDelay(stream);
             created->Discard = false;
+            created->DefaultSubtitle = &file == DefaultSubtitleFile_ && stream == DefaultSubtitleFileStream_;
             // The packets of these frames carry the title-set stream's position, which is
             // also the number of its output stream.
             SubtitleFrames.BindStream(&file, stream, created->Index);

@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "engine/U_Format.h"
 #include "engine/U_OutputFolder.h"
@@ -20,6 +21,7 @@
 #include "engine/Various_utils.h"
 #include "engine/dvd/U_Menu_50.h"
 #include "engine/ffmpeg/U_AvUtils_50.h"
+#include "ui/F_TrevantoMain_Convert_DefaultSubtitle.h"
 
 namespace orv {
 
@@ -332,11 +334,15 @@ bool TConvertAction::PrepareTitle(TVideoSegmentstorage& Title) {
     }
 
     Ts->AssignTypeSettings(Title.External_Subts().type_setting_list());
+    std::vector<TAbstractSubtitleFile*> Readers;
     for (int f = 0; f < Title.External_Subts().Count(); ++f) {
         const TExternal_Subt& File = Title.External_Subts()[f];
-        if (!Ts->AddSubtitleFile(File.Format, [&File](TAbstractSubtitleFile& Reader) { File.ApplyToReader(&Reader); }))
-            LogFmt(EVT_WARNING, "Subtitle file \"%s\" can't be used", File.filename);
+        Readers.push_back(
+            Ts->AddSubtitleFile(File.Format, [&File](TAbstractSubtitleFile& Reader) { File.ApplyToReader(&Reader); }));
+        if (!Readers.back()) LogFmt(EVT_WARNING, "Subtitle file \"%s\" can't be used", File.filename);
     }
+    // The disc starts the title with its default subtitle shown.
+    ApplyDefaultSubtitle(Title, *Ts, In, Readers);
     return true;
 }
 

@@ -128,6 +128,17 @@ bool TQtMainDialogs::Font(TTextFont& Font) {
     return D.Execute(Font);
 }
 
+bool TQtMainDialogs::SubtitleStyles(TTypeSettingList& Styles, std::string& StyleName, const std::string& SampleText) {
+    // The editor the options dialog uses too: made once, over the window.
+    if (!Impl_->Styles) Impl_->Styles = std::make_unique<TFrm_TypeSettings>(&Impl_->W);
+    TFrm_TypeSettings& E = *Impl_->Styles;
+    E.Prepare(Styles, StyleName, SampleText);
+    const bool Ok = Impl_->Run(E);
+    if (Ok) E.Commit(Styles, StyleName);
+    E.Finish();
+    return Ok;
+}
+
 void TQtMainDialogs::About() {
     TFrm_About D(&Impl_->W);
     D.Execute();

@@ -14,6 +14,7 @@ namespace orv {
 
 class TAv_input_file;
 class TTextFont;
+class TTypeSettingList;
 class TFrm_TrevantoMain;
 
 class TMainDialogs {
@@ -30,6 +31,10 @@ public:
     virtual bool Language(std::string& TwoLetterCode) = 0;
     // The font dialog (the menu's fonts); true on OK.
     virtual bool Font(TTextFont& Font) = 0;
+    // The subtitle style editor on a title's styles (the tree's subtitle frame), opened on
+    // StyleName with SampleText as its sample; true on OK (Styles and StyleName then hold
+    // the result).
+    virtual bool SubtitleStyles(TTypeSettingList& Styles, std::string& StyleName, const std::string& SampleText) = 0;
     virtual void About() = 0;
 };
 
@@ -47,6 +52,7 @@ public:
     bool ChapterTime(int& Seconds) override;
     bool Language(std::string& TwoLetterCode) override;
     bool Font(TTextFont& Font) override;
+    bool SubtitleStyles(TTypeSettingList& Styles, std::string& StyleName, const std::string& SampleText) override;
     void About() override;
 
     struct TImpl;

@@ -74,6 +74,7 @@ public:
     bool Language(std::string& TwoLetterCode) override;
     bool Font(TTextFont& Font) override;
     void Warning(const std::string& Text) override;
+    bool EditStyles(TTypeSettingList& Styles, std::string& StyleName, const std::string& SampleText) override;
 
 private:
     TFrm_TrevantoMain& W_;

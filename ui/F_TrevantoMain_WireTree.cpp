@@ -16,6 +16,9 @@ TWindowTreePrompts::TWindowTreePrompts(TFrm_TrevantoMain& W) : TProjectTreeQtPro
 bool TWindowTreePrompts::ChapterTime(int& Seconds) { return W_.Dialogs().ChapterTime(Seconds); }
 bool TWindowTreePrompts::Language(std::string& TwoLetterCode) { return W_.Dialogs().Language(TwoLetterCode); }
 bool TWindowTreePrompts::Font(TTextFont& Font) { return W_.Dialogs().Font(Font); }
+bool TWindowTreePrompts::EditStyles(TTypeSettingList& Styles, std::string& StyleName, const std::string& SampleText) {
+    return W_.Dialogs().SubtitleStyles(Styles, StyleName, SampleText);
+}
 
 void TWindowTreePrompts::Warning(const std::string& Text) {
     W_.Prompts().Message("Orvandel", Text, TPromptIcon::Warning);

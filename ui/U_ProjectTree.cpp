@@ -45,6 +45,15 @@ TProjectTree::TProjectTree(TVideo_segments_collection& Project, TMenuStorage& Me
     CreateActions();  // before the model: setting it already reports a selection
     setModel(Model_);
     Delegate_ = new TProjectTreeDelegate(this);
+    Delegate_->Translate = Translate_;
+    Delegate_->EditStyles = [this](TTypeSettingList& Styles, std::string& StyleName, const std::string& SampleText) {
+        return Prompts().EditStyles(Styles, StyleName, SampleText);
+    };
+    // Style names of the title's other rows follow an edit of its styles.
+    connect(Delegate_, &TProjectTreeDelegate::StylesEdited, this, [this](const QModelIndex& Index) {
+        const int Title = Model_->Ref(Index).Title;
+        if (Title >= 0) Model_->SyncTitle(Title);
+    });
     setItemDelegate(Delegate_);
     setHeaderHidden(true);
     setUniformRowHeights(true);
@@ -88,6 +97,7 @@ void TProjectTree::SetPrompts(TProjectTreePrompts* Prompts) { Prompts_ = Prompts
 
 void TProjectTree::SetTranslate(TTranslate Translate) {
     Translate_ = std::move(Translate);
+    Delegate_->Translate = Translate_;
     QtPrompts_.reset();
     Model_->SetTranslate(Translate_);
     RetranslateActions();

@@ -1,7 +1,6 @@
 #include "ui/U_ProjectTreeEditors.h"
 
 #include <QAbstractItemView>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -11,6 +10,7 @@
 #include "engine/dvd/U_IFO_Languages.h"
 #include "ui/U_ProjectTreeModel.h"
 #include "ui/U_ProjectTreeTexts.h"
+#include "ui/f_vtSetSttFont.h"
 
 namespace orv {
 
@@ -60,25 +60,18 @@ namespace {
 
 using K = TProjectTreeModel;
 
-// The language and style lists of a stream of a text subtitle file.
-class TSubtitleStreamEditor : public QWidget {
-public:
-    explicit TSubtitleStreamEditor(QWidget* Parent) : QWidget(Parent), Language(new QComboBox(this)), Style(new QComboBox(this)) {
-        auto* L = new QHBoxLayout(this);
-        L->setContentsMargins(0, 0, 0, 0);
-        L->setSpacing(2);
-        L->addWidget(Language, 2);
-        L->addWidget(Style, 1);
-        Language->setObjectName(QStringLiteral("language"));
-        Style->setObjectName(QStringLiteral("style"));
-        setFocusProxy(Language);
-        setAutoFillBackground(true);
-    }
-    QComboBox* Language;
-    QComboBox* Style;
-};
-
 int KindOf(const QModelIndex& Index) { return Index.data(K::NodeKindRole).toInt(); }
+
+// The number inside its file of the stream a subtitle-file stream row stands for.
+int StreamNumberOf(const QModelIndex& Index) {
+    const auto* M = qobject_cast<const TProjectTreeModel*>(Index.model());
+    if (!M) return 0;
+    const K::TNodeRef R = M->Ref(Index);
+    const TVideoSegmentstorage* T = M->TitleOf(Index);
+    if (!T || R.Item < 0 || R.Item >= T->External_Subts().Count()) return 0;
+    const TExternal_Subt& F = T->External_Subts()[R.Item];
+    return R.Sub >= 0 && R.Sub < F.Streams().Count() ? F.Streams()[R.Sub].source_id : 0;
+}
 
 }  // namespace
 
@@ -104,7 +97,32 @@ QWidget* TProjectTreeDelegate::createEditor(QWidget* Parent, const QStyleOptionV
             E = S;
             break;
         }
-        case K::NK_SUB_FILE_STREAM: E = new TSubtitleStreamEditor(Parent); break;
+        case K::NK_SUB_FILE_STREAM: {
+            auto* F = new TFrame_SetSttFont(Parent);
+            F->SetTranslate(Translate);
+            F->EditStyles = EditStyles;
+            // The title's file, found again whenever the frame needs it.
+            const auto* M = qobject_cast<const TProjectTreeModel*>(Index.model());
+            const QPersistentModelIndex At = Index;
+            F->SetSubtitle(
+                [M, At]() -> TExternal_Subt* {
+                    if (!M || !At.isValid()) return nullptr;
+                    const K::TNodeRef R = M->Ref(At);
+                    TVideoSegmentstorage* T = M->TitleOf(At);
+                    if (!T || R.Item < 0 || R.Item >= T->External_Subts().Count()) return nullptr;
+                    return &T->External_Subts()[R.Item];
+                },
+                StreamNumberOf(Index));
+            // createEditor is const; the delegate's signals are not.
+            auto* Self = const_cast<TProjectTreeDelegate*>(this);
+            connect(F, &TFrame_SetSttFont::Changed, Self, [Self, F] {
+                emit Self->commitData(F);
+                emit Self->closeEditor(F, QAbstractItemDelegate::NoHint);
+            });
+            connect(F, &TFrame_SetSttFont::StylesEdited, Self, [Self, At] { emit Self->StylesEdited(At); });
+            E = F;
+            break;
+        }
         default: return QStyledItemDelegate::createEditor(Parent, Option, Index);
     }
     E->setObjectName(QStringLiteral("ProjectTreeEditor"));
@@ -132,13 +150,11 @@ void TProjectTreeDelegate::setEditorData(QWidget* Editor, const QModelIndex& Ind
             if (auto* S = qobject_cast<QSpinBox*>(Editor)) S->setValue(V.toInt());
             return;
         case K::NK_SUB_FILE_STREAM:
-            if (auto* S = dynamic_cast<TSubtitleStreamEditor*>(Editor)) {
+            if (auto* F = qobject_cast<TFrame_SetSttFont*>(Editor)) {
                 const QStringList L = V.toStringList();
-                FillLanguageCombo(*S->Language, L.value(0));
-                S->Style->clear();
-                S->Style->addItems(Index.data(K::StyleNamesRole).toStringList());
-                const int At = S->Style->findText(L.value(1));
-                S->Style->setCurrentIndex(At >= 0 ? At : (S->Style->count() > 0 ? 0 : -1));
+                // The language once: a repaint of the row while it is edited keeps the choice.
+                if (F->Stt_lang->count() == 0) FillLanguageCombo(*F->Stt_lang, L.value(0));
+                F->FillStyles(F->Stt_Style->count() > 0 ? F->SelectedStyleName() : L.value(1).toStdString());
             }
             return;
         default: QStyledItemDelegate::setEditorData(Editor, Index);
@@ -165,12 +181,12 @@ void TProjectTreeDelegate::setModelData(QWidget* Editor, QAbstractItemModel* Mod
             }
             return;
         case K::NK_SUB_FILE_STREAM:
-            if (auto* S = dynamic_cast<TSubtitleStreamEditor*>(Editor)) {
+            if (auto* F = qobject_cast<TFrame_SetSttFont*>(Editor)) {
                 const QStringList Old = Index.data(Qt::EditRole).toStringList();
-                const QString Language = S->Language->currentIndex() >= 0 ? S->Language->currentData().toString()
+                const QString Language = F->Stt_lang->currentIndex() >= 0 ? F->Stt_lang->currentData().toString()
                                                                           : Old.value(0);
-                const QString Style = S->Style->currentIndex() >= 0 ? S->Style->currentText() : QString();
-                Model->setData(Index, QStringList{Language, Style});
+                // The name of the entry at the list's index; empty when there is none.
+                Model->setData(Index, QStringList{Language, QString::fromStdString(F->SelectedStyleName())});
             }
             return;
         default: QStyledItemDelegate::setModelData(Editor, Model, Index);
@@ -231,6 +247,12 @@ void TProjectTreeDelegate::updateEditorGeometry(QWidget* Editor, const QStyleOpt
     // From the text's left edge to the right edge of the column.
     R.setRight(Option.rect.right());
     if (KindOf(Index) == K::NK_AUDIO) R.setWidth(std::min(R.width(), 150));
+    if (KindOf(Index) == K::NK_SUB_FILE_STREAM) {
+        // One pixel up and two taller than the row, and never lower than its lists need (it
+        // then covers the top of the next row while it is open).
+        R.translate(0, -1);
+        R.setHeight(std::max(R.height() + 2, Editor->sizeHint().height()));
+    }
     Editor->setGeometry(R);
 }
 

@@ -1,6 +1,7 @@
 // The in-place editors of the project tree: a line edit for texts, a list of the DVD
 // languages, a spin box of chapter times shown as minutes and seconds, a spin box of stream
-// offsets in milliseconds, and language and style lists for a stream of a text subtitle file.
+// offsets in milliseconds, and the subtitle settings frame (language, style, style editor)
+// for a stream of a text subtitle file.
 #pragma once
 
 #include <QComboBox>
@@ -9,7 +10,14 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 
+#include <functional>
+#include <string>
+
+#include "components/U_ExtensionFilter_Known.h"
+
 namespace orv {
+
+class TTypeSettingList;
 
 // Seconds shown as "mm:ss"; typed text is minutes ":" seconds or a bare number of minutes.
 class TChapterTimeSpinBox : public QSpinBox {
@@ -31,6 +39,9 @@ class TProjectTreeDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // The subtitle frame's texts and its style editor (see TFrame_SetSttFont).
+    TTranslate Translate;
+    std::function<bool(TTypeSettingList& Styles, std::string& StyleName, const std::string& SampleText)> EditStyles;
     QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
     void setEditorData(QWidget* Editor, const QModelIndex& Index) const override;
     void setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const override;
@@ -38,6 +49,10 @@ public:
                               const QModelIndex& Index) const override;
     // The editor open now (nullptr when none).
     QWidget* OpenEditor() const { return Open_; }
+
+signals:
+    // The style list of a title was edited through the subtitle frame of Index.
+    void StylesEdited(const QModelIndex& Index);
 
 protected:
     // Keys of an open editor: Enter stores the value and opens the next row's editor (when

@@ -13,6 +13,7 @@
 
 #include "engine/Various_utils.h"
 #include "engine/dvd/U_IFO_Languages.h"
+#include "ui/F_TypeSettings.h"
 #include "ui/U_ProjectTreeEditors.h"
 #include "ui/U_ProjectTreeTexts.h"
 
@@ -118,5 +119,12 @@ void TProjectTreeQtPrompts::Warning(const std::string& Text) {
 }
 
 void TProjectTreeQtPrompts::OpenWithShell(const std::string& Path) { ShellOpen(Path); }
+
+bool TProjectTreePrompts::EditStyles(TTypeSettingList&, std::string&, const std::string&) { return false; }
+
+bool TProjectTreeQtPrompts::EditStyles(TTypeSettingList& Styles, std::string& StyleName, const std::string& SampleText) {
+    TFrm_TypeSettings Editor(Parent_);
+    return Editor.Execute(Styles, StyleName, SampleText);
+}
 
 }  // namespace orv

@@ -12,6 +12,8 @@
 
 namespace orv {
 
+class TTypeSettingList;
+
 class TProjectTreePrompts {
 public:
     virtual ~TProjectTreePrompts() = default;
@@ -22,6 +24,9 @@ public:
     virtual bool Font(TTextFont& Font) = 0;                     // the font dialog
     virtual void Warning(const std::string& Text) = 0;
     virtual void OpenWithShell(const std::string& Path) = 0;    // "Edit subtitles"
+    // The style editor on Styles, opened on StyleName with SampleText as its sample; true on
+    // OK (Styles and StyleName then hold the result). Without an editor: false.
+    virtual bool EditStyles(TTypeSettingList& Styles, std::string& StyleName, const std::string& SampleText);
 };
 
 // The Qt dialogs, over Parent, with their texts through Translate.
@@ -35,6 +40,7 @@ public:
     bool Font(TTextFont& Font) override;
     void Warning(const std::string& Text) override;
     void OpenWithShell(const std::string& Path) override;
+    bool EditStyles(TTypeSettingList& Styles, std::string& StyleName, const std::string& SampleText) override;
 
 private:
     QString Tr(const char* English) const;

@@ -12,9 +12,15 @@ class TFrm_TrevantoMain;
 // Does nothing unless ORVANDEL_SHOTS is set.
 void InstallWindowShots(TFrm_TrevantoMain& Window);
 
-// After the job: the menu's first page in the preview (menu-preview), every page of the
+// After the job: the tree's subtitle frame (subtitle-frame), the menu's first page in the
+// preview (menu-preview), every page of the
 // options dialog (options-N), the subtitle style editor (styles) and the about box (about),
 // each saved as Folder/<name><Suffix>.png.
 void SaveDialogShots(TFrm_TrevantoMain& Window, const std::string& Folder, const std::string& Suffix);
+
+// The tree's subtitle frame open on the first stream of a text subtitle file, its excerpt
+// balloon shown, pictured with the screen around the window (the balloon is a window of its
+// own) into Path; then closed without storing anything. False when no title has such a stream.
+bool SaveSubtitleFrameShot(TFrm_TrevantoMain& Window, const std::string& Path);
 
 }  // namespace orv

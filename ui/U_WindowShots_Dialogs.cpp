@@ -34,6 +34,8 @@ void SavePicture(QWidget& Widget, const std::string& Path) {
 void SaveDialogShots(TFrm_TrevantoMain& W, const std::string& Folder, const std::string& Suffix) {
     auto Name = [&](const std::string& N) { return Folder + "/" + N + Suffix + ".png"; };
 
+    SaveSubtitleFrameShot(W, Name("subtitle-frame"));
+
     // The menu node chosen in the tree: its first page in the preview.
     TProjectTree* Tree = W.Pieces().Impl->Tree;
     const QModelIndex Menu = Tree->Model()->MenuIndex();

@@ -28,9 +28,13 @@ void FillTitlePgc(TPGC_Table& Pgc, const TVobuCollection& Set, int Programs, int
     Pgc.SetPostCommands(2);
     SetGPRMImm(Pgc.PreCommand(0), 1, 3, CMD_SET_ASSIGN);             // a title plays
     SetGPRMReg(Pgc.PreCommand(1), CMD_SPRM + 4, 0, CMD_SET_ASSIGN);  // the title number
+    // The title starts with its default sub-picture stream shown; a title with sub-pictures
+    // but no default starts with them hidden, whatever the title before it left shown.
     if (Set.DefaultSubpictureStream >= 0)
         SetStreams(Pgc.PreCommand(2), false, true, true, false, 0,
                    static_cast<std::uint8_t>(Set.DefaultSubpictureStream), 0);
+    else if (PreCommands > 2)
+        SetStreams(Pgc.PreCommand(2), false, true, false, false, 0, 0, 0);
     SetGPRMImm(Pgc.PostCommand(0), 0, 3, CMD_SET_ASSIGN);
     PutCommand(Pgc.PostCommand(1), ReturnCommand);
 
@@ -77,7 +81,7 @@ std::unique_ptr<TIfo> BuildTitleSetIfo(const TVobuCollection& Set, const TDvdCom
 
     TTitle_Program_Chain_Table Pgcit;
     Pgcit.SetFrameRate(Rate);
-    const int PreCommands = Set.DefaultSubpictureStream >= 0 ? 3 : 2;
+    const int PreCommands = Set.DefaultSubpictureStream >= 0 || Set.SubpictureCount() > 0 ? 3 : 2;
     const int P[] = {Programs}, C[] = {Cells}, K[] = {PreCommands + 2};
     Pgcit.Build(1, P, C, K);
     FillTitlePgc(Pgcit.GetPGC(0), Set, Programs, PreCommands, ReturnCommand);

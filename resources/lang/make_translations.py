@@ -145,6 +145,16 @@ FRENCH = {
     "Edit menu entry": "Modifier l'entrée du menu",
     "Type the text that will appear in menu": "Tapez le texte qui apparaîtra dans le menu",
     "DVD Default subtitle": "Sous-titre par défaut du DVD",
+    "Subtitle font settings": "Réglages de la police des sous-titres",
+    "Languages": "Langues",
+    "Language of the subtitle stream": "Langue du flux de sous-titres",
+    "Styles": "Styles",
+    "Rendering style of the subtitle stream": "Style de rendu du flux de sous-titres",
+    "Click here to modify, delete, add rendering style":
+        "Cliquez ici pour modifier, supprimer, ajouter un style de rendu",
+    "Save changes": "Enregistrer les modifications",
+    "Excerpt from the subtitle file with the selected codepage:":
+        "Extrait du fichier de sous-titres avec la page de codes choisie :",
     "Chapter duration": "Durée des chapitres",
     "Menu background": "Fond du menu",
     "Pictures": "Images",

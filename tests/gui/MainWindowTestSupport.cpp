@@ -170,6 +170,13 @@ bool TRecordingMainDialogs::Font(TTextFont& Font) {
     return OnFont && OnFont(Font);
 }
 
+bool TRecordingMainDialogs::SubtitleStyles(TTypeSettingList& Styles, std::string& StyleName,
+                                           const std::string& SampleText) {
+    Calls.push_back("Styles " + StyleName);
+    if (!OnSubtitleStyles) ADD_FAILURE() << "unexpected style editor";
+    return OnSubtitleStyles && OnSubtitleStyles(Styles, StyleName, SampleText);
+}
+
 void TRecordingMainDialogs::About() { Calls.push_back("About"); }
 
 bool MakeClip(const std::string& Path, int Seconds) {

@@ -50,6 +50,7 @@ public:
     bool ChapterTime(int& Seconds) override;
     bool Language(std::string& TwoLetterCode) override;
     bool Font(TTextFont& Font) override;
+    bool SubtitleStyles(TTypeSettingList& Styles, std::string& StyleName, const std::string& SampleText) override;
     void About() override;
 
     std::function<bool(int Page)> OnOptions;
@@ -57,6 +58,8 @@ public:
     std::function<bool(int& Seconds)> OnChapterTime;
     std::function<bool(std::string& Code)> OnLanguage;
     std::function<bool(TTextFont& Font)> OnFont;
+    std::function<bool(TTypeSettingList& Styles, std::string& StyleName, const std::string& SampleText)>
+        OnSubtitleStyles;
     std::vector<std::string> Calls;  // "Options 2", "Duration raw.m2v", ...
 };
 

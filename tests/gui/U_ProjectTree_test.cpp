@@ -765,8 +765,8 @@ TEST_F(ProjectTree, InPlaceEditorsWriteThroughTheModel) {
     T.External_Subts().type_setting_list().Add()->SetName("Yellow");
     QWidget* Stt = OpenOn(At({1, 1, 1, 0}));
     ASSERT_TRUE(Stt);
-    auto* SttLanguage = Stt->findChild<QComboBox*>(QStringLiteral("language"));
-    auto* SttStyle = Stt->findChild<QComboBox*>(QStringLiteral("style"));
+    auto* SttLanguage = Stt->findChild<QComboBox*>(QStringLiteral("Stt_lang"));
+    auto* SttStyle = Stt->findChild<QComboBox*>(QStringLiteral("Stt_Style"));
     ASSERT_TRUE(SttLanguage && SttStyle);
     EXPECT_EQ(SttLanguage->currentData().toString(), "en");
     EXPECT_EQ(SttStyle->count(), 2);

@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // A tool that hangs fails the test instead of stopping the suite.
-test::TToolResult Convert(std::vector<std::string> Args) {
-    Args.insert(Args.begin(), {"timeout", "120", DvdconvertPath(), "--no-menu"});
-    return test::RunTool(Args);
+test::TToolResult ConvertWithoutMenu(std::vector<std::string> Args) {
+    Args.insert(Args.begin(), "--no-menu");
+    return RunDvdconvert(std::move(Args));
 }
 
 class DvdConvertInputs : public testing::Test {
@@ -82,7 +82,7 @@ class DvdConvertContainers : public DvdConvertInputs, public testing::WithParamI
 TEST_P(DvdConvertContainers, ConvertsWithASubtitleFile) {
     const std::string Clip = ContainerClip(GetParam());
     test::WriteFile(Dir.file("film.srt"), "1\n00:00:00,200 --> 00:00:00,800\nHello\n");
-    const test::TToolResult R = Convert({"-o", Root(), Clip, "--sub", Dir.file("film.srt")});
+    const test::TToolResult R = ConvertWithoutMenu({"-o", Root(), Clip, "--sub", Dir.file("film.srt")});
     ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
     EXPECT_NE(R.Out.find("DVD-Video folder written"), std::string::npos) << R.Out;
     EXPECT_EQ(SubpictureStreams(Root(), 1), 1);
@@ -137,7 +137,7 @@ protected:
 // behind, and the message names it with a plain reason (no library codes).
 TEST_P(DvdConvertRefusals, RefusedBeforeAnythingIsWritten) {
     const std::string Bad = MakeInput(GetParam().Input);
-    const test::TToolResult R = Convert({"-o", Root(), Clip("pal.mkv"), Bad});
+    const test::TToolResult R = ConvertWithoutMenu({"-o", Root(), Clip("pal.mkv"), Bad});
     EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
     EXPECT_NE(R.Err.find("dvdconvert: cannot open " + Bad + ": " + GetParam().Reason), std::string::npos) << R.Err;
     // No library result codes (the folder's own name may hold anything).
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DvdConvertInputs, SubtitleFileThatIsAFifoIsRefused) {
     const std::string Fifo = Dir.file("film.srt");
     ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
-    const test::TToolResult R = Convert({"-o", Root(), Clip("pal.mkv"), "--sub", Fifo});
+    const test::TToolResult R = ConvertWithoutMenu({"-o", Root(), Clip("pal.mkv"), "--sub", Fifo});
     EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
     EXPECT_NE(R.Err.find("cannot open subtitle file " + Fifo + ": not a regular file"), std::string::npos) << R.Err;
     EXPECT_FALSE(fs::exists(Root()));
@@ -170,8 +170,8 @@ TEST_F(DvdConvertInputs, DoubleDashEndsTheOptions) {
     // Named relative to the folder, the file looks like an option.
     const fs::path Here = fs::current_path();
     fs::current_path(Dir.path());
-    const test::TToolResult Refused = Convert({"-o", Root(), "-x.mkv"});
-    const test::TToolResult R = Convert({"-o", Root(), "--", "-x.mkv"});
+    const test::TToolResult Refused = ConvertWithoutMenu({"-o", Root(), "-x.mkv"});
+    const test::TToolResult R = ConvertWithoutMenu({"-o", Root(), "--", "-x.mkv"});
     fs::current_path(Here);
     EXPECT_EQ(Refused.ExitCode, 2) << Refused.Err;
     EXPECT_NE(Refused.Err.find("unknown option -x.mkv"), std::string::npos) << Refused.Err;
@@ -205,7 +205,7 @@ TEST_P(DvdConvertSplitFilms, AnyPartGivesTheWholeFilm) {
 
     std::vector<std::string> Args = {"-o", Root()};
     for (int Chosen : GetParam().Chosen) Args.push_back(Dir.file(Parts[static_cast<std::size_t>(Chosen)]));
-    const test::TToolResult R = Convert(Args);
+    const test::TToolResult R = ConvertWithoutMenu(Args);
     ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
     EXPECT_FALSE(fs::exists(VideoTs() + "VTS_02_1.VOB")) << "one title only";
     EXPECT_NEAR(ProbedDuration(VideoTs() + "VTS_01_1.VOB"), 3.0, 0.25);

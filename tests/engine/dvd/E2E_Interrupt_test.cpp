@@ -21,12 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Entries(const std::string& Folder) {
-    std::vector<std::string> Names;
-    for (const auto& E : fs::directory_iterator(Folder)) Names.push_back(E.path().filename().string());
-    return Names;
-}
-
 class InterruptedTool : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
@@ -48,7 +42,7 @@ TEST_P(InterruptedTool, AbortsRemovesItsFilesAndExitsWith130) {
     EXPECT_NE(Out.find("\ninterrupted\n"), std::string::npos) << Out;
     EXPECT_EQ(Out.find("Conversion failed"), std::string::npos) << Out;
     EXPECT_EQ(Out.find("Progress 100%"), std::string::npos) << Out;
-    EXPECT_EQ(Entries(VideoTs()), std::vector<std::string>{}) << Out;
+    EXPECT_EQ(FolderEntries(VideoTs()), std::vector<std::string>{}) << Out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedTool, ::testing::Values(SIGINT, SIGTERM),
@@ -77,7 +71,7 @@ TEST(KilledTool, RunOverAnOldDiscLeavesNoDisc) {
     DvdreadComplaints(Root, 0, &VmgOpens);
     EXPECT_FALSE(VmgOpens);
     // What the killed run left: its partial VOB and temporary files, no IFO or BUP.
-    for (const std::string& Name : Entries(VideoTs)) EXPECT_FALSE(IsNavigationFileName(Name)) << Name;
+    for (const std::string& Name : FolderEntries(VideoTs)) EXPECT_FALSE(IsNavigationFileName(Name)) << Name;
     EXPECT_EQ(test::ReadFile(VideoTs + "notes.txt"), "mine");
 }
 

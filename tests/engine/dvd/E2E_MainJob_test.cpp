@@ -1,6 +1,7 @@
 // The README's main job, scripts/convert, runs the program itself: its DVD folder (two films,
 // one with a subtitle file beside it, and the menu the program makes by default) is judged by
-// libdvdread, libdvdnav from first play, lsdvd and ffmpeg, as the engine's own discs are.
+// libdvdread, libdvdnav from first play (also which sub-picture stream each title starts
+// with), lsdvd and ffmpeg, as the engine's own discs are.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,6 +59,11 @@ TEST(MainJob, ScriptsConvertMakesADiscThatOutsideToolsPlayWithItsMenu) {
     EXPECT_EQ(Play.Log, "");
     EXPECT_NE(Play.End, "");
     EXPECT_EQ(Play.Cells, ExpectedCells(Out, 2));
+    // Holiday (title 2) starts with its SRT's sub-picture stream 0 shown (the subtitle the
+    // program chose as the title's default); Garden (title 1) has none to show.
+    ASSERT_EQ(Play.StartSubpicture.count(1) + Play.StartSubpicture.count(2), 2u);
+    EXPECT_EQ(Play.StartSubpicture.at(2), 0);
+    EXPECT_NE(Play.StartSubpicture.at(1) & 0x80, 0);
 
     // lsdvd: two titles, in name order (the files are sorted as they are added); the second,
     // Holiday, has the sub-picture stream of its SRT file.

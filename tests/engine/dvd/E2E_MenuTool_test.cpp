@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-test::TToolResult Convert(std::vector<std::string> Args) {
-    Args.insert(Args.begin(), {"timeout", "120", DvdconvertPath()});
-    return test::RunTool(Args);
-}
-
 class DvdconvertMenu : public testing::Test {
 protected:
     void SetUp() override {
@@ -60,7 +55,7 @@ TEST_F(DvdconvertMenu, OptionsReachTheDisc) {
                   .ExitCode,
               0);
     const test::TToolResult R =
-        Convert(Join({"--ntsc", "--wide", "--no-autoplay", "--no-sequential", "--no-loop", "--entries-per-page", "1",
+        RunDvdconvert(Join({"--ntsc", "--wide", "--no-autoplay", "--no-sequential", "--no-loop", "--entries-per-page", "1",
                       "--menu-title", "Two films", "--background", Red, "-o", Root()},
                      Titles(2)));
     ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
@@ -109,7 +104,7 @@ TEST_F(DvdconvertMenu, OptionsReachTheDisc) {
 TEST_F(DvdconvertMenu, PreviewDrawsPageOne) {
     const std::string Png = Dir.file("page.png");
     const test::TToolResult R =
-        Convert(Join({"--menu-title", "Preview", "--menu-preview", Png, "-o", Root()}, Titles(5)));
+        RunDvdconvert(Join({"--menu-title", "Preview", "--menu-preview", Png, "-o", Root()}, Titles(5)));
     ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
     EXPECT_NE(R.Out.find("Menu page 1 of 2 written"), std::string::npos) << R.Out;
     EXPECT_FALSE(fs::exists(Root()));
@@ -142,7 +137,7 @@ TEST_P(DvdconvertMenuUsage, RefusedBeforeAnythingIsWritten) {
     std::vector<std::string> Args;
     for (const std::string& A : GetParam().Args)
         Args.push_back(A == "OUT" ? Root() : A == "CLIP" ? OneSecondClip() : A == "PNG" ? Dir.file("p.png") : A);
-    const test::TToolResult R = Convert(Args);
+    const test::TToolResult R = RunDvdconvert(Args);
     EXPECT_EQ(R.ExitCode, 2) << R.Out << R.Err;
     EXPECT_NE(R.Err.find("usage: dvdconvert"), std::string::npos) << R.Err;
     EXPECT_FALSE(fs::exists(Root()));

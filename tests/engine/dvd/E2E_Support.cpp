@@ -271,6 +271,11 @@ const std::string& DvdconvertPath() {
     return Path;
 }
 
+test::TToolResult RunDvdconvert(std::vector<std::string> Args) {
+    Args.insert(Args.begin(), {"timeout", "120", DvdconvertPath()});
+    return test::RunTool(Args);
+}
+
 std::vector<std::string> FolderEntries(const std::string& Folder) {
     std::vector<std::string> Names;
     for (const auto& E : fs::directory_iterator(Folder)) Names.push_back(E.path().filename().string());
@@ -493,6 +498,8 @@ TNavPlay PlayFromFirstPlay(const std::string& Root) {
                 break;
             }
             P.Cells.push_back(Entry);
+            if (Title > 0 && !P.StartSubpicture.count(Title))
+                P.StartSubpicture[Title] = static_cast<std::uint8_t>(dvdnav_get_active_spu_stream(Nav));
         } else if (Event == DVDNAV_BLOCK_OK || Event == DVDNAV_NAV_PACKET) {
             if (Title > 0) ++P.TitleSectors[Title];
         } else if (Event == DVDNAV_STILL_FRAME) {

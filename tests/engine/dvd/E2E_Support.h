@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/U_av_convert_50.h"
+#include "tests/engine/dvd/U_IFO_TestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace orv::e2e {
@@ -50,6 +51,8 @@ std::string SharedFolder(const std::string& Name, const std::function<void(const
 
 // The dvdconvert program of this build ("" when the build has none).
 const std::string& DvdconvertPath();
+// dvdconvert of this build run with Args, stopped after two minutes.
+test::TToolResult RunDvdconvert(std::vector<std::string> Args);
 // The names in a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string& Folder);
 
@@ -117,6 +120,9 @@ std::vector<double> ChapterStarts(const std::string& Root, int TitleSet);
 struct TNavPlay {
     std::vector<std::string> Cells;
     std::map<int, std::int64_t> TitleSectors;
+    // libdvdnav's active sub-picture stream when title n's first cell was entered (its
+    // pre-commands have run): the stream number, with 0x80 set when it is hidden.
+    std::map<int, int> StartSubpicture;
     std::string End;
     std::string Log;
     std::string Error;

@@ -176,30 +176,35 @@ TEST(DvdStructureDvdread, LongTitleHasATimeMap) {
 }
 
 // The title's commands: it marks itself playing and records its number, shows
-// the default sub-picture stream when there is one, and returns where the
+// the default sub-picture stream when there is one (hides its sub-pictures when
+// there is none, whatever the title before left shown), and returns where the
 // disc's navigation continues.
 TEST(DvdStructureDvdread, TitleCommands) {
     struct TCase {
         const char* Name;
+        int Streams;
         int DefaultSub;
         bool Menu;
         bool Sequential;
         std::vector<std::string> Pre, Post;
     };
     const std::string Playing = "71 00 00 03 00 01 00 00", Number = "61 00 00 00 00 84 00 00",
-                      Stopped = "71 00 00 03 00 00 00 00";
+                      Stopped = "71 00 00 03 00 00 00 00", Hidden = "51 00 00 00 80 00 00 00";
     // One title on one page: the sequencer is PGC 1 + 1 + 3 = 5.
     const std::vector<TCase> Cases = {
-        {"NoSubpicture", -1, false, true, {Playing, Number}, {Stopped, "30 08 00 00 01 00 00 00"}},
-        {"Subpicture0", 0, false, true, {Playing, Number, "51 00 00 00 C0 00 00 00"}, {Stopped, "30 08 00 00 01 00 00 00"}},
-        {"Subpicture1", 1, false, true, {Playing, Number, "51 00 00 00 C1 00 00 00"}, {Stopped, "30 08 00 00 01 00 00 00"}},
-        {"MenuSequential", -1, true, true, {Playing, Number}, {Stopped, "30 08 00 05 01 C0 00 00"}},
-        {"MenuNotSequential", -1, true, false, {Playing, Number}, {Stopped, "30 08 00 01 01 C0 00 00"}},
+        {"NoSubpictureStream", 0, -1, false, true, {Playing, Number}, {Stopped, "30 08 00 00 01 00 00 00"}},
+        {"NoSubpicture", 2, -1, false, true, {Playing, Number, Hidden}, {Stopped, "30 08 00 00 01 00 00 00"}},
+        {"Subpicture0", 2, 0, false, true, {Playing, Number, "51 00 00 00 C0 00 00 00"},
+         {Stopped, "30 08 00 00 01 00 00 00"}},
+        {"Subpicture1", 2, 1, false, true, {Playing, Number, "51 00 00 00 C1 00 00 00"},
+         {Stopped, "30 08 00 00 01 00 00 00"}},
+        {"MenuSequential", 2, -1, true, true, {Playing, Number, Hidden}, {Stopped, "30 08 00 05 01 C0 00 00"}},
+        {"MenuNotSequential", 2, -1, true, false, {Playing, Number, Hidden}, {Stopped, "30 08 00 01 01 C0 00 00"}},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
         TSetPlan Plan = OneVobSet(2);
-        Plan.SubpictureStreams = 2;
+        Plan.SubpictureStreams = Case.Streams;
         Plan.DefaultSubpicture = Case.DefaultSub;
         TDisc Disc({Plan}, false, Case.Menu ? std::vector<int>{1} : std::vector<int>{});
         Disc.Params.Sequential = Case.Sequential;

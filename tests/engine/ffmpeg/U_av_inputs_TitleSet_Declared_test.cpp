@@ -439,6 +439,8 @@ TEST_F(Declared, ExternalSubtitleFilesBecomeSubpictureStreams) {
     EXPECT_EQ(Ts->AddSubtitleFile(SFF_UNKNOWN, apply(b, "fr", 0)), nullptr);
     EXPECT_EQ(Ts->SubtitleFiles.Count(), 2);
     EXPECT_EQ(Ts->SubtitleFileInput(1), in);
+    // The second file's stream 0 is the title's default.
+    Ts->SetDefaultSubtitleFileStream(rb, 0);
 
     ASSERT_TRUE(Ts->PrepareSubtitleStreams(false)) << Log->All();
     // Styles are laid out for the NTSC picture.
@@ -481,7 +483,8 @@ TEST_F(Declared, ExternalSubtitleFilesBecomeSubpictureStreams) {
     EXPECT_EQ(Ts->SubtitleFrames.CursorIndex(), 0);
     EXPECT_EQ(Ts->SubtitleFrames.NextTime(), 1000 * 90);
 
-    Ts->Streams[4].DefaultSubtitle = true;
+    EXPECT_FALSE(Ts->Streams[3].DefaultSubtitle);
+    EXPECT_TRUE(Ts->Streams[4].DefaultSubtitle);
     EXPECT_EQ(Ts->NumberDvdStreams(), 5);
     EXPECT_EQ(Ts->Streams[2].DvdStreamId, 0x20);
     EXPECT_EQ(Ts->Streams[3].DvdStreamId, 0x21);
