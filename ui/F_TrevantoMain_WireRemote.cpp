@@ -150,8 +150,7 @@ void TFrm_TrevantoMain::AppInstancesCmdLineReceived(const std::vector<std::strin
     // After a finished automatic job the list is a job of its own: a new project, converted.
     if (HandOverJob_) {
         HandOverJob_ = false;
-        Pieces_->ProjectReset();
-        UpdateSummary();
+        if (QAction* NewProject = Pieces_->TreeAction("ActNewProject")) NewProject->trigger();
         AutoConvertPending_ = true;
     }
     // Added at once; a batch already running takes them after its own.

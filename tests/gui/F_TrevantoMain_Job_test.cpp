@@ -216,7 +216,8 @@ TEST(MainWindowJob, AFifthInstanceEndsAtOnceWithoutAWindow) {
              "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/orvandel-test-bus"};
     const test::TToolRun R = test::RunProgram({ORV_BUILD_DIR "/app/orvandel", F.Dir.file("film.avi")}, O);
     ASSERT_TRUE(R.Exited);
-    EXPECT_EQ(R.ExitCode, 0);
+    // The file it was given reached no one: that is no success.
+    EXPECT_EQ(R.ExitCode, 1);
     EXPECT_NE(R.Err.find("not handed over"), std::string::npos) << R.Err;
     // It wrote nothing: no log, no settings.
     EXPECT_FALSE(fs::exists(F.Dir.file("data/Kvu")));
