@@ -121,6 +121,18 @@ TEST(MainWindowStartup, DamagedSettingsGiveTheDefaultsAndAWarning) {
     EXPECT_EQ(V->Text().value_or(""), "perhaps");
 }
 
+TEST(MainWindowStartup, RefusedCommandLinePathsAreNamedInTheLogAndOneMessage) {
+    TWindowFixture F;
+    const std::string Missing = F.Dir.file("missing.avi"), Folder = F.Dir.path().string();
+    auto W = F.Make({Missing, Folder});
+    ASSERT_TRUE(W->Startup());
+    ASSERT_EQ(F.Prompts.Boxes.size(), 1u);
+    const std::string& Text = F.Prompts.Boxes[0].Text;
+    EXPECT_NE(Text.find("\"" + Missing + "\": No such file or directory"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("\"" + Folder + "\": it is a folder"), std::string::npos) << Text;
+    EXPECT_TRUE(LogHas(W->Log(), EVT_WARNING, "Command line: \"" + Folder + "\": it is a folder"));
+}
+
 TEST(MainWindowStartup, InstanceIndexNamesTheCrashFileFromTheFirstEntry) {
     TWindowFixture F;
     {
