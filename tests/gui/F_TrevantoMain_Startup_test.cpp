@@ -105,12 +105,14 @@ TEST(MainWindowStartup, LoaderSeamAndItsException) {
     }
 }
 
-TEST(MainWindowStartup, DamagedSettingsGiveTheDefaultsAndAWarning) {
+TEST(MainWindowStartup, ADamagedSettingGivesItsDefaultAndAWarning) {
     TWindowFixture F;
     F.Store->WriteValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\settings", "Burn_On_Dvd",
                         TRegValue::String("perhaps"));
     auto W = F.Make();
-    EXPECT_TRUE(LogHas(W->Log(), EVT_WARNING, "Load settings error. Reset to defaults."));
+    EXPECT_TRUE(LogHas(W->Log(), EVT_WARNING,
+                       "Setting \"Burn_On_Dvd\" cannot be read; its default is used (settings/Burn_On_Dvd: "
+                       "\"perhaps\" is not a Boolean value)"));
     EXPECT_TRUE(W->Settings().Burn_On_Dvd);
     // The warning shows the log panel (and the panel's visibility is stored).
     EXPECT_FALSE(W->DockLog()->isHidden());
