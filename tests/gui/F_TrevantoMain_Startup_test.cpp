@@ -135,6 +135,23 @@ TEST(MainWindowStartup, RefusedCommandLinePathsAreNamedInTheLogAndOneMessage) {
     EXPECT_TRUE(LogHas(W->Log(), EVT_WARNING, "Command line: \"" + Folder + "\": it is a folder"));
 }
 
+// Twenty thousand values in the program's keys: the window still starts (each read of the store
+// parses it once, and every value is found in constant time) and keeps the values it knows.
+TEST(MainWindowStartup, StartsWithTwentyThousandValuesInItsKeys) {
+    TWindowFixture F;
+    F.Store->Edit(TRegRoot::CurrentUser, [](TRegEditor& E) {
+        for (int I = 0; I < 20000; ++I) {
+            E.SetValue("Software\\KVU\\Orvandel", "Stray" + std::to_string(I), TRegValue::String("x"));
+            E.SetValue("Software\\KVU\\Orvandel\\settings", "Stray" + std::to_string(I), TRegValue::String("x"));
+        }
+        E.SetValue("Software\\KVU\\Orvandel\\settings", "Gen_Theme", TRegValue::String("Blue"));
+    });
+    auto W = F.Make();
+    ASSERT_TRUE(W->Startup());
+    EXPECT_EQ(W->Settings().Gen_Theme, "Blue");
+    EXPECT_EQ(F.Value("Completion_Status"), "idle");
+}
+
 TEST(MainWindowStartup, InstanceIndexNamesTheCrashFileFromTheFirstEntry) {
     TWindowFixture F;
     {
