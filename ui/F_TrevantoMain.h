@@ -367,6 +367,7 @@ private:
     bool CancelWithoutAsking_ = false;  // the work was ended without asking: the program ends
     bool CloseScheduled_ = false;       // the end of a job closes the window
     bool HandOverJob_ = false;          // the next handed-over list starts an automatic job
+    bool StoreWriteFailureLogged_ = false;
     bool AutoConvertPending_ = false;  // the next completed adding starts the conversion
 
     // Widgets.

@@ -152,6 +152,25 @@ TEST(MainWindowStartup, StartsWithTwentyThousandValuesInItsKeys) {
     EXPECT_EQ(F.Value("Completion_Status"), "idle");
 }
 
+TEST(MainWindowStartup, AStoreThatCannotBeWrittenIsLoggedOnce) {
+    TWindowFixture F;
+    // The store's folder is a file: nothing can be written there.
+    test::WriteFile(F.Dir.file("blocked"), "x");
+    F.Store = std::make_shared<TRegStore>(TRegStorePaths{F.Dir.file("blocked/KVU/registry.reg"),
+                                                         F.Dir.file("etc/KVU/registry.reg")});
+    auto W = F.Make();
+    ASSERT_TRUE(W->Startup());  // writes the job status
+    W->Params().WriteString("Completion_Status", "converting");
+    W->SaveLayout();
+    int Lines = 0;
+    for (int I = 0; I < W->Log().EntryCount(); ++I)
+        if (W->Log().GetEntry(I).Text().find("The settings store cannot be written: ") == 0) {
+            ++Lines;
+            EXPECT_EQ(W->Log().GetEntry(I).Severity(), EVT_WARNING);
+        }
+    EXPECT_EQ(Lines, 1);
+}
+
 TEST(MainWindowStartup, InstanceIndexNamesTheCrashFileFromTheFirstEntry) {
     TWindowFixture F;
     {
