@@ -248,7 +248,7 @@ TEST_F(ProgramInstances, ShutdownPowersOffAtTheEndOfTheJobAndEndsTheProgram) {
 // automatic run give 1. A paused run ends the same way.
 TEST_F(ProgramInstances, SignalsAndRemoteEndsCancelAConversionAndCleanUp) {
     ORV_REQUIRE_TOOL("ffmpeg");
-    const std::string Film = Clip("long.avi", 5);
+    const std::string Film = Clip("long.avi", 20);  // long enough to be caught converting
     const struct {
         const char* Name;
         int Signal;   // 0: the remote command
@@ -285,7 +285,7 @@ TEST_F(ProgramInstances, SignalsAndRemoteEndsCancelAConversionAndCleanUp) {
 // that is converting converts the handed file too before it closes.
 TEST_F(ProgramInstances, AFileHandedToAnAutomaticInstanceIsConvertedBeforeItCloses) {
     ORV_REQUIRE_TOOL("ffmpeg");
-    const std::string First = Clip("first.avi", 2);
+    const std::string First = Clip("first.avi", 6);  // long enough to be caught converting
     Clip("second.avi", 1);
     QProcess* P = PausedAutoRun(First);
     TInstanceSlots Held[3];
