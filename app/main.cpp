@@ -3,19 +3,53 @@
 // to the running instances and ends at once, before any window.
 //
 // Exit code: 0; 1 when the engine did not load, or when a start with "auto TRUE" did not end
-// its conversion with a DVD folder (failed, aborted, or nothing could be added).
+// its conversion with a DVD folder (failed, aborted, or nothing could be added); 128 + the
+// signal when SIGTERM, SIGINT or SIGHUP ended it; for a start beyond the last instance, 1 when
+// a path of it was not handed over.
 #include <QApplication>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/MallocArenas.h"
 #include "ui/F_TrevantoMain.h"
+#include "ui/F_TrevantoMain_CommandLine.h"
 #include "ui/F_TrevantoMain_RemoteClient.h"
 #include "ui/U_Instances.h"
+#include "ui/U_TermSignals.h"
 #include "ui/U_WindowShots.h"
+
+namespace {
+
+// A start beyond the last instance: only the paths of its command line go to the running
+// instances (its switches mean nothing there). Non-zero when it had paths and none took them.
+int HandOverToRunning(int argc, char** argv) {
+    const std::vector<std::string> Args(argv + 1, argv + argc);
+    if (Args.empty()) {
+        std::fprintf(stderr, "Orvandel: %d instances are running already\n", orv::MaxInstances);
+        return 0;
+    }
+    const orv::TStartOptions Options = orv::ReadStartOptions(orv::TCmdLine(Args));
+    for (const std::string& R : Options.Refused) std::fprintf(stderr, "Orvandel: not handed over: %s\n", R.c_str());
+    if (Options.Files.empty()) {
+        std::fprintf(stderr, "Orvandel: %d instances are running already and there is no file to hand over\n",
+                     orv::MaxInstances);
+        return 1;
+    }
+    if (orv::HandOver(Options.Files) == 0) {
+        std::fprintf(stderr,
+                     "Orvandel: %d instances are running already and none of them could take the files; they are "
+                     "not handed over\n",
+                     orv::MaxInstances);
+        return 1;
+    }
+    return Options.Refused.empty() ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     orv::LimitMallocArenas();
@@ -25,18 +59,7 @@ int main(int argc, char** argv) {
 
     orv::TInstanceSlots Slots;
     int Index = Slots.Acquire(orv::InstancesFolder());
-    if (Index < 0 && Slots.Error().empty()) {
-        const std::vector<std::string> Args(argv + 1, argv + argc);
-        if (Args.empty()) {
-            std::fprintf(stderr, "Orvandel: %d instances are running already\n", orv::MaxInstances);
-        } else if (orv::HandOver(Args) == 0) {
-            std::fprintf(stderr,
-                         "Orvandel: %d instances are running already and none of them took the arguments; they are "
-                         "not handed over\n",
-                         orv::MaxInstances);
-        }
-        return 0;
-    }
+    if (Index < 0 && Slots.Error().empty()) return HandOverToRunning(argc, argv);
     if (Index < 0) {
         std::fprintf(stderr, "Orvandel: instance slots unavailable (%s); running as the first instance\n",
                      Slots.Error().c_str());
@@ -48,6 +71,17 @@ int main(int argc, char** argv) {
     Setup.InstanceIndex = Index;
     Setup.Remote.PowerOff = orv::ProgramPowerOff();
     orv::TFrm_TrevantoMain Window(std::move(Setup));
+    // SIGTERM, SIGINT and SIGHUP end the program as a cancel: the work under way is stopped and
+    // cleaned up, the status and the log are written, and the exit code is 128 + the signal.
+    orv::TTermSignals Signals;
+    bool Ending = false;  // a second signal while the first is handled changes nothing
+    QObject::connect(&Signals, &orv::TTermSignals::Received, &Window, [&Window, &Ending](int Signal) {
+        if (Ending) return;
+        Ending = true;
+        Window.CancelAndExit("Ended by signal " + std::to_string(Signal) + " (" + ::strsignal(Signal) +
+                                 "): the work under way is cancelled",
+                             128 + Signal);
+    });
     Window.show();
     // The start-up runs on the first activation; a platform without activation (offscreen)
     // gets it once the event loop runs.

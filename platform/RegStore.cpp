@@ -178,6 +178,21 @@ TRegView TRegStore::Read(TRegRoot Root) const {
 void TRegStore::Edit(TRegRoot Root, const std::function<void(TRegEditor&)>& Change) {
     if (!Available(Root)) throw TRegStoreError(std::string(RegRootName(Root)) + " is not kept on this system");
     if (!Writable(Root)) throw TRegStoreError(std::string(RegRootName(Root)) + " is read-only");
+    // Errors of the change itself (a bad name) are the caller's; those of the file are reported.
+    bool InChange = false;
+    try {
+        EditFile([&](TRegEditor& Editor) {
+            InChange = true;
+            Change(Editor);
+            InChange = false;
+        });
+    } catch (const TRegStoreError& E) {
+        if (!InChange && OnWriteFailure) OnWriteFailure(E.what());
+        throw;
+    }
+}
+
+void TRegStore::EditFile(const std::function<void(TRegEditor&)>& Change) {
     TRegFileLock Lock(Paths_.UserFile);
     bool Exists = false;
     const std::string Text = ReadRegFile(Paths_.UserFile, &Exists);

@@ -155,7 +155,12 @@ public:
     bool DeleteValue(TRegRoot Root, std::string_view Key, std::string_view Name);
     bool DeleteKey(TRegRoot Root, std::string_view Key);
 
+    // Called with the reason each time a change of the user's file fails (before Edit throws);
+    // callers that swallow the error still learn of it here.
+    std::function<void(const std::string& Why)> OnWriteFailure;
+
 private:
+    void EditFile(const std::function<void(TRegEditor&)>& Change);
     TRegStorePaths Paths_;
 };
 

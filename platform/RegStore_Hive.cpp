@@ -1,6 +1,7 @@
 #include "platform/RegStore_Hive.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/U_CodePageText.h"
 #include "platform/TextCase.h"
@@ -16,9 +17,8 @@ bool StartsBelow(const std::string& Folded, const std::string& Parent) {
            Folded[Parent.size()] == '\\';
 }
 
-bool Contains(const std::vector<std::string>& Folded, const std::string& F) {
-    return std::find(Folded.begin(), Folded.end(), F) != Folded.end();
-}
+// Adds F to the names seen; false when it was there already.
+bool FirstSeen(std::unordered_set<std::string>& Seen, const std::string& F) { return Seen.insert(F).second; }
 
 }  // namespace
 
@@ -46,11 +46,21 @@ std::string FullKeyPath(TRegRoot Root, std::string_view Key) {
     return P;
 }
 
+void TRegKey::Reindex() {
+    Index.clear();
+    for (std::size_t I = 0; I < Entries.size(); ++I)
+        if (Entries[I].Kept.empty()) Index.emplace(Entries[I].Folded, I);  // the first one counts
+}
+
+void TRegHive::ReindexKeys() {
+    KeyIndex.clear();
+    for (std::size_t I = 0; I < Keys.size(); ++I)
+        if (!Keys[I].Folded.empty()) KeyIndex.emplace(Keys[I].Folded, I);
+}
+
 const TRegKey* TRegHive::FindKey(std::string_view Path) const {
-    const std::string F = UpperCaseText(Path);
-    for (const TRegKey& K : Keys)
-        if (!K.Folded.empty() && K.Folded == F) return &K;
-    return nullptr;
+    const auto It = KeyIndex.find(UpperCaseText(Path));
+    return It == KeyIndex.end() ? nullptr : &Keys[It->second];
 }
 
 TRegKey* TRegHive::FindKey(std::string_view Path) {
@@ -71,6 +81,7 @@ TRegKey& TRegHive::AddKey(std::string_view Path, bool* Added, bool Parents) {
         TRegKey N;
         N.Path = std::string(Path);
         N.Folded = UpperCaseText(Path);
+        KeyIndex.emplace(N.Folded, Keys.size());
         Keys.push_back(std::move(N));
         if (Added) *Added = true;
         return Keys.back();
@@ -94,6 +105,7 @@ TRegKey& TRegHive::AddKey(std::string_view Path, bool* Added, bool Parents) {
             TRegKey N;
             N.Path = Spelled;
             N.Folded = UpperCaseText(Spelled);
+            KeyIndex.emplace(N.Folded, Keys.size());
             Keys.push_back(std::move(N));
             Last = &Keys.back();
             if (Added) *Added = true;
@@ -109,12 +121,15 @@ bool TRegHive::DeleteTree(std::string_view Path) {
     std::erase_if(Keys, [&](const TRegKey& K) {
         return !K.Folded.empty() && (K.Folded == F || StartsBelow(K.Folded, F));
     });
-    return Keys.size() != Before;
+    if (Keys.size() == Before) return false;
+    ReindexKeys();
+    return true;
 }
 
 std::vector<std::string> TRegHive::SubKeyNames(std::string_view Path) const {
     const std::string F = UpperCaseText(Path);
-    std::vector<std::string> Names, Folded;
+    std::vector<std::string> Names;
+    std::unordered_set<std::string> Folded;
     for (const TRegKey& K : Keys) {
         if (K.Folded.empty() || !StartsBelow(K.Folded, F)) continue;
         // The spelling of the child's name in this key's path. Folding keeps the
@@ -126,19 +141,15 @@ std::vector<std::string> TRegHive::SubKeyNames(std::string_view Path) const {
             const size_t End = P.find('\\', Pos);
             return P.substr(Pos, End == std::string::npos ? std::string::npos : End - Pos);
         };
-        std::string Fold = Component(K.Folded);
-        if (Contains(Folded, Fold)) continue;
-        Folded.push_back(std::move(Fold));
+        if (!FirstSeen(Folded, Component(K.Folded))) continue;
         Names.push_back(Component(K.Path));
     }
     return Names;
 }
 
 const TRegEntry* TRegHive::FindValue(const TRegKey& Key, std::string_view Name) {
-    const std::string F = UpperCaseText(Name);
-    for (const TRegEntry& E : Key.Entries)
-        if (E.Kept.empty() && E.Folded == F) return &E;
-    return nullptr;
+    const auto It = Key.Index.find(UpperCaseText(Name));
+    return It == Key.Index.end() ? nullptr : &Key.Entries[It->second];
 }
 
 bool TRegHive::SetValue(TRegKey& Key, std::string_view Name, const TRegValue& Value) {
@@ -151,6 +162,7 @@ bool TRegHive::SetValue(TRegKey& Key, std::string_view Name, const TRegValue& Va
     E.Name = std::string(Name);
     E.Folded = UpperCaseText(Name);
     E.Value = Value;
+    Key.Index.emplace(E.Folded, Key.Entries.size());
     Key.Entries.push_back(std::move(E));
     return true;
 }
@@ -159,7 +171,9 @@ bool TRegHive::DeleteValue(TRegKey& Key, std::string_view Name) {
     const std::string F = UpperCaseText(Name);
     const auto Before = Key.Entries.size();
     std::erase_if(Key.Entries, [&](const TRegEntry& E) { return E.Kept.empty() && E.Folded == F; });
-    return Key.Entries.size() != Before;
+    if (Key.Entries.size() == Before) return false;
+    Key.Reindex();
+    return true;
 }
 
 bool TRegLayers::KeyExists(std::string_view Key) const {
@@ -179,14 +193,14 @@ std::optional<TRegValue> TRegLayers::Value(std::string_view Key, std::string_vie
 }
 
 std::vector<std::string> TRegLayers::ValueNames(std::string_view Key) const {
-    std::vector<std::string> Names, Folded;
+    std::vector<std::string> Names;
+    std::unordered_set<std::string> Folded;
     if (!Available || KeyPathProblem(Key)) return Names;
     for (const TLayer& L : Layers) {
         const TRegKey* K = L.Hive->FindKey(FullKeyPath(L.Root, Key));
         if (!K) continue;
         for (const TRegEntry& E : K->Entries) {
-            if (!E.Kept.empty() || Contains(Folded, E.Folded)) continue;
-            Folded.push_back(E.Folded);
+            if (!E.Kept.empty() || !FirstSeen(Folded, E.Folded)) continue;
             Names.push_back(E.Name);
         }
     }
@@ -194,13 +208,12 @@ std::vector<std::string> TRegLayers::ValueNames(std::string_view Key) const {
 }
 
 std::vector<std::string> TRegLayers::SubKeyNames(std::string_view Key) const {
-    std::vector<std::string> Names, Folded;
+    std::vector<std::string> Names;
+    std::unordered_set<std::string> Folded;
     if (!Available || KeyPathProblem(Key)) return Names;
     for (const TLayer& L : Layers)
         for (std::string& N : L.Hive->SubKeyNames(FullKeyPath(L.Root, Key))) {
-            std::string F = UpperCaseText(N);
-            if (Contains(Folded, F)) continue;
-            Folded.push_back(std::move(F));
+            if (!FirstSeen(Folded, UpperCaseText(N))) continue;
             Names.push_back(std::move(N));
         }
     return Names;

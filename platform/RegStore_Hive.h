@@ -3,9 +3,11 @@
 // is written back without losing anything. Look-ups compare names without regard to case.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/RegStore.h"
@@ -25,6 +27,11 @@ struct TRegKey {
     std::string Folded;  // empty for a key line that was not understood
     std::string KeptHeader;  // such a key line, written back as it stands
     std::vector<TRegEntry> Entries;
+    // Folded value name to its place in Entries (values only, not kept lines), so a look-up
+    // takes constant time however many values the key holds. Kept by SetValue and DeleteValue;
+    // whoever changes Entries otherwise calls Reindex.
+    std::unordered_map<std::string, std::size_t> Index;
+    void Reindex();
 };
 
 class TRegHive {
@@ -32,6 +39,10 @@ public:
     std::vector<std::string> Leading;  // kept lines before the first key
     std::vector<TRegKey> Keys;
     std::vector<TRegProblem> Problems;
+    // Folded key path to its place in Keys, kept by AddKey and DeleteTree; whoever changes
+    // Keys otherwise calls ReindexKeys.
+    std::unordered_map<std::string, std::size_t> KeyIndex;
+    void ReindexKeys();
 
     // Paths here are full ("HKEY_CURRENT_USER\Software\...") and valid.
     const TRegKey* FindKey(std::string_view Path) const;

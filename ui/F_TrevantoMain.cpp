@@ -69,6 +69,12 @@ TFrm_TrevantoMain::TFrm_TrevantoMain(TMainWindowSetup Setup, QWidget* Parent)
     // Settings from the store; a key that cannot be read gives the factory values.
     Settings_ = std::make_unique<TTrevantoSettings>(Setup_.ProgramFolder.empty() ? ProgramShareFolder()
                                                                                  : Setup_.ProgramFolder);
+    // A store that cannot be written is said once; later failures change nothing new.
+    Store_->OnWriteFailure = [this](const std::string& Why) {
+        if (StoreWriteFailureLogged_) return;
+        StoreWriteFailureLogged_ = true;
+        Log_->WarningFmt(Translate("The settings store cannot be written: %s"), {Why});
+    };
     TLoggingObject SettingsLog;
     SettingsLog.OnLog = Log_->FmtReceiver();
     Settings_->LoadOrReset(*Store_, SettingsLog);
@@ -132,6 +138,8 @@ TFrm_TrevantoMain::~TFrm_TrevantoMain() {
     Converter_.reset();
     Project_.Clear();
     if (LibrariesLoaded_) UnloadAvLibraries();
+    // The store may outlive the window.
+    Store_->OnWriteFailure = nullptr;
     // The logger goes last (a member): it writes its closing entry and the log file.
 }
 

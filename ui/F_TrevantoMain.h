@@ -115,6 +115,17 @@ public:
 
     // Asking before closing or cancelling: true when nothing runs or the user says Yes.
     bool ConfirmCancel();
+    // An automatic conversion that closes at its end: nothing may wait for a click.
+    bool UnattendedRun() const;
+    // Ends the work under way as a cancel, without asking, and waits for the conversion's end
+    // (F_TrevantoMain_Cancel.cpp); Why goes to the log and the standard error. False when
+    // nothing ran.
+    bool CancelWithoutAsking(const std::string& Why);
+    // Cancels without asking, then closes the window.
+    void CancelAndClose(const std::string& Why);
+    // Cancels without asking, then ends the event loop with Code (1 for a cancelled run when
+    // Code is 0); nothing of the closing path runs (no layout stored).
+    void CancelAndExit(const std::string& Why, int Code);
 
     // Busy state.
     bool Converting() const { return Converting_; }
@@ -261,6 +272,10 @@ public:
     bool ConversionBusy() const;
     // The list a further start handed over: every item a path to add.
     void AppInstancesCmdLineReceived(const std::vector<std::string>& Paths);
+    // A conversion, a copy or a burn runs or is being prepared.
+    bool JobBusy() const;
+    // Whether a list handed over now would be added and, in an automatic run, converted.
+    bool TakesHandOvers() const;
     // Hides the window, its task-bar entry and the tray icon: the program runs invisibly.
     void RunInvisible();
     // Checks or unchecks the tray action and runs it.
@@ -324,6 +339,9 @@ private:
     void SessionChange(int Change);
     void RemoteConversionEnded(bool Success);
     void DeliverHandOversLater();
+    // At a job's end: lists handed over meanwhile are delivered; true when they make the next
+    // automatic job (the window stays open for it).
+    bool TakeHandedOverJob();
     // The window's power-off (the setup's, else logind's), for the end of a job.
     TPowerOff& PowerOffHandler();
 
@@ -339,6 +357,8 @@ private:
     void CloseWhileCopyingOrBurning();
     void PowerOffMachine();
     void SetBurnStatus(const std::string& English);
+    // An unattended job's burn that cannot start: logged with Why, status "failed", job end.
+    void FailUnattendedBurn(const std::string& Why);
     void DeleteBurnedFolder();
 
     TMainWindowSetup Setup_;
@@ -373,6 +393,10 @@ private:
     bool InCloseQuery_ = false;  // waiting for an aborted conversion to finish
     int ExitCode_ = 0;
     bool JobSucceeded_ = false;
+    bool CancelWithoutAsking_ = false;  // the work was ended without asking: the program ends
+    bool CloseScheduled_ = false;       // the end of a job closes the window
+    bool HandOverJob_ = false;          // the next handed-over list starts an automatic job
+    bool StoreWriteFailureLogged_ = false;
     bool AutoConvertPending_ = false;  // the next completed adding starts the conversion
 
     // Widgets.

@@ -75,8 +75,16 @@ bool TFrm_TrevantoMain::StartBurn(bool Manual, const std::string& VolumeName) {
     const bool FromTray = ActTray->isChecked();
     if (FromTray) ActTray->setChecked(false);
     const auto MinSectors = static_cast<std::uint32_t>(FolderBytes(DvdFolder_) >> 11);
+    B.CheckRefusal.clear();
     const bool Ok = B.RunCheckMedia && B.RunCheckMedia(D, *B.Front, static_cast<char>(Settings_->Burn_Writer),
                                                        MinSectors, Settings_->Burn_Speed);
+    // An unattended job whose medium cannot take the disc ends as failed, with the reason.
+    if (!Ok && !Manual && UnattendedRun()) {
+        if (FromTray) ActTray->setChecked(true);
+        FailUnattendedBurn(B.CheckRefusal.empty() ? Translate("the media check did not start the burn")
+                                                  : B.CheckRefusal);
+        return false;
+    }
     if (Ok) {
         const std::string Volume = D.Ed_Volume_Name->text().toStdString();
         B.DeleteAfterBurn = D.ck_DeleteFolder->isChecked();
@@ -96,6 +104,16 @@ bool TFrm_TrevantoMain::StartBurn(bool Manual, const std::string& VolumeName) {
     }
     if (FromTray) ActTray->setChecked(true);
     return Ok;
+}
+
+void TFrm_TrevantoMain::FailUnattendedBurn(const std::string& Why) {
+    const std::string Text = Format(Translate("The DVD folder is not burned: %s"), {Why});
+    Log_->Error(Text);
+    statusBar()->showMessage(QString::fromStdString(Text));
+    if (Params_) Params_->WriteString(CompletionStatusValue, "failed");
+    if (Burn_->Notify) Burn_->Notify(10, 0);
+    JobSucceeded_ = false;
+    JobFinished();
 }
 
 void TFrm_TrevantoMain::SetBurnStatus(const std::string& English) {

@@ -32,6 +32,8 @@ struct TMainBurn {
     using TNotify = std::function<void(int Code, std::int32_t LParam)>;
 
     TRunCheckMedia RunCheckMedia;
+    // Why the last media check did not start the burn (an unattended run's check sets it).
+    std::string CheckRefusal;
     TBrowseFolder BrowseFolder;
     TPowerOffCall PowerOff;
     TNotify Notify;

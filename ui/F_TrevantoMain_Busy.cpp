@@ -189,11 +189,18 @@ void TFrm_TrevantoMain::ConversionFinished(bool Success, const std::string& DvdF
 
 void TFrm_TrevantoMain::JobFinished() {
     // An automatic run reports its result as the program's exit code.
-    if (StartOptions_.AutoConvert) ExitCode_ = JobSucceeded_ ? 0 : 1;
+    // Every job counts: one that failed makes the run fail, also when a handed-over one follows.
+    if (StartOptions_.AutoConvert) ExitCode_ = JobSucceeded_ && ExitCode_ == 0 ? 0 : 1;
+    // Work ended without asking (a signal, a remote request): whoever ended it ends the program.
+    if (CancelWithoutAsking_) return;
+    // Files handed over during an automatic job are converted before the window closes.
+    if (TakeHandedOverJob()) return;
     if (ActShutdown->isChecked()) {
+        CloseScheduled_ = true;
         PowerOffMachine();
         QTimer::singleShot(0, this, &QWidget::close);
     } else if (ActCloseOnTerminate->isChecked()) {
+        CloseScheduled_ = true;
         QTimer::singleShot(0, this, &QWidget::close);
     } else {
         Prompts_->Message("Orvandel", Translate("Operation complete."), TPromptIcon::Information);

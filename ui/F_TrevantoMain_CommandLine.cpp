@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "platform/TextCase.h"
@@ -26,6 +28,13 @@ TStartOptionsFiles TStartOptionsFiles::Real() {
         struct stat St {};
         return !Path.empty() && ::stat(Path.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
     };
+    F.Problem = [](const std::string& Path) -> std::string {
+        struct stat St {};
+        if (Path.empty()) return "no file named";
+        if (::stat(Path.c_str(), &St) != 0) return std::strerror(errno);
+        if (S_ISDIR(St.st_mode)) return "it is a folder";
+        return {};
+    };
     F.ReadLines = [](const std::string& Path) -> std::optional<std::vector<std::string>> {
         struct stat St {};
         if (::stat(Path.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return std::nullopt;
@@ -49,17 +58,66 @@ bool IsTrue(const std::string& Value) { return SameTextNoCase(Value, "TRUE"); }
 
 }  // namespace
 
+namespace {
+
+// The options of the program; those of the first list take a value.
+const char* const ValueOptions[] = {"file", "fl", "auto", "overwrite", "priority"};
+const char* const PlainOptions[] = {"co", "shutdown", "close"};
+
+bool IsOptionName(const std::string& Item, bool& TakesValue) {
+    for (const char* N : ValueOptions)
+        if (SameTextNoCase(Item, N)) return TakesValue = true;
+    for (const char* N : PlainOptions)
+        if (SameTextNoCase(Item, N)) {
+            TakesValue = false;
+            return true;
+        }
+    return false;
+}
+
+std::string ProblemOf(const TStartOptionsFiles& Files, const std::string& Path) {
+    if (Files.Problem) return Files.Problem(Path);
+    return Files.IsFile(Path) ? std::string() : "no such file, or not a file";
+}
+
+std::string Refusal(const std::string& Option, const std::string& Path, const std::string& Why) {
+    return (Option.empty() ? std::string() : Option + " ") + "\"" + Path + "\": " + Why;
+}
+
+}  // namespace
+
 TStartOptions ReadStartOptions(const TCmdLine& CmdLine, const TStartOptionsFiles& Files) {
     TStartOptions O;
     O.UpdateControlFile = CmdLine.HasOption("co");
     if (CmdLine.HasOption("file")) {
         const std::string Path = CmdLine.GetValue("file");
-        if (!Path.empty()) O.Files.push_back(Path);
+        if (!Path.empty())
+            O.Files.push_back(Path);
+        else
+            O.Refused.push_back(Refusal("-file", Path, "no file named"));
     } else if (CmdLine.HasOption("fl")) {
-        if (auto Lines = Files.ReadLines(CmdLine.GetValue("fl"))) O.Files = std::move(*Lines);
+        const std::string List = CmdLine.GetValue("fl");
+        if (auto Lines = Files.ReadLines(List)) {
+            O.Files = std::move(*Lines);
+        } else {
+            std::string Why = List.empty() ? std::string("no file named") : ProblemOf(Files, List);
+            if (Why.empty()) Why = "it cannot be read as a list of files";
+            O.Refused.push_back(Refusal("-fl", List, Why));
+        }
     } else {
-        for (const std::string& Item : CmdLine.Items())
-            if (Files.IsFile(Item)) O.Files.push_back(Item);
+        const std::vector<std::string>& Items = CmdLine.Items();
+        for (std::size_t I = 0; I < Items.size(); ++I) {
+            bool TakesValue = false;
+            if (IsOptionName(Items[I], TakesValue)) {
+                if (TakesValue) ++I;
+                continue;
+            }
+            const std::string Why = ProblemOf(Files, Items[I]);
+            if (Why.empty())
+                O.Files.push_back(Items[I]);
+            else
+                O.Refused.push_back(Refusal("", Items[I], Why));
+        }
     }
     O.AutoConvert = IsTrue(CmdLine.GetValue("auto"));
     O.Overwrite = IsTrue(CmdLine.GetValue("overwrite"));

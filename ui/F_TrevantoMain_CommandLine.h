@@ -20,11 +20,17 @@ struct TStartOptions {
     int RequestedPriority = 0;       // "priority 1..7"; 0: the setting
     bool Shutdown = false;           // "shutdown"
     bool Close = false;              // "close"
+    // Every path of the command line that is not added, with why: "\"PATH\": why" ("-file" and
+    // "-fl" name their option).
+    std::vector<std::string> Refused;
 };
 
 struct TStartOptionsFiles {
     // True for an existing file that is not a folder.
     std::function<bool(const std::string& Path)> IsFile;
+    // Why Path is no file to add ("no such file", "is a folder", ...); empty for a file.
+    // nullptr: IsFile, with a general reason.
+    std::function<std::string(const std::string& Path)> Problem;
     // The lines of a list file; nothing when it cannot be read.
     std::function<std::optional<std::vector<std::string>>(const std::string& Path)> ReadLines;
     // The real file system.

@@ -57,6 +57,24 @@ Qt::DockWidgetArea AreaOfDockName(const std::string& Name) {
 
 bool IsSideArea(Qt::DockWidgetArea A) { return A == Qt::LeftDockWidgetArea || A == Qt::RightDockWidgetArea; }
 
+// The available areas of the screens (none without a screen: nothing is clamped then).
+std::vector<TLayoutRect> ScreenAreas() {
+    std::vector<TLayoutRect> Areas;
+    for (const QScreen* S : QGuiApplication::screens()) {
+        const QRect A = S->availableGeometry();
+        Areas.push_back({A.x(), A.y(), A.width(), A.height()});
+    }
+    return Areas;
+}
+
+// The widest or highest screen's extent; a size beyond it is cut to it.
+std::int32_t MaxScreenExtent() {
+    std::int32_t Max = 0;
+    for (const QScreen* S : QGuiApplication::screens())
+        Max = std::max({Max, S->geometry().width(), S->geometry().height()});
+    return Max > 0 ? Max : 16384;
+}
+
 }  // namespace
 
 void TFrm_TrevantoMain::CreateTitlesArea() {
@@ -224,8 +242,10 @@ void TFrm_TrevantoMain::LoadDockPanel(QDockWidget* Panel, const std::string& Def
         // Left where it is; a floating panel goes back to its floating place.
         if (L.Floating) {
             Panel->setFloating(true);
-            Panel->setGeometry(L.FloatingX, L.FloatingY, std::max(L.FloatingWidth, 120),
-                               std::max(L.FloatingHeight, 20));
+            const TLayoutRect G = ClampToScreens({L.FloatingX, L.FloatingY, L.FloatingWidth, L.FloatingHeight},
+                                                 ScreenAreas(), 120, 20);
+            Panel->setGeometry(static_cast<int>(G.X), static_cast<int>(G.Y), static_cast<int>(G.Width),
+                               static_cast<int>(G.Height));
         }
     } else {
         SetPanelDock(Panel, Dock);
@@ -234,7 +254,14 @@ void TFrm_TrevantoMain::LoadDockPanel(QDockWidget* Panel, const std::string& Def
 }
 
 void TFrm_TrevantoMain::RestoreLayout() {
-    const TMainLayout M = LoadMainLayout(Registry_);
+    TMainLayout M = LoadMainLayout(Registry_);
+    // Stored values of any size: the window fits a screen.
+    const TLayoutRect Fit = ClampToScreens({std::max(M.Left, 0), std::max(M.Top, 0), M.Width, M.Height},
+                                           ScreenAreas(), 1, 2);
+    M.Width = static_cast<std::int32_t>(Fit.Width);
+    M.Height = static_cast<std::int32_t>(Fit.Height);
+    if (M.Left > -1) M.Left = static_cast<std::int32_t>(Fit.X);
+    if (M.Top > -1) M.Top = static_cast<std::int32_t>(Fit.Y);
     resize(std::max(M.Width, 1), std::max(M.Height - 1, 1));
     if (M.Left > -1 && M.Top > -1) {
         move(M.Left, M.Top);
@@ -263,11 +290,14 @@ void TFrm_TrevantoMain::RestoreLayout() {
         for (size_t i = 1; i < InArea.size(); ++i) splitDockWidget(InArea[i - 1], InArea[i], Along);
         QList<QDockWidget*> Docks;
         QList<int> Across, AlongSizes;
+        // Sizes beyond any screen are cut to it.
+        const std::int32_t Largest = MaxScreenExtent();
+        auto Fit = [Largest](std::int32_t V) { return std::clamp<std::int32_t>(V, 0, Largest); };
         for (QDockWidget* Panel : InArea) {
             const TPanelLayout& L = PanelLayouts_[Panel];
             Docks << Panel;
-            Across << (IsSideArea(Area) ? L.Width : L.Height);
-            AlongSizes << (IsSideArea(Area) ? L.SplitHeight : L.SplitWidth);
+            Across << Fit(IsSideArea(Area) ? L.Width : L.Height);
+            AlongSizes << Fit(IsSideArea(Area) ? L.SplitHeight : L.SplitWidth);
         }
         resizeDocks(Docks, Across, IsSideArea(Area) ? Qt::Horizontal : Qt::Vertical);
         if (Docks.size() > 1) resizeDocks(Docks, AlongSizes, Along);

@@ -1,5 +1,6 @@
 #include "ui/F_TrevantoMain_LayoutValues.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace orv {
@@ -96,6 +97,31 @@ void SaveMainLayout(TLayoutRegistry& Reg, const TMainLayout& L) {
     Reg.WriteRegInteger("Main_Top", L.Top);
     Reg.WriteRegInteger("Main_Height", L.Height);
     Reg.WriteRegInteger("Main_Width", L.Width);
+}
+
+TLayoutRect ClampToScreens(TLayoutRect R, const std::vector<TLayoutRect>& Screens, std::int64_t MinWidth,
+                           std::int64_t MinHeight) {
+    if (Screens.empty()) return R;
+    // Values stored as 32-bit numbers: their sums stay far inside 64 bits.
+    auto Overlap = [&R](const TLayoutRect& S) {
+        const std::int64_t W = std::min(R.X + R.Width, S.X + S.Width) - std::max(R.X, S.X);
+        const std::int64_t H = std::min(R.Y + R.Height, S.Y + S.Height) - std::max(R.Y, S.Y);
+        return W > 0 && H > 0 ? W * H : 0;
+    };
+    const TLayoutRect* On = &Screens.front();
+    std::int64_t Best = 0;
+    for (const TLayoutRect& S : Screens)
+        if (const std::int64_t A = Overlap(S); A > Best) {
+            Best = A;
+            On = &S;
+        }
+    const TLayoutRect& S = *On;
+    R.Width = std::clamp(R.Width, MinWidth, MaxLayoutExtent);
+    R.Height = std::clamp(R.Height, MinHeight, MaxLayoutExtent);
+    // A rectangle larger than the screen starts at its corner.
+    R.X = std::clamp(R.X, S.X, S.X + std::max<std::int64_t>(S.Width - R.Width, 0));
+    R.Y = std::clamp(R.Y, S.Y, S.Y + std::max<std::int64_t>(S.Height - R.Height, 0));
+    return R;
 }
 
 }  // namespace orv

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/RegStore.h"
 
@@ -60,5 +61,17 @@ struct TMainLayout {
 };
 TMainLayout LoadMainLayout(const TLayoutRegistry& Reg);
 void SaveMainLayout(TLayoutRegistry& Reg, const TMainLayout& Layout);
+
+// A stored rectangle made fit for the screens (their available areas): the size kept between
+// the least size and MaxLayoutExtent, the place moved onto the screen it overlaps most (else
+// the first) so that it lies wholly on it, or starts at its corner when it is larger. Stored
+// values of any size give a rectangle whose corners cannot overflow.
+inline constexpr std::int64_t MaxLayoutExtent = 32767;
+struct TLayoutRect {
+    std::int64_t X = 0, Y = 0, Width = 0, Height = 0;
+    bool operator==(const TLayoutRect&) const = default;
+};
+TLayoutRect ClampToScreens(TLayoutRect Wanted, const std::vector<TLayoutRect>& Screens, std::int64_t MinWidth,
+                           std::int64_t MinHeight);
 
 }  // namespace orv

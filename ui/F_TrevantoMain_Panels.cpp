@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "ui/F_TrevantoMain.h"
 #include "ui/F_TrevantoMain_LogModel.h"
@@ -60,6 +61,9 @@ void TFrm_TrevantoMain::LogEntryAdded(TSeverity Severity, const std::string& Tex
     if (LogModel_) LogModel_->EntryAdded();
     SetTrayHint(Text);
     if (DkpLog_ && (Severity == EVT_WARNING || Severity == EVT_ERROR || Severity == EVT_CRITICAL)) DkpLog_->show();
+    // No one watches an unattended run's window: its errors go to the standard error as well.
+    if (UnattendedRun() && (Severity == EVT_ERROR || Severity == EVT_CRITICAL))
+        std::fprintf(stderr, "Orvandel: %s\n", Text.c_str());
 }
 
 void TFrm_TrevantoMain::CreateInfoPanel() {

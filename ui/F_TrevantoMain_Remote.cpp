@@ -120,11 +120,13 @@ bool TRemoteControl::CommandCall(const QString& Sender, std::int64_t WParam, std
 
 bool TRemoteControl::HandOverCall(const QString& Sender, const QStringList& Paths, QString* Refusal) {
     if (!CallerAllowed(Sender, Refusal)) return false;
+    if (!Window_.TakesHandOvers()) return false;
     std::vector<std::string> List;
     List.reserve(static_cast<std::size_t>(Paths.size()));
     for (const QString& P : Paths)
         if (!P.isEmpty()) List.push_back(P.toStdString());
-    if (List.empty()) return true;
+    // An empty list is nothing this instance took.
+    if (List.empty()) return false;
     HandOvers_.push_back(std::move(List));
     QMetaObject::invokeMethod(this, [this] { DeliverHandOvers(); }, Qt::QueuedConnection);
     return true;
@@ -133,7 +135,7 @@ bool TRemoteControl::HandOverCall(const QString& Sender, const QStringList& Path
 void TRemoteControl::DeliverHandOvers() {
     // Each list is taken off the queue before the window sees it, so a list that arrives
     // while the window adds (its adder lets events through) keeps its place.
-    while (!HandOvers_.empty() && !Window_.IsConverting()) {
+    while (!HandOvers_.empty() && !Window_.HoldsHandOvers()) {
         std::vector<std::string> List = std::move(HandOvers_.front());
         HandOvers_.pop_front();
         Window_.AppInstancesCmdLineReceived(List);

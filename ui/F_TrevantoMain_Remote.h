@@ -42,6 +42,12 @@ public:
     // A list handed over by a further start, every item an absolute path; the window adds it
     // (its adder queues it behind a batch that is running).
     virtual void AppInstancesCmdLineReceived(const std::vector<std::string>& Paths) = 0;
+    // Handed-over lists wait while this holds (by default while converting); the window calls
+    // TRemoteControl::DeliverHandOvers when it ends.
+    virtual bool HoldsHandOvers() const { return IsConverting(); }
+    // False when a handed-over list would be lost here (the instance is closing, or closes
+    // after its job without converting more): the call answers "not taken".
+    virtual bool TakesHandOvers() const { return true; }
 };
 
 class TRemoteBusObject;

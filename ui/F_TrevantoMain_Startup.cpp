@@ -117,6 +117,15 @@ void TFrm_TrevantoMain::ReadCommandLine() {
     AutoConvertPending_ = StartOptions_.AutoConvert;
     // An automatic conversion that closes the window at its end runs without boxes.
     if (StartOptions_.AutoConvert && (StartOptions_.Close || StartOptions_.Shutdown)) QtPrompts_->SetUnattended(true);
+    // Each path that is not added is named with its reason, in the log and in one message.
+    if (!StartOptions_.Refused.empty()) {
+        std::string Text = Translate("These arguments of the command line are not added:");
+        for (const std::string& R : StartOptions_.Refused) {
+            Log_->WarningFmt(Translate("Command line: %s"), {R});
+            Text += "\n" + R;
+        }
+        Prompts_->Message("Orvandel", Text, TPromptIcon::Warning);
+    }
 }
 
 void TFrm_TrevantoMain::AddFiles(const std::vector<std::string>& Paths, int DropTitle) {

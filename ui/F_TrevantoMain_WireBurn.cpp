@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "ui/C_BrowseFolder.h"
+#include "ui/F_CheckMedia_Unattended.h"
 #include "ui/F_TrevantoMain.h"
 #include "ui/F_TrevantoMain_Burn.h"
 #include "ui/F_TrevantoMain_PowerOff.h"
@@ -32,8 +33,13 @@ void TFrm_TrevantoMain::CreateBurn() {
     Burn_ = decltype(Burn_)(new TMainBurn, [](TMainBurn* B) { delete B; });
     TMainBurn& B = *Burn_;
     if (const char* Home = std::getenv("HOME")) B.HomeFolder = Home;
-    B.RunCheckMedia = [](TFrm_CheckMedia& Dialog, TCheckMediaEngine& Engine, char Letter, std::uint32_t MinSectors,
-                         const std::string& Speed) { return Dialog.Execute(&Engine, Letter, MinSectors, Speed); };
+    // Shown modally, except in an unattended run, which decides by the medium without a click.
+    B.RunCheckMedia = [this](TFrm_CheckMedia& Dialog, TCheckMediaEngine& Engine, char Letter,
+                             std::uint32_t MinSectors, const std::string& Speed) {
+        if (UnattendedRun())
+            return RunUnattendedMediaCheck(Dialog, Engine, Letter, MinSectors, Speed, Burn_->CheckRefusal);
+        return Dialog.Execute(&Engine, Letter, MinSectors, Speed);
+    };
     // The folder browser: its OK only on a folder that holds a DVD.
     B.BrowseFolder = [this](const std::string& Title, const std::string& Start) {
         TBrowseFolder Browser(this);

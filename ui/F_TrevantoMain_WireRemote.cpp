@@ -17,6 +17,7 @@
 
 #include "engine/U_Format.h"
 #include "ui/F_TrevantoMain.h"
+#include "ui/F_TrevantoMain_Burn.h"
 #include "ui/F_TrevantoMain_Wire.h"
 #include "ui/F_TrevantoMain_WireImpl.h"
 #include "ui/F_TrevantoMain_WirePreview.h"
@@ -58,12 +59,18 @@ void TWindowRemoteCommands::PauseConversion(bool Pause) {
     if (W_.ActPause->isChecked() != Pause) W_.ActPause->setChecked(Pause);
 }
 
-void TWindowRemoteCommands::CloseMainWindow() { W_.close(); }
+void TWindowRemoteCommands::CloseMainWindow() {
+    // An unattended run would answer its own question No and go on: the request cancels.
+    if (W_.UnattendedRun())
+        W_.CancelAndClose(W_.Translate("Closing requested by remote control: the work under way is cancelled"));
+    else
+        W_.close();
+}
 
 void TWindowRemoteCommands::TerminateAtOnce() {
-    // At once, with exit code 0: no question, no layout saved, nothing stopped first.
-    std::fflush(nullptr);
-    ::_exit(0);
+    // No question and no layout saved; work under way is cancelled first (its partial files
+    // removed, the status written) and the log is written as the program ends.
+    W_.CancelAndExit(W_.Translate("Termination requested by remote control: the work under way is cancelled"), 0);
 }
 
 void TWindowRemoteCommands::CheckShutdownWhenFinished(bool On) { W_.ActShutdown->setChecked(On); }
@@ -71,6 +78,8 @@ void TWindowRemoteCommands::CheckCloseOnTerminate(bool On) { W_.ActCloseOnTermin
 void TWindowRemoteCommands::RunInvisible() { W_.RunInvisible(); }
 void TWindowRemoteCommands::CheckTrayAction(bool On) { W_.SetTrayAction(On); }
 bool TWindowRemoteCommands::IsConverting() const { return W_.ConversionBusy(); }
+bool TWindowRemoteCommands::HoldsHandOvers() const { return W_.JobBusy(); }
+bool TWindowRemoteCommands::TakesHandOvers() const { return W_.TakesHandOvers(); }
 void TWindowRemoteCommands::AppInstancesCmdLineReceived(const std::vector<std::string>& Paths) {
     W_.AppInstancesCmdLineReceived(Paths);
 }
@@ -138,8 +147,33 @@ bool TFrm_TrevantoMain::ConversionBusy() const {
 }
 
 void TFrm_TrevantoMain::AppInstancesCmdLineReceived(const std::vector<std::string>& Paths) {
+    // After a finished automatic job the list is a job of its own: a new project, converted.
+    if (HandOverJob_) {
+        HandOverJob_ = false;
+        if (QAction* NewProject = Pieces_->TreeAction("ActNewProject")) NewProject->trigger();
+        AutoConvertPending_ = true;
+    }
     // Added at once; a batch already running takes them after its own.
     AddFiles(Paths);
+}
+
+bool TFrm_TrevantoMain::JobBusy() const {
+    return ConversionBusy() || Copying_ || Burning_ || (Burn_ && Burn_->BurnPending);
+}
+
+bool TFrm_TrevantoMain::TakesHandOvers() const {
+    if (Closing_ || CloseScheduled_ || CancelWithoutAsking_) return false;
+    // An instance that closes after its job converts a handed-over list only when it converts
+    // automatically; otherwise the list would be added and lost with the window.
+    const bool ClosesAfterJob = ActCloseOnTerminate->isChecked() || ActShutdown->isChecked();
+    return !(ClosesAfterJob && JobBusy() && !StartOptions_.AutoConvert);
+}
+
+bool TFrm_TrevantoMain::TakeHandedOverJob() {
+    if (!Remote_ || !Remote_->Remote || Remote_->Remote->QueuedHandOvers() == 0) return false;
+    if (StartOptions_.AutoConvert && !CancelWithoutAsking_) HandOverJob_ = true;
+    DeliverHandOversLater();
+    return HandOverJob_;
 }
 
 void TFrm_TrevantoMain::RunInvisible() {

@@ -42,6 +42,8 @@ public:
     void CheckTrayAction(bool On) override;
     bool IsConverting() const override;
     void AppInstancesCmdLineReceived(const std::vector<std::string>& Paths) override;
+    bool HoldsHandOvers() const override;
+    bool TakesHandOvers() const override;
 
 private:
     TFrm_TrevantoMain& W_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 #include "engine/U_PublishedProperties.h"
 #include "engine/U_PublishedProperties_Styles.h"
@@ -58,6 +60,54 @@ private:
 };
 
 std::string SettingsKeyPath() { return std::string(SettingsRegKey) + "\\" + std::string(SettingsRegSubKey); }
+
+// A property tree in memory: carries one property's default over to the settings read.
+class TMemoryStore : public TPropertyStore {
+public:
+    std::optional<std::string> ReadText(std::string_view Name) override {
+        const auto It = Values_.find(std::string(Name));
+        if (It == Values_.end()) return std::nullopt;
+        return It->second;
+    }
+    void WriteText(std::string_view Name, std::string_view Text) override {
+        Values_[std::string(Name)] = std::string(Text);
+    }
+    void WriteInteger(std::string_view Name, std::int32_t Value) override {
+        Values_[std::string(Name)] = std::to_string(Value);
+    }
+    std::unique_ptr<TPropertyStore> Child(std::string_view Name, bool Create) override {
+        const std::string Key(Name);
+        if (!Create && Children_.count(Key) == 0) return nullptr;
+        auto& C = Children_[Key];
+        if (!C) C = std::make_shared<TMemoryStore>();
+        return std::make_unique<TSharedStore>(C);
+    }
+    std::size_t EntryCount() override { return Values_.size() + Children_.size(); }
+
+private:
+    // A child handed out while the parent keeps it.
+    class TSharedStore : public TPropertyStore {
+    public:
+        explicit TSharedStore(std::shared_ptr<TMemoryStore> S) : S_(std::move(S)) {}
+        std::optional<std::string> ReadText(std::string_view N) override { return S_->ReadText(N); }
+        void WriteText(std::string_view N, std::string_view T) override { S_->WriteText(N, T); }
+        void WriteInteger(std::string_view N, std::int32_t V) override { S_->WriteInteger(N, V); }
+        std::unique_ptr<TPropertyStore> Child(std::string_view N, bool C) override { return S_->Child(N, C); }
+        std::size_t EntryCount() override { return S_->EntryCount(); }
+
+    private:
+        std::shared_ptr<TMemoryStore> S_;
+    };
+    std::map<std::string, std::string> Values_;
+    std::map<std::string, std::shared_ptr<TMemoryStore>> Children_;
+};
+
+// The table of one property of the settings.
+TPropertyTable OnePropertyTable(const TPropertyTable& All, const TPublishedProperty& P) {
+    TPropertyTable T(All.ClassName, All.Type);
+    T.Properties.push_back(P);
+    return T;
+}
 
 }  // namespace
 
@@ -169,15 +219,49 @@ void TTrevantoSettings::Load(const TRegStore& Store) {
 }
 
 bool TTrevantoSettings::LoadOrReset(const TRegStore& Store, TLoggingObject& Log) {
+    bool Complete = true;
     try {
-        Load(Store);
-        return true;
-    } catch (const std::exception& E) {  // EPropertyStoreError, TRegStoreError
+        Stt_TypeSettings_->Clear();
+        TRegView View = Store.Read(TRegRoot::CurrentUser);
+        for (const TRegProblem& P : View.Problems())
+            Log.Log(EVT_WARNING, "Settings store: a line is not understood and is ignored (" + ProblemText(P) + ")");
+        const std::string Key = SettingsKeyPath();
+        if (View.KeyExists(Key)) {
+            TRegKeyStore Node(&View, nullptr, Key);
+            // Value by value: one that cannot be read falls back to its default alone.
+            const TPropertyTable& All = Properties();
+            for (const TPublishedProperty& P : All.Properties) {
+                const TPropertyTable One = OnePropertyTable(All, P);
+                try {
+                    ReadProperties(this, One, Node, std::string(SettingsRegSubKey));
+                } catch (const EPropertyStoreError& E) {
+                    Complete = false;
+                    Log.Log(EVT_WARNING, "Setting \"" + P.Name + "\" cannot be read; its default is used (" +
+                                             E.what() + ")");
+                    TTrevantoSettings Defaults(ProgramFolder_);
+                    TMemoryStore Default;
+                    WriteProperties(&Defaults, One, Default);
+                    ReadProperties(this, One, Default, std::string());
+                }
+            }
+        }
+        if (Stt_TypeSettings_->Count() == 0) Stt_TypeSettings_->Add();
+    } catch (const std::exception& E) {  // TRegStoreError: the store file cannot be read
         Log.Log(EVT_WARNING, "Load settings error. Reset to defaults.");
         Log.Log(EVT_INFO, E.what());
+        SetDefaults();
+        return false;
     }
-    SetDefaults();
-    return false;
+    // Output must never land in whatever folder the program was started in.
+    if (Gen_Workingfolder.empty() || Gen_Workingfolder.front() != '/') {
+        const std::string Given = Gen_Workingfolder;
+        TTrevantoSettings Defaults(ProgramFolder_);
+        Gen_Workingfolder = Defaults.Gen_Workingfolder;
+        Log.Log(EVT_WARNING, "The working folder \"" + Given + "\" is no absolute folder; the default working folder \"" +
+                                 Gen_Workingfolder + "\" is used");
+        Complete = false;
+    }
+    return Complete;
 }
 
 void TTrevantoSettings::Save(TRegStore& Store) const {

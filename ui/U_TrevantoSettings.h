@@ -48,8 +48,11 @@ public:
     // Reads the settings key. Throws EPropertyStoreError for a value that cannot be read
     // and TRegStoreError for a store file that cannot be read.
     void Load(const TRegStore& Store);
-    // Loads; on failure logs "Load settings error. Reset to defaults." (and the reason)
-    // and applies the defaults. False when it reset.
+    // Loads value by value: a value that cannot be read falls back to its default alone, with
+    // a warning naming it; a line of the store that is not understood is named in a warning; a
+    // working folder that is empty or not absolute becomes the default one, with a warning. A
+    // store file that cannot be read logs "Load settings error. Reset to defaults." (and the
+    // reason) and applies every default. False when anything fell back.
     bool LoadOrReset(const TRegStore& Store, TLoggingObject& Log);
     // Writes every property. Throws TRegStoreError when the store cannot be written.
     void Save(TRegStore& Store) const;

@@ -235,6 +235,53 @@ TEST(MainWindowBurn, WithoutAnEngineAnAutomaticBurnEndsTheJobAsFailed) {
     ASSERT_TRUE(test::WaitFor([&] { return !W->isVisible(); }, 5000));
 }
 
+// An unattended run never waits at the media check: a medium that can take the disc is burned
+// at once, a writer whose medium cannot (its image in a missing folder) ends the job as failed
+// with the reason, and the program ends.
+TEST(MainWindowBurn, AnUnattendedBurnDecidesByTheMediumWithoutWaiting) {
+    for (const char* Tool : {"ffmpeg", "genisoimage"}) ORV_REQUIRE_TOOL(Tool);
+    const struct {
+        const char* Name;
+        bool Writable;
+    } Cases[] = {{"a writable image", true}, {"an image in a missing folder", false}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TWindowFixture F;
+        F.ConversionSettings();
+        PutSetting(F, "Burn_On_Dvd", "TRUE");
+        PutSetting(F, "Burn_delete_files", "FALSE");
+        const std::string Film = F.Dir.file("clip1.avi");
+        ASSERT_TRUE(test::MakeClip(Film, 1));
+        const std::string Image = C.Writable ? F.Dir.file("disc.iso") : F.Dir.file("missing/disc.iso");
+        StdioDrive Drive(Image);
+        auto W = F.Make({"-auto", "TRUE", "-overwrite", "TRUE", "-close", Film});
+        // The engine and the end-of-job seams only: the media check is the program's own.
+        W->Burn().EngineLibrary = ORV_HWE_LIBRARY;
+        W->Burn().PowerOff = [](std::string&) { return true; };
+        W->show();
+        ASSERT_TRUE(W->Startup());
+        ASSERT_TRUE(test::WaitFor([&] { return !W->isVisible(); }, 120000));
+        EXPECT_TRUE(F.Prompts.Boxes.empty());
+        if (C.Writable) {
+            EXPECT_EQ(W->Burn().Results, std::vector<std::int32_t>{17});
+            EXPECT_EQ(F.Value("Completion_Status"), "ok");
+            EXPECT_EQ(W->ExitCode(), 0);
+            EXPECT_TRUE(fs::exists(Image));
+        } else {
+            EXPECT_TRUE(W->Burn().Results.empty());
+            EXPECT_EQ(F.Value("Completion_Status"), "failed");
+            EXPECT_EQ(W->ExitCode(), 1);
+            bool Logged = false;
+            for (int I = 0; I < W->Log().EntryCount(); ++I) {
+                const std::string Text = W->Log().GetEntry(I).Text();
+                if (Text.find("is not burned") != std::string::npos && Text.find(": ") != std::string::npos)
+                    Logged = true;
+            }
+            EXPECT_TRUE(Logged);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orv
 

@@ -6,6 +6,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -98,6 +101,36 @@ protected:
         return Path;
     }
 
+    // The program's log file and the job status in its store ("" before any was written).
+    std::string LogText() const { return test::ReadFile(Dir.file("data/Kvu/orvandel.log")); }
+    std::string Status() const {
+        const std::string Reg = Dir.file("config/KVU/registry.reg");
+        if (!fs::exists(Reg)) return "";
+        const std::string Text = test::ReadFile(Reg);
+        const std::string Key = "\"Completion_Status\"=\"";
+        const std::size_t At = Text.find(Key);
+        if (At == std::string::npos) return "";
+        const std::size_t B = At + Key.size();
+        return Text.substr(B, Text.find('"', B) - B);
+    }
+    // An automatic run of Film that closes at its end, started and then paused while converting.
+    QProcess* PausedAutoRun(const std::string& Film) {
+        QProcess* P = Program({"-auto", "TRUE", "-overwrite", "TRUE", "-close", QString::fromStdString(Film)});
+        EXPECT_TRUE(WaitFor([&] { return ServiceUp(0) && Status() == "converting"; }, 30000));
+        EXPECT_TRUE(SendRemoteCommand(Client, 0, RC_PAUSE).Taken);
+        return P;
+    }
+    // Nothing of a run is left in Folder: no VOB, no temporary muxer file, no lock.
+    static void ExpectNoPartialFiles(const std::string& Folder) {
+        if (!fs::exists(Folder)) return;
+        for (const auto& E : fs::recursive_directory_iterator(Folder)) {
+            const std::string Name = E.path().filename().string();
+            EXPECT_EQ(Name.find(".VOB"), std::string::npos) << E.path();
+            EXPECT_NE(Name, "Muxer.Tmp");
+            EXPECT_NE(Name, ".Orvandel.lock");
+        }
+    }
+
     test::TempDir Dir;
     std::vector<std::unique_ptr<QProcess>> Processes;
 };
@@ -152,7 +185,7 @@ TEST_F(ProgramInstances, AFifthStartHandsItsFileToTheRunningInstanceAndEnds) {
     TInstanceSlots Zero;
     ASSERT_EQ(Zero.Acquire(Dir.file("run/orvandel")), 0);
     QProcess* Alone = Start(ORV_PROGRAM, {QString::fromStdString(Film)}, Fifth);
-    ExpectEnded(Alone, 0);
+    ExpectEnded(Alone, 1);
     EXPECT_NE(Alone->readAllStandardError().indexOf("not handed over"), -1);
 }
 
@@ -207,6 +240,66 @@ TEST_F(ProgramInstances, ShutdownPowersOffAtTheEndOfTheJobAndEndsTheProgram) {
         EXPECT_NE(P->readAllStandardOutput().indexOf(PowerOffLine), -1);
     }
     EXPECT_TRUE(fs::exists(Dir.file("work/short/VIDEO_TS/VIDEO_TS.IFO")));
+}
+
+// Work ended from outside is ended as a cancel: the conversion is aborted and its files are
+// removed, the status says "failed", the log is written and the failure is said on the
+// standard error; a signal gives 128 + its number, the remote terminate and close of an
+// automatic run give 1. A paused run ends the same way.
+TEST_F(ProgramInstances, SignalsAndRemoteEndsCancelAConversionAndCleanUp) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    const std::string Film = Clip("long.avi", 20);  // long enough to be caught converting
+    const struct {
+        const char* Name;
+        int Signal;   // 0: the remote command
+        int Command;
+        int Code;
+    } Cases[] = {{"SIGTERM", SIGTERM, 0, 128 + SIGTERM},
+                 {"SIGINT", SIGINT, 0, 128 + SIGINT},
+                 {"SIGHUP", SIGHUP, 0, 128 + SIGHUP},
+                 {"terminate", 0, RC_TERMINATE, 1},
+                 {"close", 0, RC_CLOSE, 1}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        fs::remove_all(Dir.file("data"));
+        QProcess* P = PausedAutoRun(Film);
+        if (C.Signal)
+            ::kill(static_cast<pid_t>(P->processId()), C.Signal);
+        else
+            EXPECT_TRUE(SendRemoteCommand(Client, 0, C.Command).Taken);
+        ExpectEnded(P, C.Code, 60000);
+        // An unattended run's failure is said on the standard error too.
+        const std::string Err = P->readAllStandardError().toStdString();
+        EXPECT_NE(Err.find("Orvandel: Conversion failed after"), std::string::npos) << Err;
+        EXPECT_EQ(Status(), "failed");
+        ExpectNoPartialFiles(Dir.file("work/long"));
+        EXPECT_FALSE(fs::exists(Dir.file("work/long/VIDEO_TS/VIDEO_TS.IFO")));
+        const std::string Log = LogText();
+        EXPECT_NE(Log.find("the work under way is cancelled"), std::string::npos) << Log;
+        EXPECT_NE(Log.find("Conversion failed after"), std::string::npos) << Log;
+        ASSERT_TRUE(WaitFor([&] { return !ServiceUp(0); }));
+    }
+}
+
+// A further start hands over only its paths (never its switches), and the automatic instance
+// that is converting converts the handed file too before it closes.
+TEST_F(ProgramInstances, AFileHandedToAnAutomaticInstanceIsConvertedBeforeItCloses) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    const std::string First = Clip("first.avi", 6);  // long enough to be caught converting
+    Clip("second.avi", 1);
+    QProcess* P = PausedAutoRun(First);
+    TInstanceSlots Held[3];
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Held[i].Acquire(Dir.file("run/orvandel")), i + 1);
+    QProcess* Further = Start(ORV_PROGRAM, {"-auto", "TRUE", "-close", "second.avi"},
+                              Env("fifth-config", "fifth-data"), Dir.path().string());
+    ExpectEnded(Further, 0);
+    EXPECT_TRUE(SendRemoteCommand(Client, 0, RC_RESUME).Taken);
+    ExpectEnded(P, 0, 120000);
+    EXPECT_TRUE(fs::exists(Dir.file("work/first/VIDEO_TS/VIDEO_TS.IFO")));
+    EXPECT_TRUE(fs::exists(Dir.file("work/second/VIDEO_TS/VIDEO_TS.IFO"))) << LogText();
+    const std::string Log = LogText();
+    EXPECT_EQ(Log.find(Dir.file("-auto")), std::string::npos) << Log;
+    EXPECT_EQ(Log.find(Dir.file("TRUE")), std::string::npos) << Log;
 }
 
 }  // namespace

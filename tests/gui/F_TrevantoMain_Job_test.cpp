@@ -4,8 +4,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <filesystem>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -212,7 +216,8 @@ TEST(MainWindowJob, AFifthInstanceEndsAtOnceWithoutAWindow) {
              "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/orvandel-test-bus"};
     const test::TToolRun R = test::RunProgram({ORV_BUILD_DIR "/app/orvandel", F.Dir.file("film.avi")}, O);
     ASSERT_TRUE(R.Exited);
-    EXPECT_EQ(R.ExitCode, 0);
+    // The file it was given reached no one: that is no success.
+    EXPECT_EQ(R.ExitCode, 1);
     EXPECT_NE(R.Err.find("not handed over"), std::string::npos) << R.Err;
     // It wrote nothing: no log, no settings.
     EXPECT_FALSE(fs::exists(F.Dir.file("data/Kvu")));
@@ -313,6 +318,46 @@ TEST(MainWindowJob, ScriptConvertWritesADiscThatLibdvdreadReads) {
     ASSERT_TRUE(Bad.Exited);
     EXPECT_NE(Bad.ExitCode, 0);
     EXPECT_FALSE(fs::exists(F.Dir.file("bad/VIDEO_TS/VIDEO_TS.IFO")));
+}
+
+// The script killed alone with SIGTERM hands the signal on to the program, waits for it to end
+// (its conversion cancelled) and removes its staging folder.
+TEST(MainWindowJob, ScriptConvertKilledAloneEndsTheProgramAndRemovesItsStaging) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    TWindowFixture F;
+    const std::string Film = Clip(F, 30);
+    const std::string Run = F.Dir.file("run");
+    fs::create_directories(Run);
+    fs::permissions(Run, fs::perms::owner_all);
+    QProcess Script;
+    QProcessEnvironment E = QProcessEnvironment::systemEnvironment();
+    E.insert("ORV_BUILD_DIR", ORV_BUILD_DIR);
+    E.insert("XDG_DATA_HOME", QString::fromStdString(F.Dir.file("data")));
+    E.insert("XDG_RUNTIME_DIR", QString::fromStdString(Run));
+    E.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvandel-test-bus");
+    Script.setProcessEnvironment(E);
+    Script.start(ORV_SOURCE_DIR "/scripts/convert", {"-o", QString::fromStdString(F.Dir.file("out")),
+                                                      QString::fromStdString(Film)});
+    ASSERT_TRUE(Script.waitForStarted(10000));
+    // The program converts once its DVD folder is in the staging folder.
+    auto Converting = [&] {
+        for (const auto& D : fs::directory_iterator(F.Dir.path()))
+            if (D.path().filename().string().rfind(".orvandel-convert", 0) == 0 &&
+                fs::exists(D.path() / "clip30" / "VIDEO_TS"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(test::WaitFor(Converting, 120000));
+    ::kill(static_cast<pid_t>(Script.processId()), SIGTERM);
+    ASSERT_TRUE(test::WaitFor([&] { return Script.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(Script.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Script.exitCode(), 128 + SIGTERM) << Script.readAllStandardError().toStdString();
+    // The program is gone (its instance slot is free) and so is the staging folder.
+    TInstanceSlots Slot;
+    EXPECT_EQ(Slot.Acquire(Run + "/orvandel"), 0);
+    for (const auto& D : fs::directory_iterator(F.Dir.path()))
+        EXPECT_EQ(D.path().filename().string().rfind(".orvandel-convert", 0), std::string::npos) << D.path();
+    EXPECT_FALSE(fs::exists(F.Dir.file("out/VIDEO_TS/VIDEO_TS.IFO")));
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // close read back into the same layout, the visibility values follow every change, and
 // the titles area keeps its least size.
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDockWidget>
 #include <QSystemTrayIcon>
 #include <QTreeView>
 #include <QAction>
 
+#include <climits>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -134,6 +137,32 @@ TEST(MainWindowLayout, StoredDockNamesAndPositions) {
     ASSERT_TRUE(W->Startup());
     QApplication::processEvents();
     EXPECT_LT(W->DockInfo()->y(), W->DockPreview()->y());
+}
+
+TEST(MainWindowLayout, StoredPlacesOfAnySizeFitTheScreen) {
+    TWindowFixture F;
+    TLayoutRegistry R(F.Store);
+    R.WriteRegBool("Dkp_Log_Visible", true);
+    R.WriteRegBool("Dkp_Log_Floating", true);
+    R.WriteRegInteger("Dkp_Log_FloatingX", INT32_MIN);
+    R.WriteRegInteger("Dkp_Log_FloatingY", INT32_MAX);
+    R.WriteRegInteger("Dkp_Log_FloatingWidth", INT32_MAX);
+    R.WriteRegInteger("Dkp_Log_FloatingHeight", 200);
+    R.WriteRegInteger("Main_Left", INT32_MAX);
+    R.WriteRegInteger("Main_Top", 3);
+    R.WriteRegInteger("Main_Width", INT32_MAX);
+    auto W = F.Make();
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    const QRect Screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(W->DockLog()->isFloating());
+    // Placed on the screen, its size within bounds whose corners cannot overflow.
+    const QRect G = W->DockLog()->geometry();
+    EXPECT_TRUE(Screen.contains(G.topLeft())) << G.x() << "," << G.y();
+    EXPECT_LE(G.width(), MaxLayoutExtent);
+    EXPECT_EQ(G.height(), 200);
+    EXPECT_TRUE(Screen.contains(W->pos())) << W->x() << "," << W->y();
+    EXPECT_LE(W->width(), MaxLayoutExtent);
 }
 
 TEST(MainWindowLayout, TitlesAreaKeepsItsLeastSize) {

@@ -16,6 +16,7 @@
 #include "engine/U_Format.h"
 #include "tests/gui/F_TrevantoMain_Remote_TestBus.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/TempDir.h"
 #include "ui/F_TrevantoMain_Remote.h"
@@ -201,7 +202,8 @@ TEST_F(RemoteControlTest, ClientToolAddressesOneInstance) {
     Settle(I0);
     EXPECT_TRUE(I0.Window.Calls.empty());
 
-    QProcess* NoCommand = Tool({"-i", "0", "-c", "17"});
+    // A command number beyond 16, sent as a raw lParam (the tool's -c refuses it): ignored.
+    QProcess* NoCommand = Tool({"-i", "0", "-l", "17"});
     ASSERT_TRUE(Finish(NoCommand));
     EXPECT_EQ(NoCommand->exitCode(), 1);
     EXPECT_EQ(NoCommand->readAllStandardOutput().toStdString(), "instance 0: ignored\n");
@@ -328,6 +330,31 @@ TEST_F(RemoteControlTest, ANameHeldElsewhereIsNeitherTakenNorWaitedFor) {
     const TRemoteSendResult R = Send(0, RemoteWParam(0, 1), RC_CLOSE);
     EXPECT_FALSE(R.Reached);
     EXPECT_TRUE(Second->Window.Calls.empty());
+}
+
+// The client tool refuses numbers outside the ranges its help names, and a hand-over without
+// paths, before it looks for a bus.
+TEST(RemoteClientTool, ArgumentsOutsideTheirRangesAreRefused) {
+    const struct {
+        std::vector<std::string> Args;
+        const char* Says;
+    } Cases[] = {{{"-i", "8388608", "-c", "0"}, "instance must be 0 to 3"},
+                 {{"-i", "-1", "-c", "0"}, "instance must be 0 to 3"},
+                 {{"-i", "4", "-t", "10"}, "instance must be 0 to 3"},
+                 {{"-c", "17"}, "command must be 0 to 16"},
+                 {{"-c", "-1"}, "command must be 0 to 16"},
+                 {{"--handover"}, "needs at least one path"},
+                 {{"-c", "1", "stray"}, "paths go only with --handover"}};
+    test::TToolOptions O;
+    O.Env = {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/orvandel-test-bus"};
+    for (const auto& C : Cases) {
+        std::vector<std::string> Command = {ORV_REMOTE_TOOL};
+        Command.insert(Command.end(), C.Args.begin(), C.Args.end());
+        const test::TToolRun R = test::RunProgram(Command, O);
+        ASSERT_TRUE(R.Exited);
+        EXPECT_EQ(R.ExitCode, 2) << C.Says;
+        EXPECT_NE(R.Err.find(C.Says), std::string::npos) << R.Err;
+    }
 }
 
 TEST(RemoteControlNoBus, TheProgramRunsOnWithRemoteControlOff) {

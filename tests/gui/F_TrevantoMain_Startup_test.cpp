@@ -101,12 +101,14 @@ TEST(MainWindowStartup, LoaderSeamAndItsException) {
     }
 }
 
-TEST(MainWindowStartup, DamagedSettingsGiveTheDefaultsAndAWarning) {
+TEST(MainWindowStartup, ADamagedSettingGivesItsDefaultAndAWarning) {
     TWindowFixture F;
     F.Store->WriteValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\settings", "Burn_On_Dvd",
                         TRegValue::String("perhaps"));
     auto W = F.Make();
-    EXPECT_TRUE(LogHas(W->Log(), EVT_WARNING, "Load settings error. Reset to defaults."));
+    EXPECT_TRUE(LogHas(W->Log(), EVT_WARNING,
+                       "Setting \"Burn_On_Dvd\" cannot be read; its default is used (settings/Burn_On_Dvd: "
+                       "\"perhaps\" is not a Boolean value)"));
     EXPECT_TRUE(W->Settings().Burn_On_Dvd);
     // The warning shows the log panel (and the panel's visibility is stored).
     EXPECT_FALSE(W->DockLog()->isHidden());
@@ -115,6 +117,54 @@ TEST(MainWindowStartup, DamagedSettingsGiveTheDefaultsAndAWarning) {
     const auto V = F.Store->ReadValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\settings", "Burn_On_Dvd");
     ASSERT_TRUE(V);
     EXPECT_EQ(V->Text().value_or(""), "perhaps");
+}
+
+TEST(MainWindowStartup, RefusedCommandLinePathsAreNamedInTheLogAndOneMessage) {
+    TWindowFixture F;
+    const std::string Missing = F.Dir.file("missing.avi"), Folder = F.Dir.path().string();
+    auto W = F.Make({Missing, Folder});
+    ASSERT_TRUE(W->Startup());
+    ASSERT_EQ(F.Prompts.Boxes.size(), 1u);
+    const std::string& Text = F.Prompts.Boxes[0].Text;
+    EXPECT_NE(Text.find("\"" + Missing + "\": No such file or directory"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("\"" + Folder + "\": it is a folder"), std::string::npos) << Text;
+    EXPECT_TRUE(LogHas(W->Log(), EVT_WARNING, "Command line: \"" + Folder + "\": it is a folder"));
+}
+
+// Twenty thousand values in the program's keys: the window still starts (each read of the store
+// parses it once, and every value is found in constant time) and keeps the values it knows.
+TEST(MainWindowStartup, StartsWithTwentyThousandValuesInItsKeys) {
+    TWindowFixture F;
+    F.Store->Edit(TRegRoot::CurrentUser, [](TRegEditor& E) {
+        for (int I = 0; I < 20000; ++I) {
+            E.SetValue("Software\\KVU\\Orvandel", "Stray" + std::to_string(I), TRegValue::String("x"));
+            E.SetValue("Software\\KVU\\Orvandel\\settings", "Stray" + std::to_string(I), TRegValue::String("x"));
+        }
+        E.SetValue("Software\\KVU\\Orvandel\\settings", "Gen_Theme", TRegValue::String("Blue"));
+    });
+    auto W = F.Make();
+    ASSERT_TRUE(W->Startup());
+    EXPECT_EQ(W->Settings().Gen_Theme, "Blue");
+    EXPECT_EQ(F.Value("Completion_Status"), "idle");
+}
+
+TEST(MainWindowStartup, AStoreThatCannotBeWrittenIsLoggedOnce) {
+    TWindowFixture F;
+    // The store's folder is a file: nothing can be written there.
+    test::WriteFile(F.Dir.file("blocked"), "x");
+    F.Store = std::make_shared<TRegStore>(TRegStorePaths{F.Dir.file("blocked/KVU/registry.reg"),
+                                                         F.Dir.file("etc/KVU/registry.reg")});
+    auto W = F.Make();
+    ASSERT_TRUE(W->Startup());  // writes the job status
+    W->Params().WriteString("Completion_Status", "converting");
+    W->SaveLayout();
+    int Lines = 0;
+    for (int I = 0; I < W->Log().EntryCount(); ++I)
+        if (W->Log().GetEntry(I).Text().find("The settings store cannot be written: ") == 0) {
+            ++Lines;
+            EXPECT_EQ(W->Log().GetEntry(I).Severity(), EVT_WARNING);
+        }
+    EXPECT_EQ(Lines, 1);
 }
 
 TEST(MainWindowStartup, InstanceIndexNamesTheCrashFileFromTheFirstEntry) {

@@ -258,6 +258,33 @@ TEST_F(RegStoreTest, ReplacingKeepsPermissionsAndLinksAndSkipsNoChange) {
     EXPECT_NE(ReadFile(Real).find("\"B\"=dword:00000003"), std::string::npos);
 }
 
+// A key of 20,000 values is read whole, each value found by its name (in any case), and a
+// further value written: look-ups take constant time, so this completes at once.
+TEST_F(RegStoreTest, AKeyOfTwentyThousandValuesIsReadAndWritten) {
+    constexpr int Count = 20000;
+    std::string Text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Many]\n";
+    for (int I = 0; I < Count; ++I) Text += "\"Value" + std::to_string(I) + "\"=\"" + std::to_string(I * 7) + "\"\n";
+    fs::create_directories(fs::path(Paths.UserFile).parent_path());
+    WriteFile(Paths.UserFile, Text + "\n");
+    const TRegView View = Store.Read(CU);
+    EXPECT_TRUE(View.Problems().empty());
+    ASSERT_EQ(View.ValueNames("Software\\Many").size(), static_cast<std::size_t>(Count));
+    for (int I = 0; I < Count; I += 997) {
+        const auto V = View.Value("Software\\MANY", "value" + std::to_string(I));
+        ASSERT_TRUE(V) << I;
+        EXPECT_EQ(V->Text().value_or(""), std::to_string(I * 7));
+    }
+    Store.WriteValue(CU, "Software\\Many", "Value5", TRegValue::String("changed"));
+    Store.DeleteValue(CU, "Software\\Many", "Value6");
+    Store.WriteValue(CU, "Software\\Many", "Added", TRegValue::Dword(1));
+    const TRegView After = Store.Read(CU);
+    EXPECT_EQ(After.ValueNames("Software\\Many").size(), static_cast<std::size_t>(Count));
+    EXPECT_EQ(After.Value("Software\\Many", "Value5")->Text().value_or(""), "changed");
+    EXPECT_FALSE(After.Value("Software\\Many", "Value6"));
+    EXPECT_EQ(After.Value("Software\\Many", "Value7")->Text().value_or(""), "49");
+    EXPECT_TRUE(After.Value("Software\\Many", "Added"));
+}
+
 TEST(RegStorePaths, UserFileFollowsTheConfigFolder) {
     const char* Old = std::getenv("XDG_CONFIG_HOME");
     const std::string Saved = Old ? Old : "";

@@ -336,7 +336,8 @@ void SetUpMenu(TDVD_Menu_collection& M, const TArguments& A) {
 int WriteMenuPreview(const TArguments& A, const std::vector<TTitleInput>& Inputs) {
     TDVD_Menu_collection M(A.Standard != vs_forcentsc);
     M.OnLog = [](TObject*, TSeverity S, const std::string& Fmt, const TFmtArgs& Args) {
-        std::cout << SeverityWord(S) << ": " << Format(Fmt, Args) << "\n";
+        (S == EVT_ERROR || S == EVT_CRITICAL ? std::cerr : std::cout) << SeverityWord(S) << ": " << Format(Fmt, Args)
+                                                                        << "\n";
     };
     SetUpMenu(M, A);
     std::vector<std::string> Names;
@@ -432,12 +433,14 @@ int Main(int Argc, char** Argv) {
     std::mutex PrintMutex;
     const bool Tty = isatty(STDOUT_FILENO) != 0;
     bool StatusShown = false;  // a status line waits to be overwritten (terminal only)
-    auto Print = [&](const std::string& Line) {
+    // Errors go to the standard error, everything else to the standard output.
+    auto Print = [&](const std::string& Line, bool Error = false) {
         std::lock_guard<std::mutex> G(PrintMutex);
         if (StatusShown) std::fputs("\n", stdout);
         StatusShown = false;
-        std::fputs((Line + "\n").c_str(), stdout);
         std::fflush(stdout);
+        std::fputs((Line + "\n").c_str(), Error ? stderr : stdout);
+        std::fflush(Error ? stderr : stdout);
     };
 
     AvConverter C;
@@ -448,7 +451,7 @@ int Main(int Argc, char** Argv) {
     C.SetSeparateEncoding(Threads > 1);
     C.SetMainThreadExecutor([](const std::function<void()>& Call) { Call(); });
     C.OnLog = [&](TObject*, TSeverity S, const std::string& Fmt, const TFmtArgs& A) {
-        Print(std::string(SeverityWord(S)) + ": " + Format(Fmt, A));
+        Print(std::string(SeverityWord(S)) + ": " + Format(Fmt, A), S == EVT_ERROR || S == EVT_CRITICAL);
     };
     C.OnTitleset = [&](TObject*, int N) { Print(N > 0 ? Format("Title set %d", {N}) : std::string("Menus")); };
     C.OnVideoFormat = [&](TObject*, int W, int H, int Num, int Den, int Rate) {
@@ -522,7 +525,10 @@ int Main(int Argc, char** Argv) {
         Print("interrupted");
         return 130;
     }
-    Print(Ok ? "DVD-Video folder written: " + (Out / "VIDEO_TS").string() : std::string("Conversion failed"));
+    if (Ok)
+        Print("DVD-Video folder written: " + (Out / "VIDEO_TS").string());
+    else
+        Print("Conversion failed", true);
     return Ok ? 0 : 1;
 }
 

@@ -5,10 +5,10 @@
 //   orvandel-remote --handover PATH...
 //
 // -c sends command CMD (0 to 16) to instance N (default 0); -w/-l send a raw message instead
-// (wParam defaults to N x 256 + 1). With -t or -n it then prints every notification it sees,
+// (wParam defaults to N x 256 + 1); N is 0 to 3. With -t or -n it then prints every notification it sees,
 // one line each: instance, code, lParam; it stops after COUNT of them or MS milliseconds.
 // "listening" on standard error says when it has subscribed. --handover gives the paths
-// (relative ones made absolute here) to every running instance.
+// (relative ones made absolute here; at least one) to every running instance.
 //
 // Exit status: 0 done, 1 the command was refused or not taken or no instance took the list,
 // 2 wrong arguments, 3 no session bus, 4 fewer notifications than COUNT before the timeout.
@@ -71,6 +71,26 @@ int main(int argc, char** argv) {
     if (!ToInt(P.value(Instance), Index) || (P.isSet(Timeout) && !ToInt(P.value(Timeout), Ms)) ||
         (P.isSet(Count) && !ToInt(P.value(Count), Wanted)) || Ms < 0 || Wanted < 0) {
         std::fprintf(stderr, "orvandel-remote: a number is wrong\n");
+        return 2;
+    }
+    // The ranges the help names.
+    if (Index < 0 || Index >= orv::MaxInstances) {
+        std::fprintf(stderr, "orvandel-remote: the instance must be 0 to %d\n", orv::MaxInstances - 1);
+        return 2;
+    }
+    if (P.isSet(Command)) {
+        int C = 0;
+        if (!ToInt(P.value(Command), C) || C < 0 || C > orv::RemoteLastCommand) {
+            std::fprintf(stderr, "orvandel-remote: the command must be 0 to %d\n", orv::RemoteLastCommand);
+            return 2;
+        }
+    }
+    if (P.isSet(HandOver) && P.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "orvandel-remote: --handover needs at least one path\n");
+        return 2;
+    }
+    if (!P.isSet(HandOver) && !P.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "orvandel-remote: paths go only with --handover\n");
         return 2;
     }
     const bool Send = P.isSet(Command) || P.isSet(LParam);

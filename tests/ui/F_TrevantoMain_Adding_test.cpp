@@ -134,6 +134,23 @@ TEST_F(Adding, FileWithoutVideoIsRefused) {
 }
 
 // A film of unknown length: the user's answer decides; a cancelled prompt is no failure.
+// An input holds at most eight audio streams: each one beyond is named in the log.
+TEST_F(Adding, AudioStreamsBeyondTheEighthAreNamedInTheLog) {
+    const std::string P = Tmp.file("nine.mkv");
+    std::vector<std::string> Cmd = {"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                    "testsrc=size=64x48:rate=10:duration=1"};
+    for (int I = 0; I < 9; ++I)
+        Cmd.insert(Cmd.end(), {"-f", "lavfi", "-i", "sine=duration=1:frequency=" + std::to_string(300 + 50 * I)});
+    for (int I = 0; I <= 9; ++I) Cmd.insert(Cmd.end(), {"-map", std::to_string(I)});
+    Cmd.insert(Cmd.end(), {"-c:v", "mpeg4", "-c:a", "mp2", P});
+    const test::TToolRun R = test::RunProgram(Cmd);
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    B.Adder->Add({P});
+    ASSERT_EQ(B.Project.Count(), 1) << B.LogText();
+    EXPECT_EQ(B.CountLog(EVT_WARNING, "Stream #9 (audio): skipped, an input holds at most 8 audio streams"), 1)
+        << B.LogText();
+}
+
 TEST_F(Adding, UnknownDurationAsksTheUser) {
     const std::string P = Tmp.file("stream.mkv");
     // Written to a pipe, the container gets no duration.

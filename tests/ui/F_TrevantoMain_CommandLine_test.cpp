@@ -82,6 +82,33 @@ TEST(StartOptions, ListFileOfTheRealFileSystem) {
     EXPECT_TRUE(ReadStartOptions(TCmdLine({D.path().string()})).Files.empty());
 }
 
+// Every path that is not added is named with its reason; switches and their values are no paths.
+TEST(StartOptions, RefusedPathsAreNamedWithTheirReason) {
+    test::TempDir D;
+    test::WriteFile(D.file("film.avi"), "x");
+    const std::string Film = D.file("film.avi"), Missing = D.file("missing.avi"), Folder = D.path().string();
+    const struct {
+        std::vector<std::string> Args;
+        std::vector<std::string> Files;
+        std::vector<std::string> Refused;
+    } Cases[] = {
+        {{"-auto", "TRUE", Missing, Film, Folder, "-close"},
+         {Film},
+         {"\"" + Missing + "\": No such file or directory", "\"" + Folder + "\": it is a folder"}},
+        {{"-fl", Missing}, {}, {"-fl \"" + Missing + "\": No such file or directory"}},
+        {{"-fl", "/dev/zero"}, {}, {"-fl \"/dev/zero\": it cannot be read as a list of files"}},
+        {{"-fl", Folder}, {}, {"-fl \"" + Folder + "\": it is a folder"}},
+        {{"-file", ""}, {}, {"-file \"\": no file named"}},
+        {{"-file", Missing}, {Missing}, {}},  // named by the adding, which says why
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Args.front() + " " + C.Args.back());
+        const TStartOptions O = ReadStartOptions(TCmdLine(C.Args));
+        EXPECT_EQ(O.Files, C.Files);
+        EXPECT_EQ(O.Refused, C.Refused);
+    }
+}
+
 TEST(InstanceSlots, LowestFreeSlotAndAFifthIsRefused) {
     test::TempDir D;
     const std::string Folder = D.file("run");

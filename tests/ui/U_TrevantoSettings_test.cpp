@@ -181,23 +181,83 @@ TEST_F(SettingsTest, ClampsHoldBySetterAndByLoad) {
     }
 }
 
-TEST_F(SettingsTest, DamagedValueResetsToDefaultsWithTheWarning) {
-    // Values before and after the damaged one are both dropped.
-    Put("Gen_Theme", TRegValue::String("Blue"));
-    Put("Chap_Duration_Ms", TRegValue::String("five minutes"));
-    Put("Enc_target_size", TRegValue::Dword(700));
-    TTrevantoSettings S("/p");
-    EXPECT_THROW(S.Load(Store), EPropertyStoreError);
+TEST_F(SettingsTest, ABadValueFallsBackAloneAndTheLogNamesIt) {
+    const struct {
+        const char* Name;
+        TRegValue Value;
+    } Bad[] = {{"Chap_Duration_Ms", TRegValue::String("five minutes")},
+               {"Burn_On_Dvd", TRegValue::String("maybe")},
+               {"TvFmt_Video_Standard", TRegValue::String("SECAM")}};
+    for (const auto& B : Bad) {
+        SCOPED_TRACE(B.Name);
+        std::filesystem::remove(Paths.UserFile);
+        // The values around the bad one are kept.
+        Put("Gen_Workingfolder", TRegValue::String("/srv/dvd"));
+        Put("Gen_Theme", TRegValue::String("Blue"));
+        Put("Burn_On_Dvd", TRegValue::String("FALSE"));
+        Put("Enc_target_size", TRegValue::Dword(700));
+        Put(B.Name, B.Value);
+        TTrevantoSettings S("/p");
+        EXPECT_THROW(S.Load(Store), EPropertyStoreError);  // the strict reading stays strict
 
+        TTrevantoSettings R("/p");
+        TLoggingObject Log;
+        TLogCollector Lines(Log);
+        EXPECT_FALSE(R.LoadOrReset(Store, Log));
+        EXPECT_EQ(R.Gen_Workingfolder, "/srv/dvd");
+        EXPECT_EQ(R.Gen_Theme, "Blue");
+        EXPECT_EQ(R.Enc_target_size, 700);
+        const TTrevantoSettings Defaults("/p");
+        const TPublishedProperty* P = TTrevantoSettings::Properties().Find(B.Name);
+        ASSERT_NE(P, nullptr);
+        EXPECT_EQ(P->GetOrdinal(&R), P->GetOrdinal(&Defaults));
+        if (std::string(B.Name) != "Burn_On_Dvd") {
+            EXPECT_FALSE(R.Burn_On_Dvd);
+        }
+        EXPECT_FALSE(Lines.Contains(EVT_WARNING, "Load settings error. Reset to defaults.")) << Lines.All();
+        ASSERT_EQ(Lines.Lines.size(), 1u) << Lines.All();
+        EXPECT_EQ(Lines.Lines[0].Severity, EVT_WARNING);
+        EXPECT_NE(Lines.Lines[0].Text.find(std::string("\"") + B.Name + "\" cannot be read"), std::string::npos)
+            << Lines.All();
+    }
+}
+
+TEST_F(SettingsTest, ADamagedLineIsNamedAndTheOtherValuesAreKept) {
+    std::filesystem::create_directories(std::filesystem::path(Paths.UserFile).parent_path());
+    std::ofstream(Paths.UserFile) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\settings]\n"
+                                     "\"Gen_Workingfolder\"=\"/srv/dvd\"\n\"Burn_On_Dvd\"=\"FALSE\n"
+                                     "\"Gen_Theme\"=\"Blue\"\n\n";
     TTrevantoSettings R("/p");
     TLoggingObject Log;
     TLogCollector Lines(Log);
-    EXPECT_FALSE(R.LoadOrReset(Store, Log));
-    ASSERT_FALSE(Lines.Lines.empty());
-    EXPECT_EQ(Lines.Lines[0].Severity, EVT_WARNING);
-    EXPECT_EQ(Lines.Lines[0].Text, "Load settings error. Reset to defaults.");
-    EXPECT_TRUE(Lines.All().find("Chap_Duration_Ms") != std::string::npos) << Lines.All();
-    ExpectSameProperties(R, TTrevantoSettings("/p"));
+    R.LoadOrReset(Store, Log);
+    EXPECT_EQ(R.Gen_Workingfolder, "/srv/dvd");
+    EXPECT_EQ(R.Gen_Theme, "Blue");
+    EXPECT_TRUE(R.Burn_On_Dvd);  // the damaged line's value: the default
+    EXPECT_NE(Lines.All().find("registry.reg:5"), std::string::npos) << Lines.All();
+}
+
+TEST_F(SettingsTest, AWorkingFolderThatIsNoAbsoluteFolderFallsBackToTheDefault) {
+    const struct {
+        const char* Name;
+        TRegValue Value;
+    } Cases[] = {{"empty", TRegValue::String("")},
+                 {"relative", TRegValue::String("dvds/out")},
+                 {"a number", TRegValue::Dword(7)},
+                 {"bytes", TRegValue::Binary("\x01\x02")}};
+    const TTrevantoSettings Defaults("/p");
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Put("Gen_Workingfolder", C.Value);
+        Put("Gen_Theme", TRegValue::String("Blue"));
+        TTrevantoSettings R("/p");
+        TLoggingObject Log;
+        TLogCollector Lines(Log);
+        EXPECT_FALSE(R.LoadOrReset(Store, Log));
+        EXPECT_EQ(R.Gen_Workingfolder, Defaults.Gen_Workingfolder);
+        EXPECT_EQ(R.Gen_Theme, "Blue");
+        EXPECT_NE(Lines.All().find("the default working folder"), std::string::npos) << Lines.All();
+    }
 }
 
 TEST_F(SettingsTest, UnreadableStoreFileResetsToDefaultsWithTheWarning) {

@@ -140,9 +140,9 @@ TEST(FullDiskTool, DvdconvertReportsTheReasonAndLeavesNoFiles) {
     if (!Small.Mounted()) GTEST_SKIP() << Small.Why();  // a mount is not allowed everywhere
     const test::TToolResult R = test::RunTool({DvdconvertPath(), "--no-menu", "-o", Dir.file("disc"), Clip});
     EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
-    EXPECT_NE(R.Out.find("error: DVD multiplexer"), std::string::npos) << R.Out;
-    EXPECT_NE(R.Out.find("No space left on device"), std::string::npos) << R.Out;
-    EXPECT_NE(R.Out.find("Conversion failed"), std::string::npos) << R.Out;
+    EXPECT_NE(R.Err.find("error: DVD multiplexer"), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("No space left on device"), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("Conversion failed"), std::string::npos) << R.Err;
     EXPECT_EQ(Entries(Dir.file("disc/VIDEO_TS")), std::vector<std::string>{});
 }
 

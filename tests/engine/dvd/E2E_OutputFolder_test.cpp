@@ -87,7 +87,11 @@ TEST(OutputFolderOfARun, DvdconvertIsRefusedWhileAnotherProgramHoldsTheFolder) {
         const test::TToolResult R = test::RunTool({DvdconvertPath(), "--no-menu", "-o", Old.Conv.Root(), Clip("pal.mkv")});
         ::close(Fd);
         EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
-        EXPECT_NE(R.Out.find("output folder in use"), std::string::npos) << R.Out << R.Err;
+        // The reason is an error: on the standard error, not among the progress lines.
+        EXPECT_NE(R.Err.find("error: "), std::string::npos) << R.Out << R.Err;
+        EXPECT_NE(R.Err.find("output folder in use"), std::string::npos) << R.Out << R.Err;
+        EXPECT_NE(R.Err.find("Conversion failed"), std::string::npos) << R.Err;
+        EXPECT_EQ(R.Out.find("output folder in use"), std::string::npos) << R.Out;
         EXPECT_EQ(R.Out.find("Encoding frame"), std::string::npos) << R.Out;
     }
     // The old disc was left as it was.

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# How long the program takes from its start to its end when one key of its settings store
+# holds many values: for every count it writes a store whose settings key holds that many
+# stray values, starts the program offscreen as an unattended run with nothing to convert
+# (it reads the store, starts up, refuses the missing file and ends), and prints the time.
+# Usage: bench/store_bench.sh [COUNT...]   (default 2000 20000 100000)
+# ORV_BUILD_DIR picks the build.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ORV_BUILD_DIR:-$root/build}"
+counts=("$@")
+[ ${#counts[@]} -gt 0 ] || counts=(2000 20000 100000)
+
+if [ ! -f "$build/build.ninja" ]; then cmake -S "$root" -B "$build" -G Ninja >/dev/null; fi
+cmake --build "$build" --target orvandel >/dev/null
+program="$build/app/orvandel"
+
+work="$(mktemp -d)"
+trap 'rm -rf -- "$work"' EXIT
+printf '%10s %10s\n' values seconds
+for n in "${counts[@]}"; do
+  rm -rf -- "$work/config" "$work/data" "$work/run"
+  mkdir -p "$work/config/KVU" "$work/run"
+  chmod 700 "$work/run"
+  {
+    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\settings]\n'
+    printf '"Gen_Workingfolder"="%s"\n"Burn_On_Dvd"="FALSE"\n"Gen_CheckForUpdate"="FALSE"\n' "$work/out"
+    seq 1 "$n" | sed 's/.*/"Stray&"="x"/'
+    printf '\n'
+  } > "$work/config/KVU/registry.reg"
+  start=$(date +%s.%N)
+  env XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
+    QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/orvandel-bench \
+    "$program" -auto TRUE -close "$work/missing.avi" >/dev/null 2>&1 || true
+  end=$(date +%s.%N)
+  printf '%10d %10.2f\n' "$n" "$(echo "$end - $start" | bc)"
+done

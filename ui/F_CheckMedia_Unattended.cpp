@@ -1,0 +1,74 @@
+#include "ui/F_CheckMedia_Unattended.h"
+
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+
+#include "ui/F_CheckMedia.h"
+#include "ui/F_CheckMedia_Engine.h"
+
+namespace orv {
+
+namespace {
+
+std::string OneLine(std::string Text) {
+    for (char& C : Text)
+        if (C == '\n' || C == '\r') C = ' ';
+    return Text;
+}
+
+}  // namespace
+
+bool RunUnattendedMediaCheck(TFrm_CheckMedia& Dialog, TCheckMediaEngine& Engine, char WriterLetter,
+                             std::uint32_t MinSectors, const std::string& SpeedText, std::string& Why, int WaitMs) {
+    Why.clear();
+    if (!Dialog.Begin(&Engine, WriterLetter, MinSectors, SpeedText)) {
+        Why = "no burning engine";
+        return false;
+    }
+    if (Dialog.dvd_writers_list->count() == 0) {
+        Dialog.End(false);
+        Why = "no DVD writer is available";
+        return false;
+    }
+    // The dialog's handler stays in place; the loop only learns which media report came.
+    QEventLoop Loop;
+    auto LastCode = std::make_shared<int32_t>(0);
+    const TEngineEvent DialogEvent = Engine.GetOnEngineEvent();
+    QPointer<QEventLoop> LoopRef(&Loop);
+    Engine.SetOnEngineEvent([DialogEvent, LastCode, LoopRef](TObject* Sender, int32_t Code, int32_t Value) {
+        if (DialogEvent) DialogEvent(Sender, Code, Value);
+        if (Code == 2 || Code == 3) {
+            *LastCode = Code;
+            if (LoopRef) LoopRef->quit();
+        }
+    });
+    QTimer Limit;
+    Limit.setSingleShot(true);
+    QObject::connect(&Limit, &QTimer::timeout, &Loop, &QEventLoop::quit);
+    Limit.start(WaitMs);
+    // An engine that reported at once (while the writer was chosen) has settled it already.
+    if (Dialog.BtBurn->isEnabled())
+        *LastCode = 2;
+    else
+        Loop.exec();
+    // The countdown of a shown dialog has nothing to count for here.
+    Dialog.countdown->stop();
+    const bool Usable = *LastCode == 2 && Dialog.BtBurn->isEnabled();
+    if (*LastCode == 0)
+        Why = "the DVD writer reported no medium";
+    else if (*LastCode == 3)
+        Why = Dialog.StatusText();  // "No media in device"
+    else if (!Engine.MediaReady())
+        Why = "the medium in the DVD writer is not ready";
+    else if (!Usable)
+        Why = OneLine(Dialog.LbTitle->text().toStdString());  // too small, and the media that fit
+    return Dialog.End(Usable);
+}
+
+}  // namespace orv
