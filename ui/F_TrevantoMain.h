@@ -26,6 +26,7 @@
 #include "engine/U_av_convert_50.h"
 #include "ui/F_TrevantoMain_CommandLine.h"
 #include "ui/F_TrevantoMain_Dialogs.h"
+#include "ui/F_TrevantoMain_JobResult.h"
 #include "ui/F_TrevantoMain_LayoutValues.h"
 #include "ui/F_TrevantoMain_Prompts.h"
 #include "ui/F_TrevantoMain_WireRemote.h"
@@ -129,9 +130,14 @@ public:
     void ConversionProgress(int Value, const std::string& Caption, const std::string& TrayHint);
     void ConversionStatusText(const std::string& Text);
     void ConversionTitleset(int N);
-    void ConversionFinished(bool Success, const std::string& DvdFolder);
-    // The end of a job: shut down, close or "Operation complete.".
-    void JobFinished();
+    void ConversionFinished(const TJobResult& Result);
+    // A job (conversion, burning) begins: its first error is the reason of a failure.
+    void BeginJob();
+    // The end of a job: shut down, close, or the box that tells how it ended. A failure without
+    // a reason takes the job's first logged error.
+    void JobFinished(TJobResult Result);
+    // How the last job ended.
+    const TJobResult& JobResult() const { return JobResult_; }
 
     // Burning, copying the sources and the end of a job (F_TrevantoMain_Burn*.cpp).
     TMainBurn& Burn() { return *Burn_; }
@@ -146,7 +152,7 @@ public:
     void CopyFinished();
     void LogBuiltFolderSize();
     // After the conversion's finish: the copy of the sources, burning or the end of the job.
-    void ConversionJobNext(bool Success);
+    void ConversionJobNext(const TJobResult& Result);
     const std::string& DvdFolder() const { return DvdFolder_; }
 
     // The files of the command line or of a drop, through the adding piece.
@@ -343,7 +349,8 @@ private:
     bool Closing_ = false;       // FormClose has begun: visibility changes are not stored
     bool InCloseQuery_ = false;  // waiting for an aborted conversion to finish
     int ExitCode_ = 0;
-    bool JobSucceeded_ = false;
+    TJobResult JobResult_;
+    std::string JobFirstError_;  // the first error logged since the job began
     bool AutoConvertPending_ = false;  // the next completed adding starts the conversion
 
     // Widgets.

@@ -96,9 +96,8 @@ void TFrm_TrevantoMain::ConvertExecute() {
             const QSignalBlocker B(ActPause);
             ActPause->setChecked(false);
         }
+        // The action logs the cancel and clears the status line.
         Pieces_->Abort();
-        statusBar()->clearMessage();
-        Log_->Info("User cancellation requested");
         ActShutdown->setChecked(false);
         ActCloseOnTerminate->setChecked(false);
         return;
@@ -110,6 +109,7 @@ void TFrm_TrevantoMain::ConvertExecute() {
         AddFilesDialog();
         return;
     }
+    BeginJob();
     Pieces_->StartConversion(StartOptions_.Overwrite, StartOptions_.RequestedPriority, DkpPreview_->isVisible());
     // Lists handed over while preparing wait for the conversion's end, or go on when none started.
     DeliverHandOversLater();
@@ -140,7 +140,6 @@ void TFrm_TrevantoMain::StartTimeEstimate() {
 void TFrm_TrevantoMain::ConversionStarted() {
     SetProgressPosition(0);
     StartTimeEstimate();
-    JobSucceeded_ = false;
     const int Level = static_cast<int>(Pieces_->Priority());
     if (Level >= 0 && Level < 7) ActPriority[static_cast<size_t>(Level)]->setChecked(true);
     SetConverting(true);
@@ -169,33 +168,46 @@ void TFrm_TrevantoMain::ConversionTitleset(int N) {
     Pieces_->SetCurrentTitleset(N);
 }
 
-void TFrm_TrevantoMain::ConversionFinished(bool Success, const std::string& DvdFolder) {
+void TFrm_TrevantoMain::ConversionFinished(const TJobResult& Result) {
     Etr_.Stop();
     EtrPoll_->stop();
     EtrDisplay_->stop();
     SetConverting(false);
     SetCaption("Orvandel");
-    JobSucceeded_ = Success;
-    if (Success) {
-        DvdFolder_ = DvdFolder;
+    if (Result.Succeeded()) {
+        DvdFolder_ = Result.DvdFolder;
         SetProgressPosition(65535);
-    } else {
-        statusBar()->showMessage(QString::fromStdString(Translate("Conversion failed - See log for details")));
     }
-    RemoteConversionEnded(Success);
+    // The action showed the failure or the cancel in the status line.
+    RemoteConversionEnded(Result.Succeeded());
     UpdateSummary();
 }
 
-void TFrm_TrevantoMain::JobFinished() {
+void TFrm_TrevantoMain::BeginJob() {
+    JobFirstError_.clear();
+    JobResult_ = TJobResult::Failed({});
+}
+
+void TFrm_TrevantoMain::JobFinished(TJobResult Result) {
+    if (Result.Outcome == TJobOutcome::Failed && Result.Reason.empty()) Result.Reason = JobFirstError_;
+    JobResult_ = Result;
     // An automatic run reports its result as the program's exit code.
-    if (StartOptions_.AutoConvert) ExitCode_ = JobSucceeded_ ? 0 : 1;
+    if (StartOptions_.AutoConvert) ExitCode_ = Result.Succeeded() ? 0 : 1;
+    // Closing the window cancelled the job: the window goes without a further box.
+    if (InCloseQuery_ || Closing_) return;
     if (ActShutdown->isChecked()) {
         PowerOffMachine();
         QTimer::singleShot(0, this, &QWidget::close);
     } else if (ActCloseOnTerminate->isChecked()) {
         QTimer::singleShot(0, this, &QWidget::close);
     } else {
-        Prompts_->Message("Orvandel", Translate("Operation complete."), TPromptIcon::Information);
+        const TJobBox Box = JobResultBox(Result, Translator());
+        if (!Box.OffersFolder) {
+            Prompts_->Message("Orvandel", Box.Text, Box.Icon);
+        } else if (Prompts_->MessageWithButton("Orvandel", Box.Text, Box.Icon, Translate(OpenFolderCaption))) {
+            if (!Prompts_->OpenWithShell(Result.DvdFolder))
+                Log_->WarningFmt(Translate("The folder %s could not be opened"), {Result.DvdFolder});
+        }
     }
 }
 

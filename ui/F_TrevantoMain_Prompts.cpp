@@ -2,11 +2,13 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 #include <cstdio>
 
 #include "components/U_ExtensionFilter.h"
+#include "engine/Various_utils.h"
 
 namespace orv {
 
@@ -48,6 +50,22 @@ void TQtMainPrompts::Message(const std::string& Caption, const std::string& Text
     QMessageBox Box(BoxIcon(Icon), QString::fromStdString(Caption), QString::fromStdString(Text), QMessageBox::Ok,
                     Parent_);
     Box.exec();
+}
+
+bool TMainPrompts::OpenWithShell(const std::string& Target) { return ShellOpen(Target); }
+
+bool TQtMainPrompts::MessageWithButton(const std::string& Caption, const std::string& Text, TPromptIcon Icon,
+                                       const std::string& Button) {
+    if (Unattended_) {
+        std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Text.c_str());
+        return false;
+    }
+    QMessageBox Box(BoxIcon(Icon), QString::fromStdString(Caption), QString::fromStdString(Text), QMessageBox::Ok,
+                    Parent_);
+    QPushButton* Extra = Box.addButton(QString::fromStdString(Button), QMessageBox::ActionRole);
+    Box.setDefaultButton(QMessageBox::Ok);
+    Box.exec();
+    return Box.clickedButton() == Extra;
 }
 
 std::vector<std::string> TQtMainPrompts::OpenFiles(const std::string& Title, const std::string& Filter,

@@ -244,13 +244,13 @@ TEST(MainWindowPowerOff, ShutdownWhenFinishedPowersOffAndClosesAtTheJobEnd) {
         ASSERT_TRUE(W->Startup());
         if (Refused) W->SetPowerOff(std::make_unique<TRefusedPowerOff>());
         // Not checked: the box, nothing else.
-        W->JobFinished();
+        W->JobFinished(TJobResult::Ok(""));
         EXPECT_EQ(F.PowerOffs, 0);
         ASSERT_EQ(F.Prompts.Boxes.size(), 1u);
         EXPECT_EQ(F.Prompts.Boxes[0].Text, "Operation complete.");
 
         W->ActShutdown->setChecked(true);
-        W->JobFinished();
+        W->JobFinished(TJobResult::Ok(""));
         EXPECT_EQ(F.PowerOffs, Refused ? 0 : 1);
         EXPECT_EQ(LogHas(W->Log(), "The computer could not be switched off: not allowed here"), Refused);
         // The window closes either way, without a further box.
