@@ -344,6 +344,7 @@ private:
     bool Converting_ = false, Burning_ = false, Copying_ = false;
     bool BusyPicture_ = false;
     std::string BusyWord_;
+    std::string ProgressCaption_;  // the title the conversion's progress gave last
     std::string DvdFolder_;
     int CurrentTitleset_ = 0;
     bool Closing_ = false;       // FormClose has begun: visibility changes are not stored

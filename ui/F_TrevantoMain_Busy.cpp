@@ -44,7 +44,7 @@ void TFrm_TrevantoMain::UpdateBusyState() {
     if (Copying_)
         BusyWord_ = Translate("Copying original files");
     else if (Converting_)
-        BusyWord_ = Translate("Converting");
+        BusyWord_ = Translate(Converting_ && ActPause->isChecked() ? "Paused" : "Converting");
     else if (Burning_)
         BusyWord_ = Translate("Burning");
     else
@@ -76,7 +76,8 @@ void TFrm_TrevantoMain::UpdateBusyState() {
 }
 
 void TFrm_TrevantoMain::SetCaption(const std::string& Caption) {
-    setWindowTitle(QString::fromStdString(Caption));
+    const bool Paused = Converting_ && ActPause && ActPause->isChecked();
+    setWindowTitle(QString::fromStdString(Paused ? Caption + " - " + Translate("Paused") : Caption));
 }
 
 int TFrm_TrevantoMain::ProgressPosition() const { return Pieces_->ProgressPosition(); }
@@ -118,6 +119,10 @@ void TFrm_TrevantoMain::ConvertExecute() {
 void TFrm_TrevantoMain::PauseToggled(bool Paused) {
     if (!Converting_) return;
     Pieces_->SetPaused(Paused);
+    // The status line and the title say "Paused" until the conversion goes on.
+    UpdateBusyState();
+    EtrDisplay();
+    SetCaption(ProgressCaption_.empty() ? "Orvandel" : ProgressCaption_);
 }
 
 void TFrm_TrevantoMain::SetPriority(int Level) {
@@ -138,6 +143,7 @@ void TFrm_TrevantoMain::StartTimeEstimate() {
 
 
 void TFrm_TrevantoMain::ConversionStarted() {
+    ProgressCaption_.clear();
     SetProgressPosition(0);
     StartTimeEstimate();
     const int Level = static_cast<int>(Pieces_->Priority());
@@ -152,9 +158,9 @@ void TFrm_TrevantoMain::ConversionStarted() {
 
 void TFrm_TrevantoMain::ConversionProgress(int Value, const std::string& Caption, const std::string& TrayHint) {
     SetProgressPosition(Value);
-    const std::string Title =
+    ProgressCaption_ =
         !Caption.empty() ? Caption : Format("%s - %2.1f%%", {std::string("Orvandel"), Value * 100.0 / 65536});
-    SetCaption(Title);
+    SetCaption(ProgressCaption_);
     if (!TrayHint.empty()) SetTrayHint(TrayHint);
     RemoteNotify(RN_CONVERSION_PROGRESS, Value);
 }

@@ -253,8 +253,19 @@ TEST(MainWindowJob, PauseThenCancelEndsAsACancelledJob) {
     EXPECT_TRUE(W->Converter()->Paused.load());
     ASSERT_TRUE(test::WaitFor([&] { return W->Converter()->WorkerHalted(); }));
     EXPECT_TRUE(W->Converting());
+    // Paused: the status line and the window title say so, also after a late progress.
+    EXPECT_EQ(W->BusyWord(), "Paused");
+    EXPECT_EQ(W->StatusLabel()->text().toStdString(), "Paused");
+    QApplication::processEvents();
+    const std::string Title = W->windowTitle().toStdString();
+    EXPECT_EQ(Title.rfind("Orvandel", 0), 0u) << Title;
+    ASSERT_GT(Title.size(), 9u) << Title;
+    EXPECT_EQ(Title.substr(Title.size() - 9), " - Paused") << Title;
     W->ActPause->trigger();
     EXPECT_FALSE(W->Converter()->Paused.load());
+    EXPECT_EQ(W->BusyWord(), "Converting");
+    EXPECT_EQ(W->StatusLabel()->text().toStdString().rfind("Converting", 0), 0u);
+    EXPECT_EQ(W->windowTitle().toStdString().find("Paused"), std::string::npos);
     // Paused again, so the run cannot end by itself before it is cancelled.
     W->ActPause->trigger();
 

@@ -165,7 +165,8 @@ TEST_F(MainWindowRemote, ConversionIsAnnouncedAndAListHandedOverMeanwhileWaitsFo
 
     W->ActPause->trigger();
     ASSERT_TRUE(WaitFor([&] { return !F.Prompts.Boxes.empty(); }, 60000));
-    EXPECT_EQ(F.Prompts.Boxes.back().Text, "Operation complete.");
+    EXPECT_EQ(F.Prompts.Boxes.back().Text.rfind("Operation complete.\r\nDVD folder: ", 0), 0u)
+        << F.Prompts.Boxes.back().Text;
     // After the conversion the list is added.
     ASSERT_TRUE(WaitFor([&] { return W->Project().Count() == 2 && !W->Pieces().AddBusy(); }));
     EXPECT_EQ(W->Project()[1].FileSet()[0].Cluster().GetItem(0).FileName, Second);
