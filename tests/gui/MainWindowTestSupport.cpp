@@ -95,6 +95,7 @@ std::unique_ptr<TFrm_TrevantoMain> TWindowFixture::Make(std::vector<std::string>
     S.ProgramDataFolder = ProgramDataFolder.empty() ? Dir.file("program") : ProgramDataFolder;
     S.AskUpdateQuestion = [this](bool& DontAsk) {
         ++UpdateQuestions;
+        if (OnUpdateQuestion) OnUpdateQuestion();
         DontAsk = UpdateDontAsk;
         if (UpdateAnswers.empty()) return false;
         const bool A = UpdateAnswers.front();

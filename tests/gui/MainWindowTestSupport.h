@@ -81,6 +81,7 @@ public:
     std::deque<bool> UpdateAnswers;
     bool UpdateDontAsk = false;
     int UpdateQuestions = 0;
+    std::function<void()> OnUpdateQuestion;  // called as the question is asked
     std::function<void(TNetUpdater&)> ConfigureUpdater;
     // Settings for a conversion: the working folder in Dir, no burning, no update question.
     void ConversionSettings();
