@@ -179,6 +179,7 @@ std::vector<std::string> MainWindowTexts() {
         "Conversion cancelled after %s",
         "Paused",
         "The folder %s could not be opened",
+        "A chapter must start before the end of its title (%s).",
     };
 }
 
