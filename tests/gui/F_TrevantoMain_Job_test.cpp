@@ -333,6 +333,8 @@ TEST(MainWindowJob, ScriptConvertWritesADiscThatLibdvdreadReads) {
     const test::TToolRun R = test::RunProgram({ORV_SOURCE_DIR "/scripts/convert", "-o", Out, Film}, O);
     ASSERT_TRUE(R.Exited);
     ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+    // Qt's offscreen chatter stays out of the job's output.
+    EXPECT_EQ(R.Err.find("propagateSizeHints"), std::string::npos) << R.Err;
     std::string Error;
     const auto Titles = test::LsdvdTitlesOf(Out, &Error);
     ASSERT_EQ(Titles.size(), 1u) << Error;
