@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <cctype>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -284,6 +285,21 @@ void TNetUpdater::DefaultUpdateCheckReport(bool Avail) {
 void TNetUpdater::DefaultUpdateCheckFailure(const std::string& Reason, std::int32_t Code) {
     if (ShowError)
         ShowError("Unable to reach the Internet update site.\r\n" + Format("%d : %s", {static_cast<int>(Code), Reason}));
+}
+
+bool TNetUpdater::UpdateAddressReserved(const std::string& Address) {
+    // The host: after "scheme://" and any "user@", up to the port or the path; without a
+    // trailing dot.
+    std::string Host = Address;
+    if (const auto Scheme = Host.find("://"); Scheme != std::string::npos) Host.erase(0, Scheme + 3);
+    Host = Host.substr(0, Host.find_first_of("/?#"));
+    if (const auto At = Host.rfind('@'); At != std::string::npos) Host.erase(0, At + 1);
+    Host = Host.substr(0, Host.find(':'));
+    while (!Host.empty() && Host.back() == '.') Host.pop_back();
+    for (char& C : Host) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    static const std::string Tld = "example";
+    return Host == Tld || (Host.size() > Tld.size() && Host.compare(Host.size() - Tld.size() - 1, std::string::npos,
+                                                                    "." + Tld) == 0);
 }
 
 void SetupMainWindowNetUpdater(TNetUpdater& U) {

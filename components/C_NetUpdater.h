@@ -130,6 +130,10 @@ public:
     bool OpenDownloadPage() { return OpenURL(DownloadPage); }
 
     static constexpr const char* DefaultSite = "http://www.kvu.example";
+    // The address of the control file lies under the reserved ".example" domain, which never
+    // resolves (the default before a real server is set): a check could only fail.
+    bool AddressReserved() const { return UpdateAddressReserved(WebBaseForUpdateFiles); }
+    static bool UpdateAddressReserved(const std::string& Address);
 
 protected:
     virtual void DefaultUpdateCheckReport(bool UpdateAvail);

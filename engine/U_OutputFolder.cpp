@@ -107,7 +107,9 @@ bool TOutputFolder::Claim(const std::string& Folder, std::string& Error) {
     }
     Folder_ = UniIncludeTrailingBackslash(Folder);
     if (!UniForceDirectories(Folder_) || !UniDirectoryExists(Folder_)) {
-        const int Err = UniFileExists(UniExcludeTrailingBackslash(Folder_)) ? ENOTDIR : errno;
+        // The reason is the failed call's, before a later look at the name overwrites it.
+        const int Made = errno;
+        const int Err = UniFileExists(UniExcludeTrailingBackslash(Folder_)) ? ENOTDIR : Made;
         Error = Format("Cannot create the output folder %s: %s", {Folder_, SystemText(Err)});
         return false;
     }

@@ -440,6 +440,11 @@ bool TAv_input_file::Seek(std::int64_t Time) {
     return true;
 }
 
+bool TAv_input_file::SeekAtOrBefore(std::int64_t Time) {
+    if (!Opened || !FormatContext) return false;
+    return SeekContext(Time, AVSEEK_FLAG_BACKWARD) >= 0 || SeekContext(Time, 0) >= 0;
+}
+
 bool TAv_input_file::OpenDecoders() {
     if (DecodersOpen) return true;
     if (!Opened || !FormatContext) return false;

@@ -63,6 +63,10 @@ public:
     bool DecodeVideoFrame(AVPacket* Packet, AVFrame* Picture, bool& GotPicture);
     // All streams to Time (microseconds); open decoders forget what they held.
     bool Seek(std::int64_t Time);
+    // All streams to the key picture at or before Time (microseconds), else to the first one
+    // after it; open decoders forget what they held. False, without a warning, when neither
+    // exists (the caller decodes forward from there to the picture it wants).
+    bool SeekAtOrBefore(std::int64_t Time);
     bool OpenDecoders();
     void CloseDecoders();
     bool ScanStartTimes();

@@ -19,9 +19,9 @@ TNetUpdater::TExecutor QtOwnerExecutor(QObject* Owner) {
     };
 }
 
-std::function<bool(int)> QtIdleWaiter(QObject* Owner) {
+std::function<bool(int)> QtIdleWaiter(QObject* Owner, std::function<bool()> Busy) {
     QPointer<QObject> Target(Owner);
-    return [Target](int TimeoutMs) {
+    return [Target, Busy](int TimeoutMs) {
         struct TState {
             std::mutex M;
             std::condition_variable Cv;
@@ -32,7 +32,9 @@ std::function<bool(int)> QtIdleWaiter(QObject* Owner) {
         if (!T) return false;
         QMetaObject::invokeMethod(
             T,
-            [S] {
+            [S, Busy] {
+                // Busy: the interface is not idle; the wait runs out and the worker asks again.
+                if (Busy && Busy()) return;
                 std::lock_guard<std::mutex> L(S->M);
                 S->Done = true;
                 S->Cv.notify_all();

@@ -16,7 +16,8 @@ TNetUpdater::TExecutor QtOwnerExecutor(QObject* Owner);
 // which stops and joins the worker).
 //
 // True once Owner's event loop has handled a queued call within TimeoutMs (the interface
-// answers), false when it did not get to it in time. Called from the worker.
-std::function<bool(int)> QtIdleWaiter(QObject* Owner);
+// answers) and Busy (when given, asked on Owner's thread) says it has nothing in hand; false
+// otherwise. Called from the worker.
+std::function<bool(int)> QtIdleWaiter(QObject* Owner, std::function<bool()> Busy = nullptr);
 
 }  // namespace orv

@@ -27,6 +27,7 @@
 #include "ui/F_TrevantoMain_CommandLine.h"
 #include "ui/F_TrevantoMain_DialogFolders.h"
 #include "ui/F_TrevantoMain_Dialogs.h"
+#include "ui/F_TrevantoMain_JobResult.h"
 #include "ui/F_TrevantoMain_LayoutValues.h"
 #include "ui/F_TrevantoMain_Prompts.h"
 #include "ui/F_TrevantoMain_WireRemote.h"
@@ -144,9 +145,14 @@ public:
     void ConversionProgress(int Value, const std::string& Caption, const std::string& TrayHint);
     void ConversionStatusText(const std::string& Text);
     void ConversionTitleset(int N);
-    void ConversionFinished(bool Success, const std::string& DvdFolder);
-    // The end of a job: shut down, close or "Operation complete.".
-    void JobFinished();
+    void ConversionFinished(const TJobResult& Result);
+    // A job (conversion, burning) begins: its first error is the reason of a failure.
+    void BeginJob();
+    // The end of a job: shut down, close, or the box that tells how it ended. A failure without
+    // a reason takes the job's first logged error.
+    void JobFinished(TJobResult Result);
+    // How the last job ended.
+    const TJobResult& JobResult() const { return JobResult_; }
 
     // Burning, copying the sources and the end of a job (F_TrevantoMain_Burn*.cpp).
     TMainBurn& Burn() { return *Burn_; }
@@ -161,7 +167,7 @@ public:
     void CopyFinished();
     void LogBuiltFolderSize();
     // After the conversion's finish: the copy of the sources, burning or the end of the job.
-    void ConversionJobNext(bool Success);
+    void ConversionJobNext(const TJobResult& Result);
     const std::string& DvdFolder() const { return DvdFolder_; }
 
     // The files of the command line or of a drop, through the adding piece.
@@ -387,16 +393,18 @@ private:
     bool Converting_ = false, Burning_ = false, Copying_ = false;
     bool BusyPicture_ = false;
     std::string BusyWord_;
+    std::string ProgressCaption_;  // the title the conversion's progress gave last
     std::string DvdFolder_;
     int CurrentTitleset_ = 0;
     bool Closing_ = false;       // FormClose has begun: visibility changes are not stored
     bool InCloseQuery_ = false;  // waiting for an aborted conversion to finish
     int ExitCode_ = 0;
-    bool JobSucceeded_ = false;
     bool CancelWithoutAsking_ = false;  // the work was ended without asking: the program ends
     bool CloseScheduled_ = false;       // the end of a job closes the window
     bool HandOverJob_ = false;          // the next handed-over list starts an automatic job
     bool StoreWriteFailureLogged_ = false;
+    TJobResult JobResult_;
+    std::string JobFirstError_;  // the first error logged since the job began
     bool AutoConvertPending_ = false;  // the next completed adding starts the conversion
 
     // Widgets.

@@ -37,7 +37,7 @@ void TFrm_TrevantoMain::ActBurnDvdExecute() {
     DvdFolder_ = BurnFolderOf(Chosen);
     Burn_->OutputName = BurnOutputNameOf(Chosen);
     if (Params_) Params_->WriteString(DvdFolderValue, DvdFolder_);
-    JobSucceeded_ = false;
+    BeginJob();
     StartBurn(true, GetVolumeName(false));
 }
 
@@ -60,8 +60,7 @@ bool TFrm_TrevantoMain::StartBurn(bool Manual, const std::string& VolumeName) {
         }
         if (Params_) Params_->WriteString(CompletionStatusValue, "failed");
         if (B.Notify) B.Notify(10, 0);
-        JobSucceeded_ = false;
-        JobFinished();
+        JobFinished(TJobResult::NotBurned(Translate("No DVD writer is available"), DvdFolder_));
         return false;
     }
     if (!B.CheckMedia) B.CheckMedia = new TFrm_CheckMedia(this);
@@ -97,6 +96,7 @@ bool TFrm_TrevantoMain::StartBurn(bool Manual, const std::string& VolumeName) {
         Log_->InfoFmt(Translate("Burned folder: \"%s\""), {DvdFolder_});
         Log_->InfoFmt(Translate("Media name: \"%s\""), {Volume});
         B.BurnPending = true;
+        B.CancelRequested = false;
         B.Results.clear();
         B.Codes.clear();
         UpdateBurnActions();
@@ -112,8 +112,7 @@ void TFrm_TrevantoMain::FailUnattendedBurn(const std::string& Why) {
     statusBar()->showMessage(QString::fromStdString(Text));
     if (Params_) Params_->WriteString(CompletionStatusValue, "failed");
     if (Burn_->Notify) Burn_->Notify(10, 0);
-    JobSucceeded_ = false;
-    JobFinished();
+    JobFinished(TJobResult::Failed(Text));
 }
 
 void TFrm_TrevantoMain::SetBurnStatus(const std::string& English) {
@@ -195,9 +194,11 @@ void TFrm_TrevantoMain::BurnFinished(std::int32_t Result) {
     SetTrayHint(Text);
     if (Ok && B.DeleteAfterBurn) DeleteBurnedFolder();
     UpdateBurnActions();
-    JobSucceeded_ = Ok;
-    if (Closing_) return;
-    JobFinished();
+    std::error_code Ec;
+    const std::string Left = fs::is_directory(DvdFolder_, Ec) ? DvdFolder_ : std::string();
+    JobFinished(Ok                  ? TJobResult::Ok(Left)
+                : B.CancelRequested ? TJobResult::Cancelled()
+                                    : TJobResult::Failed({}));
 }
 
 void TFrm_TrevantoMain::DeleteBurnedFolder() {
@@ -221,6 +222,7 @@ void TFrm_TrevantoMain::CancelCopyOrBurn() {
         if (Burn_->Copier) Burn_->Copier->Cancel(false);
     } else if (Burning_ || Burn_->BurnPending) {
         statusBar()->showMessage(QString::fromStdString(Translate("Aborting burn sequence...")));
+        Burn_->CancelRequested = true;
         if (Burn_->Engine) Burn_->Engine->AbortWrite();
     }
 }

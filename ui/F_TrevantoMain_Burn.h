@@ -50,6 +50,7 @@ struct TMainBurn {
     QAction* ActBurnDvd = nullptr;
 
     bool DeleteAfterBurn = false;
+    bool CancelRequested = false;  // the user cancelled the burn this window started
     // A burn was handed to the engine and its end (16 or 17) has not come yet.
     bool BurnPending = false;
     // The engine's "finished" results of the last burn, and every engine event code the window

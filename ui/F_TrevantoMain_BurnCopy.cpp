@@ -42,9 +42,9 @@ std::int64_t FilesBytes(const std::vector<std::string>& Files) {
 
 }  // namespace
 
-void TFrm_TrevantoMain::ConversionJobNext(bool Success) {
-    if (!Success) {
-        JobFinished();
+void TFrm_TrevantoMain::ConversionJobNext(const TJobResult& Result) {
+    if (!Result.Succeeded()) {
+        JobFinished(Result);
         return;
     }
     if (Burn_->Engine) Burn_->Engine->SetEnablePolling(true);
@@ -71,7 +71,7 @@ void TFrm_TrevantoMain::ConversionJobNext(bool Success) {
         StartBurn(false, GetVolumeName(true));
     } else {
         SetCaption("Orvandel");
-        JobFinished();
+        JobFinished(TJobResult::Ok(DvdFolder_));
     }
 }
 
@@ -111,7 +111,7 @@ void TFrm_TrevantoMain::CopyFinished() {
         StartBurn(false, GetVolumeName(true));
     } else {
         if (Params_) Params_->WriteString(CompletionStatusValue, "ok");
-        JobFinished();
+        JobFinished(TJobResult::Ok(DvdFolder_));
     }
 }
 

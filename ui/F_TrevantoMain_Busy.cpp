@@ -44,7 +44,7 @@ void TFrm_TrevantoMain::UpdateBusyState() {
     if (Copying_)
         BusyWord_ = Translate("Copying original files");
     else if (Converting_)
-        BusyWord_ = Translate("Converting");
+        BusyWord_ = Translate(Converting_ && ActPause->isChecked() ? "Paused" : "Converting");
     else if (Burning_)
         BusyWord_ = Translate("Burning");
     else
@@ -77,7 +77,8 @@ void TFrm_TrevantoMain::UpdateBusyState() {
 }
 
 void TFrm_TrevantoMain::SetCaption(const std::string& Caption) {
-    setWindowTitle(QString::fromStdString(Caption));
+    const bool Paused = Converting_ && ActPause && ActPause->isChecked();
+    setWindowTitle(QString::fromStdString(Paused ? Caption + " - " + Translate("Paused") : Caption));
 }
 
 int TFrm_TrevantoMain::ProgressPosition() const { return Pieces_->ProgressPosition(); }
@@ -97,9 +98,8 @@ void TFrm_TrevantoMain::ConvertExecute() {
             const QSignalBlocker B(ActPause);
             ActPause->setChecked(false);
         }
+        // The action logs the cancel and clears the status line.
         Pieces_->Abort();
-        statusBar()->clearMessage();
-        Log_->Info("User cancellation requested");
         ActShutdown->setChecked(false);
         ActCloseOnTerminate->setChecked(false);
         return;
@@ -111,6 +111,7 @@ void TFrm_TrevantoMain::ConvertExecute() {
         AddFilesDialog();
         return;
     }
+    BeginJob();
     Pieces_->StartConversion(StartOptions_.Overwrite, StartOptions_.RequestedPriority, DkpPreview_->isVisible());
     // Lists handed over while preparing wait for the conversion's end, or go on when none started.
     DeliverHandOversLater();
@@ -119,6 +120,10 @@ void TFrm_TrevantoMain::ConvertExecute() {
 void TFrm_TrevantoMain::PauseToggled(bool Paused) {
     if (!Converting_) return;
     Pieces_->SetPaused(Paused);
+    // The status line and the title say "Paused" until the conversion goes on.
+    UpdateBusyState();
+    EtrDisplay();
+    SetCaption(ProgressCaption_.empty() ? "Orvandel" : ProgressCaption_);
 }
 
 void TFrm_TrevantoMain::SetPriority(int Level) {
@@ -139,9 +144,9 @@ void TFrm_TrevantoMain::StartTimeEstimate() {
 
 
 void TFrm_TrevantoMain::ConversionStarted() {
+    ProgressCaption_.clear();
     SetProgressPosition(0);
     StartTimeEstimate();
-    JobSucceeded_ = false;
     const int Level = static_cast<int>(Pieces_->Priority());
     if (Level >= 0 && Level < 7) ActPriority[static_cast<size_t>(Level)]->setChecked(true);
     SetConverting(true);
@@ -154,9 +159,9 @@ void TFrm_TrevantoMain::ConversionStarted() {
 
 void TFrm_TrevantoMain::ConversionProgress(int Value, const std::string& Caption, const std::string& TrayHint) {
     SetProgressPosition(Value);
-    const std::string Title =
+    ProgressCaption_ =
         !Caption.empty() ? Caption : Format("%s - %2.1f%%", {std::string("Orvandel"), Value * 100.0 / 65536});
-    SetCaption(Title);
+    SetCaption(ProgressCaption_);
     if (!TrayHint.empty()) SetTrayHint(TrayHint);
     RemoteNotify(RN_CONVERSION_PROGRESS, Value);
 }
@@ -170,29 +175,36 @@ void TFrm_TrevantoMain::ConversionTitleset(int N) {
     Pieces_->SetCurrentTitleset(N);
 }
 
-void TFrm_TrevantoMain::ConversionFinished(bool Success, const std::string& DvdFolder) {
+void TFrm_TrevantoMain::ConversionFinished(const TJobResult& Result) {
     Etr_.Stop();
     EtrPoll_->stop();
     EtrDisplay_->stop();
     SetConverting(false);
     SetCaption("Orvandel");
-    JobSucceeded_ = Success;
-    if (Success) {
-        DvdFolder_ = DvdFolder;
+    if (Result.Succeeded()) {
+        DvdFolder_ = Result.DvdFolder;
         SetProgressPosition(65535);
-    } else {
-        statusBar()->showMessage(QString::fromStdString(Translate("Conversion failed - See log for details")));
     }
-    RemoteConversionEnded(Success);
+    // The action showed the failure or the cancel in the status line.
+    RemoteConversionEnded(Result.Succeeded());
     UpdateSummary();
 }
 
-void TFrm_TrevantoMain::JobFinished() {
+void TFrm_TrevantoMain::BeginJob() {
+    JobFirstError_.clear();
+    JobResult_ = TJobResult::Failed({});
+}
+
+void TFrm_TrevantoMain::JobFinished(TJobResult Result) {
+    if (Result.Outcome == TJobOutcome::Failed && Result.Reason.empty()) Result.Reason = JobFirstError_;
+    JobResult_ = Result;
     // An automatic run reports its result as the program's exit code.
     // Every job counts: one that failed makes the run fail, also when a handed-over one follows.
-    if (StartOptions_.AutoConvert) ExitCode_ = JobSucceeded_ && ExitCode_ == 0 ? 0 : 1;
+    if (StartOptions_.AutoConvert) ExitCode_ = Result.Succeeded() && ExitCode_ == 0 ? 0 : 1;
     // Work ended without asking (a signal, a remote request): whoever ended it ends the program.
     if (CancelWithoutAsking_) return;
+    // Closing the window cancelled the job: the window goes without a further box.
+    if (InCloseQuery_ || Closing_) return;
     // Files handed over during an automatic job are converted before the window closes.
     if (TakeHandedOverJob()) return;
     if (ActShutdown->isChecked()) {
@@ -203,7 +215,13 @@ void TFrm_TrevantoMain::JobFinished() {
         CloseScheduled_ = true;
         QTimer::singleShot(0, this, &QWidget::close);
     } else {
-        Prompts_->Message("Orvandel", Translate("Operation complete."), TPromptIcon::Information);
+        const TJobBox Box = JobResultBox(Result, Translator());
+        if (!Box.OffersFolder) {
+            Prompts_->Message("Orvandel", Box.Text, Box.Icon);
+        } else if (Prompts_->MessageWithButton("Orvandel", Box.Text, Box.Icon, Translate(OpenFolderCaption))) {
+            if (!Prompts_->OpenWithShell(Result.DvdFolder))
+                Log_->WarningFmt(Translate("The folder %s could not be opened"), {Result.DvdFolder});
+        }
     }
 }
 

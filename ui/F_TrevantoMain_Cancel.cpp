@@ -27,8 +27,8 @@ bool TFrm_TrevantoMain::CancelWithoutAsking(const std::string& Why) {
     CancelWithoutAsking_ = true;
     Log_->Warning(Why);
     std::fprintf(stderr, "Orvandel: %s\n", Why.c_str());
-    // Whatever ends now ends the job as failed: the program closes, not the box of a job's end.
-    JobSucceeded_ = false;
+    // Whatever ends now ends the job as failed (the finish reports it so); the program closes,
+    // not the box of a job's end.
     if (Copying_ || Burning_ || (Burn_ && Burn_->BurnPending)) {
         CloseWhileCopyingOrBurning();
         // The burn's own result may not arrive before the program ends.

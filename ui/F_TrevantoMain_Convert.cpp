@@ -104,7 +104,8 @@ void TConvertAction::SetPaused(bool Paused) {
 }
 
 void TConvertAction::Abort() {
-    if (!Converting()) return;
+    if (!Converting() || CancelRequested_) return;
+    CancelRequested_ = true;
     Driver_.SetPaused(false);
     Driver_.Abort();
     Listener_.StatusText(std::string());
@@ -165,6 +166,7 @@ bool TConvertAction::Prepare(bool Overwrite, int RequestedPriority, bool Preview
 
     ++Run_;
     FinishText_.clear();
+    CancelRequested_ = false;
     StartedAt_ = std::chrono::steady_clock::now();
     Active_ = true;
     try {
@@ -267,7 +269,14 @@ bool TConvertAction::PrepareOutputFolder(const TVideoSegmentstorage& Title, bool
         }
     }
     fs::create_directories(fs::path(DvdFolder_) / "AUDIO_TS", Ec);
-    if (Ec) LogFmt(EVT_WARNING, "The folder %s could not be created: %s", DvdFolder_ + "AUDIO_TS", Ec.message());
+    if (Ec) {
+        // Nothing can be written there (a read-only working folder): say why once and stop
+        // before the driver would fail on the same folder.
+        const std::string Why = Format(T("The folder %s could not be created: %s"), {DvdFolder_ + "AUDIO_TS", Ec.message()});
+        LogText(EVT_ERROR, Why);
+        Prompts_.ErrorBox(Why);
+        return false;
+    }
     Store_.WriteString(DvdFolderValue, DvdFolder_);
     return true;
 }

@@ -21,6 +21,7 @@
 #include "engine/U_VTHelper.h"
 #include "engine/U_av_convert_50.h"
 #include "ui/F_TrevantoMain_Convert_Rules.h"
+#include "ui/F_TrevantoMain_JobResult.h"
 #include "ui/U_TrevantoSettings.h"
 
 namespace orv {
@@ -43,7 +44,9 @@ public:
     virtual void ConversionProgress(int Value /*0..65535*/, const std::string& Caption, const std::string& TrayHint) = 0;
     virtual void StatusText(const std::string& Text) = 0;
     virtual void TitlesetChanged(int N) = 0;
-    virtual void ConversionFinished(bool Success, const std::string& DvdFolder) = 0;  // then the job ends
+    // Ok with the DVD folder, Cancelled after the user's abort, else Failed (no reason: the
+    // window knows the first error); then the job ends.
+    virtual void ConversionFinished(const TJobResult& Result) = 0;
 };
 
 // The registry values the action writes.
@@ -68,7 +71,8 @@ public:
     bool Start(bool Overwrite, int RequestedPriority, bool PreviewVisible);
     void SetPaused(bool Paused);
     bool Paused() const { return Driver_.Paused.load(); }
-    // Asks the driver to stop; its finish event follows.
+    // Asks the driver to stop (logged once per run); its finish event follows and ends the
+    // run as cancelled.
     void Abort();
     // From the start of the worker until the driver's finish event.
     bool Converting() const;
@@ -121,7 +125,8 @@ private:
     void LogBurnSettings();
     void PrepareMenu();
     void PrepareEncoding();
-    // The output folder of the first title; false when the user keeps an existing one.
+    // The output folder of the first title; false when the user keeps an existing one or the
+    // folder cannot be made.
     bool PrepareOutputFolder(const TVideoSegmentstorage& Title, bool Overwrite);
     bool PrepareTitle(TVideoSegmentstorage& Title);
     // The first file of the project (input or subtitle) inside Folder; empty when none.
@@ -161,6 +166,7 @@ private:
 
     std::atomic<bool> Active_{false};  // from the worker's start until the finish event
     std::atomic<bool> InFinish_{false};  // the finish handler runs
+    std::atomic<bool> CancelRequested_{false};  // the user cancelled this run
     bool Preparing_ = false;
     std::atomic<std::uint32_t> Run_{0};
     std::atomic<int> CurrentTitleset_{0};

@@ -116,6 +116,7 @@ void TConvertAction::HandleFinished(bool Success) {
     const TDateTime Elapsed =
         ElapsedTime ? ElapsedTime()
                     : std::chrono::duration<double>(std::chrono::steady_clock::now() - StartedAt_).count() / 86400.0;
+    TJobResult Result = TJobResult::Failed({});
     if (Success) {
         Store_.WriteString(CompletionStatusValue, "ok");
         FinishText_ = Format(T("Conversion completed in %s"), {FormatElapsed(Elapsed)});
@@ -123,18 +124,28 @@ void TConvertAction::HandleFinished(bool Success) {
         const std::string Output = Driver_.OutputFiles.Path();
         if (Output.size() >= 9) DvdFolder_ = Output.substr(0, Output.size() - 9);
         Store_.WriteString(DvdFolderValue, DvdFolder_);
+        LogFmt(EVT_INFO, "DVD folder: \"%s\"", DvdFolder_);
         // With the originals, the copy step logs the size once they are in.
         if (!OriginalsIncluded_) LogBuiltFolderSize();
+        Result = TJobResult::Ok(DvdFolder_);
     } else {
+        // The job status and the remote result know no cancel: a cancelled run failed.
         Store_.WriteString(CompletionStatusValue, "failed");
-        Listener_.StatusText(T("Conversion failed - See log for details"));
-        FinishText_ = Format(T("Conversion failed after %s"), {FormatElapsed(Elapsed)});
-        LogText(EVT_ERROR, FinishText_);
+        if (CancelRequested_) {
+            Listener_.StatusText(T("Conversion cancelled"));
+            FinishText_ = Format(T("Conversion cancelled after %s"), {FormatElapsed(Elapsed)});
+            LogText(EVT_INFO, FinishText_);
+            Result = TJobResult::Cancelled();
+        } else {
+            Listener_.StatusText(T("Conversion failed - See log for details"));
+            FinishText_ = Format(T("Conversion failed after %s"), {FormatElapsed(Elapsed)});
+            LogText(EVT_ERROR, FinishText_);
+        }
         RemoveEmptyOutput();
     }
     LogLine("--------------Encoding end--------------");
     ResetDriver();
-    Listener_.ConversionFinished(Success, DvdFolder_);
+    Listener_.ConversionFinished(Result);
     InFinish_ = false;
 }
 

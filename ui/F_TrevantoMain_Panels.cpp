@@ -59,6 +59,7 @@ void TFrm_TrevantoMain::CreateLogPanel() {
 
 void TFrm_TrevantoMain::LogEntryAdded(TSeverity Severity, const std::string& Text) {
     if (LogModel_) LogModel_->EntryAdded();
+    if ((Severity == EVT_ERROR || Severity == EVT_CRITICAL) && JobFirstError_.empty()) JobFirstError_ = Text;
     SetTrayHint(Text);
     if (DkpLog_ && (Severity == EVT_WARNING || Severity == EVT_ERROR || Severity == EVT_CRITICAL)) DkpLog_->show();
     // No one watches an unattended run's window: its errors go to the standard error as well.

@@ -332,9 +332,12 @@ void TPreviewPanel::SeekTo(std::int64_t Seconds) {
     if (V < 0 || static_cast<unsigned>(V) >= Input_->FormatContext->nb_streams) return;
     const AVStream* Stream = Input_->FormatContext->streams[V];
     const int Codec = static_cast<int>(Stream->codecpar->codec_id);
+    const std::int64_t Target = PreviewSeekTarget(Seconds, Input_->StartPosition);
     if (!SeekingDisabled_) {
         try {
-            Input_->Seek(PreviewSeekTarget(Seconds, Input_->StartPosition));
+            // Back to the key picture at or before the time; the pictures up to it are
+            // decoded below and only the chosen one is shown.
+            Input_->SeekAtOrBefore(Target);
         } catch (const std::exception&) {
             SetSliderQuietly(false, SlPreview_->maximum(), SlPreview_->value());
             Host_.Log(EVT_WARNING, "Seek throwed an exception. Seek bar disabled.");
@@ -343,15 +346,38 @@ void TPreviewPanel::SeekTo(std::int64_t Seconds) {
     }
     TAvPacketPtr Packet = MakeAvPacket();
     TAvFramePtr Picture = MakeAvFrame();
-    if (!Packet || !Picture) return;
+    TAvFramePtr Shown = MakeAvFrame();
+    if (!Packet || !Picture || !Shown) return;
+    // A picture counts from half a frame before the target, so rounding never skips one.
+    const AVRational Rate = Stream->avg_frame_rate.num > 0 && Stream->avg_frame_rate.den > 0 ? Stream->avg_frame_rate
+                                                                                             : Stream->r_frame_rate;
+    const std::int64_t HalfFrame =
+        Rate.num > 0 && Rate.den > 0 ? AvUtil.av_rescale(500000, Rate.den, Rate.num) : 0;
+    bool HaveShown = false;
+    std::int64_t ShownUs = AV_NOPTS_VALUE;
+    // The picture's time in microseconds of the input's time line (the packet's when it has none).
+    auto PictureTime = [&](const AVFrame* F) {
+        std::int64_t T = F->pts;
+        if (T == AV_NOPTS_VALUE) T = F->best_effort_timestamp;
+        if (T == AV_NOPTS_VALUE) T = Packet->pts != AV_NOPTS_VALUE ? Packet->pts : Packet->dts;
+        return T == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : AvUtil.av_rescale_q(T, Stream->time_base, AVRational{1, 1000000});
+    };
+    // Keeps Picture as the candidate; true when it is the one to show.
+    auto Take = [&]() {
+        const std::int64_t Us = PictureTime(Picture.get());
+        AvUtil.av_frame_unref(Shown.get());
+        AvUtil.av_frame_move_ref(Shown.get(), Picture.get());
+        HaveShown = true;
+        ShownUs = Us;
+        // A seek that failed or was switched off shows the next picture, as it comes.
+        return SeekingDisabled_ || Us == AV_NOPTS_VALUE || Us >= Target - HalfFrame;
+    };
     bool KeySeen = !PreviewSeekWaitsForKeyFrame(Codec);
-    for (int Read = 0; Read < SeekPacketLimit; ++Read) {
+    bool Reached = false, AtEnd = false;
+    for (int Read = 0; Read < SeekPacketLimit && !Reached; ++Read) {
         if (!Input_->ReadPacket(Packet.get())) {
-            try {
-                Input_->Seek(0);
-            } catch (const std::exception&) {
-            }
-            return;
+            AtEnd = true;
+            break;
         }
         if (Packet->stream_index != V) continue;
         if (!KeySeen) {
@@ -360,20 +386,25 @@ void TPreviewPanel::SeekTo(std::int64_t Seconds) {
         }
         bool Got = false;
         if (!Input_->DecodeVideoFrame(Packet.get(), Picture.get(), Got)) return;
-        if (!Got) continue;
-        PushPreviewFrame(Picture.get());
-        // The time of the picture shown (the packet's when the picture has none).
-        std::int64_t T = Picture->pts;
-        if (T == AV_NOPTS_VALUE) T = Picture->best_effort_timestamp;
-        if (T == AV_NOPTS_VALUE) T = Packet->pts != AV_NOPTS_VALUE ? Packet->pts : Packet->dts;
-        if (T != AV_NOPTS_VALUE) {
-            const std::int64_t Us = AvUtil.av_rescale_q(T, Stream->time_base, AVRational{1, 1000000}) -
-                                    Input_->StartPosition;
-            LbpreviewDetails_->setText(QString::fromStdString(
-                Format(Host_.Translate("Preview time: %s"), {PreviewTimeText(Us)})));
-        }
-        return;
+        if (Got) Reached = Take();
     }
+    if (AtEnd && !Reached) {
+        // The pictures the decoder still holds; the last of the film when the time is beyond it.
+        for (int Drain = 0; Drain < SeekPacketLimit && !Reached; ++Drain) {
+            bool Got = false;
+            if (!Input_->DecodeVideoFrame(nullptr, Picture.get(), Got) || !Got) break;
+            Reached = Take();
+        }
+        try {
+            Input_->Seek(0);
+        } catch (const std::exception&) {
+        }
+    }
+    if (!HaveShown) return;
+    PushPreviewFrame(Shown.get());
+    if (ShownUs != AV_NOPTS_VALUE)
+        LbpreviewDetails_->setText(QString::fromStdString(
+            Format(Host_.Translate("Preview time: %s"), {PreviewTimeText(ShownUs - Input_->StartPosition)})));
 }
 
 // ---- the tree's selection ----

@@ -2,12 +2,14 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 #include <cstdio>
 
 #include "components/U_ExtensionFilter.h"
 #include "ui/F_TrevantoMain_DialogFolders.h"
+#include "engine/Various_utils.h"
 
 namespace orv {
 
@@ -59,6 +61,22 @@ void PrepareFileDialog(QFileDialog& Dialog, const std::string& Filter, const std
     const std::string Start = ExistingFolder(Folder);
     if (!Start.empty()) Dialog.setDirectory(QString::fromStdString(Start));
     Dialog.selectFile(QString::fromStdString(Name));
+}
+
+bool TMainPrompts::OpenWithShell(const std::string& Target) { return ShellOpen(Target); }
+
+bool TQtMainPrompts::MessageWithButton(const std::string& Caption, const std::string& Text, TPromptIcon Icon,
+                                       const std::string& Button) {
+    if (Unattended_) {
+        std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Text.c_str());
+        return false;
+    }
+    QMessageBox Box(BoxIcon(Icon), QString::fromStdString(Caption), QString::fromStdString(Text), QMessageBox::Ok,
+                    Parent_);
+    QPushButton* Extra = Box.addButton(QString::fromStdString(Button), QMessageBox::ActionRole);
+    Box.setDefaultButton(QMessageBox::Ok);
+    Box.exec();
+    return Box.clickedButton() == Extra;
 }
 
 std::vector<std::string> TQtMainPrompts::OpenFiles(const std::string& Title, const std::string& Filter,

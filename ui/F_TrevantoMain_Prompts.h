@@ -21,6 +21,16 @@ public:
     virtual bool Question(const std::string& Caption, const std::string& Text, TPromptIcon Icon) = 0;
     // A box with one OK button.
     virtual void Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) = 0;
+    // A box with OK and one more button captioned Button; true when that button closed it.
+    virtual bool MessageWithButton(const std::string& Caption, const std::string& Text, TPromptIcon Icon,
+                                   const std::string& Button) {
+        (void)Button;
+        Message(Caption, Text, Icon);
+        return false;
+    }
+    // Opens a folder or a file with the desktop's handler (the shell open); false when it could
+    // not be started.
+    virtual bool OpenWithShell(const std::string& Target);
     // The open dialog for several files; empty when cancelled. Filter: "desc|pattern|..." pairs.
     virtual std::vector<std::string> OpenFiles(const std::string& Title, const std::string& Filter,
                                                const std::string& Folder) = 0;
@@ -46,6 +56,8 @@ public:
 
     bool Question(const std::string& Caption, const std::string& Text, TPromptIcon Icon) override;
     void Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) override;
+    bool MessageWithButton(const std::string& Caption, const std::string& Text, TPromptIcon Icon,
+                           const std::string& Button) override;
     std::vector<std::string> OpenFiles(const std::string& Title, const std::string& Filter,
                                        const std::string& Folder) override;
     std::string SaveFile(const std::string& Title, const std::string& Filter, const std::string& Folder,

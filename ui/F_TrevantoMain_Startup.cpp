@@ -161,8 +161,7 @@ void TFrm_TrevantoMain::EndUnattendedRun() {
     // (nothing could be added, or the preparation failed), ends as a failed job.
     if (StartOptions_.AutoConvert && !Converting_ && !Pieces_->ConversionRunning() &&
         (ActCloseOnTerminate->isChecked() || ActShutdown->isChecked())) {
-        JobSucceeded_ = false;
-        JobFinished();
+        JobFinished(TJobResult::Failed({}));
     }
 }
 

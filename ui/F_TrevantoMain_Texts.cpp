@@ -185,6 +185,18 @@ std::vector<std::string> MainWindowTexts() {
         "\"%s\" could not be opened.",
         "Toggle preview",
         "&Settings",
+        "DVD folder: \"%s\"",
+        "Open folder",
+        "The operation failed: %s",
+        "The operation failed.",
+        "The operation was cancelled.",
+        "The DVD folder was made but not burned: %s",
+        "No DVD writer is available",
+        "Conversion cancelled",
+        "Conversion cancelled after %s",
+        "Paused",
+        "The folder %s could not be opened",
+        "A chapter must start before the end of its title (%s).",
     };
 }
 

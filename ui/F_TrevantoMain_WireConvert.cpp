@@ -25,11 +25,11 @@ void TWindowConvertListener::ConversionProgress(int Value, const std::string& Ca
 }
 void TWindowConvertListener::StatusText(const std::string& Text) { W_.ConversionStatusText(Text); }
 void TWindowConvertListener::TitlesetChanged(int N) { W_.ConversionTitleset(N); }
-void TWindowConvertListener::ConversionFinished(bool Success, const std::string& DvdFolder) {
+void TWindowConvertListener::ConversionFinished(const TJobResult& Result) {
     if (TMainPreviewWire* P = W_.PreviewWire()) P->ConversionFinished();
-    W_.ConversionFinished(Success, DvdFolder);
+    W_.ConversionFinished(Result);
     // The copy of the sources, burning or the end of the job.
-    W_.ConversionJobNext(Success);
+    W_.ConversionJobNext(Result);
 }
 
 void TMainPieces::TImpl::CreateConvertAction() {

@@ -60,7 +60,7 @@ public:
     void ConversionProgress(int Value, const std::string& Caption, const std::string& TrayHint) override;
     void StatusText(const std::string& Text) override;
     void TitlesetChanged(int N) override;
-    void ConversionFinished(bool Success, const std::string& DvdFolder) override;
+    void ConversionFinished(const TJobResult& Result) override;
 
 private:
     TFrm_TrevantoMain& W_;

@@ -1,6 +1,7 @@
 #include "ui/F_TrevantoMain_WireUpdate.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 
 #include "components/C_NetUpdater.h"
@@ -8,6 +9,7 @@
 #include "ui/C_NetUpdater_Qt.h"
 #include "ui/F_AskForUpdatecheck.h"
 #include "ui/F_TrevantoMain.h"
+#include "ui/F_TrevantoMain_Wire.h"
 #include "ui/F_TrevantoMain_WireLang.h"
 
 namespace orv {
@@ -25,7 +27,11 @@ void TMainUpdate::Make() {
     if (Updater_) return;
     Updater_ = std::make_unique<TNetUpdater>(W_.Store(), QtOwnerExecutor(&W_));
     SetupMainWindowNetUpdater(*Updater_);
-    Updater_->WaitIdle = QtIdleWaiter(&W_);
+    // Adding files (the command line's among them) or a modal dialog keep the interface busy:
+    // the update question never comes in their middle and never holds back a file.
+    Updater_->WaitIdle = QtIdleWaiter(&W_, [this] {
+        return W_.Pieces().AddBusy() || QApplication::activeModalWidget() != nullptr;
+    });
     Updater_->ShowMessage = [this](const std::string& M) {
         W_.Prompts().Message("Orvandel", M, TPromptIcon::Information);
     };
@@ -43,7 +49,8 @@ void TMainUpdate::Make() {
 
 void TMainUpdate::Start() {
     Make();
-    if (W_.Settings().Gen_CheckForUpdate) Updater_->CheckForUpdate(false);
+    // The reserved default address never answers: no question and no check while it is set.
+    if (W_.Settings().Gen_CheckForUpdate && !Updater_->AddressReserved()) Updater_->CheckForUpdate(false);
 }
 
 void TMainUpdate::CheckNow() {
@@ -92,6 +99,8 @@ void TMainUpdate::AutoRequest(bool& CanUpdate) {
         CanUpdate = Dialog.Execute(DontAsk);
     }
     S.Gen_BypassPromptForUpdateDialog = DontAsk;
+    // "No" and "Do not ask again": never check (not: check from now on without asking).
+    if (DontAsk && !CanUpdate) S.Gen_CheckForUpdate = false;
     try {
         S.Save(*W_.Store());
     } catch (const std::exception& E) {

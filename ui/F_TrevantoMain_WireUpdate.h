@@ -1,5 +1,6 @@
 // The main window's update checker "NetUpdate": made at start-up with the window's executor,
-// the automatic check when Gen_CheckForUpdate is set (the checker's schedule decides), its
+// the automatic check when Gen_CheckForUpdate is set and the address is not the reserved
+// default (the checker's schedule decides; it waits while files are added), its
 // three events answered by the window, and the "Check update" menu entry, which asks at once
 // and answers with boxes. The checker is destroyed before the window's objects it reports to.
 #pragma once

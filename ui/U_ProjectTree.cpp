@@ -16,7 +16,10 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/U_Format.h"
 #include "ui/U_DragDrop.h"
+#include "ui/U_MinSecText.h"
+#include "ui/U_ProjectTreeChapters.h"
 #include "ui/U_ProjectTreeEditors.h"
 #include "ui/U_ProjectTreeTexts.h"
 
@@ -567,10 +570,19 @@ void TProjectTree::AddChapter() {
     const int Title = CurrentTitle();
     if (Title < 0) return;
     const TChapter_collection& C = Project_[Title].Chapters();
-    const std::int64_t Ms = C.Count() > 0 ? C[C.Count() - 1].start + Settings_.Chap_Duration_Ms() : Settings_.Chap_Duration_Ms();
-    int Seconds = static_cast<int>(std::clamp<std::int64_t>(Ms / 1000, 0, INT_MAX));
+    const std::int64_t TitleMs = TitleDurationUs(Project_[Title]) / 1000;
+    const std::int64_t LastMs = C.Count() > 0 ? C[C.Count() - 1].start : -1;
+    int Seconds = static_cast<int>(
+        std::clamp<std::int64_t>(ProposedChapterSeconds(LastMs, Settings_.Chap_Duration_Ms(), TitleMs), 0, INT_MAX));
     if (!Prompts().ChapterTime(Seconds)) return;
-    Model_->AddChapter(Title, static_cast<std::int64_t>(Seconds) * 1000);
+    const std::int64_t Ms = static_cast<std::int64_t>(Seconds) * 1000;
+    // A chapter at or past the end would be dropped from the disc without a word.
+    if (!ChapterInsideTitle(Ms, TitleMs)) {
+        Prompts().Warning(Format(Tr("A chapter must start before the end of its title (%s)."),
+                                 {SecondsToMinSecText(static_cast<double>(TitleMs) / 1000.0)}));
+        return;
+    }
+    Model_->AddChapter(Title, Ms);
 }
 
 void TProjectTree::RemoveChapters() {

@@ -486,7 +486,11 @@ bool TProjectTreeModel::WriteEdit(const QModelIndex& Index, const TNodeRef& R, c
             emit MenuPreviewChanged();
             return true;
         case NK_TITLE:
-        case NK_GROUP: SetFriendlyName(R.Title, S); return true;
+        case NK_GROUP:
+            // An empty name would leave the title without a menu entry: the old name stays.
+            if (S.find_first_not_of(" \t") == std::string::npos) return false;
+            SetFriendlyName(R.Title, S);
+            return true;
         case NK_AUDIO:
             T->AudioStream(R.Item)->language = S;
             emit dataChanged(Index, Index);
@@ -703,6 +707,7 @@ void TProjectTreeModel::RemoveSubtitleFiles(int Title, std::vector<int> Files) {
 
 void TProjectTreeModel::SetFriendlyName(int Title, const std::string& Name) {
     if (Converting_ || Title < 0 || Title >= Project_.Count()) return;
+    if (Name.find_first_not_of(" \t") == std::string::npos) return;  // an empty name keeps the old one
     Project_[Title].friendly_name = Name;
     const QModelIndex TI = TitleIndex(Title);
     const QModelIndex MT = GroupIndex(Title, TG_MENU_TEXT);

@@ -2,6 +2,9 @@
 // audio and sub-picture streams, and the MPEG-2 settings as the codec library names
 // them now.
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "engine/U_Format.h"
 #include "engine/dvd/U_DVDMux_50_Format.h"
@@ -16,14 +19,26 @@ constexpr int MuxMaxDelayUs = 500000;
 
 std::string FloatText(double V) { return Format("%.6f", {V}); }
 
+// True the first time in this process that the codec library's lack of option Name is told:
+// a fact about the loaded library, the same for every encoder and every run.
+bool FirstToldMissing(const char* Name) {
+    static std::mutex M;
+    static std::set<std::string> Told;
+    std::lock_guard<std::mutex> L(M);
+    return Told.insert(Name).second;
+}
+
 }  // namespace
 
 void TFFMpeg_encoder::SetOption(AVCodecContext* C, const char* Name, const std::string& Value) {
     const int R = AvUtil.av_opt_set(C, Name, Value.c_str(), AV_OPT_SEARCH_CHILDREN);
-    if (R == AVERROR_OPTION_NOT_FOUND)
-        LogFmt(EVT_INFO, "MPEG-2 encoder: the codec library has no option \"%s\"; its own default stays", std::string(Name));
-    else if (R < 0)
+    if (R == AVERROR_OPTION_NOT_FOUND) {
+        if (FirstToldMissing(Name))
+            LogFmt(EVT_DEBUG, "MPEG-2 encoder: the codec library has no option \"%s\"; its own default stays",
+                   std::string(Name));
+    } else if (R < 0) {
         LogFmt(EVT_WARNING, "MPEG-2 encoder: option \"%s\" = %s refused (%s)", std::string(Name), Value, AvErrorText(R));
+    }
 }
 
 void TFFMpeg_encoder::SetupVideoCodec(AVCodecContext* C) {

@@ -112,6 +112,19 @@ FRENCH = {
     "Aborting burn sequence...": "Arrêt de la gravure...",
     "Encoding frame %d - %.1f fps (%.2fx) - average video bitrate %d kbits/s":
         "Encodage de l'image %d - %.1f i/s (%.2fx) - débit vidéo moyen %d kbits/s",
+    "DVD folder: \"%s\"": "Dossier DVD : \"%s\"",
+    "Open folder": "Ouvrir le dossier",
+    "The operation failed: %s": "L'opération a échoué : %s",
+    "The operation failed.": "L'opération a échoué.",
+    "The operation was cancelled.": "L'opération a été annulée.",
+    "The DVD folder was made but not burned: %s": "Le dossier DVD a été créé mais pas gravé : %s",
+    "No DVD writer is available": "Aucun graveur de DVD n'est disponible",
+    "Conversion cancelled": "Conversion annulée",
+    "Conversion cancelled after %s": "Conversion annulée après %s",
+    "Paused": "En pause",
+    "The folder %s could not be opened": "Le dossier %s n'a pas pu être ouvert",
+    "A chapter must start before the end of its title (%s).":
+        "Un chapitre doit commencer avant la fin de son titre (%s).",
     # Log list.
     "When": "Quand",
     "Time when the log entry has been added - most recent first":

@@ -340,5 +340,24 @@ TEST(NetUpdaterRules, UpdateControlFileAddsTheCurrentVersionOnlyWhenNewer) {
     EXPECT_EQ(test::ReadFile(Dir.file("update/orvandel.htm")), "2.2.0.1\t2026/12/14 09:05:07\r\n");
 }
 
+TEST(NetUpdaterRules, AddressesUnderTheReservedExampleDomain) {
+    const std::pair<const char*, bool> Cases[] = {
+        {TNetUpdater::DefaultSite, true},
+        {"http://www.kvu.example/update", true},
+        {"WWW.KVU.EXAMPLE:8080/update", true},
+        {"http://user@updates.example./x", true},
+        {"http://example/", true},
+        {"http://127.0.0.1:1", false},
+        {"http://www.example.com/update", false},
+        {"http://myexample/update", false},
+        {"http://x.org/kvu.example", false},
+        {"", false},
+    };
+    for (const auto& [Address, Reserved] : Cases) EXPECT_EQ(TNetUpdater::UpdateAddressReserved(Address), Reserved) << Address;
+    TNetUpdater U;
+    SetupMainWindowNetUpdater(U);
+    EXPECT_TRUE(U.AddressReserved());
+}
+
 }  // namespace
 }  // namespace orv

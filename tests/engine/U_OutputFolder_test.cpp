@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -142,6 +143,43 @@ TEST_F(OutputFolder, MissingFolderIsMadeAndAFileInItsPlaceIsReported) {
     TOutputFolder G;
     EXPECT_FALSE(G.Claim(Dir.file("file"), Error));
     EXPECT_EQ(Error, "Cannot create the output folder " + Dir.file("file") + "/: Not a directory");
+}
+
+// A folder the user may not write into: the message names that reason, not a "No such file or
+// directory" of a later look at the name. Root writes anywhere, so the claim then runs in a
+// child that has become an unprivileged user.
+TEST(OutputFolderReason, AFolderWithoutWriteAccessNamesPermissionDenied) {
+    test::TempDir Dir;
+    const std::string ReadOnly = Dir.file("ro");
+    fs::create_directories(ReadOnly);
+    fs::permissions(Dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(ReadOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string Target = ReadOnly + "/film/VIDEO_TS";
+    int Pipe[2];
+    ASSERT_EQ(::pipe(Pipe), 0);
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        ::close(Pipe[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        TOutputFolder F;
+        std::string Error;
+        const bool Claimed = F.Claim(Target, Error);
+        if (Claimed) Error = "claimed";
+        const ssize_t W = ::write(Pipe[1], Error.data(), Error.size());
+        ::_exit(W == static_cast<ssize_t>(Error.size()) ? 0 : 3);
+    }
+    ::close(Pipe[1]);
+    std::string Error;
+    char Buf[512];
+    for (ssize_t N; (N = ::read(Pipe[0], Buf, sizeof Buf)) > 0;) Error.append(Buf, static_cast<size_t>(N));
+    ::close(Pipe[0]);
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+    EXPECT_EQ(Error, "Cannot create the output folder " + Target + "/: Permission denied");
+    EXPECT_FALSE(fs::exists(ReadOnly + "/film"));
 }
 
 TEST_F(OutputFolder, RemovingTheRunsFilesLeavesTheUsersFiles) {

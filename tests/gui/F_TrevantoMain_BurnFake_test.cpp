@@ -89,7 +89,10 @@ TEST_F(MainWindowBurnFake, EventsShowTheBurnAndAnOwnFailureEndsTheJobOnce) {
     EXPECT_TRUE(F.Prompts.Boxes.empty());
     Fire(9, 16);
     ASSERT_EQ(F.Prompts.Boxes.size(), 1u);
-    EXPECT_EQ(F.Prompts.Boxes[0].Text, "Operation complete.");
+    // The box tells the failure with the first error's text, not "Operation complete.".
+    EXPECT_EQ(F.Prompts.Boxes[0].Text, "The operation failed: Write Failed - Media is not ready to be written");
+    EXPECT_EQ(F.Prompts.Boxes[0].Icon, TPromptIcon::Error);
+    EXPECT_EQ(W->JobResult().Outcome, TJobOutcome::Failed);
     EXPECT_EQ(F.Value("Completion_Status"), "failed");
     EXPECT_TRUE(LogHas(W->Log(), "Write Failed - Media is not ready to be written"));
     // A late result of no burn of ours ends nothing.
@@ -107,7 +110,9 @@ TEST_F(MainWindowBurnFake, ASuccessfulBurnDeletesTheFolderWhenAsked) {
     EXPECT_FALSE(fs::exists(Disc));
     EXPECT_TRUE(LogHas(W->Log(), "Folder " + Disc + "/ has been removed"));
     EXPECT_EQ(F.Value("Completion_Status"), "ok");
+    // The folder is gone: the box names none and offers no button to open it.
     EXPECT_EQ(F.Prompts.Boxes.back().Text, "Operation complete.");
+    EXPECT_EQ(F.Prompts.Boxes.back().Button, "");
 }
 
 TEST_F(MainWindowBurnFake, TheWorkingFolderIsNeverDeletedAfterABurn) {

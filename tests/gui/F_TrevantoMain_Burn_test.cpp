@@ -166,7 +166,8 @@ TEST(MainWindowBurn, BurnExistingDvdOfAChosenVideoTsFolder) {
     ASSERT_TRUE(W->Burn().ActBurnDvd->isEnabled());
     W->Burn().ActBurnDvd->trigger();
     ASSERT_TRUE(test::WaitFor([&] { return !F.Prompts.Boxes.empty(); }, 60000));
-    EXPECT_EQ(F.Prompts.Boxes.back().Text, "Operation complete.");
+    EXPECT_EQ(F.Prompts.Boxes.back().Text, "Operation complete.\r\nDVD folder: \"" + Disc + "/\"");
+    EXPECT_EQ(F.Prompts.Boxes.back().Button, "Open folder");
     EXPECT_EQ(W->Burn().Results, std::vector<std::int32_t>{17});
     EXPECT_EQ(W->Burn().OutputName, "My Holiday");
     EXPECT_EQ(F.Value("Dvd_Folder"), Disc + "/");
@@ -211,7 +212,7 @@ TEST(MainWindowBurn, JobEndClosesPowersOffOrSaysComplete) {
         ASSERT_TRUE(W);
         W->ActShutdown->setChecked(C.Shutdown);
         W->ActCloseOnTerminate->setChecked(C.Close);
-        W->JobFinished();
+        W->JobFinished(TJobResult::Ok(""));
         QApplication::processEvents();
         QApplication::processEvents();
         EXPECT_EQ(!W->isVisible(), C.Closes);
@@ -232,7 +233,24 @@ TEST(MainWindowBurn, WithoutAnEngineAnAutomaticBurnEndsTheJobAsFailed) {
     W->StartBurn(false, "X");
     EXPECT_EQ(Seams.Checks, 0);
     EXPECT_EQ(F.Value("Completion_Status"), "failed");
+    EXPECT_EQ(W->JobResult().Outcome, TJobOutcome::NotBurned);
     ASSERT_TRUE(test::WaitFor([&] { return !W->isVisible(); }, 5000));
+    EXPECT_TRUE(F.Prompts.Boxes.empty());
+}
+
+// Without "Close on terminate" the end of such a job says that nothing was burned, and why:
+// never "Operation complete.".
+TEST(MainWindowBurn, WithoutAWriterTheBoxSaysConvertedButNotBurned) {
+    TWindowFixture F;
+    F.ConversionSettings();
+    TBurnSeams Seams;
+    auto W = StartedWithoutEngine(F, Seams);
+    ASSERT_TRUE(W);
+    W->StartBurn(false, "X");
+    ASSERT_EQ(F.Prompts.Boxes.size(), 1u);
+    EXPECT_EQ(F.Prompts.Boxes[0].Text, "The DVD folder was made but not burned: No DVD writer is available");
+    EXPECT_EQ(F.Prompts.Boxes[0].Icon, TPromptIcon::Warning);
+    EXPECT_TRUE(W->isVisible());
 }
 
 // An unattended run never waits at the media check: a medium that can take the disc is burned

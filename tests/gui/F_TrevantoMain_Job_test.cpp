@@ -57,6 +57,13 @@ std::unique_ptr<TFrm_TrevantoMain> StartedWithFilm(TWindowFixture& F) {
     return W;
 }
 
+int LogCount(TLog& Log, const std::string& Text) {
+    int N = 0;
+    for (int i = 0; i < Log.EntryCount(); ++i)
+        if (Log.GetEntry(i).Text().find(Text) != std::string::npos) ++N;
+    return N;
+}
+
 TEST(MainWindowJob, AutoConvertAndCloseEndsWithExitCodeZeroAndADisc) {
     ORV_REQUIRE_TOOL("ffmpeg");
     ORV_REQUIRE_TOOL("lsdvd");
@@ -99,13 +106,21 @@ TEST(MainWindowJob, AutoWithoutFilesOpensTheAddDialogWhoseFilesAreConverted) {
     F.ConversionSettings();
     const std::string Film = Clip(F, 2);
     F.Prompts.Chosen.push_back({Film});
+    F.Prompts.ButtonAnswers = {true};  // "Open folder"
     auto W = F.Make({"-auto", "TRUE", "-overwrite", "TRUE"});
     W->show();
     ASSERT_TRUE(W->Startup());
     EXPECT_EQ(F.Prompts.OpenDialogs, 1);
-    // Not closing at the end: the job ends with its box, the window stays.
+    // Not closing at the end: the job ends with its box, the window stays. The box and the log
+    // say where the DVD folder went, and the box's button opens it through the shell.
     ASSERT_TRUE(test::WaitFor([&] { return !F.Prompts.Boxes.empty(); }, 90000));
-    EXPECT_EQ(F.Prompts.Boxes.back().Text, "Operation complete.");
+    const std::string Dvd = F.WorkingFolder() + "/clip2/";
+    EXPECT_EQ(F.Prompts.Boxes.back().Text, "Operation complete.\r\nDVD folder: \"" + Dvd + "\"");
+    EXPECT_EQ(F.Prompts.Boxes.back().Icon, TPromptIcon::Information);
+    EXPECT_EQ(F.Prompts.Boxes.back().Button, "Open folder");
+    EXPECT_EQ(F.Prompts.Opened, std::vector<std::string>{Dvd});
+    EXPECT_TRUE(LogHas(W->Log(), "DVD folder: \"" + Dvd + "\""));
+    EXPECT_TRUE(fs::exists(Dvd + "VIDEO_TS/VIDEO_TS.IFO"));
     EXPECT_EQ(F.Value("Completion_Status"), "ok");
     EXPECT_TRUE(W->isVisible());
     EXPECT_EQ(W->ExitCode(), 0);
@@ -150,7 +165,7 @@ TEST(MainWindowJob, DropOnTheTreeAddsThroughTheAdderAndTheTreeRefusesEditsWhileC
     F.Prompts.Answers = {true};
     W->ActConvert->trigger();
     ASSERT_TRUE(test::WaitFor([&] { return !W->Converting() && !F.Prompts.Boxes.empty() &&
-                                           F.Prompts.Boxes.back().Text == "Operation complete."; }, 60000));
+                                           F.Prompts.Boxes.back().Text == "The operation was cancelled."; }, 60000));
     EXPECT_FALSE(Tree->Converting());
     EXPECT_EQ(W->Project().Count(), 1);
 }
@@ -224,7 +239,9 @@ TEST(MainWindowJob, AFifthInstanceEndsAtOnceWithoutAWindow) {
     EXPECT_FALSE(fs::exists(F.Dir.file("config/KVU")));
 }
 
-TEST(MainWindowJob, PauseThenCancelEndsAsAFailedJob) {
+// A cancel ends as cancelled: logged once, no "Conversion failed", a box that says so; the job
+// status that other programs read still says failed.
+TEST(MainWindowJob, PauseThenCancelEndsAsACancelledJob) {
     ORV_REQUIRE_TOOL("ffmpeg");
     TWindowFixture F;
     auto W = StartedWithFilm(F);
@@ -241,8 +258,19 @@ TEST(MainWindowJob, PauseThenCancelEndsAsAFailedJob) {
     EXPECT_TRUE(W->Converter()->Paused.load());
     ASSERT_TRUE(test::WaitFor([&] { return W->Converter()->WorkerHalted(); }));
     EXPECT_TRUE(W->Converting());
+    // Paused: the status line and the window title say so, also after a late progress.
+    EXPECT_EQ(W->BusyWord(), "Paused");
+    EXPECT_EQ(W->StatusLabel()->text().toStdString(), "Paused");
+    QApplication::processEvents();
+    const std::string Title = W->windowTitle().toStdString();
+    EXPECT_EQ(Title.rfind("Orvandel", 0), 0u) << Title;
+    ASSERT_GT(Title.size(), 9u) << Title;
+    EXPECT_EQ(Title.substr(Title.size() - 9), " - Paused") << Title;
     W->ActPause->trigger();
     EXPECT_FALSE(W->Converter()->Paused.load());
+    EXPECT_EQ(W->BusyWord(), "Converting");
+    EXPECT_EQ(W->StatusLabel()->text().toStdString().rfind("Converting", 0), 0u);
+    EXPECT_EQ(W->windowTitle().toStdString().find("Paused"), std::string::npos);
     // Paused again, so the run cannot end by itself before it is cancelled.
     W->ActPause->trigger();
 
@@ -252,13 +280,17 @@ TEST(MainWindowJob, PauseThenCancelEndsAsAFailedJob) {
     EXPECT_TRUE(W->Converting());
     W->ActConvert->trigger();
     ASSERT_TRUE(test::WaitFor([&] { return !W->Converting(); }, 60000));
-    EXPECT_TRUE(LogHas(W->Log(), "User cancellation requested"));
+    EXPECT_EQ(LogCount(W->Log(), "User cancellation requested"), 1);
+    EXPECT_FALSE(LogHas(W->Log(), "Conversion failed after"));
+    EXPECT_TRUE(LogHas(W->Log(), "Conversion cancelled after"));
+    EXPECT_EQ(W->StatusBarText(), "Conversion cancelled");
+    EXPECT_EQ(W->JobResult().Outcome, TJobOutcome::Cancelled);
     EXPECT_EQ(F.Value("Completion_Status"), "failed");
     EXPECT_EQ(W->ExitCode(), 0);  // no command-line job
     // Cancelling unchecked "Close on terminate": the end of the job is the box.
     EXPECT_FALSE(W->ActCloseOnTerminate->isChecked());
     ASSERT_TRUE(test::WaitFor([&] { return F.Prompts.Boxes.size() == 3; }));
-    EXPECT_EQ(F.Prompts.Boxes.back().Text, "Operation complete.");
+    EXPECT_EQ(F.Prompts.Boxes.back().Text, "The operation was cancelled.");
     EXPECT_TRUE(W->isVisible());
     EXPECT_EQ(W->BusyWord(), "");
     EXPECT_EQ(W->windowTitle().toStdString(), "Orvandel");
@@ -279,8 +311,12 @@ TEST(MainWindowJob, ClosingWhileConvertingAbortsAndWaitsForTheEnd) {
     EXPECT_TRUE(W->Converting());
 
     F.Prompts.Answers = {true};
+    const size_t BoxesBefore = F.Prompts.Boxes.size();
     EXPECT_TRUE(W->close());
-    // The close returned only after the finish event: nothing runs any more.
+    // The close returned only after the finish event: nothing runs any more, and the window
+    // went without a further box after the question.
+    for (int I = 0; I < 5; ++I) QApplication::processEvents();
+    EXPECT_EQ(F.Prompts.Boxes.size(), BoxesBefore + 1);
     EXPECT_FALSE(W->Converting());
     EXPECT_FALSE(W->Converter()->HasWorker());
     EXPECT_FALSE(W->ActPause->isChecked());
@@ -302,6 +338,8 @@ TEST(MainWindowJob, ScriptConvertWritesADiscThatLibdvdreadReads) {
     const test::TToolRun R = test::RunProgram({ORV_SOURCE_DIR "/scripts/convert", "-o", Out, Film}, O);
     ASSERT_TRUE(R.Exited);
     ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+    // Qt's offscreen chatter stays out of the job's output.
+    EXPECT_EQ(R.Err.find("propagateSizeHints"), std::string::npos) << R.Err;
     std::string Error;
     const auto Titles = test::LsdvdTitlesOf(Out, &Error);
     ASSERT_EQ(Titles.size(), 1u) << Error;

@@ -215,16 +215,17 @@ protected:
     static void SetUpTestSuite() {
         Dir_ = new TempDir;
         if (!ProgramOnPath("ffmpeg")) return;
-        Made_ = Make("clip.mkv", 5) && Make("short.mkv", 1);
+        Made_ = Make("clip.mkv", 5) && Make("short.mkv", 1) && Make("sparse.avi", 14, 250);
     }
     static void TearDownTestSuite() {
         delete Dir_;
         Dir_ = nullptr;
     }
-    static bool Make(const std::string& Name, int Seconds) {
+    // A film of Seconds with a key picture every Gop pictures (25 a second).
+    static bool Make(const std::string& Name, int Seconds, int Gop = 25) {
         const TToolRun Run = RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                                          "testsrc=size=96x64:rate=25:duration=" + std::to_string(Seconds), "-c:v",
-                                         "mpeg4", "-q:v", "2", "-g", "25", Dir_->file(Name)});
+                                         "mpeg4", "-q:v", "2", "-g", std::to_string(Gop), "-bf", "2", Dir_->file(Name)});
         return Run.Exited && Run.ExitCode == 0;
     }
     void SetUp() override {
@@ -288,6 +289,33 @@ TEST_F(PreviewSource, PictureAtTheSliderMatchesTheToolsDecode) {
     ASSERT_TRUE(Panel->PreviewInput()->Opened);
     EXPECT_EQ(Panel->Slider()->value(), 2);
     EXPECT_EQ(Panel->DetailsLabel()->text(), "Preview time: 00:00:02.000");
+}
+
+// Key pictures only at 0 and 10 s: every slider position shows its own picture (decoded on
+// from the key picture before it), the label gives that picture's time, and positions past
+// the last key picture neither jump nor log a failed seek.
+TEST_F(PreviewSource, PositionsBetweenKeyPicturesShowTheirOwnPicture) {
+    TTestHost Host;
+    Host.AddFileTitle(Dir_->file("sparse.avi"), 14000000);
+    auto Panel = MakePanel(Host);
+    Panel->ChooseTitle(0);
+    ASSERT_NE(Panel->PreviewInput(), nullptr);
+    ASSERT_EQ(Panel->Slider()->maximum(), 14);
+    TPreviewPicture Previous;
+    for (int Seconds : {3, 7, 12, 4}) {
+        SCOPED_TRACE(Seconds);
+        Panel->Slider()->setValue(Seconds);
+        char Label[64];
+        std::snprintf(Label, sizeof Label, "Preview time: 00:00:%02d.000", Seconds);
+        EXPECT_EQ(Panel->DetailsLabel()->text().toStdString(), Label);
+        const TPreviewPicture Shown = Panel->Sink()->CopyPicture();
+        EXPECT_LT(MeanDifference(Shown, Reference("sparse.avi", Seconds)), 4.0);
+        if (!Previous.Pixels.empty()) {
+            EXPECT_NE(Shown.Pixels, Previous.Pixels);
+        }
+        Previous = Shown;
+    }
+    for (const std::string& L : Host.Logs) EXPECT_EQ(L.find("could not seek"), std::string::npos) << L;
 }
 
 TEST_F(PreviewSource, SameFileAgainKeepsTheSliderWhereItWas) {

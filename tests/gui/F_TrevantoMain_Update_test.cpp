@@ -3,6 +3,7 @@
 // is stored at once, the menu entry answers with boxes, only web pages are opened, and a
 // stalled server does not hold the window's closing.
 #include <QAction>
+#include <QApplication>
 
 #include <unistd.h>
 
@@ -13,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "components/C_NetUpdater.h"
+#include "tests/support/RequireTool.h"
 #include "tests/support/TinyHttpServer.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
+#include "ui/F_TrevantoMain_Wire.h"
 #include "ui/F_TrevantoMain_WireUpdate.h"
 
 namespace orv {
@@ -111,6 +114,74 @@ TEST(MainWindowUpdate, AnsweringNoOrTheSettingOffGoesNowhere) {
         EXPECT_EQ(F.UpdateQuestions, 0);
     }
     EXPECT_TRUE(Server.Requests().empty());
+}
+
+// "No" with "Do not ask again" means never: the setting goes off, and the next start neither
+// asks nor checks.
+TEST(MainWindowUpdate, NoWithDoNotAskAgainTurnsTheCheckOff) {
+    TTinyHttpServer Server(Ok200("9.9.0.1\r\n"));
+    TWindowFixture F;
+    F.UpdateAnswers = {false};
+    F.UpdateDontAsk = true;
+    {
+        TUpdateWindow U(F, Server);
+        ASSERT_TRUE(U.W->Startup());
+        ASSERT_TRUE(test::WaitFor([&] { return F.UpdateQuestions == 1 && !U.W->Update().Updater()->Running(); }));
+        EXPECT_FALSE(U.W->Settings().Gen_CheckForUpdate);
+        EXPECT_EQ(Setting(F, "Gen_CheckForUpdate"), "FALSE");
+    }
+    TUpdateWindow Next(F, Server);
+    ASSERT_TRUE(Next.W->Startup());
+    EXPECT_FALSE(Next.W->Update().Updater()->Running());
+    EXPECT_EQ(F.UpdateQuestions, 1);
+    EXPECT_TRUE(Server.Requests().empty());
+}
+
+// While the address is the reserved default, a start asks nothing, starts no check and logs
+// no failure (so the log panel stays as it was).
+TEST(MainWindowUpdate, TheReservedDefaultAddressIsNeverAskedFor) {
+    TWindowFixture F;
+    F.ConfigureUpdater = [](TNetUpdater& U) { U.WebBaseForUpdateFiles = std::string(TNetUpdater::DefaultSite) + "/update"; };
+    auto W = F.Make();
+    ASSERT_TRUE(W->Startup());
+    EXPECT_TRUE(W->Settings().Gen_CheckForUpdate);
+    EXPECT_FALSE(W->Update().Updater()->Running());
+    for (int I = 0; I < 5; ++I) QApplication::processEvents();
+    EXPECT_EQ(F.UpdateQuestions, 0);
+    for (int i = 0; i < W->Log().EntryCount(); ++i)
+        EXPECT_EQ(W->Log().GetEntry(i).Text().find("Unable to reach"), std::string::npos);
+}
+
+// Files handed over on the command line are all added before the update question comes: the
+// question never holds one back.
+TEST(MainWindowUpdate, TheQuestionWaitsForTheCommandLinesFiles) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    TTinyHttpServer Server(Ok200("2.1.0.110\r\n"));
+    TWindowFixture F;
+    const std::string A = F.Dir.file("a.avi"), B = F.Dir.file("b.avi");
+    ASSERT_TRUE(test::MakeClip(A, 1));
+    ASSERT_TRUE(test::MakeClip(B, 1));
+    F.Store->WriteValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\settings", "Gen_Workingfolder",
+                        TRegValue::String(F.Dir.str()));
+    std::unique_ptr<TFrm_TrevantoMain>* Window = nullptr;
+    int TitlesAtQuestion = -1;
+    bool AddingAtQuestion = true;
+    F.OnUpdateQuestion = [&] {
+        TitlesAtQuestion = (*Window)->Project().Count();
+        AddingAtQuestion = (*Window)->Pieces().AddBusy();
+    };
+    F.UpdateAnswers = {true};
+    F.ConfigureUpdater = [&Server](TNetUpdater& U) {
+        U.WebBaseForUpdateFiles = "http://" + Server.Base();
+        U.SetCurrentVersion("2.1.0.110");
+    };
+    auto W = F.Make({A, B});
+    Window = &W;
+    ASSERT_TRUE(W->Startup());
+    ASSERT_TRUE(test::WaitFor([&] { return F.UpdateQuestions == 1 && !W->Update().Updater()->Running(); }));
+    EXPECT_EQ(TitlesAtQuestion, 2);
+    EXPECT_FALSE(AddingAtQuestion);
+    EXPECT_EQ(W->Project().Count(), 2);
 }
 
 TEST(MainWindowUpdate, MenuEntryChecksAtOnceAndAnswersWithBoxes) {

@@ -160,7 +160,8 @@ TEST_F(MainWindowRemote, ConversionIsAnnouncedAndAListHandedOverMeanwhileWaitsFo
 
     W->ActPause->trigger();
     ASSERT_TRUE(WaitFor([&] { return !F.Prompts.Boxes.empty(); }, 60000));
-    EXPECT_EQ(F.Prompts.Boxes.back().Text, "Operation complete.");
+    EXPECT_EQ(F.Prompts.Boxes.back().Text.rfind("Operation complete.\r\nDVD folder: ", 0), 0u)
+        << F.Prompts.Boxes.back().Text;
     // After the conversion the list is added.
     ASSERT_TRUE(WaitFor([&] { return W->Project().Count() == 2 && !W->Pieces().AddBusy(); }));
     EXPECT_EQ(W->Project()[1].FileSet()[0].Cluster().GetItem(0).FileName, Second);
@@ -239,13 +240,13 @@ TEST(MainWindowPowerOff, ShutdownWhenFinishedPowersOffAndClosesAtTheJobEnd) {
         ASSERT_TRUE(W->Startup());
         if (Refused) W->SetPowerOff(std::make_unique<TRefusedPowerOff>());
         // Not checked: the box, nothing else.
-        W->JobFinished();
+        W->JobFinished(TJobResult::Ok(""));
         EXPECT_EQ(F.PowerOffs, 0);
         ASSERT_EQ(F.Prompts.Boxes.size(), 1u);
         EXPECT_EQ(F.Prompts.Boxes[0].Text, "Operation complete.");
 
         W->ActShutdown->setChecked(true);
-        W->JobFinished();
+        W->JobFinished(TJobResult::Ok(""));
         EXPECT_EQ(F.PowerOffs, Refused ? 0 : 1);
         EXPECT_EQ(LogHas(W->Log(), "The computer could not be switched off: not allowed here"), Refused);
         // The window closes either way, without a further box.

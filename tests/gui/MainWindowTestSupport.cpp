@@ -36,7 +36,7 @@ void PutSetting(const std::shared_ptr<TRegStore>& Store, const std::string& Name
 }  // namespace
 
 bool TRecordingMainPrompts::Question(const std::string& Caption, const std::string& Text, TPromptIcon Icon) {
-    Boxes.push_back({Caption, Text, Icon, true});
+    Boxes.push_back({Caption, Text, Icon, true, {}});
     if (Answers.empty()) {
         ADD_FAILURE() << "unexpected question: " << Text;
         return false;
@@ -47,7 +47,21 @@ bool TRecordingMainPrompts::Question(const std::string& Caption, const std::stri
 }
 
 void TRecordingMainPrompts::Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) {
-    Boxes.push_back({Caption, Text, Icon, false});
+    Boxes.push_back({Caption, Text, Icon, false, {}});
+}
+
+bool TRecordingMainPrompts::MessageWithButton(const std::string& Caption, const std::string& Text, TPromptIcon Icon,
+                                              const std::string& Button) {
+    Boxes.push_back({Caption, Text, Icon, false, Button});
+    if (ButtonAnswers.empty()) return false;
+    const bool A = ButtonAnswers.front();
+    ButtonAnswers.pop_front();
+    return A;
+}
+
+bool TRecordingMainPrompts::OpenWithShell(const std::string& Target) {
+    Opened.push_back(Target);
+    return true;
 }
 
 std::vector<std::string> TRecordingMainPrompts::OpenFiles(const std::string& Title, const std::string&,
@@ -109,6 +123,7 @@ std::unique_ptr<TFrm_TrevantoMain> TWindowFixture::Make(std::vector<std::string>
     S.ProgramDataFolder = ProgramDataFolder.empty() ? Dir.file("program") : ProgramDataFolder;
     S.AskUpdateQuestion = [this](bool& DontAsk) {
         ++UpdateQuestions;
+        if (OnUpdateQuestion) OnUpdateQuestion();
         DontAsk = UpdateDontAsk;
         if (UpdateAnswers.empty()) return false;
         const bool A = UpdateAnswers.front();

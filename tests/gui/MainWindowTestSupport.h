@@ -20,9 +20,13 @@ public:
         std::string Caption, Text;
         TPromptIcon Icon;
         bool IsQuestion;
+        std::string Button;  // the further button of a box that has one
     };
     bool Question(const std::string& Caption, const std::string& Text, TPromptIcon Icon) override;
     void Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) override;
+    bool MessageWithButton(const std::string& Caption, const std::string& Text, TPromptIcon Icon,
+                           const std::string& Button) override;
+    bool OpenWithShell(const std::string& Target) override;
     std::vector<std::string> OpenFiles(const std::string& Title, const std::string& Filter,
                                        const std::string& Folder) override;
     std::string SaveFile(const std::string& Title, const std::string& Filter, const std::string& Folder,
@@ -40,6 +44,8 @@ public:
     std::deque<std::string> Saved;                   // the save dialog's answers; none: cancelled
     std::vector<TFileDialog> FileDialogs;
     int OpenDialogs = 0;
+    std::deque<bool> ButtonAnswers;  // true: the further button is pressed; none left: OK
+    std::vector<std::string> Opened;  // what the shell was asked to open (nothing is started)
 };
 
 // The window's dialogs: each answers through its handler; one without a handler fails the test.
@@ -90,6 +96,7 @@ public:
     std::deque<bool> UpdateAnswers;
     bool UpdateDontAsk = false;
     int UpdateQuestions = 0;
+    std::function<void()> OnUpdateQuestion;  // called as the question is asked
     std::function<void(TNetUpdater&)> ConfigureUpdater;
     // Settings for a conversion: the working folder in Dir, no burning, no update question.
     void ConversionSettings();

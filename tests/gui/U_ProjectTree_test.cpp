@@ -617,6 +617,41 @@ TEST_F(ProjectTree, ChaptersAddedAndRemoved) {
     EXPECT_EQ(Text(At({1, 2})), "Chapter (1 entry)");
 }
 
+// On a 15 s title the dialog proposes a time inside it (not the five-minute interval), and a
+// time at or past the end is refused with a message instead of a chapter the disc would drop.
+TEST_F(ProjectTree, AChapterMustStartInsideItsTitle) {
+    TVideoSegmentstorage& T = AddTitle("Short", 15 * Sec);
+    Settings.SetChap_Duration_Ms(300000);
+    MakeTree(QAbstractItemModelTester::FailureReportingMode::Warning);
+    Tree->setCurrentIndex(At({1}));
+    ASSERT_EQ(Tree->CurrentTitle(), 0);
+    for (int Typed : {15, 300}) {
+        Prompts.Seconds = Typed;
+        Tree->ActAddChapter->trigger();
+        EXPECT_EQ(Prompts.Calls.back(), "Warning:A chapter must start before the end of its title (00:15).");
+        EXPECT_EQ(Prompts.Calls[Prompts.Calls.size() - 2], "ChapterTime:7");
+    }
+    EXPECT_EQ(T.Chapters().Count(), 0);
+    Prompts.Seconds = 14;
+    Tree->ActAddChapter->trigger();
+    ASSERT_EQ(T.Chapters().Count(), 1);
+    EXPECT_EQ(T.Chapters()[0].start, 14000);
+}
+
+// Renaming a title to nothing (in place or through its menu entry) keeps the old name, so the
+// menu never gets an invisible entry.
+TEST_F(ProjectTree, AnEmptyTitleNameKeepsTheOldOne) {
+    TVideoSegmentstorage& T = AddTitle("Holiday");
+    MakeTree(QAbstractItemModelTester::FailureReportingMode::Warning);
+    for (const char* Name : {"", "   "}) {
+        EXPECT_FALSE(M().setData(At({1}), QString::fromLatin1(Name), Qt::EditRole));
+        Tree->Model()->SetFriendlyName(0, Name);
+        EXPECT_EQ(T.friendly_name, "Holiday");
+    }
+    EXPECT_TRUE(M().setData(At({1}), QStringLiteral("Summer"), Qt::EditRole));
+    EXPECT_EQ(T.friendly_name, "Summer");
+}
+
 TEST_F(ProjectTree, ContextMenusPerNode) {
     AddRichTitle();
     MakeTree();

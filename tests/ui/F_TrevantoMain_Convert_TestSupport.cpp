@@ -169,12 +169,20 @@ void TRecordingListener::StatusText(const std::string& Text) {
     Statuses_.push_back(Text);
 }
 
-void TRecordingListener::ConversionFinished(bool Success, const std::string& DvdFolder) {
-    Add(Success ? "finished ok" : "finished failed");
+void TRecordingListener::ConversionFinished(const TJobResult& Result) {
+    Add(Result.Outcome == TJobOutcome::Ok          ? "finished ok"
+        : Result.Outcome == TJobOutcome::Cancelled ? "finished cancelled"
+                                                   : "finished failed");
     std::lock_guard<std::mutex> G(M_);
     Finished_ = true;
-    Success_ = Success;
-    Folder_ = DvdFolder;
+    Success_ = Result.Succeeded();
+    Outcome_ = Result.Outcome;
+    Folder_ = Result.DvdFolder;
+}
+
+TJobOutcome TRecordingListener::Outcome() const {
+    std::lock_guard<std::mutex> G(M_);
+    return Outcome_;
 }
 
 std::vector<std::string> TRecordingListener::Events() const {
@@ -257,6 +265,13 @@ std::string TConvertRig::LogText() const {
 }
 
 bool TConvertRig::Logged(const std::string& Part) const { return LogText().find(Part) != std::string::npos; }
+
+int TConvertRig::LogCount(const std::string& Part) const {
+    const std::string All = LogText();
+    int N = 0;
+    for (std::size_t At = All.find(Part); At != std::string::npos; At = All.find(Part, At + Part.size())) ++N;
+    return N;
+}
 
 bool TConvertRig::WaitFinished() {
     const bool Done = Loop.RunUntil([this] { return Listener.Finished(); });

@@ -65,13 +65,14 @@ public:
     void ConversionProgress(int Value, const std::string& Caption, const std::string& TrayHint) override;
     void StatusText(const std::string& Text) override;
     void TitlesetChanged(int N) override { Add("titleset " + std::to_string(N)); }
-    void ConversionFinished(bool Success, const std::string& DvdFolder) override;
+    void ConversionFinished(const TJobResult& Result) override;
 
     std::vector<std::string> Events() const;
     std::vector<int> Progress() const;
     std::vector<std::string> Statuses() const;
     bool Finished() const;
     bool Success() const;
+    TJobOutcome Outcome() const;
     std::string FinishedFolder() const;
     // A call that came on another thread than the loop's.
     bool OffMainCall() const;
@@ -86,6 +87,7 @@ private:
     std::vector<int> Progress_;
     std::vector<std::string> Statuses_;
     bool Finished_ = false, Success_ = false, OffMain_ = false;
+    TJobOutcome Outcome_ = TJobOutcome::Failed;
     std::string Folder_;
 };
 
@@ -114,6 +116,8 @@ public:
     std::string Value(const std::string& Name) const;
     std::string LogText() const;
     bool Logged(const std::string& Part) const;
+    // How many log lines hold Part.
+    int LogCount(const std::string& Part) const;
     // Runs the loop until the finish, then waits for the worker; false on a hang.
     bool WaitFinished();
 

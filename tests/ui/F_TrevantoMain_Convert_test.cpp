@@ -137,7 +137,9 @@ TEST(ConvertAction, ConvertsAProjectWithAQueuedMainThread) { ConvertsAProject(tr
 
 TEST(ConvertAction, ConvertsAProjectWithADirectExecutor) { ConvertsAProject(false); }
 
-TEST(ConvertAction, AbortReportsFailureAndLeavesNoFolder) {
+// The user's cancel is logged once and ends the run as cancelled; the job status still says
+// failed, as other programs read it.
+TEST(ConvertAction, AbortEndsAsCancelledAndLeavesNoFolder) {
     ORV_NEED_CLIP(Clip, "long.mkv", 3.0);
     TConvertRig R;
     AddTitleByHand(R.Project, Clip);
@@ -147,18 +149,21 @@ TEST(ConvertAction, AbortReportsFailureAndLeavesNoFolder) {
     ASSERT_TRUE(R.Loop.RunUntil([&] { return R.Loop.Held(); })) << R.LogText();
     EXPECT_TRUE(fs::exists(R.Work() + "/long/VIDEO_TS/VTS_01_1.VOB")) << R.LogText();
     R.Action->Abort();
+    R.Action->Abort();  // a second request (the window's close after its cancel) adds nothing
     R.Loop.Release();
     ASSERT_TRUE(R.WaitFinished()) << R.LogText();
 
-    EXPECT_EQ(R.Listener.Events().back(), "finished failed");
+    EXPECT_EQ(R.Listener.Events().back(), "finished cancelled");
     EXPECT_FALSE(R.Listener.Success());
+    EXPECT_EQ(R.Listener.Outcome(), TJobOutcome::Cancelled);
     EXPECT_EQ(R.Value(CompletionStatusValue), "failed");
     const std::vector<std::string> Statuses = R.Listener.Statuses();
     ASSERT_FALSE(Statuses.empty());
-    EXPECT_EQ(Statuses.back(), "Conversion failed - See log for details");
-    for (const char* Line : {"User cancellation requested", "Conversion failed after ",
-                             "--------------Encoding end--------------"})
+    EXPECT_EQ(Statuses.back(), "Conversion cancelled");
+    for (const char* Line : {"Conversion cancelled after ", "--------------Encoding end--------------"})
         EXPECT_TRUE(R.Logged(Line)) << Line << "\n" << R.LogText();
+    EXPECT_EQ(R.LogCount("User cancellation requested"), 1) << R.LogText();
+    EXPECT_FALSE(R.Logged("Conversion failed")) << R.LogText();
     EXPECT_FALSE(R.Logged("Total size in built folder"));
     // The run's files are gone, and so are the folders it made for them.
     const std::string VideoTs = R.Work() + "/long/VIDEO_TS";
@@ -251,6 +256,24 @@ TEST(ConvertAction, AFileThatCannotBePreparedStopsWithABox) {
     EXPECT_EQ(Statuses[0], "Preparing \"missing.mkv\" for conversion ... ");
     // The folder made for the run is gone again.
     EXPECT_FALSE(fs::exists(R.Work() + "/missing"));
+}
+
+// A working folder where nothing can be made: one error with the system's reason, in the log
+// and in a box, and no run (which would fail on the same folder with a second message).
+TEST(ConvertAction, AnOutputFolderThatCannotBeMadeStopsWithItsReasonOnce) {
+    TConvertRig R;
+    AddNamedTitle(R.Project, R.Dir.file("film.mkv"));
+    WriteFile(R.Dir.file("blocked"), "a file where the working folder should be");
+    R.Settings.Gen_Workingfolder = R.Dir.file("blocked");
+    EXPECT_FALSE(R.Action->Start(false, 0, false));
+    const std::string Why = "The folder " + R.Dir.file("blocked") + "/film/AUDIO_TS could not be created: Not a directory";
+    EXPECT_EQ(R.Prompts.Errors, std::vector<std::string>{Why});
+    EXPECT_TRUE(R.Logged("E " + Why)) << R.LogText();
+    EXPECT_EQ(R.LogCount("Not a directory"), 1) << R.LogText();
+    EXPECT_FALSE(R.Logged("Cannot create the output folder")) << R.LogText();
+    EXPECT_FALSE(R.Action->Converting());
+    EXPECT_EQ(R.Driver.Titlesets.Count(), 0);
+    EXPECT_EQ(R.Value(DvdFolderValue), "<none>");
 }
 
 TEST(ConvertAction, OverwriteErasesTheOldFolderWithoutAsking) {

@@ -126,6 +126,24 @@ TEST_F(EncoderRun, MenuRunPacketsAndTimes) {
     EXPECT_EQ(Asked[3], std::make_pair(0, 3));
 }
 
+// That the codec library lacks an option is a fact of the process, not of each run: told at
+// most once (at the debug level), however many encoders set it up.
+TEST_F(EncoderRun, AMissingLibraryOptionIsToldOncePerProcess) {
+    int Told = 0;
+    for (int Run = 0; Run < 2; ++Run) {
+        TRecordingEncoder E;
+        test::TLogCollector Log(E);
+        Prepare(E, 3);
+        ASSERT_TRUE(E.Encode(1)) << Log.All();
+        for (const test::TLogLine& L : Log.Lines)
+            if (L.Text.find("has no option \"pbias\"") != std::string::npos) {
+                ++Told;
+                EXPECT_EQ(L.Severity, EVT_DEBUG) << L.Text;
+            }
+    }
+    EXPECT_LE(Told, 1);
+}
+
 TEST_F(EncoderRun, MenuRunVob) {
     if (!muxtest::HaveTool("ffprobe") || !muxtest::HaveTool("ffmpeg")) ORV_MISSING((::testing::Message() << "ffprobe/ffmpeg missing").GetString());
     TRecordingEncoder E;

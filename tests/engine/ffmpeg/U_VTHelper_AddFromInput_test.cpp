@@ -77,4 +77,44 @@ TEST(ProjectStreams, AddFromInputDescribesEveryStream) {
     EXPECT_NE(Streams.GetItem(1).description.find("48000 Hz"), std::string::npos);
 }
 
+// A video stream's line names its real frame rate, also while the library logs at its debug
+// level (where it adds the codec context's time base, "0/1", to its description).
+TEST(ProjectStreams, VideoDescriptionNamesTheFrameRate) {
+    std::string Msg;
+    ASSERT_TRUE(EnsureAvLoaded(&Msg)) << Msg;
+    TempDir Tmp;
+    struct TCase {
+        const char* Rate;
+        const char* Fps;
+    };
+    for (const TCase& C : {TCase{"25", "25 fps"}, TCase{"30000/1001", "29.97 fps"}}) {
+        SCOPED_TRACE(C.Rate);
+        const std::string File = Tmp.file(std::string("v") + (C.Rate[0] == '2' ? "25" : "30") + ".mkv");
+        ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                           std::string("testsrc=size=64x48:duration=0.3:rate=") + C.Rate, "-c:v", "mpeg4", File}),
+                  0);
+        // The rate as ffprobe reads it from the file.
+        std::string Probed;
+        ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=avg_frame_rate",
+                           "-of", "csv=p=0", File},
+                          &Probed),
+                  0);
+        EXPECT_EQ(Probed.substr(0, Probed.find_first_of("\r\n")), C.Rate[0] == '2' ? "25/1" : "30000/1001");
+        TAv_input_file In;
+        TFileCluster Files;
+        MakeCluster(Files, File);
+        In.SetFiles(Files);
+        ASSERT_TRUE(In.Open());
+        for (bool Debug : {false, true}) {
+            TAv_input_file::SetLibraryLogging(Debug);
+            TVideo_segments_collection Project;
+            const std::string D = Project.Add().Streams().AddFromInput(In.FormatContext->streams[0], "").description;
+            TAv_input_file::SetLibraryLogging(false);
+            EXPECT_EQ(D.size() - D.rfind(std::string(", ") + C.Fps), std::string(C.Fps).size() + 2) << D;
+            EXPECT_EQ(D.find("0/1"), std::string::npos) << D;
+            EXPECT_EQ(D.find("1/1"), std::string::npos) << D;
+        }
+    }
+}
+
 }  // namespace
