@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -26,6 +27,8 @@ namespace {
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 std::string S(const QString& Q) { return Q.toStdString(); }
+
+bool IsData(const QObject* O) { return O->property("orvData").toBool(); }
 
 // The application's root: it has no name and owns the forms.
 class TQtAppRoot : public ILangComponent {
@@ -99,6 +102,11 @@ void CollectOwned(const QObject* Owner, std::vector<std::unique_ptr<ILangCompone
     }
 }
 
+QTreeWidgetItem* HeaderOf(const QObject* O) {
+    auto* T = qobject_cast<const QTreeWidget*>(O);
+    return T ? T->headerItem() : nullptr;
+}
+
 QStringList PlainLines(const QString& Text) {
     if (Text.isEmpty()) return {};
     return Text.split(QLatin1Char('\n'));
@@ -150,20 +158,24 @@ bool TQtLangComponent::Has(TLangProp P) const {
     if (!O) return false;
     auto* W = qobject_cast<QWidget*>(O);
     int Tab = -1;
+    // What a component marked as data shows (names, numbers, a text made by the program) is
+    // never a language's; its hint still is.
+    if (IsData(O) && (P == TLangProp::Caption || P == TLangProp::Text || P == TLangProp::Items ||
+                      P == TLangProp::Lines || P == TLangProp::Strings))
+        return false;
     switch (P) {
         case TLangProp::Caption:
             return (W && IsForm(W)) || qobject_cast<QAbstractButton*>(O) || qobject_cast<QLabel*>(O) ||
                    qobject_cast<QGroupBox*>(O) || qobject_cast<QDockWidget*>(O) || qobject_cast<QMenu*>(O) ||
                    qobject_cast<QAction*>(O) || TabOf(O, Tab);
-        case TLangProp::Text: {
-            if (qobject_cast<QLineEdit*>(O)) return true;
-            auto* Cb = qobject_cast<QComboBox*>(O);
-            return Cb && Cb->isEditable();
-        }
+        // An editable combo box's text is a value (a size, a name), never a label: only its
+        // items are texts.
+        case TLangProp::Text: return qobject_cast<QLineEdit*>(O) != nullptr;
         case TLangProp::Hint: return W != nullptr || qobject_cast<QAction*>(O);
         case TLangProp::ShowHint: return O->property("ShowHint").isValid();
         case TLangProp::Items:
-            return qobject_cast<QComboBox*>(O) || qobject_cast<QListWidget*>(O) || qobject_cast<TTextStorageObject*>(O);
+            return qobject_cast<QComboBox*>(O) || qobject_cast<QListWidget*>(O) || HeaderOf(O) ||
+                   qobject_cast<TTextStorageObject*>(O);
         case TLangProp::Lines: return qobject_cast<QPlainTextEdit*>(O) || qobject_cast<QTextEdit*>(O);
         case TLangProp::Strings: return false;
         case TLangProp::ItemIndex: return qobject_cast<QComboBox*>(O) || qobject_cast<QListWidget*>(O);
@@ -187,7 +199,6 @@ std::string TQtLangComponent::GetText(TLangProp P) const {
         if (auto* W = qobject_cast<QWidget*>(O)) return S(W->windowTitle());
     } else if (P == TLangProp::Text) {
         if (auto* E = qobject_cast<QLineEdit*>(O)) return S(E->text());
-        if (auto* Cb = qobject_cast<QComboBox*>(O)) return S(Cb->currentText());
     } else if (P == TLangProp::Hint) {
         if (auto* T = TabOf(O, Tab)) return S(T->tabToolTip(Tab));
         if (auto* A = qobject_cast<QAction*>(O)) return ExplicitActionTip(A) ? S(A->toolTip()) : std::string();
@@ -211,7 +222,6 @@ void TQtLangComponent::SetText(TLangProp P, const std::string& Value) {
         else if (auto* W = qobject_cast<QWidget*>(O)) W->setWindowTitle(V);
     } else if (P == TLangProp::Text) {
         if (auto* E = qobject_cast<QLineEdit*>(O)) E->setText(V);
-        else if (auto* Cb = qobject_cast<QComboBox*>(O); Cb && Cb->isEditable()) Cb->setEditText(V);
     } else if (P == TLangProp::Hint) {
         if (auto* T = TabOf(O, Tab)) T->setTabToolTip(Tab, V);
         else if (auto* A = qobject_cast<QAction*>(O)) A->setToolTip(V);
@@ -228,6 +238,8 @@ std::vector<std::string> TQtLangComponent::GetLines(TLangProp P) const {
             for (int I = 0; I < Cb->count(); ++I) R.push_back(S(Cb->itemText(I)));
         else if (auto* L = qobject_cast<QListWidget*>(O))
             for (int I = 0; I < L->count(); ++I) R.push_back(S(L->item(I)->text()));
+        else if (auto* H = HeaderOf(O))
+            for (int I = 0; I < H->columnCount(); ++I) R.push_back(S(H->text(I)));
         else if (auto* T = qobject_cast<TTextStorageObject*>(O))
             R = T->Storage().Items();
     } else if (P == TLangProp::Lines) {
@@ -248,6 +260,8 @@ void TQtLangComponent::SetLine(TLangProp P, std::size_t Index, const std::string
             if (I < Cb->count()) Cb->setItemText(I, Q(Value));
         } else if (auto* L = qobject_cast<QListWidget*>(O)) {
             if (I < L->count()) L->item(I)->setText(Q(Value));
+        } else if (auto* H = HeaderOf(O)) {
+            if (I < H->columnCount()) H->setText(I, Q(Value));
         } else if (auto* T = qobject_cast<TTextStorageObject*>(O)) {
             T->Storage().SetItem(Index, Value);
         }

@@ -5,7 +5,9 @@
 // it, however deeply its widgets are nested, except other forms and what a component
 // marked as an owner (the dynamic property "orvOwner" set to true) holds: such a component
 // owns its own inner objects, which are then named through it. Qt's own inner objects
-// (names starting with "qt_") are walked through but never listed.
+// (names starting with "qt_") are walked through but never listed. A component that shows
+// data (names or numbers such as fonts, sizes and code pages, or a text the program makes)
+// carries the dynamic property "orvData" set to true: only its hint is a language's.
 #pragma once
 
 #include <QObject>

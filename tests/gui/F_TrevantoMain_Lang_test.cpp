@@ -238,7 +238,6 @@ TEST_F(MainWindowLang, TheUpdateQuestionShowsInTheCurrentLanguage) {
     auto W = F.Make();
     ASSERT_TRUE(W->Startup());
     TFrm_SearchUpdate Question(W.get());
-    TMainLang::NameTexts(Question);
     W->Lang().Localize(&Question);
     Question.FormShow();
     EXPECT_EQ(Question.windowTitle().toStdString(), "Recherche de mise à jour");
