@@ -90,6 +90,8 @@ TfrmFont::TfrmFont(QWidget* Parent) : QDialog(Parent) {
     gbSample->setObjectName("gbSample");
     pnlSample = new QLabel(gbSample);
     pnlSample->setObjectName("pnlSample");
+    // The sample letters of the chosen character set, never a language's text.
+    pnlSample->setProperty("orvData", true);
     pnlSample->setAlignment(Qt::AlignCenter);
     pnlSample->setMinimumSize(260, 70);
     btOK = new QPushButton("OK", this);

@@ -10,7 +10,10 @@
 #include <QListWidget>
 #include <QMenu>
 
+#include <QDialog>
+
 #include <filesystem>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -91,7 +94,8 @@ void ExpectFrench(TFrm_TrevantoMain& W) {
     EXPECT_EQ(S.LogHeader, "Quand");
     EXPECT_EQ(S.Status, "Glissez-déposez des fichiers vidéo dans la liste ou cliquez sur le bouton d'ajout");
     EXPECT_EQ(S.Hours, "heures");
-    EXPECT_EQ(S.MenuTitle, "Mon DVD");
+    // The settings keep the default menu title untranslated (a new project gets "Mon DVD").
+    EXPECT_EQ(S.MenuTitle, "My DVD");
 }
 
 std::string SavedCode(TWindowFixture& F) { return F.Value("Lng_LangId"); }
@@ -182,9 +186,10 @@ TEST_F(MainWindowLang, CoWritesTheReferenceFileAndAPathNeverDoes) {
     }
 }
 
-// The reference file of the window as "-co" writes it now, against our French translation:
-// the same groups in the same order with the same parts, every part translated, item lists of
-// the same length. A text added to the window without a new translation fails here.
+// The reference file of the window and its dialogs as "-co" writes it now, against our French
+// translation: the same groups in the same order with the same parts, every part translated,
+// item lists of the same length. A text added to the window or a dialog without a new
+// translation fails here.
 TEST_F(MainWindowLang, ReferenceAndFrenchTranslationMatchGroupForGroup) {
     TWindowFixture F;
     const std::string Program = F.Dir.file("program");
@@ -192,12 +197,18 @@ TEST_F(MainWindowLang, ReferenceAndFrenchTranslationMatchGroupForGroup) {
     auto W = F.Make({"-co"});
     ASSERT_TRUE(W->Startup());
     const TLangFileData Ref = ReadLanguageFile(Program + "/lang/TRV_ORIGINAL.SPK");
-    std::vector<TLangGroup> Window;
-    for (const TLangGroup& G : Ref.Groups)
-        for (const std::string Form : {"Frm_SearchUpdate", "Frm_TrevantoMain"})
-            if (G.Name == Form || G.Name.rfind(Form + ".", 0) == 0) Window.push_back(G);
-    // The update question is made only while the file is written.
-    EXPECT_EQ(W->findChild<TFrm_SearchUpdate*>(), nullptr);
+    const std::vector<TLangGroup>& Window = Ref.Groups;
+    // Every form of the window has its group, and every text table its own.
+    std::set<std::string> Names;
+    for (const TLangGroup& G : Ref.Groups) Names.insert(G.Name);
+    for (const char* Name :
+         {"Frm_TrevantoMain", "Frm_TrevantoMain.Ts", "Frm_Options", "Frm_Options.Ts_Options", "Frm_CheckMedia",
+          "Frm_CheckMedia.TsBurn", "Frm_TypeSettings", "Frm_TypeSettings.sse_ts", "frmFont", "Frm_SearchUpdate",
+          "Frm_SearchUpdate.TsUpdate", "Frm_About", "Frm_AddChapter", "Frm_MovieDuration", "Frm_TimeEdit",
+          "Frm_SelectLang"})
+        EXPECT_TRUE(Names.count(Name)) << Name;
+    // The dialogs are made only while the file is written.
+    EXPECT_TRUE(W->findChildren<QDialog*>().isEmpty());
 
     for (const char* File : {"TRV_0000040C.SPK", "TRV_00000409.SPK"}) {
         SCOPED_TRACE(File);
