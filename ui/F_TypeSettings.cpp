@@ -125,6 +125,7 @@ void TFrm_TypeSettings::BuildControls() {
     gb_style_name->setProperty("orvData", true);
     cb_style_name = new QComboBox(gb_style_name);
     cb_style_name->setObjectName("cb_style_name");
+    cb_style_name->setProperty("orvData", true);  // the styles' names
     cb_style_name->setEditable(true);
     cb_style_name->setInsertPolicy(QComboBox::NoInsert);
     bt_new_style = new QPushButton("New", gb_style_name);
