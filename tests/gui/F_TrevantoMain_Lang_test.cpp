@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 
@@ -21,9 +22,11 @@
 #include "components/C_LangFile.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
+#include "tests/support/RequireTool.h"
 #include "ui/F_AskForUpdatecheck.h"
 #include "ui/F_Options.h"
 #include "ui/F_TrevantoMain_LogModel.h"
+#include "ui/F_TrevantoMain_Wire.h"
 #include "ui/F_TrevantoMain_WireLang.h"
 #include "ui/F_TrevantoMain_WireUpdate.h"
 #include "ui/Lang_langChoice.h"
@@ -240,6 +243,56 @@ TEST_F(MainWindowLang, ReferenceAndFrenchTranslationMatchGroupForGroup) {
     for (std::size_t I = 0; I < Window.size() && I < En.Groups.size(); ++I)
         for (std::size_t P = 0; P < Window[I].Parts.size() && P < En.Groups[I].Parts.size(); ++P)
             EXPECT_EQ(En.Groups[I].Parts[P].Text, Window[I].Parts[P].Text) << Window[I].Name;
+}
+
+// The default menu title: a new project gets it in the current language, the options dialog
+// shows it so, but the settings (and the store) keep it in English, so that after French and
+// back a new project is called "My DVD" again.
+TEST_F(MainWindowLang, TheDefaultMenuTitleFollowsTheLanguageAndTheSettingsKeepItsEnglish) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    TWindowFixture F;
+    F.ConversionSettings();
+    F.ProgramDataFolder = ProgramWithLanguages(F);
+    F.RealDialogs = true;
+    std::string Shown;
+    F.RunModal = [&Shown](QDialog& D) {
+        auto* O = qobject_cast<TFrm_Options*>(&D);
+        if (!O) {
+            ADD_FAILURE() << "not the options dialog";
+            return false;
+        }
+        Shown = O->Menu_Default_title->text().toStdString();
+        return true;  // OK, the title as shown
+    };
+    auto W = F.Make();
+    W->Lang().List().UserLanguage = [] { return std::uint16_t{English}; };
+    ASSERT_TRUE(W->Startup());
+    const std::string Film = F.Dir.file("film.avi");
+    ASSERT_TRUE(test::MakeClip(Film, 1));
+    auto NewProjectTitle = [&] {
+        W->Pieces().TreeAction("ActNewProject")->trigger();
+        W->AddFiles({Film});
+        EXPECT_TRUE(test::WaitFor([&] { return W->Project().Count() == 1 && !W->Pieces().AddBusy(); }));
+        return W->Menu().title;
+    };
+
+    ASSERT_TRUE(W->Lang().List().SelectLanguageByCode(French));
+    W->ActOptions->trigger();
+    EXPECT_EQ(Shown, "Mon DVD");
+    EXPECT_EQ(W->Settings().Menu_Default_title, "My DVD");
+    const auto Stored = F.Store->ReadValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\settings", "Menu_Default_title");
+    ASSERT_TRUE(Stored.has_value());
+    EXPECT_EQ(Stored->Text().value_or(""), "My DVD");
+    EXPECT_EQ(NewProjectTitle(), "Mon DVD");
+
+    ASSERT_TRUE(W->Lang().List().SelectLanguageByCode(English));
+    EXPECT_EQ(NewProjectTitle(), "My DVD");
+    W->ActOptions->trigger();
+    EXPECT_EQ(Shown, "My DVD");
+    // A title of the user's own is kept as typed in any language.
+    W->Settings().Menu_Default_title = "Vacances";
+    ASSERT_TRUE(W->Lang().List().SelectLanguageByCode(French));
+    EXPECT_EQ(NewProjectTitle(), "Vacances");
 }
 
 TEST_F(MainWindowLang, TheUpdateQuestionShowsInTheCurrentLanguage) {
