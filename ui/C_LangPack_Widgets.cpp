@@ -304,7 +304,11 @@ void TQtLangComponent::SetInt(TLangProp P, int Value) {
     switch (P) {
         case TLangProp::ShowHint: O->setProperty("ShowHint", Value != 0); break;
         case TLangProp::ItemIndex:
-            if (auto* Cb = qobject_cast<QComboBox*>(O)) Cb->setCurrentIndex(Value);
+            // Only a change is set: setting "no item" again would empty the text typed into
+            // an editable combo box.
+            if (auto* Cb = qobject_cast<QComboBox*>(O)) {
+                if (Cb->currentIndex() != Value) Cb->setCurrentIndex(Value);
+            }
             else if (auto* L = qobject_cast<QListWidget*>(O)) L->setCurrentRow(Value);
             break;
         case TLangProp::Alignment: {

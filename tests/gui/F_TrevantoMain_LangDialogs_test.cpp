@@ -33,6 +33,7 @@
 #include "ui/F_TrevantoMain_LangForms.h"
 #include "ui/F_TrevantoMain_WireLang.h"
 #include "ui/F_TypeSettings.h"
+#include "ui/U_TrevantoSettings.h"
 #include "ui/Lang_langChoice.h"
 
 namespace orv {
@@ -206,6 +207,31 @@ TEST(MainWindowLangDialogs, EveryDialogShowsOnlyFrenchTexts) {
         if (!HasLetters(Text)) continue;
         EXPECT_TRUE(Fr.Holds(Text)) << Where << ": \"" << Text.toStdString() << "\" is not French";
     }
+}
+
+// The options dialog in French reads its translated entries as the English ones, and a switch
+// made while it is open (from its own language page) keeps the values it shows.
+TEST(MainWindowLangDialogs, TheOptionsDialogKeepsItsValuesInAnyLanguage) {
+    TFrenchWindow Fw;
+    TFrm_TrevantoMain& W = *Fw.W;
+    TFrm_Options O(*Fw.F.Store, &W);
+    W.Lang().Localize(&O);
+    TTrevantoSettings S{"/opt/orvandel"};
+    S.Enc_target_size = 8100;
+    O.Prepare(S, nullptr, 0, nullptr);
+    EXPECT_EQ(O.CbTargetSize->currentText().toStdString(), "DVD-9 (8200 Mo)");
+    TTrevantoSettings Read{"/opt/orvandel"};
+    Read.Enc_target_size = 0;
+    O.AssignFromForm(Read);
+    EXPECT_EQ(Read.Enc_target_size, 8100);
+
+    S.Enc_target_size = 5000;
+    O.Prepare(S, nullptr, 0, nullptr);
+    ASSERT_TRUE(W.Lang().List().SelectLanguageByCode(English));
+    EXPECT_EQ(O.findChild<QLabel*>("Lb_Target_Size")->text().toStdString(), "Target size");
+    EXPECT_EQ(O.CbTargetSize->currentText().toStdString(), "5000 MB");
+    O.AssignFromForm(Read);
+    EXPECT_EQ(Read.Enc_target_size, 5000);
 }
 
 TEST(MainWindowLangDialogs, ADialogNobodyLocalizesGetsTheLanguageWhenShown) {
