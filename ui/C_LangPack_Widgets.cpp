@@ -124,6 +124,11 @@ TTextStorageObject::TTextStorageObject(const QString& Name, TTextStorage& Extern
     setObjectName(Name);
 }
 
+void TTextStorageObject::SetItem(std::size_t Index, const std::string& Text) {
+    Storage_->SetItem(Index, Text);
+    emit Changed();
+}
+
 bool TQtLangComponent::IsForm(const QObject* Object) {
     auto* W = qobject_cast<const QWidget*>(Object);
     if (!W || !W->isWindow()) return false;
@@ -263,7 +268,7 @@ void TQtLangComponent::SetLine(TLangProp P, std::size_t Index, const std::string
         } else if (auto* H = HeaderOf(O)) {
             if (I < H->columnCount()) H->setText(I, Q(Value));
         } else if (auto* T = qobject_cast<TTextStorageObject*>(O)) {
-            T->Storage().SetItem(Index, Value);
+            T->SetItem(Index, Value);
         }
     } else if (P == TLangProp::Lines) {
         auto Lines = GetLines(P);

@@ -28,6 +28,12 @@ public:
     TTextStorageObject(const QString& Name, TTextStorage& External, QObject* Parent);
     TTextStorage& Storage() { return *Storage_; }
     std::string Translate(std::string_view English) const { return Storage_->Translate(English); }
+    // Replaces line Index (a language applied) and tells the form, which may show texts made
+    // from its table.
+    void SetItem(std::size_t Index, const std::string& Text);
+
+signals:
+    void Changed();
 
 private:
     TTextStorage Own_;

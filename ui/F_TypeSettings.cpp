@@ -91,6 +91,8 @@ TFrm_TypeSettings::TFrm_TypeSettings(QWidget* Parent)
     setObjectName("Frm_TypeSettings");
     setWindowTitle("Subtitle style editor");
     sse_ts = new TTextStorageObject("sse_ts", TypeSettingsTexts(), this);
+    // The style list's title is made from the table: it follows a language applied later.
+    connect(sse_ts, &TTextStorageObject::Changed, this, [this] { UpdateCaption(); });
     ChooseColor = [](QWidget* P, std::uint32_t Initial) -> std::optional<std::uint32_t> {
         const QColor C = QColorDialog::getColor(QColorOfRgb(SwapRedBlue(Initial)), P);
         if (!C.isValid()) return std::nullopt;

@@ -248,9 +248,21 @@ TEST(MainWindowLangDialogs, ADialogNobodyLocalizesGetsTheLanguageWhenShown) {
     D.show();
     EXPECT_EQ(D.Lb_AddChapterTitle->text().toStdString(), "12:00");
     D.hide();
-    // Back in English, the dialog that exists follows the switch.
+    // A text the style editor makes from its table follows the table when it gets the language.
+    TFrm_TypeSettings E(Fw.W.get());
+    TTypeSettingList Styles;
+    Styles.Add()->SetName("default");
+    E.Prepare(Styles, "default");
+    EXPECT_EQ(E.gb_style_name->title().toStdString().rfind("Current Style [default]", 0), 0u);
+    E.show();
+    EXPECT_EQ(E.gb_style_name->title().toStdString().rfind("Style actuel [default]", 0), 0u);
+    E.hide();
+
+    // Back in English, the dialogs that exist follow the switch.
     ASSERT_TRUE(Fw.W->Lang().List().SelectLanguageByCode(English));
     EXPECT_EQ(D.windowTitle().toStdString(), "Chapter edition");
+    EXPECT_EQ(E.gb_style_name->title().toStdString().rfind("Current Style [default]", 0), 0u);
+    E.Finish();
 }
 
 }  // namespace
