@@ -102,6 +102,38 @@ void CollectOwned(const QObject* Owner, std::vector<std::unique_ptr<ILangCompone
     }
 }
 
+// The root of a part's walk: it stands for the owners of the part (its form and the owners
+// between them), named by their dotted names joined, and owns what they own of the part.
+class TQtPartRoot : public ILangComponent {
+public:
+    TQtPartRoot(std::string Name, QObject* Part) : Name_(std::move(Name)), Part_(Part) {}
+    std::string Name() const override { return Name_; }
+    TLangKind Kind() const override { return TLangKind::Other; }
+    std::vector<std::unique_ptr<ILangComponent>> Owned() const override {
+        std::vector<std::unique_ptr<ILangComponent>> R;
+        if (!Part_) return R;
+        const QString N = Part_->objectName();
+        if (!N.isEmpty() && !N.startsWith(QLatin1String("qt_"))) R.push_back(std::make_unique<TQtLangComponent>(Part_));
+        // An owner names its inner components through itself (its own Owned); otherwise the
+        // part's owner owns them.
+        if (!TQtLangComponent::IsOwner(Part_)) CollectOwned(Part_, R);
+        return R;
+    }
+    bool Has(TLangProp) const override { return false; }
+    std::string GetText(TLangProp) const override { return ""; }
+    void SetText(TLangProp, const std::string&) override {}
+    std::vector<std::string> GetLines(TLangProp) const override { return {}; }
+    void SetLine(TLangProp, std::size_t, const std::string&) override {}
+    int GetInt(TLangProp) const override { return 0; }
+    void SetInt(TLangProp, int) override {}
+    std::optional<TLangFont> Font() const override { return std::nullopt; }
+    void SetFont(const TLangFont&) override {}
+
+private:
+    std::string Name_;
+    QPointer<QObject> Part_;
+};
+
 QTreeWidgetItem* HeaderOf(const QObject* O) {
     auto* T = qobject_cast<const QTreeWidget*>(O);
     return T ? T->headerItem() : nullptr;
@@ -350,6 +382,30 @@ void TQtLangComponent::SetFont(const TLangFont& Font) {
 std::unique_ptr<ILangComponent> TQtLangTree::Root() const {
     if (Root_) return std::make_unique<TQtLangComponent>(Root_);
     return std::make_unique<TQtAppRoot>();
+}
+
+std::unique_ptr<ILangComponent> TQtLangPartTree::Root() const {
+    if (!Part_) return nullptr;
+    if (TQtLangComponent::IsForm(Part_)) return std::make_unique<TQtLangComponent>(Part_);
+    // The dotted name of the part's owners: its form and every owner between them.
+    std::vector<QString> Owners;
+    for (QObject* P = Part_->parent(); P; P = P->parent()) {
+        if (!TQtLangComponent::IsOwner(P)) continue;
+        Owners.push_back(P->objectName());
+        if (TQtLangComponent::IsForm(P)) break;
+    }
+    std::string Name;
+    for (auto It = Owners.rbegin(); It != Owners.rend(); ++It) {
+        if (It->isEmpty()) return nullptr;  // an unnamed owner: its components have no dotted names
+        Name += (Name.empty() ? "" : ".") + S(*It);
+    }
+    if (Name.empty()) return nullptr;
+    return std::make_unique<TQtPartRoot>(Name, Part_);
+}
+
+std::optional<TLangFont> TQtLangPartTree::MainFont() const {
+    const QFont F = MainForm_ ? MainForm_->font() : QApplication::font();
+    return TLangFont{F.family().toStdString(), F.pointSize()};
 }
 
 std::optional<TLangFont> TQtLangTree::MainFont() const {

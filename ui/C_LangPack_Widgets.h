@@ -79,4 +79,18 @@ private:
     QPointer<QObject> Root_;
 };
 
+// A part of a form (a frame or panel made after the form) as a language tree: its components
+// under the dotted names they have in the whole form ("Frm_TrevantoMain.Fr_Subtitle.Lb_Font"), so
+// that a language file reaches the part alone.
+class TQtLangPartTree : public ILangTree {
+public:
+    TQtLangPartTree(QWidget* MainForm, QWidget* Part) : MainForm_(MainForm), Part_(Part) {}
+    std::unique_ptr<ILangComponent> Root() const override;
+    std::optional<TLangFont> MainFont() const override;
+
+private:
+    QPointer<QWidget> MainForm_;
+    QPointer<QWidget> Part_;
+};
+
 }  // namespace orv

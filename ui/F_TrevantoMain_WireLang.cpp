@@ -127,15 +127,16 @@ QString TMainLang::Mark() const {
 void TMainLang::Localize(QWidget* Form) {
     // Before any language was applied the forms keep their built-in English.
     if (!Form || Applied_ == 0) return;
-    // The language applied last, to this form alone (its own walk, named from the form).
-    TQtLangTree Tree(&W_, Form);
+    // The language applied last, to this form or part alone (its own walk, under the names
+    // its components have in the whole form).
+    TQtLangPartTree Tree(&W_, Form);
     TLanguageRecord Record(&Tree, &List_->ExcludedComps);
     try {
         Record.ApplyLanguageFile(AppliedFile_);
     } catch (const std::exception&) {
         // A file that could not be read again leaves the form in English.
     }
-    Form->setProperty("orvLanguage", Mark());
+    if (TQtLangComponent::IsForm(Form)) Form->setProperty("orvLanguage", Mark());
 }
 
 void TMainLang::FormShown(QWidget* Form) {

@@ -43,7 +43,8 @@ public:
 
     // A form made after the start-up (a dialog made when needed) gets the current language:
     // the language file applied last is applied to that form alone. Forms that nobody
-    // localizes get it when they are first shown.
+    // localizes get it when they are first shown. A named part of a form made later (a frame
+    // or panel) is given to it the same way, and only the part is walked.
     void Localize(QWidget* Form);
 
     // A language choice list bound to the component, placed on the dialog's language page.

@@ -234,6 +234,23 @@ TEST(MainWindowLangDialogs, TheOptionsDialogKeepsItsValuesInAnyLanguage) {
     EXPECT_EQ(Read.Enc_target_size, 5000);
 }
 
+// A part of the window made (or reset) after the switch gets the language on its own, under the
+// names its components have in the window; the rest of the window is left as it is.
+TEST(MainWindowLangDialogs, APartOfTheWindowGetsTheLanguageAlone) {
+    TFrenchWindow Fw;
+    TFrm_TrevantoMain& W = *Fw.W;
+    auto* Reactivate = W.findChild<QAction*>("ActReactivatePreview");
+    ASSERT_NE(Reactivate, nullptr);
+    ASSERT_EQ(Reactivate->text().toStdString(), "Réactiver l'aperçu");
+    Reactivate->setText("Reactivate preview");
+    W.DockPreview()->setWindowTitle("Video Preview");
+    W.DockLog()->setWindowTitle("Log");
+    W.Lang().Localize(W.DockPreview());
+    EXPECT_EQ(W.DockPreview()->windowTitle().toStdString(), "Aperçu vidéo");
+    EXPECT_EQ(Reactivate->text().toStdString(), "Réactiver l'aperçu");
+    EXPECT_EQ(W.DockLog()->windowTitle().toStdString(), "Log");
+}
+
 TEST(MainWindowLangDialogs, ADialogNobodyLocalizesGetsTheLanguageWhenShown) {
     TFrenchWindow Fw;
     TFrm_AddChapter D(Fw.W.get());
