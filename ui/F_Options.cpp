@@ -162,6 +162,7 @@ void TFrm_Options::BuildPages() {
         L->addWidget(ThemeLabel);
         Gen_Theme = new QListWidget(G);
         Gen_Theme->setObjectName("Gen_Theme");
+        Gen_Theme->setProperty("orvData", true);  // the themes' names, also the stored value
         Gen_Theme->setSelectionMode(QAbstractItemView::SingleSelection);
         L->addWidget(Gen_Theme, 1);
     }
