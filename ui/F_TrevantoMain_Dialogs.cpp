@@ -85,9 +85,9 @@ bool TQtMainDialogs::Options(int Page) {
     if (!Impl_->Options) {
         Impl_->Options = std::make_unique<TFrm_Options>(*W.Store(), &W);
         Impl_->Options->SetPrompts(&Impl_->OptionsPrompts);
-        Impl_->Options->TranslateTitle = W.Translator();
         // The interface-language list on its page, and the current language on the form.
         W.Lang().AttachChoice(*Impl_->Options);
+        Impl_->Options->TranslateTitle = W.Translator();
         Impl_->Localize(Impl_->Options.get());
     }
     TFrm_Options& D = *Impl_->Options;
