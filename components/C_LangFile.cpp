@@ -1,6 +1,8 @@
 #include "components/C_LangFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "components/C_LangFile_Store.h"
 #include "components/C_VersionInfo.h"
@@ -224,8 +226,9 @@ void WriteLanguageFile(const std::string& FileName, const TLangFileData& Data) {
         throw;
     }
     if (std::rename(Tmp.c_str(), FileName.c_str()) != 0) {
+        const int Err = errno;
         UniDeleteFile(Tmp);
-        throw TLangFileError(FileName + ": cannot be written");
+        throw TLangFileError(FileName + ": cannot be written (" + std::strerror(Err) + ")");
     }
 }
 

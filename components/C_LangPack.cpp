@@ -66,7 +66,11 @@ void TLangList::Activate(const std::vector<std::string>& Args) {
         if (Tree_)
             if (auto F = Tree_->MainFont()) H.FontName = F->Name;
         H.Charset = DEFAULT_CHARSET;
-        if (!WriteOriginal() && ShowMessage) ShowMessage(Reference_->ErrorText());
+        if (WriteOriginal())
+            Report(EVT_INFO, "Language reference file written: \"%s\"", {OriginalFileName()});
+        else
+            Report(EVT_ERROR, "The language reference file \"%s\" could not be written: %s",
+                   {OriginalFileName(), Reference_->ErrorText()}, true);
         break;
     }
     ScanLanguageFiles();
@@ -74,16 +78,33 @@ void TLangList::Activate(const std::vector<std::string>& Args) {
     Started_ = true;
 }
 
+void TLangList::Report(TSeverity Severity, const std::string& Fmt, const TFmtArgs& Args, bool Show) {
+    const std::string Text = Format(Translate ? Translate(Fmt) : Fmt, Args);
+    if (Log) Log(Severity, Text);
+    if (Show && ShowMessage) ShowMessage(Text);
+}
+
+std::vector<std::string> TLangList::ProgramLanguageDirs() const {
+    if (ProgramDir_.empty()) return {};
+    const std::string Sub = SubDir.empty() ? std::string() : UniIncludeTrailingBackslash(SubDir);
+    return {ProgramDir_ + Sub, ProgramDir_ + "../share/orvandel/" + Sub, ProgramDir_ + "system/" + Sub};
+}
+
 std::string TLangList::GetLanguageDir() const {
     namespace fs = std::filesystem;
-    const std::string Sub = SubDir.empty() ? std::string() : UniIncludeTrailingBackslash(SubDir);
-    for (const std::string& Base : {ProgramDir_, ProgramDir_ + "../share/orvandel/", ProgramDir_ + "system/"}) {
-        if (Base.empty()) continue;
-        if (UniDirectoryExists(UniExcludeTrailingBackslash(Base + Sub))) return Base + Sub;
-    }
+    for (const std::string& Dir : ProgramLanguageDirs())
+        if (UniDirectoryExists(UniExcludeTrailingBackslash(Dir))) return Dir;
     std::error_code Ec;
     const std::string Cwd = UniIncludeTrailingBackslash(fs::current_path(Ec).string());
-    return Cwd + Sub;
+    return Cwd + (SubDir.empty() ? std::string() : UniIncludeTrailingBackslash(SubDir));
+}
+
+std::string TLangList::GetReferenceDir() const {
+    const auto Dirs = ProgramLanguageDirs();
+    for (const std::string& Dir : Dirs)
+        if (UniDirectoryExists(UniExcludeTrailingBackslash(Dir))) return Dir;
+    // No language folder yet: the one beside the program (the store makes it).
+    return Dirs.empty() ? GetLanguageDir() : Dirs.front();
 }
 
 std::string TLangList::BuildFileName(std::uint32_t Code, const std::string& SubNumber) const {
@@ -95,7 +116,7 @@ std::string TLangList::FileNameOfCode(std::uint32_t Code) const {
     return GetLanguageDir() + FilePrefix + Format("%.8x", {static_cast<unsigned>(Code)}) + ".SPK";
 }
 
-std::string TLangList::OriginalFileName() const { return GetLanguageDir() + FilePrefix + "ORIGINAL.SPK"; }
+std::string TLangList::OriginalFileName() const { return GetReferenceDir() + FilePrefix + "ORIGINAL.SPK"; }
 
 void TLangList::ScanLanguageFiles() {
     Languages_.clear();
@@ -108,8 +129,11 @@ void TLangList::ScanLanguageFiles() {
             try {
                 const TLangFileData D = ReadLanguageFile(File);
                 Languages_.push_back({D.Header.DisplayName(), Code});
-            } catch (const TLangFileError&) {
-                // A file that cannot be read is left out; the next sub-number is tried.
+            } catch (const TLangFileError& E) {
+                // A file that cannot be read is left out (and named in the log); the next
+                // sub-number is tried.
+                if (Skipped_.insert(File + '\n' + E.what()).second)
+                    Report(EVT_WARNING, "Language file \"%s\" skipped: %s", {File, std::string(E.what())});
             }
         }
     }

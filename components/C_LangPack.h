@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "components/C_LangPack_Record.h"
+#include "engine/U_Format.h"
+#include "engine/U_LogConsts.h"
 #include "platform/RegStore.h"
 
 namespace orv {
@@ -54,6 +57,10 @@ public:
     std::function<void()> Beep;
     std::function<void(const std::string&)> ShowMessage;
     std::function<std::uint16_t()> UserLanguage;
+    // The log: a language file the scan skips, and where the reference file went (or why it
+    // could not be written). Formats pass through Translate before they are filled in.
+    std::function<void(TSeverity Severity, const std::string& Text)> Log;
+    std::function<std::string(const std::string& English)> Translate;
 
     // Start-up, once: the "-co" option among Args (the arguments after the program's
     // path), the scan, and the saved language when Autoload is set.
@@ -84,6 +91,10 @@ public:
 
     // The language folder, with a trailing "/".
     std::string GetLanguageDir() const;
+    // Where the reference file is written: the language folder beside the program (the first
+    // of the program's own candidates that exists, else <program folder>/SubDir, made when
+    // missing); never the current folder. With a trailing "/".
+    std::string GetReferenceDir() const;
     // Folder, prefix, sub-number text, four hexadecimal digits of the code's language, ".SPK".
     std::string BuildFileName(std::uint32_t Code, const std::string& SubNumber) const;
     // Folder, prefix, eight hexadecimal digits of the code, ".SPK".
@@ -100,6 +111,8 @@ public:
 
 private:
     void SaveChoice(std::uint32_t Code);
+    void Report(TSeverity Severity, const std::string& Fmt, const TFmtArgs& Args, bool Show = false);
+    std::vector<std::string> ProgramLanguageDirs() const;
     bool SelectMatching(std::uint32_t Code, bool Whole);
 
     std::string Name_;
@@ -111,6 +124,8 @@ private:
     int LanguageIndex_ = 0;
     bool LastApplied_ = false, Started_ = false, AppliedAny_ = false;
     std::string LastError_;
+    // Damaged files already named in the log (each scan finds them again).
+    std::set<std::string> Skipped_;
 };
 
 // The main window's instance: "Lng_LangId", files "lang/TRV_*.SPK", the choice under

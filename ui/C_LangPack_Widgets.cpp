@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -26,6 +27,8 @@ namespace {
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 std::string S(const QString& Q) { return Q.toStdString(); }
+
+bool IsData(const QObject* O) { return O->property("orvData").toBool(); }
 
 // The application's root: it has no name and owns the forms.
 class TQtAppRoot : public ILangComponent {
@@ -99,6 +102,43 @@ void CollectOwned(const QObject* Owner, std::vector<std::unique_ptr<ILangCompone
     }
 }
 
+// The root of a part's walk: it stands for the owners of the part (its form and the owners
+// between them), named by their dotted names joined, and owns what they own of the part.
+class TQtPartRoot : public ILangComponent {
+public:
+    TQtPartRoot(std::string Name, QObject* Part) : Name_(std::move(Name)), Part_(Part) {}
+    std::string Name() const override { return Name_; }
+    TLangKind Kind() const override { return TLangKind::Other; }
+    std::vector<std::unique_ptr<ILangComponent>> Owned() const override {
+        std::vector<std::unique_ptr<ILangComponent>> R;
+        if (!Part_) return R;
+        const QString N = Part_->objectName();
+        if (!N.isEmpty() && !N.startsWith(QLatin1String("qt_"))) R.push_back(std::make_unique<TQtLangComponent>(Part_));
+        // An owner names its inner components through itself (its own Owned); otherwise the
+        // part's owner owns them.
+        if (!TQtLangComponent::IsOwner(Part_)) CollectOwned(Part_, R);
+        return R;
+    }
+    bool Has(TLangProp) const override { return false; }
+    std::string GetText(TLangProp) const override { return ""; }
+    void SetText(TLangProp, const std::string&) override {}
+    std::vector<std::string> GetLines(TLangProp) const override { return {}; }
+    void SetLine(TLangProp, std::size_t, const std::string&) override {}
+    int GetInt(TLangProp) const override { return 0; }
+    void SetInt(TLangProp, int) override {}
+    std::optional<TLangFont> Font() const override { return std::nullopt; }
+    void SetFont(const TLangFont&) override {}
+
+private:
+    std::string Name_;
+    QPointer<QObject> Part_;
+};
+
+QTreeWidgetItem* HeaderOf(const QObject* O) {
+    auto* T = qobject_cast<const QTreeWidget*>(O);
+    return T ? T->headerItem() : nullptr;
+}
+
 QStringList PlainLines(const QString& Text) {
     if (Text.isEmpty()) return {};
     return Text.split(QLatin1Char('\n'));
@@ -114,6 +154,11 @@ TTextStorageObject::TTextStorageObject(const QString& Name, std::vector<std::str
 TTextStorageObject::TTextStorageObject(const QString& Name, TTextStorage& External, QObject* Parent)
     : QObject(Parent), Storage_(&External) {
     setObjectName(Name);
+}
+
+void TTextStorageObject::SetItem(std::size_t Index, const std::string& Text) {
+    Storage_->SetItem(Index, Text);
+    emit Changed();
 }
 
 bool TQtLangComponent::IsForm(const QObject* Object) {
@@ -150,20 +195,24 @@ bool TQtLangComponent::Has(TLangProp P) const {
     if (!O) return false;
     auto* W = qobject_cast<QWidget*>(O);
     int Tab = -1;
+    // What a component marked as data shows (names, numbers, a text made by the program) is
+    // never a language's; its hint still is.
+    if (IsData(O) && (P == TLangProp::Caption || P == TLangProp::Text || P == TLangProp::Items ||
+                      P == TLangProp::Lines || P == TLangProp::Strings))
+        return false;
     switch (P) {
         case TLangProp::Caption:
             return (W && IsForm(W)) || qobject_cast<QAbstractButton*>(O) || qobject_cast<QLabel*>(O) ||
                    qobject_cast<QGroupBox*>(O) || qobject_cast<QDockWidget*>(O) || qobject_cast<QMenu*>(O) ||
                    qobject_cast<QAction*>(O) || TabOf(O, Tab);
-        case TLangProp::Text: {
-            if (qobject_cast<QLineEdit*>(O)) return true;
-            auto* Cb = qobject_cast<QComboBox*>(O);
-            return Cb && Cb->isEditable();
-        }
+        // An editable combo box's text is a value (a size, a name), never a label: only its
+        // items are texts.
+        case TLangProp::Text: return qobject_cast<QLineEdit*>(O) != nullptr;
         case TLangProp::Hint: return W != nullptr || qobject_cast<QAction*>(O);
         case TLangProp::ShowHint: return O->property("ShowHint").isValid();
         case TLangProp::Items:
-            return qobject_cast<QComboBox*>(O) || qobject_cast<QListWidget*>(O) || qobject_cast<TTextStorageObject*>(O);
+            return qobject_cast<QComboBox*>(O) || qobject_cast<QListWidget*>(O) || HeaderOf(O) ||
+                   qobject_cast<TTextStorageObject*>(O);
         case TLangProp::Lines: return qobject_cast<QPlainTextEdit*>(O) || qobject_cast<QTextEdit*>(O);
         case TLangProp::Strings: return false;
         case TLangProp::ItemIndex: return qobject_cast<QComboBox*>(O) || qobject_cast<QListWidget*>(O);
@@ -187,7 +236,6 @@ std::string TQtLangComponent::GetText(TLangProp P) const {
         if (auto* W = qobject_cast<QWidget*>(O)) return S(W->windowTitle());
     } else if (P == TLangProp::Text) {
         if (auto* E = qobject_cast<QLineEdit*>(O)) return S(E->text());
-        if (auto* Cb = qobject_cast<QComboBox*>(O)) return S(Cb->currentText());
     } else if (P == TLangProp::Hint) {
         if (auto* T = TabOf(O, Tab)) return S(T->tabToolTip(Tab));
         if (auto* A = qobject_cast<QAction*>(O)) return ExplicitActionTip(A) ? S(A->toolTip()) : std::string();
@@ -211,7 +259,6 @@ void TQtLangComponent::SetText(TLangProp P, const std::string& Value) {
         else if (auto* W = qobject_cast<QWidget*>(O)) W->setWindowTitle(V);
     } else if (P == TLangProp::Text) {
         if (auto* E = qobject_cast<QLineEdit*>(O)) E->setText(V);
-        else if (auto* Cb = qobject_cast<QComboBox*>(O); Cb && Cb->isEditable()) Cb->setEditText(V);
     } else if (P == TLangProp::Hint) {
         if (auto* T = TabOf(O, Tab)) T->setTabToolTip(Tab, V);
         else if (auto* A = qobject_cast<QAction*>(O)) A->setToolTip(V);
@@ -228,6 +275,8 @@ std::vector<std::string> TQtLangComponent::GetLines(TLangProp P) const {
             for (int I = 0; I < Cb->count(); ++I) R.push_back(S(Cb->itemText(I)));
         else if (auto* L = qobject_cast<QListWidget*>(O))
             for (int I = 0; I < L->count(); ++I) R.push_back(S(L->item(I)->text()));
+        else if (auto* H = HeaderOf(O))
+            for (int I = 0; I < H->columnCount(); ++I) R.push_back(S(H->text(I)));
         else if (auto* T = qobject_cast<TTextStorageObject*>(O))
             R = T->Storage().Items();
     } else if (P == TLangProp::Lines) {
@@ -248,8 +297,10 @@ void TQtLangComponent::SetLine(TLangProp P, std::size_t Index, const std::string
             if (I < Cb->count()) Cb->setItemText(I, Q(Value));
         } else if (auto* L = qobject_cast<QListWidget*>(O)) {
             if (I < L->count()) L->item(I)->setText(Q(Value));
+        } else if (auto* H = HeaderOf(O)) {
+            if (I < H->columnCount()) H->setText(I, Q(Value));
         } else if (auto* T = qobject_cast<TTextStorageObject*>(O)) {
-            T->Storage().SetItem(Index, Value);
+            T->SetItem(Index, Value);
         }
     } else if (P == TLangProp::Lines) {
         auto Lines = GetLines(P);
@@ -290,7 +341,11 @@ void TQtLangComponent::SetInt(TLangProp P, int Value) {
     switch (P) {
         case TLangProp::ShowHint: O->setProperty("ShowHint", Value != 0); break;
         case TLangProp::ItemIndex:
-            if (auto* Cb = qobject_cast<QComboBox*>(O)) Cb->setCurrentIndex(Value);
+            // Only a change is set: setting "no item" again would empty the text typed into
+            // an editable combo box.
+            if (auto* Cb = qobject_cast<QComboBox*>(O)) {
+                if (Cb->currentIndex() != Value) Cb->setCurrentIndex(Value);
+            }
             else if (auto* L = qobject_cast<QListWidget*>(O)) L->setCurrentRow(Value);
             break;
         case TLangProp::Alignment: {
@@ -327,6 +382,30 @@ void TQtLangComponent::SetFont(const TLangFont& Font) {
 std::unique_ptr<ILangComponent> TQtLangTree::Root() const {
     if (Root_) return std::make_unique<TQtLangComponent>(Root_);
     return std::make_unique<TQtAppRoot>();
+}
+
+std::unique_ptr<ILangComponent> TQtLangPartTree::Root() const {
+    if (!Part_) return nullptr;
+    if (TQtLangComponent::IsForm(Part_)) return std::make_unique<TQtLangComponent>(Part_);
+    // The dotted name of the part's owners: its form and every owner between them.
+    std::vector<QString> Owners;
+    for (QObject* P = Part_->parent(); P; P = P->parent()) {
+        if (!TQtLangComponent::IsOwner(P)) continue;
+        Owners.push_back(P->objectName());
+        if (TQtLangComponent::IsForm(P)) break;
+    }
+    std::string Name;
+    for (auto It = Owners.rbegin(); It != Owners.rend(); ++It) {
+        if (It->isEmpty()) return nullptr;  // an unnamed owner: its components have no dotted names
+        Name += (Name.empty() ? "" : ".") + S(*It);
+    }
+    if (Name.empty()) return nullptr;
+    return std::make_unique<TQtPartRoot>(Name, Part_);
+}
+
+std::optional<TLangFont> TQtLangPartTree::MainFont() const {
+    const QFont F = MainForm_ ? MainForm_->font() : QApplication::font();
+    return TLangFont{F.family().toStdString(), F.pointSize()};
 }
 
 std::optional<TLangFont> TQtLangTree::MainFont() const {

@@ -5,7 +5,9 @@
 // it, however deeply its widgets are nested, except other forms and what a component
 // marked as an owner (the dynamic property "orvOwner" set to true) holds: such a component
 // owns its own inner objects, which are then named through it. Qt's own inner objects
-// (names starting with "qt_") are walked through but never listed.
+// (names starting with "qt_") are walked through but never listed. A component that shows
+// data (names or numbers such as fonts, sizes and code pages, or a text the program makes)
+// carries the dynamic property "orvData" set to true: only its hint is a language's.
 #pragma once
 
 #include <QObject>
@@ -26,6 +28,12 @@ public:
     TTextStorageObject(const QString& Name, TTextStorage& External, QObject* Parent);
     TTextStorage& Storage() { return *Storage_; }
     std::string Translate(std::string_view English) const { return Storage_->Translate(English); }
+    // Replaces line Index (a language applied) and tells the form, which may show texts made
+    // from its table.
+    void SetItem(std::size_t Index, const std::string& Text);
+
+signals:
+    void Changed();
 
 private:
     TTextStorage Own_;
@@ -69,6 +77,20 @@ public:
 private:
     QPointer<QWidget> MainForm_;
     QPointer<QObject> Root_;
+};
+
+// A part of a form (a frame or panel made after the form) as a language tree: its components
+// under the dotted names they have in the whole form ("Frm_TrevantoMain.Fr_Subtitle.Lb_Font"), so
+// that a language file reaches the part alone.
+class TQtLangPartTree : public ILangTree {
+public:
+    TQtLangPartTree(QWidget* MainForm, QWidget* Part) : MainForm_(MainForm), Part_(Part) {}
+    std::unique_ptr<ILangComponent> Root() const override;
+    std::optional<TLangFont> MainFont() const override;
+
+private:
+    QPointer<QWidget> MainForm_;
+    QPointer<QWidget> Part_;
 };
 
 }  // namespace orv

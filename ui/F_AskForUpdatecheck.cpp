@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "engine/U_Format.h"
+#include "ui/C_LangPack_Widgets.h"
 
 namespace orv {
 
@@ -18,6 +19,7 @@ TFrm_SearchUpdate::TFrm_SearchUpdate(QWidget* Parent) : QDialog(Parent), TsUpdat
     setObjectName("Frm_SearchUpdate");
     setWindowTitle("Check for update");
     TsUpdate.Loaded();
+    new TTextStorageObject("TsUpdate", TsUpdate, this);
 
     lb_searchupdatetitle = new QLabel(this);
     lb_searchupdatetitle->setObjectName("lb_searchupdatetitle");

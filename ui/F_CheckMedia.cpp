@@ -16,6 +16,7 @@
 
 #include "engine/U_Format.h"
 #include "engine/Various_utils.h"
+#include "ui/C_LangPack_Widgets.h"
 #include "ui/F_CheckMedia_Rules.h"
 
 namespace orv {
@@ -41,6 +42,7 @@ TFrm_CheckMedia::TFrm_CheckMedia(QWidget* Owner)
       TsBurn_({TextPleaseInsert, TextWillStart, TextMinSize, TextIncorrect, TextInserted, TextFree, TextNoMedia,
                TextCounting, TextRestart}) {
     setObjectName("Frm_CheckMedia");
+    new TTextStorageObject("TsBurn", TsBurn_, this);
     setWindowTitle("Burn DVD");
     setMinimumWidth(440);
 

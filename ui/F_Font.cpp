@@ -63,6 +63,7 @@ TfrmFont::TfrmFont(QWidget* Parent) : QDialog(Parent) {
     cbSize->setObjectName("cbSize");
     cbSize->setEditable(true);
     for (int S : FontDialogSizes) cbSize->addItem(QString::number(S));
+    cbSize->setProperty("orvData", true);
     cbSize->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,4}"), cbSize));
     CxBold = new QCheckBox("Bold", this);
     CxBold->setObjectName("CxBold");
@@ -74,6 +75,7 @@ TfrmFont::TfrmFont(QWidget* Parent) : QDialog(Parent) {
     cxStrikeout->setObjectName("cxStrikeout");
     cbCharset = new QComboBox(this);
     cbCharset->setObjectName("cbCharset");
+    cbCharset->setProperty("orvData", true);
     gbColor = new QGroupBox("Color", this);
     gbColor->setObjectName("gbColor");
     ColorButton = new QToolButton(gbColor);
@@ -88,6 +90,8 @@ TfrmFont::TfrmFont(QWidget* Parent) : QDialog(Parent) {
     gbSample->setObjectName("gbSample");
     pnlSample = new QLabel(gbSample);
     pnlSample->setObjectName("pnlSample");
+    // The sample letters of the chosen character set, never a language's text.
+    pnlSample->setProperty("orvData", true);
     pnlSample->setAlignment(Qt::AlignCenter);
     pnlSample->setMinimumSize(260, 70);
     btOK = new QPushButton("OK", this);

@@ -19,6 +19,8 @@ public:
 }  // namespace
 
 TFontNameCombo::TFontNameCombo(QWidget* Parent) : QComboBox(Parent) {
+    // The installed faces are names, never translated.
+    setProperty("orvData", true);
     setItemDelegate(new TFontItemDelegate(this));
     setMaxVisibleItems(16);
     const QStringList Families = QFontDatabase::families();

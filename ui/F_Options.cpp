@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "engine/U_VTHelper.h"
+#include "ui/C_LangPack_Widgets.h"
 #include "ui/F_Options_Rules.h"
 #include "ui/F_Options_Seams.h"
 #include "ui/U_MinSecSpinEdit.h"
@@ -61,6 +62,13 @@ QComboBox* DropDown(QWidget* Parent, const char* Name, const std::array<std::str
     C->setObjectName(Name);
     for (std::string_view E : Entries) C->addItem(QString::fromUtf8(E.data(), static_cast<qsizetype>(E.size())));
     return C;
+}
+
+// A caption of a field, named so that a language reaches it.
+QLabel* Caption(QWidget* Parent, const char* Name, const char* Text) {
+    auto* L = new QLabel(Text, Parent);
+    L->setObjectName(Name);
+    return L;
 }
 
 QWidget* Page(QTabWidget* Tabs, const char* Name, const char* Caption) {
@@ -114,6 +122,7 @@ TFrm_Options::TFrm_Options(TRegStore& Store, QWidget* Parent)
     setObjectName("Frm_Options");
     setWindowTitle("Options");
     Ts_Options.Loaded();
+    new TTextStorageObject("Ts_Options", Ts_Options, this);
     FillDvdLanguageList(Languages_, false);
     BuildPages();
 }
@@ -153,6 +162,7 @@ void TFrm_Options::BuildPages() {
         L->addWidget(ThemeLabel);
         Gen_Theme = new QListWidget(G);
         Gen_Theme->setObjectName("Gen_Theme");
+        Gen_Theme->setProperty("orvData", true);  // the themes' names, also the stored value
         Gen_Theme->setSelectionMode(QAbstractItemView::SingleSelection);
         L->addWidget(Gen_Theme, 1);
     }
@@ -180,10 +190,10 @@ void TFrm_Options::BuildPages() {
         sp_min_chap_duration->SetRefuseOutOfRange(true);
         L->addWidget(chap_autoinsertchapter, 0, 0);
         L->addWidget(sp_chap_duration, 0, 1);
-        L->addWidget(new QLabel("M:S", Ch), 0, 2);
+        L->addWidget(Caption(Ch, "Lb_Chap_Duration_Unit", "M:S"), 0, 2);
         L->addWidget(Chap_dont_insert_in_small_segments, 1, 0);
         L->addWidget(sp_min_chap_duration, 1, 1);
-        L->addWidget(new QLabel("M:S", Ch), 1, 2);
+        L->addWidget(Caption(Ch, "Lb_Min_Chap_Duration_Unit", "M:S"), 1, 2);
         L->setRowStretch(2, 1);
     }
 
@@ -200,7 +210,7 @@ void TFrm_Options::BuildPages() {
         auto* F = new QFormLayout;
         Menu_Default_title = new QLineEdit(M);
         Menu_Default_title->setObjectName("Menu_Default_title");
-        F->addRow("Title", Menu_Default_title);
+        F->addRow(Caption(M, "Lb_Menu_Title", "Title"), Menu_Default_title);
         auto* Pict = new QHBoxLayout;
         Menu_Default_Background = new QLineEdit(M);
         Menu_Default_Background->setObjectName("Menu_Default_Background");
@@ -209,11 +219,11 @@ void TFrm_Options::BuildPages() {
         Bt_BrowsePict->setAutoDefault(false);
         Pict->addWidget(Menu_Default_Background, 1);
         Pict->addWidget(Bt_BrowsePict);
-        F->addRow("Background", Pict);
+        F->addRow(Caption(M, "Lb_Menu_Background", "Background"), Pict);
         Menu_Entries_Per_Pages = new QSpinBox(M);
         Menu_Entries_Per_Pages->setObjectName("Menu_Entries_Per_Pages");
         Menu_Entries_Per_Pages->setRange(1, 10);
-        F->addRow("Entries per page", Menu_Entries_Per_Pages);
+        F->addRow(Caption(M, "Lb_Entries_Per_Page", "Entries per page"), Menu_Entries_Per_Pages);
         L->addLayout(F);
         auto* Fonts = new QHBoxLayout;
         auto MakeFontButton = [&](const char* Name, const char* Text, QAction*& FontItem, const char* FontName,
@@ -249,8 +259,8 @@ void TFrm_Options::BuildPages() {
         auto* F = new QFormLayout(Tv);
         TvFmt_video_standard = DropDown(Tv, "TvFmt_video_standard", VideoStandardEntries);
         TvFmt_tv_screen = DropDown(Tv, "TvFmt_tv_screen", TvScreenEntries);
-        F->addRow("Video standard", TvFmt_video_standard);
-        F->addRow("TV screen", TvFmt_tv_screen);
+        F->addRow(Caption(Tv, "Lb_Video_Standard", "Video standard"), TvFmt_video_standard);
+        F->addRow(Caption(Tv, "Lb_Tv_Screen", "TV screen"), TvFmt_tv_screen);
     }
 
     // Burning
@@ -264,8 +274,8 @@ void TFrm_Options::BuildPages() {
         dvd_writers_list->setObjectName("dvd_writers_list");
         dvd_writers_list->setEnabled(false);
         dvd_speed_list = DropDown(B, "dvd_speed_list", SpeedEntries);
-        F->addRow("Writer", dvd_writers_list);
-        F->addRow("Speed", dvd_speed_list);
+        F->addRow(Caption(B, "Lb_Writer", "Writer"), dvd_writers_list);
+        F->addRow(Caption(B, "Lb_Speed", "Speed"), dvd_speed_list);
         L->addLayout(F);
         Burn_AddOriginalFilesToDvd =
             Check(B, "Burn_AddOriginalFilesToDvd", "Add original files to DVD (if possible)");
@@ -293,7 +303,7 @@ void TFrm_Options::BuildPages() {
         auto* L = new QVBoxLayout(S);
         auto* F = new QFormLayout;
         cb_stt_language = LanguageList(S, "cb_stt_language");
-        F->addRow("Default language", cb_stt_language);
+        F->addRow(Caption(S, "Lb_Stt_Language", "Default language"), cb_stt_language);
         L->addLayout(F);
         stt_auto_select_on_dvd = Check(S, "stt_auto_select_on_dvd", "Auto-select default subtitle ");
         L->addWidget(stt_auto_select_on_dvd);
@@ -310,10 +320,10 @@ void TFrm_Options::BuildPages() {
         auto* L = new QVBoxLayout(A);
         auto* F = new QFormLayout;
         cb_aud_language = LanguageList(A, "cb_aud_language");
-        F->addRow("Default language", cb_aud_language);
+        F->addRow(Caption(A, "Lb_Aud_Language", "Default language"), cb_aud_language);
         aud_format = DropDown(A, "aud_format", AudioFormatEntries);
         aud_format->setEnabled(false);
-        F->addRow("Audio format", aud_format);
+        F->addRow(Caption(A, "Lb_Aud_Format", "Audio format"), aud_format);
         L->addLayout(F);
         aud_auto_select_on_dvd = Check(A, "aud_auto_select_on_dvd", "Auto-select DVD player's default audio");
         aud_auto_select_on_dvd->setEnabled(false);
@@ -331,11 +341,11 @@ void TFrm_Options::BuildPages() {
         CbTargetSize = DropDown(E, "CbTargetSize", TargetSizeEntries);
         CbTargetSize->setEditable(true);
         CbTargetSize->setInsertPolicy(QComboBox::NoInsert);
-        F->addRow("Target size", CbTargetSize);
+        F->addRow(Caption(E, "Lb_Target_Size", "Target size"), CbTargetSize);
         Cb_Conv_Priority = DropDown(E, "Cb_Conv_Priority", PriorityEntries);
-        F->addRow("Conversion priority", Cb_Conv_Priority);
+        F->addRow(Caption(E, "Lb_Conv_Priority", "Conversion priority"), Cb_Conv_Priority);
         cb_enc_quality = DropDown(E, "cb_enc_quality", QualityEntries);
-        F->addRow("Quality", cb_enc_quality);
+        F->addRow(Caption(E, "Lb_Quality", "Quality"), cb_enc_quality);
         L->addLayout(F);
         enc_Log_Engine_Messages = Check(E, "enc_Log_Engine_Messages", "Log engine messages");
         L->addWidget(enc_Log_Engine_Messages);

@@ -11,6 +11,7 @@
 #include <QIcon>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -89,6 +90,9 @@ public:
     void SetLanguageChoice(QWidget* Choice);
     // Fills the theme list with the installed themes and selects the applied one.
     void FillThemes();
+    // The program's translation of the default menu title: the field shows the translated
+    // title, and a title left as shown goes back into the settings untranslated.
+    std::function<std::string(const std::string& English)> TranslateTitle;
 
     // Dialog properties (in the settings' units).
     std::string Aud_default_language() const;
@@ -214,6 +218,8 @@ private:
     TTextFont ItemsFont_;
     // Set while the dialog fills its controls: their change handlers then leave the project alone.
     bool Assigning_ = false;
+    // The menu title as the settings hold it and as the field showed it.
+    std::string StoredTitle_, ShownTitle_;
 };
 
 // A font colour swatch over a button image (the platform's no-colour value draws a pattern).

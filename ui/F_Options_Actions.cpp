@@ -52,12 +52,18 @@ void TFrm_Options::AssignToForm(const TTrevantoSettings& Settings) {
     const bool Was = Assigning_;
     Assigning_ = true;
     AssignPropertiesToForm(&Settings, TTrevantoSettings::Properties(), {this, &Properties(), this});
+    StoredTitle_ = ShownTitle_ = Settings.Menu_Default_title;
+    if (TranslateTitle) {
+        ShownTitle_ = TranslateTitle(StoredTitle_);
+        Menu_Default_title->setText(QString::fromStdString(ShownTitle_));
+    }
     ShowFontColors();
     Assigning_ = Was;
 }
 
 void TFrm_Options::AssignFromForm(TTrevantoSettings& Settings) {
     AssignPropertiesFromForm(&Settings, TTrevantoSettings::Properties(), {this, &Properties(), this});
+    if (Settings.Menu_Default_title == ShownTitle_) Settings.Menu_Default_title = StoredTitle_;
 }
 
 void TFrm_Options::Prepare(TTrevantoSettings& Settings, TAbstractHeadlessEngine* Engine, int Page,

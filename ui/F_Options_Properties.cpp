@@ -39,7 +39,12 @@ std::string TFrm_Options::burn_speed() const { return SpeedOfEntry(dvd_speed_lis
 void TFrm_Options::Setburn_speed(const std::string& Speed) { dvd_speed_list->setCurrentIndex(SpeedEntryOf(Speed)); }
 
 std::int32_t TFrm_Options::Enc_target_size() const {
-    return TargetSizeFromText(CbTargetSize->currentText().toStdString());
+    // The entries as shown (in the current language) stand for their English texts.
+    const QString Shown = CbTargetSize->currentText();
+    for (int I = 0; I < CbTargetSize->count() && I < static_cast<int>(TargetSizeEntries.size()); ++I)
+        if (Shown == CbTargetSize->itemText(I))
+            return TargetSizeFromText(TargetSizeEntries[static_cast<std::size_t>(I)]);
+    return TargetSizeFromText(Shown.toStdString());
 }
 void TFrm_Options::SetEnc_target_size(std::int32_t Value) {
     const TTargetSizeShown Shown = TargetSizeToForm(Value);

@@ -261,7 +261,8 @@ void TFileAdder::CopyMenuDefaults() {
     Menu_.sequential_play = Settings_.Auth_Sequential_Playback;
     Menu_.background = Settings_.Menu_Default_Background;
     Menu_.Setentries_per_pages(static_cast<std::uint8_t>(Settings_.Menu_Entries_Per_Pages()));
-    Menu_.title = Settings_.Menu_Default_title;
+    // The settings keep the title untranslated; the project gets it in the current language.
+    Menu_.title = Translate_ ? Translate_(Settings_.Menu_Default_title) : Settings_.Menu_Default_title;
     Menu_.SetTitle_Font(Settings_.Menu_Title_Font());
     Menu_.SetItems_Font(Settings_.Menu_Font());
 }

@@ -16,6 +16,7 @@
 #include "ui/F_TrevantoMain_Convert_Rules.h"
 #include "ui/F_TrevantoMain_Burn_Rules.h"
 #include "ui/F_TrevantoMain_Convert.h"
+#include "ui/F_TrevantoMain_WireLang.h"
 
 namespace orv {
 
@@ -63,7 +64,10 @@ bool TFrm_TrevantoMain::StartBurn(bool Manual, const std::string& VolumeName) {
         JobFinished(TJobResult::NotBurned(Translate("No DVD writer is available"), DvdFolder_));
         return false;
     }
-    if (!B.CheckMedia) B.CheckMedia = new TFrm_CheckMedia(this);
+    if (!B.CheckMedia) {
+        B.CheckMedia = new TFrm_CheckMedia(this);
+        Lang_->Localize(B.CheckMedia);
+    }
     TFrm_CheckMedia& D = *B.CheckMedia;
     D.ck_DeleteFolder->setChecked(Manual ? false : Settings_->Burn_delete_files);
     D.Ck_DontEject->setChecked(Settings_->Burn_Dont_Eject_At_Completion);

@@ -51,16 +51,24 @@ struct TQtMainDialogs::TImpl {
 
     TImpl(TFrm_TrevantoMain& Window, TRunModal Run) : W(Window), RunModal(std::move(Run)) {}
     bool Run(QDialog& D) { return RunModal ? RunModal(D) : D.exec() == QDialog::Accepted; }
+    // A dialog just made gets the current language before its caller fills it.
+    void Localize(QWidget* Dialog) { W.Lang().Localize(Dialog); }
 };
 
 bool TWindowOptionsPrompts::ChangeFont(QWidget* Parent, TTextFont& Font) {
-    if (!D_.Font) D_.Font = std::make_unique<TfrmFont>(Parent);
+    if (!D_.Font) {
+        D_.Font = std::make_unique<TfrmFont>(Parent);
+        D_.Localize(D_.Font.get());
+    }
     return D_.Font->Execute(Font);
 }
 
 void TWindowOptionsPrompts::EditSubtitleStyles(QWidget* Parent, TTypeSettingList& Styles,
                                                const std::string& StyleName) {
-    if (!D_.Styles) D_.Styles = std::make_unique<TFrm_TypeSettings>(Parent);
+    if (!D_.Styles) {
+        D_.Styles = std::make_unique<TFrm_TypeSettings>(Parent);
+        D_.Localize(D_.Styles.get());
+    }
     TFrm_TypeSettings& E = *D_.Styles;
     std::string Name = StyleName;
     E.Prepare(Styles, Name);
@@ -81,7 +89,8 @@ bool TQtMainDialogs::Options(int Page) {
         Impl_->Options->SetThemes(&W.Themes());
         // The interface-language list on its page, and the current language on the form.
         W.Lang().AttachChoice(*Impl_->Options);
-        W.Lang().Localize(Impl_->Options.get());
+        Impl_->Options->TranslateTitle = W.Translator();
+        Impl_->Localize(Impl_->Options.get());
     }
     TFrm_Options& D = *Impl_->Options;
     // The writers of the burning engine, when it loaded.
@@ -107,11 +116,13 @@ bool TQtMainDialogs::AskDuration(TAv_input_file& Input) {
         return true;
     }
     TFrm_MovieDuration D(&W);
+    Impl_->Localize(&D);
     return D.Execute(Input);
 }
 
 bool TQtMainDialogs::ChapterTime(int& Seconds) {
     TFrm_AddChapter D(&Impl_->W);
+    Impl_->Localize(&D);
     std::int64_t S = Seconds;
     if (!D.Execute(S)) return false;
     Seconds = static_cast<int>(std::clamp<std::int64_t>(S, 0, INT32_MAX));
@@ -120,11 +131,13 @@ bool TQtMainDialogs::ChapterTime(int& Seconds) {
 
 bool TQtMainDialogs::Language(std::string& TwoLetterCode) {
     TFrm_SelectLang D(&Impl_->W);
+    Impl_->Localize(&D);
     return D.Execute(TwoLetterCode);
 }
 
 bool TQtMainDialogs::Font(TTextFont& Font) {
     TfrmFont D(&Impl_->W);
+    Impl_->Localize(&D);
     return D.Execute(Font);
 }
 
@@ -141,6 +154,7 @@ bool TQtMainDialogs::SubtitleStyles(TTypeSettingList& Styles, std::string& Style
 
 void TQtMainDialogs::About() {
     TFrm_About D(&Impl_->W);
+    Impl_->Localize(&D);
     D.Execute();
 }
 

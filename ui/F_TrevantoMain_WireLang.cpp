@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -9,9 +10,9 @@
 #include "components/C_Etr.h"
 #include "components/U_ExtensionFilter_Known.h"
 #include "ui/C_LangPack_Widgets.h"
-#include "ui/F_AskForUpdatecheck.h"
 #include "ui/F_Options.h"
 #include "ui/F_TrevantoMain.h"
+#include "ui/F_TrevantoMain_LangForms.h"
 #include "ui/F_TrevantoMain_LogModel.h"
 #include "ui/F_TrevantoMain_Texts.h"
 #include "ui/F_TrevantoMain_Wire.h"
@@ -48,6 +49,20 @@ void NameObjects(TFrm_TrevantoMain& W) {
 
 }  // namespace
 
+// Sees every form shown in the application (a dialog made when needed included).
+class TMainLang::TFormShown : public QObject {
+public:
+    explicit TFormShown(TMainLang& Lang) : Lang_(Lang) {}
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Show && Watched->isWidgetType() && TQtLangComponent::IsForm(Watched))
+            Lang_.FormShown(static_cast<QWidget*>(Watched));
+        return false;
+    }
+
+private:
+    TMainLang& Lang_;
+};
+
 TMainLang::TMainLang(TFrm_TrevantoMain& Window, std::shared_ptr<TRegStore> Store, const std::string& ProgramFolder)
     : W_(Window) {
     NameObjects(W_);
@@ -63,6 +78,15 @@ TMainLang::TMainLang(TFrm_TrevantoMain& Window, std::shared_ptr<TRegStore> Store
     List_->Beep = [] { QApplication::beep(); };
     List_->ShowMessage = [this](const std::string& M) { W_.Prompts().Message("Orvandel", M, TPromptIcon::Warning); };
     List_->AfterLanguageSwitch = [this](TLangList&) { LanguageSwitched(); };
+    List_->Translate = W_.Translator();
+    List_->Log = [this](TSeverity Severity, const std::string& Text) {
+        if (Severity == EVT_ERROR)
+            W_.Log().Error(Text);
+        else if (Severity == EVT_WARNING)
+            W_.Log().Warning(Text);
+        else
+            W_.Log().Info(Text);
+    };
 
     // Excluded actions keep the captions the window gives them; remember the English ones.
     for (QAction* A : W_.findChildren<QAction*>()) {
@@ -70,7 +94,8 @@ TMainLang::TMainLang(TFrm_TrevantoMain& Window, std::shared_ptr<TRegStore> Store
         if (!A->objectName().isEmpty() && List_->ExcludedComps.Contains(Dotted))
             ActionTexts_[A] = A->text().toStdString();
     }
-    LastDefaultTitle_ = "My DVD";
+    ShowFilter_ = std::make_unique<TFormShown>(*this);
+    qApp->installEventFilter(ShowFilter_.get());
 }
 
 TMainLang::~TMainLang() {
@@ -86,38 +111,49 @@ void TMainLang::Activate() {
     if (List_->Started()) return;
     // The reference file holds the texts of the dialogs the window makes when it needs them too:
     // they exist while it is written.
-    std::unique_ptr<TFrm_SearchUpdate> Question;
+    std::vector<std::unique_ptr<QWidget>> Forms;
     for (const std::string& A : W_.Arguments())
         if (TLangList::IsWriteOriginalOption(A)) {
-            Question = std::make_unique<TFrm_SearchUpdate>(&W_);
-            NameTexts(*Question);
+            Forms = MakeReferenceForms(W_);
             break;
         }
     List_->Activate(W_.Arguments());
 }
 
-void TMainLang::NameTexts(TFrm_SearchUpdate& Dialog) {
-    if (!Dialog.findChild<TTextStorageObject*>("TsUpdate")) new TTextStorageObject("TsUpdate", Dialog.TsUpdate, &Dialog);
+QString TMainLang::Mark() const {
+    return QStringLiteral("%1:%2").arg(reinterpret_cast<quintptr>(this)).arg(Applied_);
 }
 
 void TMainLang::Localize(QWidget* Form) {
-    if (!Form || !List_->Started() || List_->GetLanguageName().empty()) return;
-    // The language applied last, again: the new form is among the forms it walks now.
-    TLangList& L = *List_;
+    // Before any language was applied the forms keep their built-in English.
+    if (!Form || Applied_ == 0) return;
+    // The language applied last, to this form or part alone (its own walk, under the names
+    // its components have in the whole form).
+    TQtLangPartTree Tree(&W_, Form);
+    TLanguageRecord Record(&Tree, &List_->ExcludedComps);
     try {
-        L.Applied()->ApplyLanguageFile(L.FileNameOfCode(L.GetLanguageCode(L.LanguageIndex())));
+        Record.ApplyLanguageFile(AppliedFile_);
     } catch (const std::exception&) {
         // A file that could not be read again leaves the form in English.
     }
+    if (TQtLangComponent::IsForm(Form)) Form->setProperty("orvLanguage", Mark());
+}
+
+void TMainLang::FormShown(QWidget* Form) {
+    if (Applied_ > 0 && Form->property("orvLanguage").toString() != Mark()) Localize(Form);
 }
 
 void TMainLang::LanguageSwitched() {
-    // The default menu title follows the language while it is the default one.
+    // Every form there is has the new language now; later ones get it when they are made.
+    ++Applied_;
+    AppliedFile_ = List_->FileNameOfCode(List_->GetLanguageCode(List_->LanguageIndex()));
+    for (QWidget* F : QApplication::topLevelWidgets())
+        if (TQtLangComponent::IsForm(F)) F->setProperty("orvLanguage", Mark());
+
+    // The settings keep the default menu title untranslated (a new project gets it through the
+    // text table); a translation of it left by an earlier run becomes the default again.
     std::string& Title = W_.Settings().Menu_Default_title;
-    if (Title == "My DVD" || Title == LastDefaultTitle_)
-        Title = LastDefaultTitle_ = W_.Translate("My DVD");
-    else
-        Title = W_.Translate(Title);
+    if (Title != "My DVD" && Title == W_.Translate("My DVD")) Title = "My DVD";
 
     // The filters are filled by the start-up once the engine is there; later they are filled again.
     if (W_.EngineLoaded()) {

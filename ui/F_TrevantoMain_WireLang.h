@@ -1,9 +1,11 @@
 // The main window's language component "Lng_LangId": its text table "Ts" as a named object,
 // the start-up of the first activation (the "-co" reference file, the scan, the saved
-// language), the window's handler after each language switch, and the language choice list
-// for the options dialog's language page.
+// language), the window's handler after each language switch, the current language for
+// every form made later (on its making, or else when it is first shown), and the language
+// choice list for the options dialog's language page.
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 
 #include <map>
@@ -39,10 +41,11 @@ public:
     // After every applied language.
     void LanguageSwitched();
 
-    // A form made after the start-up (a dialog made when needed) gets the current language.
+    // A form made after the start-up (a dialog made when needed) gets the current language:
+    // the language file applied last is applied to that form alone. Forms that nobody
+    // localizes get it when they are first shown. A named part of a form made later (a frame
+    // or panel) is given to it the same way, and only the part is walked.
     void Localize(QWidget* Form);
-    // The update question as the program shows it: its text table named, in the current language.
-    static void NameTexts(class TFrm_SearchUpdate& Dialog);
 
     // A language choice list bound to the component, placed on the dialog's language page.
     void AttachChoice(TFrm_Options& Dialog);
@@ -50,6 +53,10 @@ public:
     QWidget* MakeChoice(QWidget* Parent);
 
 private:
+    class TFormShown;
+    void FormShown(QWidget* Form);
+    QString Mark() const;
+
     TFrm_TrevantoMain& W_;
     std::unique_ptr<TQtLangTree> Tree_;
     std::unique_ptr<TLangList> List_;
@@ -57,7 +64,11 @@ private:
     // Actions whose captions language files leave alone: their English captions, which the
     // switch translates through the window's text table.
     std::map<QPointer<QAction>, std::string> ActionTexts_;
-    std::string LastDefaultTitle_;
+    // Languages applied so far, and the file of the last one; a form carries the count it
+    // was localized at.
+    int Applied_ = 0;
+    std::string AppliedFile_;
+    std::unique_ptr<QObject> ShowFilter_;
 };
 
 }  // namespace orv

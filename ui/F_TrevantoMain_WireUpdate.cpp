@@ -94,7 +94,6 @@ void TMainUpdate::AutoRequest(bool& CanUpdate) {
         CanUpdate = W_.Setup().AskUpdateQuestion(DontAsk);
     } else {
         TFrm_SearchUpdate Dialog(&W_);
-        TMainLang::NameTexts(Dialog);
         W_.Lang().Localize(&Dialog);
         CanUpdate = Dialog.Execute(DontAsk);
     }

@@ -90,7 +90,9 @@ TFrm_TypeSettings::TFrm_TypeSettings(QWidget* Parent)
     : QDialog(Parent), Working_(std::make_unique<TTypeSettingList>()) {
     setObjectName("Frm_TypeSettings");
     setWindowTitle("Subtitle style editor");
-    Ts = new TTextStorageObject("Ts", TypeSettingsTexts(), this);
+    sse_ts = new TTextStorageObject("sse_ts", TypeSettingsTexts(), this);
+    // The style list's title is made from the table: it follows a language applied later.
+    connect(sse_ts, &TTextStorageObject::Changed, this, [this] { UpdateCaption(); });
     ChooseColor = [](QWidget* P, std::uint32_t Initial) -> std::optional<std::uint32_t> {
         const QColor C = QColorDialog::getColor(QColorOfRgb(SwapRedBlue(Initial)), P);
         if (!C.isValid()) return std::nullopt;
@@ -113,7 +115,7 @@ TFrm_TypeSettings::TFrm_TypeSettings(QWidget* Parent)
 
 TFrm_TypeSettings::~TFrm_TypeSettings() = default;
 
-std::string TFrm_TypeSettings::T(std::string_view English) const { return Ts->Translate(English); }
+std::string TFrm_TypeSettings::T(std::string_view English) const { return sse_ts->Translate(English); }
 
 void TFrm_TypeSettings::BuildControls() {
     constexpr int U16 = std::numeric_limits<std::uint16_t>::max();
@@ -121,8 +123,11 @@ void TFrm_TypeSettings::BuildControls() {
     // Style list.
     gb_style_name = new QGroupBox(this);
     gb_style_name->setObjectName("gb_style_name");
+    // Its title is made from the style shown (through sse_ts): a language file never sets it.
+    gb_style_name->setProperty("orvData", true);
     cb_style_name = new QComboBox(gb_style_name);
     cb_style_name->setObjectName("cb_style_name");
+    cb_style_name->setProperty("orvData", true);  // the styles' names
     cb_style_name->setEditable(true);
     cb_style_name->setInsertPolicy(QComboBox::NoInsert);
     bt_new_style = new QPushButton("New", gb_style_name);
@@ -147,6 +152,7 @@ void TFrm_TypeSettings::BuildControls() {
     cb_font_size->setEditable(true);
     cb_font_size->setInsertPolicy(QComboBox::NoInsert);
     for (int S : StyleFontSizes) cb_font_size->addItem(QString::number(S));
+    cb_font_size->setProperty("orvData", true);
     cb_font_size->setToolTip("Size of the font, 18-24 recommended");
     bt_fontdlg = new QPushButton("Font ...", gb_font);
     bt_fontdlg->setObjectName("bt_fontdlg");
@@ -160,6 +166,7 @@ void TFrm_TypeSettings::BuildControls() {
     SlCodePage = new QComboBox(gb_font);
     SlCodePage->setObjectName("SlCodePage");
     for (const TCodePageEntry& E : CodePageList()) SlCodePage->addItem(QString::fromStdString(E.Text), E.CodePage);
+    SlCodePage->setProperty("orvData", true);
     auto* FontGrid = new QGridLayout(gb_font);
     FontGrid->addWidget(cb_font_name, 0, 0, 1, 3);
     FontGrid->addWidget(cb_font_size, 0, 3);

@@ -136,7 +136,7 @@ public:
     QPushButton* bt_cancel = nullptr;
     QDockWidget* Dkp_Preview = nullptr;
     Tstt_preview_frame* fr_preview = nullptr;
-    TTextStorageObject* Ts = nullptr;
+    TTextStorageObject* sse_ts = nullptr;
 
 private:
     void BuildControls();

@@ -48,7 +48,9 @@ void SaveDialogShots(TFrm_TrevantoMain& W, const std::string& Folder, const std:
 
     {
         TFrm_Options D(*W.Store(), &W);
+        D.TranslateTitle = W.Translator();
         W.Lang().AttachChoice(D);
+        W.Lang().Localize(&D);
         D.Prepare(W.Settings(), nullptr, 0, nullptr);
         D.show();
         for (int Page = 0; Page < OptionsPageCount; ++Page) {
@@ -59,6 +61,7 @@ void SaveDialogShots(TFrm_TrevantoMain& W, const std::string& Folder, const std:
     }
     {
         TFrm_TypeSettings E(&W);
+        W.Lang().Localize(&E);
         TTypeSettingList& Styles = W.Settings().Stt_TypeSettings();
         const TTypeSettingEntry* First = Styles.GetItem(0);
         E.Prepare(Styles, First ? First->Name() : std::string("default"), "The first day by the sea.");
@@ -69,6 +72,7 @@ void SaveDialogShots(TFrm_TrevantoMain& W, const std::string& Folder, const std:
     }
     {
         TFrm_About A(&W);
+        W.Lang().Localize(&A);
         A.show();
         SavePicture(A, Name("about"));
         A.hide();

@@ -2,6 +2,9 @@
 // locale, the reference file and applying a translation.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "components/C_LangPack.h"
@@ -307,6 +310,70 @@ TEST_F(LangListFiles, TheCoOptionWritesTheReferenceButAPathDoesNot) {
         EXPECT_EQ(TLangList::IsWriteOriginalOption(C.Arg), C.Taken) << C.Arg;
 }
 
+// The current folder for the life of a scope.
+class TCurrentFolder {
+public:
+    explicit TCurrentFolder(const std::filesystem::path& P) : Old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(P);
+    }
+    ~TCurrentFolder() { std::filesystem::current_path(Old_); }
+
+private:
+    std::filesystem::path Old_;
+};
+
+TEST_F(LangListFiles, TheReferenceGoesBesideTheProgramAndTheLogSaysWhere) {
+    namespace fs = std::filesystem;
+    fs::remove_all(Dir.path() / "bin/lang");
+    fs::create_directories(Dir.path() / "elsewhere");
+    std::vector<std::pair<TSeverity, std::string>> Lines;
+    List->Log = [&Lines](TSeverity S, const std::string& T) { Lines.push_back({S, T}); };
+    {
+        const TCurrentFolder Cwd(Dir.path() / "elsewhere");
+        List->Activate({"-co"});
+    }
+    const std::string Written = Dir.file("bin/lang/TRV_ORIGINAL.SPK");
+    EXPECT_TRUE(fs::exists(Written));
+    EXPECT_FALSE(fs::exists(Dir.path() / "elsewhere/lang"));
+    ASSERT_EQ(Lines.size(), 1u);
+    EXPECT_EQ(Lines[0].first, EVT_INFO);
+    EXPECT_EQ(Lines[0].second, "Language reference file written: \"" + Written + "\"");
+}
+
+TEST_F(LangListFiles, AReferenceThatCannotBeWrittenSaysWhereAndWhy) {
+    // The reference file's place is taken by a folder with something in it.
+    std::filesystem::create_directories(Dir.path() / "bin/lang/TRV_ORIGINAL.SPK/keep");
+    std::vector<std::pair<TSeverity, std::string>> Lines;
+    std::vector<std::string> Shown;
+    List->Log = [&Lines](TSeverity S, const std::string& T) { Lines.push_back({S, T}); };
+    List->ShowMessage = [&Shown](const std::string& T) { Shown.push_back(T); };
+    List->Translate = [](const std::string& T) { return T == "The language reference file \"%s\" could not be written: %s" ? "[%s] %s" : T; };
+    List->Activate({"-co"});
+    ASSERT_EQ(Lines.size(), 1u);
+    EXPECT_EQ(Lines[0].first, EVT_ERROR);
+    const std::string Start = "[" + Dir.file("bin/lang/TRV_ORIGINAL.SPK") + "] ";
+    EXPECT_EQ(Lines[0].second.rfind(Start, 0), 0u) << Lines[0].second;
+    EXPECT_NE(Lines[0].second.find(std::strerror(EISDIR)), std::string::npos) << Lines[0].second;  // why
+    EXPECT_EQ(Shown, std::vector<std::string>{Lines[0].second});
+    EXPECT_TRUE(List->Started());
+}
+
+TEST_F(LangListFiles, ADamagedLanguageFileIsNamedInTheLogOnce) {
+    Make(0x040C, "French");
+    Make(0x0409, "English");
+    const std::string Damaged = List->FileNameOfCode(0x0409);
+    std::filesystem::resize_file(Damaged, std::filesystem::file_size(Damaged) - 3);
+    std::vector<std::pair<TSeverity, std::string>> Lines;
+    List->Log = [&Lines](TSeverity S, const std::string& T) { Lines.push_back({S, T}); };
+    List->ScanLanguageFiles();
+    List->ScanLanguageFiles();
+    ASSERT_EQ(List->Languages().size(), 1u);
+    EXPECT_EQ(List->GetLanguageCode(0), 0x040Cu);
+    ASSERT_EQ(Lines.size(), 1u);
+    EXPECT_EQ(Lines[0].first, EVT_WARNING);
+    EXPECT_EQ(Lines[0].second.rfind("Language file \"" + Damaged + "\" skipped: ", 0), 0u) << Lines[0].second;
+}
+
 TEST_F(LangListFiles, FlagComesFromTheSubNumberZeroFile) {
     TLangFileData D;
     D.Header.LanguageId = 0x040C;
@@ -362,7 +429,9 @@ TEST(LangPackMainWindow, InstanceSettings) {
     EXPECT_FALSE(L.ExcludedComps.Contains("Frm_Options"));
     EXPECT_EQ(L.FileNameOfCode(0x0001040C).substr(L.GetLanguageDir().size()), "TRV_0001040C.SPK");
     EXPECT_EQ(L.BuildFileName(0x0001040C, "0000").substr(L.GetLanguageDir().size()), "TRV_0000040C.SPK");
-    EXPECT_EQ(L.OriginalFileName().substr(L.GetLanguageDir().size()), "TRV_ORIGINAL.SPK");
+    // The reference file goes beside the program, even before its language folder exists.
+    EXPECT_EQ(L.GetReferenceDir(), "/nonexistent/bin/lang/");
+    EXPECT_EQ(L.OriginalFileName(), "/nonexistent/bin/lang/TRV_ORIGINAL.SPK");
 }
 
 }  // namespace

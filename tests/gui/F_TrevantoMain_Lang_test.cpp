@@ -7,20 +7,27 @@
 #include <QPushButton>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 
+#include <QDialog>
+
 #include <filesystem>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "components/C_Etr.h"
 #include "components/C_LangFile.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/LangTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
+#include "tests/support/RequireTool.h"
 #include "ui/F_AskForUpdatecheck.h"
 #include "ui/F_Options.h"
 #include "ui/F_TrevantoMain_LogModel.h"
+#include "ui/F_TrevantoMain_Wire.h"
 #include "ui/F_TrevantoMain_WireLang.h"
 #include "ui/F_TrevantoMain_WireUpdate.h"
 #include "ui/Lang_langChoice.h"
@@ -31,17 +38,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::TWindowFixture;
 
-constexpr std::uint32_t English = 0x0409, French = 0x040C;
-const std::string Resources = ORV_SOURCE_DIR "/resources/lang/";
-
-// A program folder holding our two language files in lang/.
-std::string ProgramWithLanguages(TWindowFixture& F) {
-    const std::string P = F.Dir.file("program");
-    fs::create_directories(P + "/lang");
-    for (const char* N : {"TRV_0000040C.SPK", "TRV_00000409.SPK"})
-        fs::copy_file(Resources + N, P + "/lang/" + N, fs::copy_options::overwrite_existing);
-    return P;
-}
+using test::English;
+using test::French;
+using test::ProgramWithLanguages;
 
 std::string Text(QAction* A) { return A ? A->text().toStdString() : "<missing>"; }
 std::string MenuTitle(QWidget& W, const char* Name) {
@@ -91,7 +90,8 @@ void ExpectFrench(TFrm_TrevantoMain& W) {
     EXPECT_EQ(S.LogHeader, "Quand");
     EXPECT_EQ(S.Status, "Glissez-déposez des fichiers vidéo dans la liste ou cliquez sur le bouton d'ajout");
     EXPECT_EQ(S.Hours, "heures");
-    EXPECT_EQ(S.MenuTitle, "Mon DVD");
+    // The settings keep the default menu title untranslated (a new project gets "Mon DVD").
+    EXPECT_EQ(S.MenuTitle, "My DVD");
 }
 
 std::string SavedCode(TWindowFixture& F) { return F.Value("Lng_LangId"); }
@@ -179,12 +179,19 @@ TEST_F(MainWindowLang, CoWritesTheReferenceFileAndAPathNeverDoes) {
         auto W = F.Make(C.Args);
         ASSERT_TRUE(W->Startup());
         EXPECT_EQ(fs::exists(Program + "/lang/TRV_ORIGINAL.SPK"), C.Writes) << C.Args[0];
+        // The window's log says where the file went.
+        bool Logged = false;
+        for (int I = 0; I < W->Log().EntryCount(); ++I)
+            Logged = Logged || W->Log().GetEntry(I).Text() ==
+                                   "Language reference file written: \"" + Program + "/lang/TRV_ORIGINAL.SPK\"";
+        EXPECT_EQ(Logged, C.Writes) << C.Args[0];
     }
 }
 
-// The reference file of the window as "-co" writes it now, against our French translation:
-// the same groups in the same order with the same parts, every part translated, item lists of
-// the same length. A text added to the window without a new translation fails here.
+// The reference file of the window and its dialogs as "-co" writes it now, against our French
+// translation: the same groups in the same order with the same parts, every part translated,
+// item lists of the same length. A text added to the window or a dialog without a new
+// translation fails here.
 TEST_F(MainWindowLang, ReferenceAndFrenchTranslationMatchGroupForGroup) {
     TWindowFixture F;
     const std::string Program = F.Dir.file("program");
@@ -192,16 +199,22 @@ TEST_F(MainWindowLang, ReferenceAndFrenchTranslationMatchGroupForGroup) {
     auto W = F.Make({"-co"});
     ASSERT_TRUE(W->Startup());
     const TLangFileData Ref = ReadLanguageFile(Program + "/lang/TRV_ORIGINAL.SPK");
-    std::vector<TLangGroup> Window;
-    for (const TLangGroup& G : Ref.Groups)
-        for (const std::string Form : {"Frm_SearchUpdate", "Frm_TrevantoMain"})
-            if (G.Name == Form || G.Name.rfind(Form + ".", 0) == 0) Window.push_back(G);
-    // The update question is made only while the file is written.
-    EXPECT_EQ(W->findChild<TFrm_SearchUpdate*>(), nullptr);
+    const std::vector<TLangGroup>& Window = Ref.Groups;
+    // Every form of the window has its group, and every text table its own.
+    std::set<std::string> Names;
+    for (const TLangGroup& G : Ref.Groups) Names.insert(G.Name);
+    for (const char* Name :
+         {"Frm_TrevantoMain", "Frm_TrevantoMain.Ts", "Frm_Options", "Frm_Options.Ts_Options", "Frm_CheckMedia",
+          "Frm_CheckMedia.TsBurn", "Frm_TypeSettings", "Frm_TypeSettings.sse_ts", "frmFont", "Frm_SearchUpdate",
+          "Frm_SearchUpdate.TsUpdate", "Frm_About", "Frm_AddChapter", "Frm_MovieDuration", "Frm_TimeEdit",
+          "Frm_SelectLang"})
+        EXPECT_TRUE(Names.count(Name)) << Name;
+    // The dialogs are made only while the file is written.
+    EXPECT_TRUE(W->findChildren<QDialog*>().isEmpty());
 
     for (const char* File : {"TRV_0000040C.SPK", "TRV_00000409.SPK"}) {
         SCOPED_TRACE(File);
-        const TLangFileData Tr = ReadLanguageFile(Resources + File);
+        const TLangFileData Tr = ReadLanguageFile(test::LanguageResources + File);
         EXPECT_EQ(Tr.Header.Format, 4u);
         ASSERT_EQ(Tr.Groups.size(), Window.size());
         for (std::size_t I = 0; I < Window.size(); ++I) {
@@ -225,10 +238,60 @@ TEST_F(MainWindowLang, ReferenceAndFrenchTranslationMatchGroupForGroup) {
         }
     }
     // Our English file is the reference's texts themselves.
-    const TLangFileData En = ReadLanguageFile(Resources + "TRV_00000409.SPK");
+    const TLangFileData En = ReadLanguageFile(test::LanguageResources + "TRV_00000409.SPK");
     for (std::size_t I = 0; I < Window.size() && I < En.Groups.size(); ++I)
         for (std::size_t P = 0; P < Window[I].Parts.size() && P < En.Groups[I].Parts.size(); ++P)
             EXPECT_EQ(En.Groups[I].Parts[P].Text, Window[I].Parts[P].Text) << Window[I].Name;
+}
+
+// The default menu title: a new project gets it in the current language, the options dialog
+// shows it so, but the settings (and the store) keep it in English, so that after French and
+// back a new project is called "My DVD" again.
+TEST_F(MainWindowLang, TheDefaultMenuTitleFollowsTheLanguageAndTheSettingsKeepItsEnglish) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    TWindowFixture F;
+    F.ConversionSettings();
+    F.ProgramDataFolder = ProgramWithLanguages(F);
+    F.RealDialogs = true;
+    std::string Shown;
+    F.RunModal = [&Shown](QDialog& D) {
+        auto* O = qobject_cast<TFrm_Options*>(&D);
+        if (!O) {
+            ADD_FAILURE() << "not the options dialog";
+            return false;
+        }
+        Shown = O->Menu_Default_title->text().toStdString();
+        return true;  // OK, the title as shown
+    };
+    auto W = F.Make();
+    W->Lang().List().UserLanguage = [] { return std::uint16_t{English}; };
+    ASSERT_TRUE(W->Startup());
+    const std::string Film = F.Dir.file("film.avi");
+    ASSERT_TRUE(test::MakeClip(Film, 1));
+    auto NewProjectTitle = [&] {
+        W->Pieces().TreeAction("ActNewProject")->trigger();
+        W->AddFiles({Film});
+        EXPECT_TRUE(test::WaitFor([&] { return W->Project().Count() == 1 && !W->Pieces().AddBusy(); }));
+        return W->Menu().title;
+    };
+
+    ASSERT_TRUE(W->Lang().List().SelectLanguageByCode(French));
+    W->ActOptions->trigger();
+    EXPECT_EQ(Shown, "Mon DVD");
+    EXPECT_EQ(W->Settings().Menu_Default_title, "My DVD");
+    const auto Stored = F.Store->ReadValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\settings", "Menu_Default_title");
+    ASSERT_TRUE(Stored.has_value());
+    EXPECT_EQ(Stored->Text().value_or(""), "My DVD");
+    EXPECT_EQ(NewProjectTitle(), "Mon DVD");
+
+    ASSERT_TRUE(W->Lang().List().SelectLanguageByCode(English));
+    EXPECT_EQ(NewProjectTitle(), "My DVD");
+    W->ActOptions->trigger();
+    EXPECT_EQ(Shown, "My DVD");
+    // A title of the user's own is kept as typed in any language.
+    W->Settings().Menu_Default_title = "Vacances";
+    ASSERT_TRUE(W->Lang().List().SelectLanguageByCode(French));
+    EXPECT_EQ(NewProjectTitle(), "Vacances");
 }
 
 TEST_F(MainWindowLang, TheUpdateQuestionShowsInTheCurrentLanguage) {
@@ -238,7 +301,6 @@ TEST_F(MainWindowLang, TheUpdateQuestionShowsInTheCurrentLanguage) {
     auto W = F.Make();
     ASSERT_TRUE(W->Startup());
     TFrm_SearchUpdate Question(W.get());
-    TMainLang::NameTexts(Question);
     W->Lang().Localize(&Question);
     Question.FormShow();
     EXPECT_EQ(Question.windowTitle().toStdString(), "Recherche de mise à jour");
