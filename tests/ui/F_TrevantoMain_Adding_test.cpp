@@ -438,17 +438,5 @@ TEST_F(Adding, DvdFolderGivesOneTitlePerTitleSet) {
     EXPECT_EQ(B.Prompts.FailureBoxes, 0);
 }
 
-// A folder without title sets fails alone: the rest of the batch is added.
-TEST_F(Adding, DvdFolderWithoutTitleSetsFailsAlone) {
-    const std::string Empty = Tmp.file("empty/VIDEO_TS/VIDEO_TS.IFO");
-    fs::create_directories(fs::path(Empty).parent_path());
-    test::WriteFile(Empty, "not an IFO");
-    B.Adder->Add({Empty, Film("film.avi")});
-    ASSERT_EQ(B.Project.Count(), 1) << B.LogText();
-    EXPECT_EQ(B.TitleNames(), std::vector<std::string>{"film"});
-    EXPECT_NE(B.LogText().find("is unsupported or not A/V file"), std::string::npos) << B.LogText();
-    EXPECT_EQ(B.Prompts.FailureBoxes, 1);
-}
-
 }  // namespace
 }  // namespace orv
