@@ -434,7 +434,9 @@ bool AvConverter::ConvertTitlesets() {
         const bool Pal = DecideDiscStandard(VideoStandard, Titlesets[0].FrameRate, std::nullopt).Pal;
         if (!EncodeMenus(Titlesets.Count(), Pal)) return false;
         MenuEntries = Titlesets.Count();
-        VobLeft = std::max<std::int64_t>(VobLeft - MenuVobus->BytesWritten, 0);
+        const std::int64_t MenuBytes =
+            MenuVobus->BytesWritten + MenuNavigationBytes(Menus->PageCount(), Titlesets.Count());
+        VobLeft = std::max<std::int64_t>(VobLeft - MenuBytes, 0);
     }
 
     for (int n = 1; n <= Titlesets.Count(); ++n) {
