@@ -440,9 +440,9 @@ private:
     void DiscardOutput(TOutputFolder& Folder);
     // Every file the title sets read (inputs and their parts, subtitle files).
     std::vector<std::string> InputFileNames() const;
-    // The menu pages for the first Titles titles into "VIDEO_TS.VOB"; true when MenuVobus
-    // holds them.
-    bool EncodeMenus(int Titles);
+    // The menu pages for the first Titles titles into "VIDEO_TS.VOB" in PAL or NTSC; true
+    // when MenuVobus holds them.
+    bool EncodeMenus(int Titles, bool Pal);
     void ThreadEnded();
     void AbortCleanup();
     void ReportSubtitleFilesUsed(Tav_titleset& Ts);

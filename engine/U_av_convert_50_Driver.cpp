@@ -445,6 +445,20 @@ bool AvConverter::ConvertTitlesets() {
     std::int64_t VobLeft = VobSpace(TargetSize, SourceFilesSize, IncludeSources, Titlesets.Count(), Remaining);
     std::int64_t AudioLeft = GetAudioSize();
 
+    // The menu is encoded first, in the standard the first title will give the disc, so
+    // that the title sets share what it leaves of the target; a failed or aborted menu
+    // makes no DVD.
+    const bool WithMenu = IfoParameters.MenuPresent && Titlesets.Count() > 0;
+    int MenuEntries = 0;
+    if (WithMenu && !Aborting()) {
+        const bool Pal = DecideDiscStandard(VideoStandard, Titlesets[0].FrameRate, std::nullopt).Pal;
+        if (!EncodeMenus(Titlesets.Count(), Pal)) return false;
+        MenuEntries = Titlesets.Count();
+        const std::int64_t MenuBytes =
+            MenuVobus->BytesWritten + MenuNavigationBytes(Menus->PageCount(), Titlesets.Count());
+        VobLeft = std::max<std::int64_t>(VobLeft - MenuBytes, 0);
+    }
+
     for (int n = 1; n <= Titlesets.Count(); ++n) {
         if (Aborting()) {
             Finished.clear();
@@ -519,11 +533,12 @@ bool AvConverter::ConvertTitlesets() {
     }
 
     bool Built = false;
-    // With a menu, its pages list the titles on the disc; a failed or aborted menu
-    // encoding makes no DVD.
+    // With a menu, its pages list the titles on the disc: titles left out for want of
+    // space take their entries with them, so the menu is encoded again without them.
     std::vector<const TVobuCollection*> MenuList;
-    if (!Finished.empty() && !Aborting() && IfoParameters.MenuPresent) {
-        if (EncodeMenus(static_cast<int>(Finished.size())))
+    if (!Finished.empty() && !Aborting() && WithMenu) {
+        const int OnDisc = static_cast<int>(Finished.size());
+        if ((MenuEntries == OnDisc && MenuVobus) || EncodeMenus(OnDisc, DiscIsPal()))
             MenuList.push_back(MenuVobus.get());
         else
             Finished.clear();

@@ -1,6 +1,8 @@
-// The driver's menu step: after the title sets, the menu pages listing the titles on the
-// disc are encoded into "VIDEO_TS.VOB" in the disc's standard, always 4:3.
+// The driver's menu step: the menu pages listing the titles on the disc are encoded into
+// "VIDEO_TS.VOB" in the disc's standard, always 4:3.
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/U_UnicodeUtils.h"
 #include "engine/U_av_convert_50.h"
@@ -22,12 +24,12 @@ struct TMenuEvents {
 
 }  // namespace
 
-bool AvConverter::EncodeMenus(int Titles) {
+bool AvConverter::EncodeMenus(int Titles, bool Pal) {
     if (OnTitleset) OnTitleset(this, 0);
     MenuVobus.reset();
     TDVD_Menu_collection& M = *Menus;
     M.OnLog = OnLog;
-    M.SetPal(DiscIsPal());
+    M.SetPal(Pal);
 
     // One entry per title on the disc: titles left out for want of space get none.
     std::vector<std::string> Names(static_cast<std::size_t>(Titles));
@@ -43,7 +45,7 @@ bool AvConverter::EncodeMenus(int Titles) {
     M.BuildPages(Names);
 
     const TMenuEvents Events{M};
-    const int Rate = DiscIsPal() ? 25 : 30;
+    const int Rate = Pal ? 25 : 30;
     M.OnStart = [this, Rate](TObject*, int Width, int Height, int, int, int AspectNum, int AspectDen) {
         if (OnVideoFormat) OnVideoFormat(this, Width, Height, AspectNum, AspectDen, Rate);
     };
@@ -54,7 +56,11 @@ bool AvConverter::EncodeMenus(int Titles) {
         PausePoint();
         return !Aborting();
     };
-    MenuVobus = M.EncodeMenus(UniIncludeTrailingBackslash(OutputFiles.Path()) + "VIDEO_TS.VOB", false);
+    const std::string File = UniIncludeTrailingBackslash(OutputFiles.Path()) + "VIDEO_TS.VOB";
+    // A menu encoded again (for fewer titles) replaces the earlier one whole.
+    std::error_code Ec;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(File, Ec))) std::filesystem::remove(File, Ec);
+    MenuVobus = M.EncodeMenus(File, false);
     if (!MenuVobus) {
         if (!Aborting()) LogFmt(EVT_ERROR, "The menus could not be encoded");
         return false;

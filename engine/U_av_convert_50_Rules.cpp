@@ -30,6 +30,10 @@ std::int64_t NavigationFileBytes(int TitleSets, std::int64_t DurationUs) {
     return 2 * (8192 + 512 * Titles) + 2 * 16384 * Titles + 2 * SatMul(Seconds, 16);
 }
 
+std::int64_t MenuNavigationBytes(int Pages, int Titles) {
+    return 2 * (4096 + 512 * static_cast<std::int64_t>(std::max(Pages, 0) + std::max(Titles, 0)));
+}
+
 std::int64_t VobSpace(std::int64_t TargetSize, std::int64_t SourceFilesSize, bool IncludeSources, int TitleSets,
                       std::int64_t DurationUs) {
     std::int64_t Space = SatSub(TargetSize, NavigationFileBytes(TitleSets, DurationUs));

@@ -44,6 +44,9 @@ std::int64_t VobuBytes(std::int64_t DurationUs);
 // IFO and BUP files of a disc of TitleSets title sets lasting DurationUs in all (the
 // VOBU address maps and time maps grow with it).
 std::int64_t NavigationFileBytes(int TitleSets, std::int64_t DurationUs);
+// The menu's part of the disc's IFO and BUP files: its tables and a program chain for every
+// page and every title's launcher.
+std::int64_t MenuNavigationBytes(int Pages, int Titles);
 // The disc's bytes for VOB files: the target less the sources (when they go onto the
 // disc too) and the navigation files; 0 when that is negative.
 std::int64_t VobSpace(std::int64_t TargetSize, std::int64_t SourceFilesSize, bool IncludeSources, int TitleSets,

@@ -182,27 +182,30 @@ bool TFileAdder::RunBatch(std::vector<std::string> Pending) {
     bool Failed = false;
 
     // First pass: a project file replaces the whole batch; a DVD folder's video manager
-    // becomes the title sets of its folder, and the rest of the batch is dropped.
-    std::vector<std::string> TitleSets;
-    bool DvdFolder = false;
+    // becomes the title sets of its folder, in its place: the other files of the batch are
+    // kept, so that nothing given is lost without a word.
     for (const std::string& Path : Pending) {
-        if (IsProjectFileName(Path)) {
-            const std::string Project = Path;
-            if (OnLoadProject) OnLoadProject(Project);
-            return false;
-        }
-        if (IsDvdManagerFileName(Path)) {
-            DvdFolder = true;
-            DvdTitleSetFiles(Path, TitleSets);
-            if (TitleSets.empty()) {
-                // A folder without any title set: nothing to add from it.
-                Failed = true;
-                WarnWithStatus(TxtUnsupported, {Path});
-            }
-            break;
-        }
+        if (!IsProjectFileName(Path)) continue;
+        const std::string Project = Path;
+        if (OnLoadProject) OnLoadProject(Project);
+        return false;
     }
-    if (DvdFolder) Pending = std::move(TitleSets);
+    std::vector<std::string> Expanded;
+    for (std::string& Path : Pending) {
+        if (!IsDvdManagerFileName(Path)) {
+            Expanded.push_back(std::move(Path));
+            continue;
+        }
+        std::vector<std::string> TitleSets;
+        DvdTitleSetFiles(Path, TitleSets);
+        if (TitleSets.empty()) {
+            // A folder without any title set: nothing to add from it.
+            Failed = true;
+            WarnWithStatus(TxtUnsupported, {Path});
+        }
+        for (std::string& Ifo : TitleSets) Expanded.push_back(std::move(Ifo));
+    }
+    Pending = std::move(Expanded);
 
     // Second pass.
     std::vector<std::string> Used;

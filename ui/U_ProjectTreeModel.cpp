@@ -404,7 +404,7 @@ QIcon TProjectTreeModel::Icon(const TNodeRef& R) const {
             if (!Converting_)
                 Which = TI_TITLE;
             else if (CurrentTitleset_ == 0 || (CurrentTitleset_ > 0 && R.Title + 1 < CurrentTitleset_))
-                Which = TI_TITLE_DONE;  // the menus are made after every title
+                Which = TI_TITLE_DONE;  // the menus after the title sets
             else if (R.Title + 1 == CurrentTitleset_)
                 Which = TI_TITLE_CONVERTING;
             else
@@ -566,6 +566,10 @@ void TProjectTreeModel::SetConverting(bool Converting) {
 }
 
 void TProjectTreeModel::SetCurrentTitleset(int N) {
+    // The menus are made first (so that the titles share what they leave of the target)
+    // and again at the end when titles were left out: every title waits before the first
+    // title set and is done after the last.
+    if (N == 0 && CurrentTitleset_ < 0) return;
     CurrentTitleset_ = N;
     if (!Root_->Children.empty())
         emit dataChanged(index(0, 0), index(static_cast<int>(Root_->Children.size()) - 1, 0), {Qt::DecorationRole});

@@ -307,6 +307,7 @@ void TSubtitleMap::LayoutText() {
         }
     }
     sourceLines_.resize(lines_.size());
+    FitLinesToRoom();
 }
 
 }  // namespace orv

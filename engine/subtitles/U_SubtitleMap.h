@@ -2,6 +2,7 @@
 // wrapped by the style's wrap style, and the tags put back into the wrapped lines.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,14 @@ public:
 protected:
     // Characters per line for a style whose LineBreak is 0.
     virtual int LineBreakForFont(const TTextFont& Font);
+    // The advance of one character in the style's font with the style bits FontStyle.
+    virtual int CharAdvance(char32_t C, std::uint32_t FontStyle);
+    // The width lines may take: the picture less both margins (the picture when they
+    // leave nothing).
+    int RoomBetweenMargins() const;
+    // Cuts laid-out lines wider than the room again at their last break that fits (every
+    // wrap style but WS_NO_WORDWRAP); the tagged source lines follow.
+    void FitLinesToRoom();
 
     TTypeSettingEntry& StyleRef() { return *style_; }
 

@@ -93,6 +93,13 @@ TTextSize TSubtitleMap8::GetTextExtent(const std::u32string& Text) {
 
 int TSubtitleMap8::LineBreakForFont(const TTextFont& Font) { return DefaultLineBreakForFont(Font, engine_.get()); }
 
+int TSubtitleMap8::CharAdvance(char32_t C, std::uint32_t FontStyle) {
+    TTextFont F = style_->Font();
+    F.Style = FontStyle;
+    engine_->SelectFont(F);
+    return GetTextExtent(std::u32string(1, C)).cx;
+}
+
 std::uint8_t TSubtitleMap8::ClassOf(TSttColor Color) const {
     if (Color == style_->CBackground()) return 0;
     if (Color == style_->CShadow()) return 1;

@@ -57,6 +57,7 @@ public:
 
 protected:
     int LineBreakForFont(const TTextFont& Font) override;
+    int CharAdvance(char32_t C, std::uint32_t FontStyle) override;
     TPicture8& PictureRef() { return picture_; }
     TSubtitleBitmap32* Bitmap32Ref() { return bitmap32_.get(); }
 

@@ -16,9 +16,11 @@
 #include "engine/U_av_inputs.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
+#include "tests/support/DvdSourceDiscs.h"
 #include "tests/support/LsdvdReport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/RunTool.h"
+#include "ui/F_TrevantoMain_Adding.h"
 #include "ui/F_TrevantoMain_Wire.h"
 #include "ui/U_Instances.h"
 #include "ui/U_ProjectTree.h"
@@ -85,6 +87,39 @@ TEST(MainWindowJob, AutoConvertAndCloseEndsWithExitCodeZeroAndADisc) {
     // No box in an unattended run, and the window closed by its own path (layout written).
     EXPECT_TRUE(F.Prompts.Boxes.empty());
     EXPECT_NE(F.Value("Main_Width"), "");
+}
+
+// A film given beside a DVD folder's VIDEO_TS.IFO: the disc holds the film and both title
+// sets of the folder, in the order of the sorted paths, each as long as its source.
+TEST(MainWindowJob, AFilmBesideADvdFolderKeepsEveryTitle) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    ORV_REQUIRE_TOOL("lsdvd");
+    const std::vector<std::string> Missing = test::MissingDvdSourceTools();
+    ORV_REQUIRE(Missing.empty(), "missing tools for DVD source discs: " + Missing.front());
+    const std::string Ifo = test::DvdSourceDisc("twosets") + "/VIDEO_TS/VIDEO_TS.IFO";
+    TWindowFixture F;
+    F.ConversionSettings();
+    const std::string Film = Clip(F, 1);
+    auto W = F.Make({"-auto", "TRUE", "-overwrite", "TRUE", "-close", Film, Ifo});
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    ASSERT_TRUE(test::WaitFor([&] { return !W->isVisible(); }, 120000));
+    EXPECT_EQ(W->ExitCode(), 0);
+    EXPECT_EQ(F.Value("Completion_Status"), "ok");
+    std::vector<std::string> Sorted = {Film, Ifo};
+    SortPendingPaths(Sorted);
+    std::vector<double> Lengths;
+    for (const std::string& P : Sorted) {
+        if (P == Film) Lengths.push_back(1.0);
+        else Lengths.insert(Lengths.end(), {2.0, 2.0});
+    }
+    std::string Error;
+    const auto Titles = test::LsdvdTitlesOf(F.Value("Dvd_Folder"), &Error);
+    ASSERT_EQ(Titles.size(), 3u) << Error;
+    for (std::size_t k = 0; k < Titles.size(); ++k) {
+        EXPECT_NEAR(Titles[k].Length, Lengths[k], 0.2) << k;
+        EXPECT_EQ(Titles[k].Vts, static_cast<int>(k) + 1);
+    }
 }
 
 TEST(MainWindowJob, AutoConvertOfNothingUsableEndsWithAFailure) {

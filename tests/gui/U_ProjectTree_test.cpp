@@ -309,9 +309,13 @@ TEST_F(ProjectTree, TitleIconsFollowTheTitleSetFromAnyThread) {
     auto Key = [this](int Title) { return M().TitleIndex(Title).data(Qt::DecorationRole).value<QIcon>().cacheKey(); };
     const qint64 Idle = Key(0);
     Tree->SetConverting(true);
-    // Nothing announced yet: every title waits.
+    // Nothing announced yet: every title waits; so it does while the menus come first.
     EXPECT_EQ(Key(0), Key(2));
     EXPECT_NE(Key(0), Idle);
+    const qint64 Before = Key(0);
+    Tree->SetCurrentTitleset(0);
+    EXPECT_EQ(Key(0), Before);
+    EXPECT_EQ(Key(2), Before);
     std::vector<QThread*> Painters;
     QObject::connect(&M(), &QAbstractItemModel::dataChanged, [&] { Painters.push_back(QThread::currentThread()); });
     std::thread Worker([this] { Tree->SetCurrentTitleset(2); });
@@ -323,7 +327,8 @@ TEST_F(ProjectTree, TitleIconsFollowTheTitleSetFromAnyThread) {
     EXPECT_NE(Done, Converting);
     EXPECT_NE(Converting, Waiting);
     EXPECT_NE(Done, Waiting);
-    Tree->SetCurrentTitleset(0);  // the menus come last: every title is done
+    EXPECT_EQ(Waiting, Before);
+    Tree->SetCurrentTitleset(0);  // the menus after the title sets: every title is done
     EXPECT_EQ(Key(1), Done);
     EXPECT_EQ(Key(2), Done);
     Tree->SetConverting(false);

@@ -151,8 +151,8 @@ TEST(AddingBatch, MessagesAreTranslatedAndNamesNeverFormats) {
     EXPECT_EQ(B.Prompts.Statuses, std::vector<std::string>{"Datei \"/nowhere/100%s%d.avi\" geht nicht"});
 }
 
-// A video manager without any title set beside it adds nothing, says so, and drops the rest
-// of the batch as a DVD folder does.
+// A video manager without any title set beside it adds nothing and says so; the rest of the
+// batch is kept.
 TEST(AddingBatch, DvdFolderWithoutTitleSetsIsReported) {
     test::TempDir Tmp;
     test::WriteFile(Tmp.file("Disc/VIDEO_TS/VIDEO_TS.IFO"), std::string(4096, '\0'));
@@ -161,7 +161,9 @@ TEST(AddingBatch, DvdFolderWithoutTitleSetsIsReported) {
     B.Adder->Add({Manager, Tmp.file("zzz.avi")});
     EXPECT_EQ(B.Project.Count(), 0);
     EXPECT_EQ(B.CountLog(EVT_WARNING, "File \"" + Manager + "\" is unsupported or not A/V file"), 1) << B.LogText();
-    EXPECT_EQ(B.Log.size(), 1u) << B.LogText();
+    // The rest of the batch is still worked through.
+    EXPECT_EQ(B.CountLog(EVT_WARNING, "File \"" + Tmp.file("zzz.avi") + "\" is unsupported or not A/V file"), 1)
+        << B.LogText();
     EXPECT_EQ(B.Prompts.FailureBoxes, 1);
 }
 

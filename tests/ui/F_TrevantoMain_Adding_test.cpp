@@ -413,26 +413,45 @@ TEST_F(Adding, FailedTitleLeavesNothingBehind) {
 }
 
 // A DVD folder's VIDEO_TS.IFO: one title per title set, named after the folder holding
-// VIDEO_TS; whatever else the batch held is dropped.
+// VIDEO_TS, in the place of the IFO in the batch; the other files of the batch are kept.
 TEST_F(Adding, DvdFolderGivesOneTitlePerTitleSet) {
     const std::vector<std::string> Missing = test::MissingDvdSourceTools();
     ORV_REQUIRE(Missing.empty(), "missing tools for DVD source discs: " + Missing.front());
     const std::string Disc = test::DvdSourceDisc("twosets");
     const std::string Name = fs::path(Disc).filename().string();
-    B.Adder->Add({Film("z.avi"), (fs::path(Disc) / "VIDEO_TS" / "VIDEO_TS.IFO").string()});
-    ASSERT_EQ(B.Project.Count(), 2) << B.LogText();
-    EXPECT_EQ(B.TitleNames(), (std::vector<std::string>{Name, Name}));
-    for (int i = 0; i < 2; ++i) {
+    const std::string Ifo = (fs::path(Disc) / "VIDEO_TS" / "VIDEO_TS.IFO").string();
+    const std::vector<std::string> Given = {Film("z.avi"), Ifo, Film("a.avi")};
+    B.Adder->Add(Given);
+    // The batch's order: the films and the folder's title sets where its IFO sorts.
+    std::vector<std::string> Sorted = Given;
+    SortPendingPaths(Sorted);
+    std::vector<std::string> Expected;
+    for (const std::string& P : Sorted) {
+        if (P == Ifo) {
+            Expected.insert(Expected.end(), {Name, Name});
+        } else {
+            Expected.push_back(fs::path(P).stem().string());
+        }
+    }
+    ASSERT_EQ(B.Project.Count(), 4) << B.LogText();
+    EXPECT_EQ(B.TitleNames(), Expected);
+    int Set = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (B.Project.GetItem(i).friendly_name != Name) continue;
         SCOPED_TRACE(i);
         const TAvFileCluster& C = B.Project.GetItem(i).FileSet().GetItem(0);
         ASSERT_EQ(C.Cluster().Count(), 1);
         EXPECT_EQ(fs::path(C.Cluster().GetItem(0).FileName).filename().string(),
-                  i == 0 ? "VTS_01_0.IFO" : "VTS_02_0.IFO");
+                  Set == 0 ? "VTS_01_0.IFO" : "VTS_02_0.IFO");
         EXPECT_EQ(C.file_type, "IFO/VOB/BUP");
         EXPECT_NEAR(C.duration_from_user, 2000000, 200000);
         EXPECT_GE(B.Project.GetItem(i).AudioStreamCount(), 1);
+        if (Set == 1) {
+            EXPECT_FLOAT_EQ(C.aspect_ratio, 16.0f / 9.0f);
+        }
+        ++Set;
     }
-    EXPECT_FLOAT_EQ(B.Project.GetItem(1).FileSet().GetItem(0).aspect_ratio, 16.0f / 9.0f);
+    EXPECT_EQ(Set, 2);
     EXPECT_EQ(B.Prompts.FailureBoxes, 0);
 }
 

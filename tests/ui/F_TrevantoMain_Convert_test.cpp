@@ -92,7 +92,8 @@ void ConvertsAProject(bool Queued) {
     EXPECT_EQ(std::count(Events.begin(), Events.end(), "started"), 1);
     EXPECT_GT(Title1, Started);
     EXPECT_GT(Progress, Title1);
-    EXPECT_GT(Menus, Title1);  // the menus follow the titles
+    EXPECT_GT(Title1, Menus);  // the menus come first: the titles share what they leave
+    EXPECT_GT(Menus, Started);
     if (Queued) {
         EXPECT_FALSE(R.Listener.OffMainCall());
     }

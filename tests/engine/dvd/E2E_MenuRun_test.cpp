@@ -67,8 +67,9 @@ TEST_F(MenuRun, MenuThatCannotBeWrittenFailsTheRun) {
 }
 
 // A target too small for more than the first title: the disc and its menu hold that
-// title alone. The menus come last, in the disc's standard and 4:3, and every picture
-// of theirs is offered to the preview.
+// title alone. The menus come first, for every title, in the disc's standard and 4:3,
+// and again for the one title that fits; every picture of theirs is offered to the
+// preview.
 TEST_F(MenuRun, TitlesLeftOutGetNoEntry) {
     AddTitles(3);
     AvConverter& C = Conv->Driver();
@@ -94,9 +95,11 @@ TEST_F(MenuRun, TitlesLeftOutGetNoEntry) {
         if (InMenus()) ++MenuPictures;
     };
     ASSERT_TRUE(Conv->Run()) << Conv->Log();
-    EXPECT_EQ(Titlesets, (std::vector<int>{1, 0}));
-    EXPECT_EQ(MenuFormats, std::vector<std::string>{"720x576 4:3 25"});
-    EXPECT_EQ(MenuPictures, 250);
+    // The menu encoded again for the one title replaced the first one whole.
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(Conv->VideoTs() + "VIDEO_TS.VOB")), C.MenuVobus->BytesWritten);
+    EXPECT_EQ(Titlesets, (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(MenuFormats, (std::vector<std::string>{"720x576 4:3 25", "720x576 4:3 25"}));
+    EXPECT_EQ(MenuPictures, 500);
     EXPECT_NE(Conv->Log().find("2 title(s) left out"), std::string::npos) << Conv->Log();
     EXPECT_EQ(Conv->Driver().Menus->EntryCount(), 1);
     EXPECT_EQ(DvdreadComplaints(Conv->Root(), 1), "");
@@ -115,4 +118,30 @@ TEST_F(MenuRun, TitlesLeftOutGetNoEntry) {
     ASSERT_TRUE(Player.Press(1));
     EXPECT_EQ(Player.Play(2), "T1, T1");
     EXPECT_EQ(Player.Log(), "");
+}
+
+// The menu counts in the target: two titles of a detailed picture, whose video would
+// take more than the target leaves them, and the menu land within the target, measured on
+// the folder's files, and libdvdread reads the disc.
+TEST_F(MenuRun, MenuCountsInTheTarget) {
+    const std::string Detailed = MadeClip(
+        "menu_detail_3s.mkv", {"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=3", "-c:v", "ffv1"});
+    for (int k = 1; k <= 2; ++k) Conv->AddInput(*Conv->AddTitle("Title " + std::to_string(k)), Detailed);
+    AvConverter& C = Conv->Driver();
+    // The menu takes about 2.4 MB (ten seconds of its page), which leaves the titles about
+    // 1.8 Mbit/s; without it they would take 3.8 MB.
+    C.TargetSize = 15 * 256 * 1024;
+    ASSERT_TRUE(Conv->Run()) << Conv->Log();
+    std::int64_t Bytes = 0, Menu = 0;
+    for (const auto& E : fs::directory_iterator(Conv->VideoTs())) {
+        Bytes += static_cast<std::int64_t>(E.file_size());
+        if (E.path().filename() == "VIDEO_TS.VOB") Menu = static_cast<std::int64_t>(E.file_size());
+    }
+    EXPECT_GT(Menu, 0);
+    EXPECT_LE(Bytes, C.TargetSize) << "menu " << Menu << "\n" << Conv->Log();
+    // Most of what the menu leaves goes to the titles.
+    EXPECT_GT(Bytes, C.TargetSize * 3 / 4) << "menu " << Menu;
+    EXPECT_EQ(Conv->Log().find("more than the target size"), std::string::npos) << Conv->Log();
+    EXPECT_EQ(Conv->Log().find("left out"), std::string::npos) << Conv->Log();
+    EXPECT_EQ(DvdreadComplaints(Conv->Root(), 2), "");
 }

@@ -285,6 +285,21 @@ std::pair<int, int> TOverlay::ChangedRows(std::size_t N) const {
     return {First, Last};
 }
 
+std::pair<int, int> TOverlay::ChangedColumns(std::size_t N) const {
+    int First = -1, Last = -1;
+    if (N >= Plain.size() || N >= Over.size()) return {First, Last};
+    for (int X = 0; X < Width; ++X)
+        for (int Y = 0; Y < Height; ++Y) {
+            const std::size_t I = static_cast<std::size_t>(Y) * Width + X;
+            if (std::abs(int(Plain[N][I]) - int(Over[N][I])) > ChangedLevel) {
+                if (First < 0) First = X;
+                Last = X;
+                break;
+            }
+        }
+    return {First, Last};
+}
+
 TOverlay Overlay(const std::string& Vob, int SubStream) {
     const auto Size = Split(Output({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                                     "stream=width,height", "-of", "csv=p=0", Vob}),

@@ -95,6 +95,8 @@ struct TOverlay {
     int Changed(std::size_t N) const;
     // The changed rows of picture N: first and last (-1, -1 when none).
     std::pair<int, int> ChangedRows(std::size_t N) const;
+    // The changed columns of picture N: first and last (-1, -1 when none).
+    std::pair<int, int> ChangedColumns(std::size_t N) const;
 };
 TOverlay Overlay(const std::string& Vob, int SubStream);
 

@@ -85,6 +85,9 @@ TEST(ConvVideoBudget, OverheadComesOffTheTarget) {
     // IFO and BUP files: the disc's, each title set's, and 16 bytes a second of maps.
     EXPECT_EQ(NavigationFileBytes(1, 20000000), 2 * (8192 + 512) + 2 * 16384 + 2 * 20 * 16);
     EXPECT_GT(NavigationFileBytes(2, 7200000000LL), NavigationFileBytes(1, 7200000000LL));
+    // A menu adds its tables and a program chain for each page and title to the disc's.
+    EXPECT_EQ(MenuNavigationBytes(1, 3), 2 * (4096 + 4 * 512));
+    EXPECT_GT(MenuNavigationBytes(3, 9), MenuNavigationBytes(1, 3));
     // The sources leave the space when they go onto the disc too.
     const std::int64_t Ifo = NavigationFileBytes(2, 60000000);
     EXPECT_EQ(VobSpace(100000000, 30000000, false, 2, 60000000), 100000000 - Ifo);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/subtitles/U_SttFileFormats.h"
+#include "engine/subtitles/U_SttRleCodec.h"
+#include "platform/TextEngineFake.h"
 #include "tests/engine/subtitles/SttTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -214,6 +216,106 @@ TEST(TSSaSubtitleFile, RejectsFilesWithoutHeaderSectionsOrEvents) {
         if (C.Warning) {
             EXPECT_TRUE(S.Log.Contains(EVT_WARNING, C.Warning)) << C.Text;
         }
+    }
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// The sub-picture of one event of a large bold style, drawn with the fake engine (characters
+// 40 pixels wide, bold adds 2 and widens each glyph's box from 38 to 40 pixels).
+struct TSsaPicture {
+    TSubPBitmaps Bitmaps;
+    std::string Error;
+    TSsaPicture(const std::string& Style, const std::string& Text) {
+        TLoadedSsa S(Script("PlayResX: 720\nPlayResY: 576", std::string(V4PlusStyles) + Style,
+                            "Dialogue: 0,0:00:01.00,0:00:02.00,Big,,0,0,0,," + Text + "\n"));
+        if (!S.Ok || S.Frames.Count() != 1) {
+            Error = "not loaded: " + S.Log.All();
+            return;
+        }
+        TDVDPalette Palette;
+        Palette.Add(0x000000);
+        Palette.Add(0xFFFFFF);
+        S.Reader.SetPalette(&Palette);
+        S.Frames.SetTextEngineFactory([] {
+            auto E = std::make_unique<TFakeTextEngine>();
+            E->SetDefaultWidth(40);
+            return E;
+        });
+        S.Frames.BindStream(&S.Reader, 0, 0);
+        S.Frames.Rewind(&S.Reader.TypeSettings());
+        TSubPacket P;
+        if (S.Frames.BuildNextPacket(P) <= 0) {
+            Error = "no packet";
+            return;
+        }
+        TSPUH Spu;
+        Spu.Parse(P.Data, std::size_t(P.Size));
+        Spu.DecodeBitmaps(Bitmaps);
+        if (Bitmaps.Areas.size() != 1) Error = "not one area";
+    }
+    // Columns holding any drawn pixel: first and last; -1 when nothing is drawn.
+    std::pair<int, int> DrawnColumns() const {
+        int First = -1, Last = -1;
+        const auto& A = Bitmaps.Areas[0];
+        for (int x = 0; x < A.Width; ++x)
+            for (int y = 0; y < A.Height; ++y)
+                if (A.Code(x, y) != 0) {
+                    if (First < 0) First = x;
+                    Last = x;
+                    break;
+                }
+        return {First, Last};
+    }
+    // The lengths of the runs of text pixels (code 3) in row Y.
+    std::vector<int> TextRuns(int Y) const {
+        std::vector<int> Runs;
+        const auto& A = Bitmaps.Areas[0];
+        int Run = 0;
+        for (int x = 0; x <= A.Width; ++x) {
+            if (x < A.Width && A.Code(x, Y) == 3) {
+                ++Run;
+            } else if (Run > 0) {
+                Runs.push_back(Run);
+                Run = 0;
+            }
+        }
+        return Runs;
+    }
+};
+
+// Bold, 60 pixels high, no outline or shadow, bottom centre, margins 38 | 38.
+const char* const BigStyle =
+    "Style: Big,Arial,60,&H00FFFFFF,&H00000000,&H00000000,&H00000000,-1,0,0,0,100,100,0,0,1,0,0,2,38,38,20,0\n";
+
+// A line of a large style that is short in characters but wider than the picture wraps
+// inside the margins instead of running off both edges.
+TEST(TSSaSubtitleFile, LargeStyleWrapsInsideTheMargins) {
+    const TSsaPicture P(BigStyle, "WWWW WWWW WWWW WWWW WWWW WWWW");
+    ASSERT_EQ(P.Error, "");
+    const auto [First, Last] = P.DrawnColumns();
+    ASSERT_GE(First, 0);
+    EXPECT_GE(First, 38);
+    EXPECT_LT(Last, 720 - 38);
+}
+
+// Inside a bold style, italic runs (a tag or an override) stay bold: every glyph's box is
+// the bold 40 pixels wide; only the italic glyphs' upper halves move right.
+TEST(TSSaSubtitleFile, ItalicInsideABoldStyleStaysBold) {
+    for (const std::string Text : {"<i>WW</i>W", "{\\i1}WW{\\i0}W"}) {
+        SCOPED_TRACE(Text);
+        const TSsaPicture P(BigStyle, Text);
+        ASSERT_EQ(P.Error, "");
+        // Bottom row of the glyphs: 576 - 20 - 64 = 492 is the top of the line, glyphs from
+        // row 1 to 58 of the cell (area y 2 shifts nothing: the area is the whole picture).
+        const std::vector<int> Lower = P.TextRuns(492 + 50);
+        EXPECT_EQ(Lower, (std::vector<int>{40, 40, 40}));
+        const std::vector<int> Upper = P.TextRuns(492 + 5);
+        EXPECT_EQ(Upper, (std::vector<int>{40, 40, 40}));
     }
 }
 

@@ -81,6 +81,9 @@ struct LayoutFixture {
         style.SetLineBreak(static_cast<std::uint16_t>(L));
         style.SetRenderResX(200);
         style.SetRenderResY(100);
+        // No margins: these lines are cut by their length in characters alone.
+        style.SetLeftMargin(0);
+        style.SetRightMargin(0);
         auto e = std::make_unique<TFakeTextEngine>();
         engine = e.get();
         map = std::make_unique<TSubtitleMap8>(&palette, &style, std::move(e));
@@ -135,6 +138,46 @@ TEST(SubtitleLayout, WrappedItalicWordStaysItalicAndEnds) {
     EXPECT_EQ(italic, U"world");
     EXPECT_EQ(plain, U"Hello therex");
     EXPECT_EQ(f.engine->Calls().back().Style, fsBold);  // back to the style's own font style
+}
+
+// Lines longer than the room between the margins (200 - 30 - 30 = 140 pixels here) are cut
+// again at their last break that fits, measured in the font styles their tags give; a word
+// wider than the room stays whole (what follows it goes on), and WS_NO_WORDWRAP cuts nothing.
+TEST(SubtitleLayout, LinesAreCutToTheRoomBetweenTheMargins) {
+    struct Case {
+        Lines in;
+        std::uint32_t style;
+        E_Wrap_Style wrap;
+        Lines laidOut;
+        Lines tagged;
+    };
+    // Fake metrics: 10 per character, 5 per blank, 2 more each when bold.
+    const Case cases[] = {
+        // 20 x 12 + 4 x 7 = 268; "aaaa bbbb cccc" would take 158.
+        {{U"aaaa bbbb cccc dddd eeee"}, fsBold, WS_SMART_EVEN, {U"aaaa bbbb", U"cccc dddd", U"eeee"},
+         {U"aaaa bbbb", U"cccc dddd", U"eeee"}},
+        // 130 in the plain font, 148 with the bold run: the tag's width counts.
+        {{U"aaaa <b>bbbb cccc</b>"}, 0, WS_SMART_EVEN, {U"aaaa bbbb", U"cccc"}, {U"aaaa <b>bbbb", U"cccc</b>"}},
+        {{U"aaaa bbbb cccc"}, 0, WS_SMART_EVEN, {U"aaaa bbbb cccc"}, {U"aaaa bbbb cccc"}},
+        // A break character other than a blank ends the first part.
+        {{U"aaaa,bbbb,cccc,dddd"}, 0, WS_TOP_WIDER, {U"aaaa,bbbb,", U"cccc,dddd"}, {U"aaaa,bbbb,", U"cccc,dddd"}},
+        {{U"aaaaaaaaaaaaaaaaaaaa b"}, 0, WS_EOL_WORDWRAP, {U"aaaaaaaaaaaaaaaaaaaa", U"b"},
+         {U"aaaaaaaaaaaaaaaaaaaa", U"b"}},
+        {{U"aaaa bbbb cccc dddd eeee"}, 0, WS_NO_WORDWRAP, {U"aaaa bbbb cccc dddd eeee"},
+         {U"aaaa bbbb cccc dddd eeee"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.in));
+        LayoutFixture f;
+        f.Make(c.wrap, 40);
+        f.style.SetLeftMargin(30);
+        f.style.SetRightMargin(30);
+        f.style.FontRef().Style = c.style;
+        f.map->AssignTypeSetting(&f.style);
+        f.Run(c.in);
+        EXPECT_EQ(f.map->LaidOutLines(), c.laidOut);
+        EXPECT_EQ(f.map->SourceLines(), c.tagged);
+    }
 }
 
 TEST(SubtitleLayout, LineLengthFromFontWhenZero) {

@@ -1,0 +1,113 @@
+// Laid-out lines that are wider than the room between the style's margins are cut again at
+// their last break character that fits, measured character by character in the font styles
+// their tags give: a large font whose lines are short in characters still stays inside
+// the picture. A single word wider than the room stays whole and overhangs.
+#include <algorithm>
+#include <vector>
+
+#include "engine/subtitles/U_SrtTagParser.h"
+#include "engine/subtitles/U_SubtitleMap.h"
+
+namespace orv {
+
+namespace {
+
+bool IsBlank(char32_t C) { return C < 33; }
+
+// The tagged line split before its visible character First; the characters from First to
+// Rest (blanks at the cut) are dropped, tags among them go with the second part.
+void SplitTagged(const std::u32string& Tagged, std::size_t First, std::size_t Rest, TSrtTagFactory& Parser,
+                 std::u32string& Head, std::u32string& Tail) {
+    std::u32string T = Tagged;
+    Head.clear();
+    Tail.clear();
+    std::size_t Visible = 0;
+    while (!T.empty()) {
+        if (TSrtTag* Tag = Parser.ParseTag(T)) {
+            (Visible < First ? Head : Tail) += Tag->GetText();
+            continue;
+        }
+        const char32_t C = TakeChar(T);
+        if (Visible < First) Head += C;
+        else if (Visible >= Rest) Tail += C;
+        ++Visible;
+    }
+}
+
+}  // namespace
+
+int TSubtitleMap::RoomBetweenMargins() const {
+    const int Width = style_->RenderResX();
+    const int Room = Width - style_->LeftMargin() - style_->RightMargin();
+    return Room > 0 ? Room : Width;
+}
+
+int TSubtitleMap::CharAdvance(char32_t C, std::uint32_t FontStyle) {
+    (void)FontStyle;
+    return GetTextExtent(std::u32string(1, C)).cx;
+}
+
+void TSubtitleMap::FitLinesToRoom() {
+    const int Room = RoomBetweenMargins();
+    if (Room <= 0 || style_->WrapStyle() == WS_NO_WORDWRAP) return;
+    TSrtTagFactory Parser;
+    TSrtTagStateStack& Stack = Parser.States();
+    const TSrtTagState Base{style_->Font().Style, style_->CText(), {}};
+    Stack.Clear();
+    Stack.Push();
+    Stack.SetTop(Base);
+    for (std::size_t i = 0; i < lines_.size() && i < sourceLines_.size(); ++i) {
+        const TSrtTagStateStack AtStart = Stack;
+        // Where each visible character of the line ends, in pixels.
+        std::vector<int> Ends;
+        std::u32string T = sourceLines_[i];
+        int X = 0;
+        while (!T.empty()) {
+            if (TSrtTag* Tag = Parser.ParseTag(T)) {
+                Tag->Apply(Stack);
+                continue;
+            }
+            const char32_t C = TakeChar(T);
+            TSrtTagState Top = Base;
+            Stack.GetTop(Top);
+            X += CharAdvance(C, Top.Style);
+            Ends.push_back(X);
+        }
+        const std::u32string& W = lines_[i];
+        if (X <= Room || Ends.size() != W.size()) continue;
+
+        // The last break that leaves a first part within the room: blanks at the cut go,
+        // another break character ends the first part. Without one, the first break, so
+        // that only the word too wide for the room overhangs.
+        std::size_t First = 0, Rest = 0;
+        for (std::size_t j = 1; j < W.size(); ++j) {
+            if (W[j] > 0xFF || !breakChars_.test(W[j] & 0xFF)) continue;
+            std::size_t End = IsBlank(W[j]) ? j : j + 1;
+            while (End > 0 && IsBlank(W[End - 1])) --End;
+            std::size_t Next = j + 1;
+            while (Next < W.size() && IsBlank(W[Next])) ++Next;
+            if (End == 0 || Next >= W.size()) continue;
+            if (First != 0 && Ends[End - 1] > Room) break;
+            First = End;
+            Rest = Next;
+            if (Ends[End - 1] > Room) break;
+        }
+        if (First == 0) continue;
+
+        std::u32string Head, Tail;
+        SplitTagged(sourceLines_[i], First, Rest, Parser, Head, Tail);
+        sourceLines_[i] = Head;
+        sourceLines_.insert(sourceLines_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Tail);
+        const std::u32string Second = W.substr(Rest);
+        lines_[i] = W.substr(0, First);
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Second);
+        // The next line starts in the state the first part leaves.
+        Stack = AtStart;
+        std::u32string H = Head;
+        while (!H.empty())
+            if (TSrtTag* Tag = Parser.ParseTag(H)) Tag->Apply(Stack);
+            else TakeChar(H);
+    }
+}
+
+}  // namespace orv

@@ -1,0 +1,42 @@
+// An SSA event in a large style whose line is short in characters but wider than the
+// picture: on the disc, ffmpeg's overlay of the sub-picture shows it wrapped inside the
+// style's margins, not running off both edges.
+#include <gtest/gtest.h>
+
+#include "tests/engine/dvd/SubtitleDvd_Support.h"
+
+using namespace orv;
+using namespace orv::subdvd;
+
+namespace {
+
+TEST(SubtitleWrap, LargeSsaStyleStaysInsideTheMarginsOnTheDisc) {
+    // 720 x 576, bold, 60 pixels high, no outline or shadow, bottom centre, margins 60 | 60.
+    const std::string Ssa = WriteFixture(
+        "large.ssa",
+        "[Script Info]\nScriptType: v4.00+\nPlayResX: 720\nPlayResY: 576\n\n[V4+ Styles]\n"
+        "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
+        "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, "
+        "MarginR, MarginV, Encoding\n"
+        "Style: Big,DejaVu Sans,60,&H00FFFFFF,&H00000000,&H00000000,&H00000000,-1,0,0,0,100,100,0,0,1,0,0,2,60,60,"
+        "20,0\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+        "Dialogue: 0,0:00:00.40,0:00:02.80,Big,,0,0,0,,WWWW WWWW WWWW WWWW WWWW WWWW\n");
+    TSubConversion Conv;
+    ASSERT_NE(Conv.AddTitle(Fixture("pal.mkv")), nullptr);
+    ASSERT_NE(Conv.AddSubtitle(SFF_SSA, Ssa, "en"), nullptr);
+    ASSERT_TRUE(Conv.Run()) << Conv.Log();
+    const TOverlay O = Overlay(Conv.Vob(), 0);
+    ASSERT_GT(O.Width, 0);
+    // Picture 40 (1.6 s) shows the event; the overlay is at half size.
+    ASSERT_GT(O.Over.size(), 40u);
+    const auto [First, Last] = O.ChangedColumns(40);
+    ASSERT_GE(First, 0) << "the sub-picture does not show";
+    const int Margin = 60 * O.Width / 720;
+    EXPECT_GE(First, Margin - 1);
+    EXPECT_LE(Last, O.Width - Margin);
+    // More than one line.
+    const auto [Top, Bottom] = O.ChangedRows(40);
+    EXPECT_GT(Bottom - Top, 64 * O.Height / 576);
+}
+
+}  // namespace
