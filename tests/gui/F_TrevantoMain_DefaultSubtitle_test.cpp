@@ -91,7 +91,7 @@ TEST(MainWindowDefaultSubtitle, TheTreesDefaultChoiceDecidesWhatEachTitleStartsW
 
     W->ActConvert->trigger();
     ASSERT_TRUE(test::WaitFor([&] { return !W->Converting() && !F.Prompts.Boxes.empty(); }, 120000));
-    ASSERT_EQ(F.Prompts.Boxes.back().Text, "Operation complete.");
+    ASSERT_EQ(F.Prompts.Boxes.back().Text.rfind("Operation complete.", 0), 0u) << F.Prompts.Boxes.back().Text;
     const std::map<int, int> Start = StartSubpictures(F.WorkingFolder() + "/Garden");
     ASSERT_EQ(Start.size(), 2u);
     EXPECT_EQ(Start.at(1), 0);

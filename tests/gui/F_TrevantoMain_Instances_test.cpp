@@ -243,7 +243,7 @@ TEST_F(ProgramInstances, ShutdownPowersOffAtTheEndOfTheJobAndEndsTheProgram) {
 }
 
 // Work ended from outside is ended as a cancel: the conversion is aborted and its files are
-// removed, the status says "failed", the log is written and the failure is said on the
+// removed, the status says "failed", the log is written and the cancel is said on the
 // standard error; a signal gives 128 + its number, the remote terminate and close of an
 // automatic run give 1. A paused run ends the same way.
 TEST_F(ProgramInstances, SignalsAndRemoteEndsCancelAConversionAndCleanUp) {
@@ -268,15 +268,15 @@ TEST_F(ProgramInstances, SignalsAndRemoteEndsCancelAConversionAndCleanUp) {
         else
             EXPECT_TRUE(SendRemoteCommand(Client, 0, C.Command).Taken);
         ExpectEnded(P, C.Code, 60000);
-        // An unattended run's failure is said on the standard error too.
+        // An unattended run's cancel is said on the standard error too.
         const std::string Err = P->readAllStandardError().toStdString();
-        EXPECT_NE(Err.find("Orvandel: Conversion failed after"), std::string::npos) << Err;
+        EXPECT_NE(Err.find("the work under way is cancelled"), std::string::npos) << Err;
         EXPECT_EQ(Status(), "failed");
         ExpectNoPartialFiles(Dir.file("work/long"));
         EXPECT_FALSE(fs::exists(Dir.file("work/long/VIDEO_TS/VIDEO_TS.IFO")));
         const std::string Log = LogText();
         EXPECT_NE(Log.find("the work under way is cancelled"), std::string::npos) << Log;
-        EXPECT_NE(Log.find("Conversion failed after"), std::string::npos) << Log;
+        EXPECT_NE(Log.find("Conversion cancelled after"), std::string::npos) << Log;
         ASSERT_TRUE(WaitFor([&] { return !ServiceUp(0); }));
     }
 }

@@ -114,9 +114,11 @@ TEST(MainWindowProject, SavedProjectLoadsIntoAFreshWindowWithTheSameTree) {
         ASSERT_TRUE(M->setData(M->TitleIndex(0), "At the beach"));
         ASSERT_TRUE(M->setData(M->GroupIndex(1, 3), "A garden party"));
         ASSERT_TRUE(M->setData(M->index(0, 0, M->MenuIndex()), "Holidays 2026"));
-        int Seconds = 1;
+        // Chapter times inside the short films: two in the first, one in the second.
+        const int Times[] = {1, 2, 1};
+        int Next = 0;
         F.Dialogs.OnChapterTime = [&](int& S) {
-            S = Seconds++;
+            S = Times[Next++];
             return true;
         };
         for (int t : {0, 0, 1}) {
