@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "platform/MallocArenas.h"
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TrevantoMain_CommandLine.h"
-#include "ui/F_TrevantoMain_RemoteClient.h"
-#include "ui/U_Instances.h"
-#include "ui/U_TermSignals.h"
-#include "ui/U_WindowShots.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_CommandLine.h"
+#include "ui/remote/F_TrevantoMain_RemoteClient.h"
+#include "ui/remote/U_Instances.h"
+#include "ui/main_window/U_TermSignals.h"
+#include "ui/main_window/U_WindowShots.h"
 
 namespace {
 

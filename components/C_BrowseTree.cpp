@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "components/C_BrowseTree_Files.h"
-#include "engine/U_UnicodeUtils.h"
+#include "engine/files/U_UnicodeUtils.h"
 
 namespace orv {
 

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/U_LogConsts.h"
-#include "engine/U_UnicodeUtils_Find.h"
+#include "engine/base/U_LogConsts.h"
+#include "engine/files/U_UnicodeUtils_Find.h"
 
 namespace orv {
 

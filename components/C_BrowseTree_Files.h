@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/U_UnicodeUtils_Find.h"
+#include "engine/files/U_UnicodeUtils_Find.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 
 #include "components/C_BrowseTree.h"
 #include "components/C_BrowseTree_Files.h"
-#include "engine/U_UnicodeUtils.h"
+#include "engine/files/U_UnicodeUtils.h"
 
 namespace orv {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_LogConsts.h"
-#include "engine/U_Object.h"
+#include "engine/base/U_LogConsts.h"
+#include "engine/base/U_Object.h"
 
 namespace orv {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 
 namespace orv {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/U_DateTime.h"
-#include "engine/U_Object.h"
+#include "engine/base/U_DateTime.h"
+#include "engine/base/U_Object.h"
 
 namespace orv {
 

@@ -6,8 +6,8 @@
 
 #include "components/C_LangFile_Store.h"
 #include "components/C_VersionInfo.h"
-#include "engine/U_CodePageText.h"
-#include "engine/U_UnicodeUtils.h"
+#include "engine/base/U_CodePageText.h"
+#include "engine/files/U_UnicodeUtils.h"
 #include "platform/TextFont.h"
 
 namespace orv {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/U_UnicodeUtils.h"
+#include "engine/files/U_UnicodeUtils.h"
 
 namespace orv {
 

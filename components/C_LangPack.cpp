@@ -4,9 +4,9 @@
 
 #include "components/C_VersionInfo.h"
 #include "components/Lang_Languages.h"
-#include "engine/U_Format.h"
-#include "engine/U_UnicodeUtils.h"
-#include "engine/Various_utils.h"
+#include "engine/base/U_Format.h"
+#include "engine/files/U_UnicodeUtils.h"
+#include "engine/base/Various_utils.h"
 #include "platform/TextFont.h"
 
 namespace orv {

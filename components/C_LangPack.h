@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "components/C_LangPack_Record.h"
-#include "engine/U_Format.h"
-#include "engine/U_LogConsts.h"
+#include "engine/base/U_Format.h"
+#include "engine/base/U_LogConsts.h"
 #include "platform/RegStore.h"
 
 namespace orv {

@@ -3,8 +3,8 @@
 #include <exception>
 #include <map>
 
-#include "engine/U_Format.h"
-#include "engine/Various_utils.h"
+#include "engine/base/U_Format.h"
+#include "engine/base/Various_utils.h"
 #include "platform/TextCase.h"
 
 namespace orv {

@@ -16,7 +16,7 @@
 #include "components/C_Logger_Crash.h"
 #include "components/C_Logger_Files.h"
 #include "components/C_VersionInfo.h"
-#include "engine/U_DateTime.h"
+#include "engine/base/U_DateTime.h"
 
 namespace orv {
 

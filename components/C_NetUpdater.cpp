@@ -13,9 +13,9 @@
 #include <sstream>
 
 #include "components/C_VersionInfo.h"
-#include "engine/U_Format.h"
-#include "engine/U_UnicodeUtils.h"
-#include "engine/Various_utils.h"
+#include "engine/base/U_Format.h"
+#include "engine/files/U_UnicodeUtils.h"
+#include "engine/base/Various_utils.h"
 
 namespace orv {
 

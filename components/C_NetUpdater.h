@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/U_DateTime.h"
+#include "engine/base/U_DateTime.h"
 #include "platform/RegStore.h"
 
 namespace orv {

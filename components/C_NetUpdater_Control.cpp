@@ -3,7 +3,7 @@
 
 #include "components/C_NetUpdater.h"
 #include "components/C_VersionInfo.h"
-#include "engine/U_DateTime.h"
+#include "engine/base/U_DateTime.h"
 
 namespace orv {
 

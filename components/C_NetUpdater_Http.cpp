@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "components/C_NetUpdater.h"
-#include "engine/Various_utils.h"
+#include "engine/base/Various_utils.h"
 
 namespace orv {
 

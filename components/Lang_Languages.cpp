@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "engine/U_Format.h"
-#include "engine/Various_utils.h"
+#include "engine/base/U_Format.h"
+#include "engine/base/Various_utils.h"
 
 namespace orv {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <thread>
 
-#include "engine/U_FileFog.h"
-#include "engine/U_Format.h"
-#include "engine/U_av_convert_50.h"
-#include "engine/U_av_inputs.h"
+#include "engine/files/U_FileFog.h"
+#include "engine/base/U_Format.h"
+#include "engine/convert/U_av_convert_50.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTargets.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "engine/subtitles/U_SttFileFormats.h"
 #include "engine/subtitles/U_SttRleCodec.h"
 #include "fuzz/FuzzSupport.h"

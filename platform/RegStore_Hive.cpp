@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "engine/U_CodePageText.h"
+#include "engine/base/U_CodePageText.h"
 #include "platform/TextCase.h"
 
 namespace orv {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "engine/U_CodePageText.h"
+#include "engine/base/U_CodePageText.h"
 
 namespace orv {
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "engine/U_Bitmap32.h"
-#include "engine/U_Bitmap32_File.h"
+#include "engine/drawing/U_Bitmap32.h"
+#include "engine/drawing/U_Bitmap32_File.h"
 #include "engine/dvd/U_Bitmap32Gradient.h"
 
 namespace {

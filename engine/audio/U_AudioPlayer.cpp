@@ -1,8 +1,8 @@
-#include "engine/U_AudioPlayer.h"
+#include "engine/audio/U_AudioPlayer.h"
 
 #include <algorithm>
 
-#include "engine/U_av_inputs.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "engine/ffmpeg/U_AVCODEC_50.h"
 #include "engine/ffmpeg/U_AvPointers.h"
 #include "engine/ffmpeg/U_AvUtils_50.h"

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/U_FileFog.h"
-#include "engine/U_Object.h"
-#include "engine/U_WaveOut.h"
+#include "engine/files/U_FileFog.h"
+#include "engine/base/U_Object.h"
+#include "engine/audio/U_WaveOut.h"
 
 extern "C" {
 #include <libavutil/samplefmt.h>

@@ -1,4 +1,4 @@
-#include "engine/U_WaveOut.h"
+#include "engine/audio/U_WaveOut.h"
 
 #include <alsa/asoundlib.h>
 

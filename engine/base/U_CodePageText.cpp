@@ -1,11 +1,11 @@
-#include "engine/U_CodePageText.h"
+#include "engine/base/U_CodePageText.h"
 
 #include <iconv.h>
 
 #include <atomic>
 #include <cerrno>
 
-#include "engine/U_UnicodeUtils.h"
+#include "engine/files/U_UnicodeUtils.h"
 
 namespace orv {
 

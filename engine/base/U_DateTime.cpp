@@ -1,4 +1,4 @@
-#include "engine/U_DateTime.h"
+#include "engine/base/U_DateTime.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 
 #include <cmath>
 #include <cstdio>

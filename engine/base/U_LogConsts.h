@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/U_DateTime.h"
-#include "engine/U_Format.h"
-#include "engine/U_Object.h"
+#include "engine/base/U_DateTime.h"
+#include "engine/base/U_Format.h"
+#include "engine/base/U_Object.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "engine/U_SerialWorker.h"
+#include "engine/base/U_SerialWorker.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "engine/U_Stream.h"
+#include "engine/base/U_Stream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/Various_utils.h"
+#include "engine/base/Various_utils.h"
 
 #include <spawn.h>
 #include <sys/statvfs.h>
@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "engine/U_Format.h"
-#include "engine/U_UnicodeUtils.h"
+#include "engine/base/U_Format.h"
+#include "engine/files/U_UnicodeUtils.h"
 
 extern char** environ;
 

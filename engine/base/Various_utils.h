@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/U_DateTime.h"
+#include "engine/base/U_DateTime.h"
 
 namespace orv {
 

@@ -23,13 +23,13 @@
 #include <thread>
 #include <vector>
 
-#include "engine/U_FileFog.h"
-#include "engine/U_LogConsts.h"
-#include "engine/U_SerialWorker.h"
-#include "engine/U_av_convert_50_Rules.h"
-#include "engine/U_av_convert_50_Scaler.h"
-#include "engine/U_av_inputs_TitleSet.h"
-#include "engine/U_pulldown.h"
+#include "engine/files/U_FileFog.h"
+#include "engine/base/U_LogConsts.h"
+#include "engine/base/U_SerialWorker.h"
+#include "engine/convert/U_av_convert_50_Rules.h"
+#include "engine/convert/U_av_convert_50_Scaler.h"
+#include "engine/inputs/U_av_inputs_TitleSet.h"
+#include "engine/convert/U_pulldown.h"
 #include "engine/dvd/U_DvdStructure.h"
 #include "engine/dvd/U_PacketInterleaver.h"
 #include "engine/dvd/U_VobuCollection.h"

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/U_OutputFolder.h"
-#include "engine/U_av_convert_50.h"
-#include "engine/U_av_convert_50_RunThreads.h"
-#include "engine/U_av_inputs.h"
-#include "engine/Various_utils.h"
+#include "engine/files/U_OutputFolder.h"
+#include "engine/convert/U_av_convert_50.h"
+#include "engine/convert/U_av_convert_50_RunThreads.h"
+#include "engine/inputs/U_av_inputs.h"
+#include "engine/base/Various_utils.h"
 #include "engine/dvd/U_DVDMux_50_Format.h"
 #include "engine/dvd/U_Menu_50.h"
 #include "engine/ffmpeg/U_IFODemux.h"

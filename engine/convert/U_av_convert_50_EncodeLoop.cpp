@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/U_av_convert_50.h"
-#include "engine/U_av_inputs_Rules.h"
+#include "engine/convert/U_av_convert_50.h"
+#include "engine/inputs/U_av_inputs_Rules.h"
 
 namespace orv {
 

@@ -1,8 +1,8 @@
-#include "engine/U_av_convert_50_EncoderOptions.h"
+#include "engine/convert/U_av_convert_50_EncoderOptions.h"
 
 #include <array>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "engine/ffmpeg/U_AvUtils_50.h"
 
 namespace orv {

@@ -10,7 +10,7 @@
 // them itself.
 #include <algorithm>
 
-#include "engine/U_av_convert_50.h"
+#include "engine/convert/U_av_convert_50.h"
 
 namespace orv {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/U_UnicodeUtils.h"
-#include "engine/U_av_convert_50.h"
+#include "engine/files/U_UnicodeUtils.h"
+#include "engine/convert/U_av_convert_50.h"
 #include "engine/dvd/U_Menu_50.h"
 
 namespace orv {

@@ -2,9 +2,9 @@
 // title-set stream with its DVD encoder settings, and the byte writer into the VOB parts.
 #include <cstring>
 
-#include "engine/U_Round.h"
-#include "engine/U_av_convert_50.h"
-#include "engine/U_av_convert_50_EncoderOptions.h"
+#include "engine/base/U_Round.h"
+#include "engine/convert/U_av_convert_50.h"
+#include "engine/convert/U_av_convert_50_EncoderOptions.h"
 #include "engine/dvd/U_DVDMux_50_Format.h"
 
 namespace orv {

@@ -1,12 +1,12 @@
-#include "engine/U_av_convert_50_Rules.h"
+#include "engine/convert/U_av_convert_50_Rules.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/U_Round.h"
-#include "engine/U_av_inputs_TitleSetMath.h"
-#include "engine/U_pulldown.h"
+#include "engine/base/U_Round.h"
+#include "engine/inputs/U_av_inputs_TitleSetMath.h"
+#include "engine/convert/U_pulldown.h"
 
 namespace orv {
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <optional>
 
-#include "engine/U_av_inputs_Rules.h"
+#include "engine/inputs/U_av_inputs_Rules.h"
 
 extern "C" {
 #include <libavcodec/codec_id.h>

@@ -1,11 +1,11 @@
-#include "engine/U_av_convert_50_RunThreads.h"
+#include "engine/convert/U_av_convert_50_RunThreads.h"
 
 #include <pthread.h>
 
 #include <cstdlib>
 #include <fstream>
 
-#include "engine/U_UnicodeUtils_Find.h"
+#include "engine/files/U_UnicodeUtils_Find.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "engine/U_av_convert_50_Scaler.h"
+#include "engine/convert/U_av_convert_50_Scaler.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/U_Round.h"
-#include "engine/U_av_convert_50.h"
+#include "engine/base/U_Round.h"
+#include "engine/convert/U_av_convert_50.h"
 
 namespace orv {
 

@@ -1,10 +1,10 @@
-#include "engine/U_pulldown.h"
+#include "engine/convert/U_pulldown.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 
 namespace orv {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/U_LogConsts.h"
-#include "engine/U_Stream.h"
+#include "engine/base/U_LogConsts.h"
+#include "engine/base/U_Stream.h"
 
 namespace orv {
 

@@ -1,6 +1,6 @@
 // Addresses and raw CD sectors: MSF and BCD, the sync pattern, the sector scrambler
 // and the sub-channel layout.
-#include "engine/U_ReadDriver.h"
+#include "engine/disc/U_ReadDriver.h"
 
 namespace orv {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/U_ReadDriver.h"
-#include "engine/Various_utils.h"
+#include "engine/disc/U_ReadDriver.h"
+#include "engine/base/Various_utils.h"
 
 namespace orv {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/U_ReadDriver.h"
+#include "engine/disc/U_ReadDriver.h"
 
 namespace orv {
 

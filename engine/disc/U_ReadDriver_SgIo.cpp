@@ -1,4 +1,4 @@
-#include "engine/U_ReadDriver_SgIo.h"
+#include "engine/disc/U_ReadDriver_SgIo.h"
 
 #include <fcntl.h>
 #include <scsi/sg.h>

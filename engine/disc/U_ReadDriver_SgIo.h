@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/U_ReadDriver.h"
+#include "engine/disc/U_ReadDriver.h"
 
 namespace orv {
 

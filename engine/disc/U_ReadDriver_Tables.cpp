@@ -1,6 +1,6 @@
 // The module's tables: SCSI operation codes 0x00 to 0x7F, device-type names and the
 // texts of transport states.
-#include "engine/U_ReadDriver.h"
+#include "engine/disc/U_ReadDriver.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "engine/U_Bitmap32.h"
+#include "engine/drawing/U_Bitmap32.h"
 
 #include <algorithm>
 #include <cmath>

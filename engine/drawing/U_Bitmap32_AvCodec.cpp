@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/U_Bitmap32_File.h"
+#include "engine/drawing/U_Bitmap32_File.h"
 #include "engine/ffmpeg/U_AVCODEC_50.h"
 #include "engine/ffmpeg/U_AvPointers.h"
 

@@ -1,13 +1,13 @@
 // Picture files: reading a file into memory, choosing the decoder, writing through a
 // temporary name.
-#include "engine/U_Bitmap32_File.h"
+#include "engine/drawing/U_Bitmap32_File.h"
 
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
 
-#include "engine/U_SpannedFileStream.h"
-#include "engine/U_UnicodeUtils.h"
+#include "engine/files/U_SpannedFileStream.h"
+#include "engine/files/U_UnicodeUtils.h"
 
 namespace orv {
 

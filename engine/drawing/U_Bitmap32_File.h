@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "engine/U_Bitmap32.h"
+#include "engine/drawing/U_Bitmap32.h"
 
 namespace orv {
 

@@ -10,7 +10,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "engine/U_Bitmap32_File.h"
+#include "engine/drawing/U_Bitmap32_File.h"
 
 namespace orv {
 

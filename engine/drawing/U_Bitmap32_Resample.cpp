@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/U_Bitmap32.h"
+#include "engine/drawing/U_Bitmap32.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "engine/U_Bitmap32_Text.h"
+#include "engine/drawing/U_Bitmap32_Text.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "engine/U_Bitmap32.h"
+#include "engine/drawing/U_Bitmap32.h"
 #include "platform/TextEngine.h"
 
 namespace orv {

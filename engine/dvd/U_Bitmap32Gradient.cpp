@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/U_Bitmap32_Text.h"
-#include "engine/U_CodePageText.h"
-#include "engine/U_Round.h"
+#include "engine/drawing/U_Bitmap32_Text.h"
+#include "engine/base/U_CodePageText.h"
+#include "engine/base/U_Round.h"
 
 namespace orv {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/U_Bitmap32.h"
+#include "engine/drawing/U_Bitmap32.h"
 #include "platform/TextEngine.h"
 
 namespace orv {

@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "engine/U_Format.h"
-#include "engine/U_Round.h"
-#include "engine/U_UnicodeUtils.h"
+#include "engine/base/U_Format.h"
+#include "engine/base/U_Round.h"
+#include "engine/files/U_UnicodeUtils.h"
 #include "engine/dvd/U_DVDMux_50_Gop.h"
 
 namespace orv {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_LogConsts.h"
-#include "engine/U_Stream.h"
+#include "engine/base/U_LogConsts.h"
+#include "engine/base/U_Stream.h"
 #include "engine/dvd/U_NavPack.h"
 #include "engine/dvd/U_PacketInterleaver.h"
 #include "engine/dvd/U_VobuCollection.h"

@@ -3,7 +3,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "engine/ffmpeg/U_AvRegistry.h"
 
 namespace orv {

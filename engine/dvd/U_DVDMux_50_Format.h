@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/U_LogConsts.h"
+#include "engine/base/U_LogConsts.h"
 #include "engine/dvd/U_DVDMux_50.h"
 #include "engine/ffmpeg/U_AvOutput.h"
 #include "engine/ffmpeg/U_AvRegistry_Mux.h"

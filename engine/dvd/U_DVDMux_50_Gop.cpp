@@ -4,8 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/U_Format.h"
-#include "engine/U_Round.h"
+#include "engine/base/U_Format.h"
+#include "engine/base/U_Round.h"
 #include "engine/dvd/U_DVDMux_50.h"
 
 namespace orv {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/U_Stream.h"
+#include "engine/base/U_Stream.h"
 #include "engine/dvd/U_DvdPacks.h"
 #include "engine/dvd/U_NavPack.h"
 #include "engine/dvd/U_PacketInterleaver.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "engine/dvd/U_DVDMux_50.h"
 #include "engine/dvd/U_DVDMux_50_Gop.h"
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/U_Stream.h"
+#include "engine/base/U_Stream.h"
 
 namespace orv {
 

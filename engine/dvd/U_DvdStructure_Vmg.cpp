@@ -4,7 +4,7 @@
 // without a menu, picks the title that follows the one just played.
 #include <stdexcept>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "engine/dvd/U_DvdStructure_Parts.h"
 #include "engine/dvd/U_IfoCommands.h"
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_Bitmap32.h"
-#include "engine/U_FileFog.h"
-#include "engine/U_LogConsts.h"
+#include "engine/drawing/U_Bitmap32.h"
+#include "engine/files/U_FileFog.h"
+#include "engine/base/U_LogConsts.h"
 #include "engine/dvd/U_DVDMux_50.h"
 #include "engine/ffmpeg/U_AvOutput.h"
 #include "engine/ffmpeg/U_AvPointers.h"

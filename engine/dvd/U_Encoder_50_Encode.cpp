@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "engine/dvd/U_Encoder_50.h"
 
 namespace orv {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "engine/dvd/U_DVDMux_50_Format.h"
 #include "engine/dvd/U_Encoder_50.h"
 

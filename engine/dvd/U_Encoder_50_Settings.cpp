@@ -3,7 +3,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "engine/U_Round.h"
+#include "engine/base/U_Round.h"
 #include "engine/dvd/U_DVDMux_50_Format.h"
 #include "engine/dvd/U_Encoder_50.h"
 

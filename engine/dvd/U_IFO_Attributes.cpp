@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 
 namespace orv {
 

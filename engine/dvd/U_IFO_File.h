@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/U_Stream.h"
+#include "engine/base/U_Stream.h"
 #include "engine/dvd/U_IFO_Attributes.h"
 #include "engine/dvd/U_IFO_PGC.h"
 #include "engine/dvd/U_IFO_Part.h"

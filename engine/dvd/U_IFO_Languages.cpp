@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/Various_utils.h"
+#include "engine/base/Various_utils.h"
 
 namespace orv {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <stdexcept>
 
-#include "engine/U_Format.h"
-#include "engine/U_Round.h"
+#include "engine/base/U_Format.h"
+#include "engine/base/U_Round.h"
 
 namespace orv {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_Stream.h"
+#include "engine/base/U_Stream.h"
 #include "engine/dvd/U_IFO_Time.h"
 
 namespace orv {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "engine/U_Format.h"
-#include "engine/U_UnicodeUtils.h"
+#include "engine/base/U_Format.h"
+#include "engine/files/U_UnicodeUtils.h"
 
 namespace orv {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/U_UnicodeUtils.h"
+#include "engine/files/U_UnicodeUtils.h"
 #include "engine/dvd/U_IFO_Scanner.h"
 
 namespace orv {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/U_Bitmap32_File.h"
+#include "engine/drawing/U_Bitmap32_File.h"
 
 namespace orv {
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_Bitmap32.h"
-#include "engine/U_LogConsts.h"
+#include "engine/drawing/U_Bitmap32.h"
+#include "engine/base/U_LogConsts.h"
 #include "engine/dvd/U_DvdStructure.h"
 #include "engine/dvd/U_Encoder_50.h"
 #include "engine/dvd/U_NavPack.h"

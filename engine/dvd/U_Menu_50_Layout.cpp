@@ -1,7 +1,7 @@
 // Menu buttons and their layout on a page: entries, arrows, neighbours, targets, rectangles.
 #include <array>
 
-#include "engine/U_Round.h"
+#include "engine/base/U_Round.h"
 #include "engine/dvd/U_IfoCommands.h"
 #include "engine/dvd/U_Menu_50.h"
 

@@ -2,8 +2,8 @@
 // page counter, and putting the two layers together.
 #include <algorithm>
 
-#include "engine/U_Format.h"
-#include "engine/U_Round.h"
+#include "engine/base/U_Format.h"
+#include "engine/base/U_Round.h"
 #include "engine/dvd/U_Bitmap32Gradient.h"
 #include "engine/dvd/U_Menu_50.h"
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/U_Stream.h"
+#include "engine/base/U_Stream.h"
 #include "engine/dvd/U_DvdPacks.h"
 
 namespace orv {

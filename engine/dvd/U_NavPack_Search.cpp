@@ -2,7 +2,7 @@
 // lands on when it skips that far backward or forward.
 #include <stdexcept>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "engine/dvd/U_NavPack.h"
 
 namespace orv {

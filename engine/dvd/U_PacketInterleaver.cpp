@@ -8,9 +8,9 @@ extern "C" {
 #include <stdexcept>
 #include <utility>
 
-#include "engine/U_Format.h"
-#include "engine/U_SpannedFileStream.h"
-#include "engine/U_UnicodeUtils.h"
+#include "engine/base/U_Format.h"
+#include "engine/files/U_SpannedFileStream.h"
+#include "engine/files/U_UnicodeUtils.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <mutex>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 
 namespace orv {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/U_Stream.h"
+#include "engine/base/U_Stream.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 
 namespace orv {

@@ -24,7 +24,7 @@ extern "C" {
 #include <cstdint>
 #include <string>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 
 // The entry points looked up in libavutil, in look-up order.
 #define ORV_AVUTIL_ENTRIES(X)                                                                      \

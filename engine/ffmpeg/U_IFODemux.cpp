@@ -4,9 +4,9 @@
 #include <cctype>
 #include <exception>
 
-#include "engine/U_FileFog.h"
-#include "engine/U_SpannedFileStream.h"
-#include "engine/U_UnicodeUtils.h"
+#include "engine/files/U_FileFog.h"
+#include "engine/files/U_SpannedFileStream.h"
+#include "engine/files/U_UnicodeUtils.h"
 #include "engine/ffmpeg/U_Parser.h"
 
 namespace orv {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_av_inputs_TitleSetHooks.h"
+#include "engine/inputs/U_av_inputs_TitleSetHooks.h"
 #include "engine/dvd/U_IFO_File.h"
 #include "engine/ffmpeg/U_AvRegistry.h"
 

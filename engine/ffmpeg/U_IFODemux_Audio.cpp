@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/U_Stream.h"
+#include "engine/base/U_Stream.h"
 #include "engine/dvd/U_NavPack.h"
 #include "engine/ffmpeg/U_IFODemux.h"
 #include "engine/ffmpeg/U_IFODemux_Sectors.h"

@@ -1,12 +1,12 @@
-#include "engine/U_FileFog.h"
+#include "engine/files/U_FileFog.h"
 
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
-#include "engine/U_FileFog_Parts.h"
-#include "engine/U_Format.h"
-#include "engine/U_UnicodeUtils.h"
+#include "engine/files/U_FileFog_Parts.h"
+#include "engine/base/U_Format.h"
+#include "engine/files/U_UnicodeUtils.h"
 
 namespace orv {
 

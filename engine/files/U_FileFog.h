@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_SpannedFileStream.h"
-#include "engine/U_Stream.h"
+#include "engine/files/U_SpannedFileStream.h"
+#include "engine/base/U_Stream.h"
 
 namespace orv {
 

@@ -1,10 +1,10 @@
-#include "engine/U_FileFog_Parts.h"
+#include "engine/files/U_FileFog_Parts.h"
 
 #include <cctype>
 #include <limits>
 
-#include "engine/U_Format.h"
-#include "engine/U_UnicodeUtils.h"
+#include "engine/base/U_Format.h"
+#include "engine/files/U_UnicodeUtils.h"
 
 namespace orv {
 

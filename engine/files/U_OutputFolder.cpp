@@ -1,4 +1,4 @@
-#include "engine/U_OutputFolder.h"
+#include "engine/files/U_OutputFolder.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/U_Format.h"
-#include "engine/U_UnicodeUtils.h"
+#include "engine/base/U_Format.h"
+#include "engine/files/U_UnicodeUtils.h"
 
 namespace orv {
 

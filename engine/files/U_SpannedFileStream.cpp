@@ -1,4 +1,4 @@
-#include "engine/U_SpannedFileStream.h"
+#include "engine/files/U_SpannedFileStream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 
 namespace orv {
 

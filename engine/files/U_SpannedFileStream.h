@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/U_Stream.h"
-#include "engine/U_UnicodeUtils.h"
+#include "engine/base/U_Stream.h"
+#include "engine/files/U_UnicodeUtils.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "engine/U_UnicodeUtils.h"
+#include "engine/files/U_UnicodeUtils.h"
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <strings.h>
 
-#include "engine/U_UnicodeUtils_Find.h"
+#include "engine/files/U_UnicodeUtils_Find.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "engine/U_UnicodeUtils_Find.h"
+#include "engine/files/U_UnicodeUtils_Find.h"
 
 #include <fcntl.h>
 #include <fnmatch.h>

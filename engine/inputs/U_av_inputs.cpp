@@ -1,4 +1,4 @@
-#include "engine/U_av_inputs.h"
+#include "engine/inputs/U_av_inputs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,9 +6,9 @@
 #include <limits>
 #include <stdexcept>
 
-#include "engine/U_SpannedFileStream.h"
-#include "engine/U_UnicodeUtils.h"
-#include "engine/U_av_inputs_TitleSetHooks.h"
+#include "engine/files/U_SpannedFileStream.h"
+#include "engine/files/U_UnicodeUtils.h"
+#include "engine/inputs/U_av_inputs_TitleSetHooks.h"
 
 namespace orv {
 

@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/U_DateTime.h"
-#include "engine/U_FileFog.h"
-#include "engine/U_LogConsts.h"
-#include "engine/U_UserChapters.h"
-#include "engine/U_av_inputs_Check.h"
-#include "engine/U_av_inputs_Rules.h"
+#include "engine/base/U_DateTime.h"
+#include "engine/files/U_FileFog.h"
+#include "engine/base/U_LogConsts.h"
+#include "engine/project/U_UserChapters.h"
+#include "engine/inputs/U_av_inputs_Check.h"
+#include "engine/inputs/U_av_inputs_Rules.h"
 #include "engine/ffmpeg/U_AvDecoder.h"
 #include "engine/ffmpeg/U_AvOwnInput.h"
 #include "engine/ffmpeg/U_AvRegistry.h"

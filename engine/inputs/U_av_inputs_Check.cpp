@@ -1,4 +1,4 @@
-#include "engine/U_av_inputs_Check.h"
+#include "engine/inputs/U_av_inputs_Check.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

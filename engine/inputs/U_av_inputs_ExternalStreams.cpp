@@ -1,4 +1,4 @@
-#include "engine/U_av_inputs_ExternalStreams.h"
+#include "engine/inputs/U_av_inputs_ExternalStreams.h"
 
 namespace orv {
 

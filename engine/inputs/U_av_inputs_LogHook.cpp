@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "engine/U_av_inputs.h"
+#include "engine/inputs/U_av_inputs.h"
 
 namespace orv {
 

@@ -1,10 +1,10 @@
-#include "engine/U_av_inputs_Rules.h"
+#include "engine/inputs/U_av_inputs_Rules.h"
 
 #include <cmath>
 #include <limits>
 
-#include "engine/U_Format.h"
-#include "engine/U_Round.h"
+#include "engine/base/U_Format.h"
+#include "engine/base/U_Round.h"
 #include "engine/ffmpeg/U_AvUtils_50.h"
 
 namespace orv {

@@ -1,11 +1,11 @@
-#include "engine/U_av_inputs_TitleSet.h"
+#include "engine/inputs/U_av_inputs_TitleSet.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "engine/U_av_convert_50_Rules.h"
-#include "engine/U_av_inputs_TitleSetHooks.h"
-#include "engine/U_av_inputs_TitleSetMath.h"
+#include "engine/convert/U_av_convert_50_Rules.h"
+#include "engine/inputs/U_av_inputs_TitleSetHooks.h"
+#include "engine/inputs/U_av_inputs_TitleSetMath.h"
 
 namespace orv {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/U_av_inputs.h"
-#include "engine/U_av_inputs_ExternalStreams.h"
+#include "engine/inputs/U_av_inputs.h"
+#include "engine/inputs/U_av_inputs_ExternalStreams.h"
 #include "engine/dvd/U_VobuCollection.h"
 #include "engine/subtitles/U_SttBase.h"
 #include "engine/subtitles/U_SttFileFormats.h"

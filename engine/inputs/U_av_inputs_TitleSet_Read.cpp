@@ -2,8 +2,8 @@
 // is read next; continuation parts wait until the part before them has ended.
 #include <set>
 
-#include "engine/U_av_inputs_TitleSet.h"
-#include "engine/U_av_inputs_TitleSetMath.h"
+#include "engine/inputs/U_av_inputs_TitleSet.h"
+#include "engine/inputs/U_av_inputs_TitleSetMath.h"
 
 namespace orv {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/U_av_inputs_TitleSet.h"
+#include "engine/inputs/U_av_inputs_TitleSet.h"
 #include "engine/dvd/U_IFO_Languages.h"
 
 namespace orv {

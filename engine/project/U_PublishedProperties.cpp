@@ -1,4 +1,4 @@
-#include "engine/U_PublishedProperties.h"
+#include "engine/project/U_PublishedProperties.h"
 
 #include <bit>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 
 namespace orv {
 

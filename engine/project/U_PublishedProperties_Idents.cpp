@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/U_PublishedProperties.h"
+#include "engine/project/U_PublishedProperties.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "engine/U_PublishedProperties_Styles.h"
+#include "engine/project/U_PublishedProperties_Styles.h"
 
 #include "engine/subtitles/U_SttBase.h"
 #include "platform/TextFont.h"

@@ -2,7 +2,7 @@
 // settings store: fonts, subtitle styles and style lists.
 #pragma once
 
-#include "engine/U_PublishedProperties.h"
+#include "engine/project/U_PublishedProperties.h"
 
 namespace orv {
 

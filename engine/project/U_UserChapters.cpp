@@ -1,4 +1,4 @@
-#include "engine/U_UserChapters.h"
+#include "engine/project/U_UserChapters.h"
 
 #include <algorithm>
 #include <cmath>

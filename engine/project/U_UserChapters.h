@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/U_DateTime.h"
+#include "engine/base/U_DateTime.h"
 
 namespace orv {
 

@@ -1,9 +1,9 @@
-#include "engine/U_VTHelper.h"
+#include "engine/project/U_VTHelper.h"
 
 #include <algorithm>
 
-#include "engine/U_UnicodeUtils.h"
-#include "engine/Various_utils.h"
+#include "engine/files/U_UnicodeUtils.h"
+#include "engine/base/Various_utils.h"
 
 namespace orv {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_DateTime.h"
-#include "engine/U_FileFog.h"
-#include "engine/U_Format.h"
-#include "engine/U_Object.h"
+#include "engine/base/U_DateTime.h"
+#include "engine/files/U_FileFog.h"
+#include "engine/base/U_Format.h"
+#include "engine/base/U_Object.h"
 #include "engine/subtitles/U_SttBase.h"
 #include "engine/subtitles/U_SttFileFormats.h"
 #include "platform/TextFont.h"

@@ -1,6 +1,6 @@
-#include "engine/U_VTHelper_Properties.h"
+#include "engine/project/U_VTHelper_Properties.h"
 
-#include "engine/U_VTHelper.h"
+#include "engine/project/U_VTHelper.h"
 
 namespace orv {
 

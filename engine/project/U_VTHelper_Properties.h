@@ -2,8 +2,8 @@
 // stores the titles and the menu settings through them.
 #pragma once
 
-#include "engine/U_PublishedProperties.h"
-#include "engine/U_PublishedProperties_Styles.h"
+#include "engine/project/U_PublishedProperties.h"
+#include "engine/project/U_PublishedProperties_Styles.h"
 
 namespace orv {
 

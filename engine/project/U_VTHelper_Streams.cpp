@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/U_VTHelper.h"
+#include "engine/project/U_VTHelper.h"
 #include "engine/dvd/U_IFO_Languages.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "engine/ffmpeg/U_AvPointers.h"

@@ -1,6 +1,6 @@
 // External subtitle files of a title: reading their streams, handing their choices to a
 // reader, and the title's default subtitle as their streams set it.
-#include "engine/U_VTHelper.h"
+#include "engine/project/U_VTHelper.h"
 
 namespace orv {
 

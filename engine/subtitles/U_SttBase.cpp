@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/U_CodePageText.h"
-#include "engine/U_Format.h"
-#include "engine/U_Round.h"
-#include "engine/U_UnicodeUtils.h"
+#include "engine/base/U_CodePageText.h"
+#include "engine/base/U_Format.h"
+#include "engine/base/U_Round.h"
+#include "engine/files/U_UnicodeUtils.h"
 
 namespace orv {
 

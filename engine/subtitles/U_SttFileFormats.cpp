@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/U_CodePageText.h"
-#include "engine/U_SpannedFileStream.h"
-#include "engine/U_UnicodeUtils.h"
-#include "engine/Various_utils.h"
+#include "engine/base/U_CodePageText.h"
+#include "engine/files/U_SpannedFileStream.h"
+#include "engine/files/U_UnicodeUtils.h"
+#include "engine/base/Various_utils.h"
 
 namespace orv {
 

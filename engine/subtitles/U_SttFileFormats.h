@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/U_LogConsts.h"
-#include "engine/U_Stream.h"
+#include "engine/base/U_LogConsts.h"
+#include "engine/base/U_Stream.h"
 #include "engine/subtitles/U_SttBase.h"
 #include "engine/subtitles/U_SttFileFormats_Frames.h"
 #include "engine/subtitles/U_SttPalette.h"

@@ -1,7 +1,7 @@
 // Subtitle frames and the frame list.
 #include <algorithm>
 
-#include "engine/U_CodePageText.h"
+#include "engine/base/U_CodePageText.h"
 #include "engine/subtitles/U_SttFileFormats.h"
 #include "engine/subtitles/U_SttFileFormats_SsaText.h"
 #include "engine/subtitles/U_SubtitleMap8.h"

@@ -3,8 +3,8 @@
 #include <exception>
 #include <optional>
 
-#include "engine/U_UnicodeUtils.h"
-#include "engine/Various_utils.h"
+#include "engine/files/U_UnicodeUtils.h"
+#include "engine/base/Various_utils.h"
 #include "engine/subtitles/U_SttFileFormats.h"
 
 namespace orv {

@@ -6,9 +6,9 @@
 #include <exception>
 #include <optional>
 
-#include "engine/U_CodePageText.h"
-#include "engine/U_Round.h"
-#include "engine/Various_utils.h"
+#include "engine/base/U_CodePageText.h"
+#include "engine/base/U_Round.h"
+#include "engine/base/Various_utils.h"
 #include "engine/subtitles/U_SttFileFormats.h"
 
 namespace orv {

@@ -9,7 +9,7 @@
 
 #include <cctype>
 
-#include "engine/U_CodePageText.h"
+#include "engine/base/U_CodePageText.h"
 #include "engine/subtitles/U_SrtTag.h"
 #include "platform/TextFont.h"
 

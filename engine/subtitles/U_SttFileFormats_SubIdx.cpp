@@ -5,9 +5,9 @@
 #include <exception>
 #include <optional>
 
-#include "engine/U_SpannedFileStream.h"
-#include "engine/U_UnicodeUtils.h"
-#include "engine/Various_utils.h"
+#include "engine/files/U_SpannedFileStream.h"
+#include "engine/files/U_UnicodeUtils.h"
+#include "engine/base/Various_utils.h"
 #include "engine/dvd/U_IFO_Languages.h"
 #include "engine/subtitles/U_SttFileFormats.h"
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/U_Round.h"
+#include "engine/base/U_Round.h"
 #include "engine/subtitles/U_SttRleCodec.h"
 
 namespace orv {

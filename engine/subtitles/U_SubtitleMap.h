@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Various_utils.h"
+#include "engine/base/Various_utils.h"
 #include "engine/subtitles/U_SttBase.h"
 #include "engine/subtitles/U_SttPalette.h"
 #include "platform/TextEngine.h"

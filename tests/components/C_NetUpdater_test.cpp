@@ -11,7 +11,7 @@
 
 #include "components/C_NetUpdater.h"
 #include "tests/support/TinyHttpServer.h"
-#include "engine/U_DateTime.h"
+#include "engine/base/U_DateTime.h"
 #include "tests/support/TempDir.h"
 
 namespace orv {

@@ -6,8 +6,9 @@
 
 #include <QDialog>
 
-#include "engine/U_UnicodeUtils.h"
-#include "engine/U_av_inputs.h"
+#include "engine/files/U_UnicodeUtils.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "platform/TextFont.h"
 #include "tests/support/RunTool.h"
 
@@ -222,5 +223,13 @@ bool LogHas(TLog& Log, TSeverity S, const std::string& Text) {
         if (Log.GetEntry(i).Severity() == S && Log.GetEntry(i).Text() == Text) return true;
     return false;
 }
+
+std::string Clip(TWindowFixture& F, int Seconds) {
+    const std::string Path = F.Dir.file("clip" + std::to_string(Seconds) + ".avi");
+    EXPECT_TRUE(MakeClip(Path, Seconds));
+    return Path;
+}
+
+TProjectTree* TreeOf(TFrm_TrevantoMain& W) { return qobject_cast<TProjectTree*>(W.Pieces().Tree()); }
 
 }  // namespace orv::test

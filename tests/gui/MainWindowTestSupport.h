@@ -10,7 +10,8 @@
 
 #include "tests/support/TempDir.h"
 #include "components/C_NetUpdater.h"
-#include "ui/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/project_tree/U_ProjectTree.h"
 
 namespace orv::test {
 
@@ -108,6 +109,11 @@ public:
 // A small film made by ffmpeg (320x240, 25 fps, a sine tone), made once per path.
 // False when ffmpeg is missing or fails.
 bool MakeClip(const std::string& Path, int Seconds);
+
+// A clip of Seconds seconds in the fixture's folder ("clipN.avi"); its path.
+std::string Clip(TWindowFixture& F, int Seconds);
+// The project tree of a window.
+TProjectTree* TreeOf(TFrm_TrevantoMain& W);
 
 // True when the log holds an entry containing Text.
 bool LogHas(TLog& Log, const std::string& Text);

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "components/C_EngineBase.h"
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 
 using namespace orv;
 

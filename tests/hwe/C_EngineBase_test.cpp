@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "components/C_EngineBase.h"
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "tests/support/TempDir.h"
 
 using namespace orv;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_LogConsts.h"
+#include "engine/base/U_LogConsts.h"
 
 namespace orv::test {
 

@@ -34,12 +34,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/U_Bitmap32_File.h"
-#include "engine/U_Format.h"
-#include "engine/U_av_convert_50.h"
+#include "engine/drawing/U_Bitmap32_File.h"
+#include "engine/base/U_Format.h"
+#include "engine/convert/U_av_convert_50.h"
 #include "platform/MallocArenas.h"
-#include "engine/U_av_inputs.h"
-#include "engine/U_av_inputs_Check.h"
+#include "engine/inputs/U_av_inputs.h"
+#include "engine/inputs/U_av_inputs_Check.h"
 #include "engine/dvd/U_Menu_50.h"
 #include "engine/dvd/U_IFO_Scanner.h"
 #include "engine/ffmpeg/U_IFODemux.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "ui/F_TrevantoMain_Remote.h"
+#include "ui/remote/F_TrevantoMain_Remote.h"
 
 namespace {
 

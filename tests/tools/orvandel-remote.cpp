@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/F_TrevantoMain_RemoteClient.h"
-#include "ui/F_TrevantoMain_Remote_Rules.h"
+#include "ui/remote/F_TrevantoMain_RemoteClient.h"
+#include "ui/remote/F_TrevantoMain_Remote_Rules.h"
 
 namespace {
 

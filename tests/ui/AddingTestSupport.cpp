@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "components/U_ExtensionFilter_Known.h"
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "engine/ffmpeg/U_IFODemux.h"
 #include "tests/support/RunTool.h"

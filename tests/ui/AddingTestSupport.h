@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "components/U_ExtensionFilter.h"
-#include "engine/U_VTHelper.h"
-#include "ui/F_TrevantoMain_Adding.h"
-#include "ui/U_TrevantoSettings.h"
+#include "engine/project/U_VTHelper.h"
+#include "ui/main_window/F_TrevantoMain_Adding.h"
+#include "ui/settings/U_TrevantoSettings.h"
 
 namespace orv::test {
 

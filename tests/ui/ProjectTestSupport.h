@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_VTHelper.h"
-#include "ui/F_TrevantoMain_ProjectFile.h"
+#include "engine/project/U_VTHelper.h"
+#include "ui/project_file/F_TrevantoMain_ProjectFile.h"
 
 namespace orv::test {
 

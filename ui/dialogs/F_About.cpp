@@ -1,4 +1,4 @@
-#include "ui/F_About.h"
+#include "ui/dialogs/F_About.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -13,7 +13,7 @@
 
 #include "components/C_VersionInfo.h"
 #include "components/C_VersionInfo_Av.h"
-#include "engine/Various_utils.h"
+#include "engine/base/Various_utils.h"
 
 namespace orv {
 

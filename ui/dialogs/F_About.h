@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/F_About_Rows.h"
+#include "ui/dialogs/F_About_Rows.h"
 
 class QLabel;
 class QPushButton;

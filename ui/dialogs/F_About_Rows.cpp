@@ -1,8 +1,8 @@
-#include "ui/F_About_Rows.h"
+#include "ui/dialogs/F_About_Rows.h"
 
 #include "components/C_EngineBase.h"
 #include "components/C_VersionInfo.h"
-#include "engine/U_UnicodeUtils.h"
+#include "engine/files/U_UnicodeUtils.h"
 
 namespace orv {
 

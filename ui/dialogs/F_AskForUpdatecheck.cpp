@@ -1,4 +1,4 @@
-#include "ui/F_AskForUpdatecheck.h"
+#include "ui/dialogs/F_AskForUpdatecheck.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "engine/U_Format.h"
-#include "ui/C_LangPack_Widgets.h"
+#include "engine/base/U_Format.h"
+#include "ui/widgets/C_LangPack_Widgets.h"
 
 namespace orv {
 

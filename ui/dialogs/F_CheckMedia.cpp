@@ -1,4 +1,4 @@
-#include "ui/F_CheckMedia.h"
+#include "ui/dialogs/F_CheckMedia.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,10 +14,10 @@
 
 #include <algorithm>
 
-#include "engine/U_Format.h"
-#include "engine/Various_utils.h"
-#include "ui/C_LangPack_Widgets.h"
-#include "ui/F_CheckMedia_Rules.h"
+#include "engine/base/U_Format.h"
+#include "engine/base/Various_utils.h"
+#include "ui/widgets/C_LangPack_Widgets.h"
+#include "ui/dialogs/F_CheckMedia_Rules.h"
 
 namespace orv {
 

@@ -11,7 +11,7 @@
 
 #include "components/C_EngineBase.h"
 #include "components/C_TextStorage.h"
-#include "ui/F_CheckMedia_Engine.h"
+#include "ui/dialogs/F_CheckMedia_Engine.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,8 +1,8 @@
-#include "ui/F_CheckMedia_Rules.h"
+#include "ui/dialogs/F_CheckMedia_Rules.h"
 
 #include <charconv>
 
-#include "engine/U_Round.h"
+#include "engine/base/U_Round.h"
 
 namespace orv {
 

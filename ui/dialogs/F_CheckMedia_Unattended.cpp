@@ -1,4 +1,4 @@
-#include "ui/F_CheckMedia_Unattended.h"
+#include "ui/dialogs/F_CheckMedia_Unattended.h"
 
 #include <QComboBox>
 #include <QEventLoop>
@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "ui/F_CheckMedia.h"
-#include "ui/F_CheckMedia_Engine.h"
+#include "ui/dialogs/F_CheckMedia.h"
+#include "ui/dialogs/F_CheckMedia_Engine.h"
 
 namespace orv {
 

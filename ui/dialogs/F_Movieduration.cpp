@@ -1,4 +1,4 @@
-#include "ui/F_Movieduration.h"
+#include "ui/dialogs/F_Movieduration.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/U_Round.h"
-#include "engine/U_UnicodeUtils.h"
-#include "engine/U_av_inputs.h"
-#include "ui/U_DialogButtons.h"
-#include "ui/U_MinSecSpinEdit.h"
+#include "engine/base/U_Round.h"
+#include "engine/files/U_UnicodeUtils.h"
+#include "engine/inputs/U_av_inputs.h"
+#include "ui/dialogs/U_DialogButtons.h"
+#include "ui/widgets/U_MinSecSpinEdit.h"
 
 namespace orv {
 

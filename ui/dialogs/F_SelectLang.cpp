@@ -1,4 +1,4 @@
-#include "ui/F_SelectLang.h"
+#include "ui/dialogs/F_SelectLang.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

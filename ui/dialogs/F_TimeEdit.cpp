@@ -1,13 +1,13 @@
-#include "ui/F_TimeEdit.h"
+#include "ui/dialogs/F_TimeEdit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "engine/U_Round.h"
-#include "ui/U_DialogButtons.h"
-#include "ui/U_MinSecSpinEdit.h"
+#include "engine/base/U_Round.h"
+#include "ui/dialogs/U_DialogButtons.h"
+#include "ui/widgets/U_MinSecSpinEdit.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "ui/Lang_langChoice.h"
+#include "ui/dialogs/Lang_langChoice.h"
 
 #include <QApplication>
 #include <QLabel>

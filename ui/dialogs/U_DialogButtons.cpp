@@ -1,4 +1,4 @@
-#include "ui/U_DialogButtons.h"
+#include "ui/dialogs/U_DialogButtons.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

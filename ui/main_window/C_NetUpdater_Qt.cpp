@@ -1,4 +1,4 @@
-#include "ui/C_NetUpdater_Qt.h"
+#include "ui/main_window/C_NetUpdater_Qt.h"
 
 #include <QMetaObject>
 #include <QPointer>

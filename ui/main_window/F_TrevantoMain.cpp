@@ -1,5 +1,5 @@
 // The main window's creation and destruction, its actions and menus.
-#include "ui/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -17,12 +17,12 @@
 
 #include "components/C_VersionInfo.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
-#include "ui/F_TrevantoMain_LogModel.h"
-#include "ui/F_TrevantoMain_Themes.h"
-#include "ui/F_TrevantoMain_Wire.h"
-#include "ui/F_TrevantoMain_WireAudio.h"
-#include "ui/F_TrevantoMain_WirePreview.h"
-#include "ui/U_MainIcons.h"
+#include "ui/main_window/F_TrevantoMain_LogModel.h"
+#include "ui/main_window/F_TrevantoMain_Themes.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "ui/main_window/F_TrevantoMain_WireAudio.h"
+#include "ui/main_window/F_TrevantoMain_WirePreview.h"
+#include "ui/main_window/U_MainIcons.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "ui/F_TrevantoMain_Adding.h"
+#include "ui/main_window/F_TrevantoMain_Adding.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,10 +6,10 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/U_UnicodeUtils.h"
+#include "engine/files/U_UnicodeUtils.h"
 #include "engine/dvd/U_IFO_Scanner.h"
 #include "platform/TextCase.h"
-#include "ui/F_TrevantoMain_ProjectFile.h"
+#include "ui/project_file/F_TrevantoMain_ProjectFile.h"
 
 namespace orv {
 

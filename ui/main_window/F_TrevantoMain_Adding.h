@@ -15,10 +15,10 @@
 
 #include "components/U_ExtensionFilter.h"
 #include "components/U_ExtensionFilter_Known.h"
-#include "engine/U_LogConsts.h"
-#include "engine/U_VTHelper.h"
-#include "engine/U_av_inputs.h"
-#include "ui/U_TrevantoSettings.h"
+#include "engine/base/U_LogConsts.h"
+#include "engine/project/U_VTHelper.h"
+#include "engine/inputs/U_av_inputs.h"
+#include "ui/settings/U_TrevantoSettings.h"
 
 namespace orv {
 

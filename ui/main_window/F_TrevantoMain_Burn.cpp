@@ -10,13 +10,13 @@
 
 #include <filesystem>
 
-#include "engine/U_Format.h"
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TrevantoMain_Burn.h"
-#include "ui/F_TrevantoMain_Convert_Rules.h"
-#include "ui/F_TrevantoMain_Burn_Rules.h"
-#include "ui/F_TrevantoMain_Convert.h"
-#include "ui/F_TrevantoMain_WireLang.h"
+#include "engine/base/U_Format.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_Burn.h"
+#include "ui/main_window/F_TrevantoMain_Convert_Rules.h"
+#include "ui/main_window/F_TrevantoMain_Burn_Rules.h"
+#include "ui/main_window/F_TrevantoMain_Convert.h"
+#include "ui/main_window/F_TrevantoMain_WireLang.h"
 
 namespace orv {
 

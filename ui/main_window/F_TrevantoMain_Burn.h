@@ -13,8 +13,8 @@
 
 #include "components/C_BrowseTree.h"
 #include "components/C_EngineBase.h"
-#include "ui/F_CheckMedia.h"
-#include "ui/F_CheckMedia_Engine.h"
+#include "ui/dialogs/F_CheckMedia.h"
+#include "ui/dialogs/F_CheckMedia_Engine.h"
 
 class QAction;
 

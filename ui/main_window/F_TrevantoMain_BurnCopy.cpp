@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "engine/U_Format.h"
-#include "ui/F_TrevantoMain_Burn.h"
-#include "ui/F_TrevantoMain_Burn_Rules.h"
-#include "ui/F_TrevantoMain_WireImpl.h"
+#include "engine/base/U_Format.h"
+#include "ui/main_window/F_TrevantoMain_Burn.h"
+#include "ui/main_window/F_TrevantoMain_Burn_Rules.h"
+#include "ui/main_window/F_TrevantoMain_WireImpl.h"
 
 namespace orv {
 

@@ -1,10 +1,10 @@
-#include "ui/F_TrevantoMain_Burn_Rules.h"
+#include "ui/main_window/F_TrevantoMain_Burn_Rules.h"
 
 #include <filesystem>
 #include <strings.h>
 #include <vector>
 
-#include "ui/F_TrevantoMain_Convert_Rules.h"
+#include "ui/main_window/F_TrevantoMain_Convert_Rules.h"
 
 namespace orv {
 

@@ -15,10 +15,10 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "engine/U_Format.h"
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TrevantoMain_Wire.h"
-#include "ui/U_MainIcons.h"
+#include "engine/base/U_Format.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "ui/main_window/U_MainIcons.h"
 
 namespace orv {
 

@@ -11,10 +11,10 @@
 
 #include <cstdio>
 
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TrevantoMain_Burn.h"
-#include "ui/F_TrevantoMain_Convert.h"
-#include "ui/F_TrevantoMain_Wire.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_Burn.h"
+#include "ui/main_window/F_TrevantoMain_Convert.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
 
 namespace orv {
 

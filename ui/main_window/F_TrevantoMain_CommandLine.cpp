@@ -1,4 +1,4 @@
-#include "ui/F_TrevantoMain_CommandLine.h"
+#include "ui/main_window/F_TrevantoMain_CommandLine.h"
 
 #include <sys/stat.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "components/U_CommandLine.h"
-#include "engine/U_av_convert_50.h"
+#include "engine/convert/U_av_convert_50.h"
 
 namespace orv {
 

@@ -1,6 +1,6 @@
 // The convert action: the preparing steps up to the start of the driver's worker, and the
 // controls of a running conversion (pause, abort, priority).
-#include "ui/F_TrevantoMain_Convert.h"
+#include "ui/main_window/F_TrevantoMain_Convert.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,14 +14,14 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/U_Format.h"
-#include "engine/U_OutputFolder.h"
-#include "engine/U_UnicodeUtils.h"
-#include "engine/U_av_inputs.h"
-#include "engine/Various_utils.h"
+#include "engine/base/U_Format.h"
+#include "engine/files/U_OutputFolder.h"
+#include "engine/files/U_UnicodeUtils.h"
+#include "engine/inputs/U_av_inputs.h"
+#include "engine/base/Various_utils.h"
 #include "engine/dvd/U_Menu_50.h"
 #include "engine/ffmpeg/U_AvUtils_50.h"
-#include "ui/F_TrevantoMain_Convert_DefaultSubtitle.h"
+#include "ui/main_window/F_TrevantoMain_Convert_DefaultSubtitle.h"
 
 namespace orv {
 

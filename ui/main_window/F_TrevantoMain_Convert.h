@@ -15,14 +15,14 @@
 #include <string>
 
 #include "components/C_ParamHolder.h"
-#include "engine/U_DateTime.h"
-#include "engine/U_LogConsts.h"
-#include "engine/U_Object.h"
-#include "engine/U_VTHelper.h"
-#include "engine/U_av_convert_50.h"
-#include "ui/F_TrevantoMain_Convert_Rules.h"
-#include "ui/F_TrevantoMain_JobResult.h"
-#include "ui/U_TrevantoSettings.h"
+#include "engine/base/U_DateTime.h"
+#include "engine/base/U_LogConsts.h"
+#include "engine/base/U_Object.h"
+#include "engine/project/U_VTHelper.h"
+#include "engine/convert/U_av_convert_50.h"
+#include "ui/main_window/F_TrevantoMain_Convert_Rules.h"
+#include "ui/main_window/F_TrevantoMain_JobResult.h"
+#include "ui/settings/U_TrevantoSettings.h"
 
 namespace orv {
 

@@ -1,7 +1,7 @@
-#include "ui/F_TrevantoMain_Convert_DefaultSubtitle.h"
+#include "ui/main_window/F_TrevantoMain_Convert_DefaultSubtitle.h"
 
-#include "engine/U_VTHelper.h"
-#include "engine/U_av_inputs_TitleSet.h"
+#include "engine/project/U_VTHelper.h"
+#include "engine/inputs/U_av_inputs_TitleSet.h"
 
 namespace orv {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/U_Format.h"
-#include "ui/F_TrevantoMain_Convert.h"
+#include "engine/base/U_Format.h"
+#include "ui/main_window/F_TrevantoMain_Convert.h"
 
 namespace orv {
 

@@ -1,5 +1,5 @@
 // The convert action's rules without driver or window.
-#include "ui/F_TrevantoMain_Convert_Rules.h"
+#include "ui/main_window/F_TrevantoMain_Convert_Rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/U_Format.h"
-#include "engine/U_Round.h"
-#include "engine/U_UnicodeUtils.h"
-#include "engine/Various_utils.h"
+#include "engine/base/U_Format.h"
+#include "engine/base/U_Round.h"
+#include "engine/files/U_UnicodeUtils.h"
+#include "engine/base/Various_utils.h"
 
 namespace orv {
 

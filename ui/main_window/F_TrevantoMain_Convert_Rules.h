@@ -8,9 +8,9 @@
 #include <string>
 
 #include "components/U_ExtensionFilter_Known.h"
-#include "engine/U_DateTime.h"
-#include "engine/U_LogConsts.h"
-#include "engine/U_av_convert_50.h"
+#include "engine/base/U_DateTime.h"
+#include "engine/base/U_LogConsts.h"
+#include "engine/convert/U_av_convert_50.h"
 
 namespace orv {
 

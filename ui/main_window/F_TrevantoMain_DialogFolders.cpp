@@ -1,12 +1,12 @@
-#include "ui/F_TrevantoMain_DialogFolders.h"
+#include "ui/main_window/F_TrevantoMain_DialogFolders.h"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 
-#include "engine/U_UnicodeUtils.h"
-#include "engine/U_VTHelper.h"
-#include "ui/U_TrevantoSettings.h"
+#include "engine/files/U_UnicodeUtils.h"
+#include "engine/project/U_VTHelper.h"
+#include "ui/settings/U_TrevantoSettings.h"
 
 namespace orv {
 

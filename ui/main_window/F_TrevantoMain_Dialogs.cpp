@@ -1,5 +1,5 @@
 // The window's dialogs: made once, on first use, over the window (they live as long as it).
-#include "ui/F_TrevantoMain_Dialogs.h"
+#include "ui/main_window/F_TrevantoMain_Dialogs.h"
 
 #include <QDialog>
 #include <QScreen>
@@ -8,20 +8,20 @@
 #include <cstdint>
 
 #include "components/C_EngineBase.h"
-#include "engine/U_av_inputs.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "engine/subtitles/U_SttBase.h"
-#include "ui/F_About.h"
-#include "ui/F_AddChapter.h"
-#include "ui/F_Font.h"
-#include "ui/F_Movieduration.h"
-#include "ui/F_Options.h"
-#include "ui/F_Options_Seams.h"
-#include "ui/F_SelectLang.h"
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TrevantoMain_Burn.h"
-#include "ui/F_TrevantoMain_Themes.h"
-#include "ui/F_TrevantoMain_WireLang.h"
-#include "ui/F_TypeSettings.h"
+#include "ui/dialogs/F_About.h"
+#include "ui/dialogs/F_AddChapter.h"
+#include "ui/style_editor/F_Font.h"
+#include "ui/dialogs/F_Movieduration.h"
+#include "ui/options/F_Options.h"
+#include "ui/options/F_Options_Seams.h"
+#include "ui/dialogs/F_SelectLang.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_Burn.h"
+#include "ui/main_window/F_TrevantoMain_Themes.h"
+#include "ui/main_window/F_TrevantoMain_WireLang.h"
+#include "ui/style_editor/F_TypeSettings.h"
 
 namespace orv {
 

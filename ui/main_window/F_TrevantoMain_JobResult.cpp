@@ -1,6 +1,6 @@
-#include "ui/F_TrevantoMain_JobResult.h"
+#include "ui/main_window/F_TrevantoMain_JobResult.h"
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 
 namespace orv {
 

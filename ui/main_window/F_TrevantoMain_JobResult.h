@@ -5,7 +5,7 @@
 #include <string>
 
 #include "components/U_ExtensionFilter_Known.h"
-#include "ui/F_TrevantoMain_Prompts.h"
+#include "ui/main_window/F_TrevantoMain_Prompts.h"
 
 namespace orv {
 

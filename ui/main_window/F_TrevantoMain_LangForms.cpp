@@ -1,16 +1,16 @@
-#include "ui/F_TrevantoMain_LangForms.h"
+#include "ui/main_window/F_TrevantoMain_LangForms.h"
 
-#include "ui/F_About.h"
-#include "ui/F_AddChapter.h"
-#include "ui/F_AskForUpdatecheck.h"
-#include "ui/F_CheckMedia.h"
-#include "ui/F_Font.h"
-#include "ui/F_Movieduration.h"
-#include "ui/F_Options.h"
-#include "ui/F_SelectLang.h"
-#include "ui/F_TimeEdit.h"
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TypeSettings.h"
+#include "ui/dialogs/F_About.h"
+#include "ui/dialogs/F_AddChapter.h"
+#include "ui/dialogs/F_AskForUpdatecheck.h"
+#include "ui/dialogs/F_CheckMedia.h"
+#include "ui/style_editor/F_Font.h"
+#include "ui/dialogs/F_Movieduration.h"
+#include "ui/options/F_Options.h"
+#include "ui/dialogs/F_SelectLang.h"
+#include "ui/dialogs/F_TimeEdit.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/style_editor/F_TypeSettings.h"
 
 namespace orv {
 

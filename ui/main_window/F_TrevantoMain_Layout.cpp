@@ -20,10 +20,10 @@
 
 #include <algorithm>
 
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TrevantoMain_Themes.h"
-#include "ui/F_TrevantoMain_Wire.h"
-#include "ui/U_MainIcons.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_Themes.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "ui/main_window/U_MainIcons.h"
 
 namespace orv {
 

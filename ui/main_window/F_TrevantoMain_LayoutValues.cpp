@@ -1,4 +1,4 @@
-#include "ui/F_TrevantoMain_LayoutValues.h"
+#include "ui/main_window/F_TrevantoMain_LayoutValues.h"
 
 #include <algorithm>
 #include <utility>

@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TrevantoMain_LogModel.h"
-#include "ui/F_TrevantoMain_Wire.h"
-#include "ui/F_TrevantoMain_WirePreview.h"
-#include "ui/U_MainIcons.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_LogModel.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "ui/main_window/F_TrevantoMain_WirePreview.h"
+#include "ui/main_window/U_MainIcons.h"
 
 namespace orv {
 

@@ -9,14 +9,14 @@
 
 #include <filesystem>
 
-#include "engine/U_Format.h"
-#include "engine/U_UnicodeUtils.h"
-#include "engine/Various_utils.h"
-#include "ui/F_About.h"
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TrevantoMain_Themes.h"
-#include "ui/F_TrevantoMain_WireImpl.h"
-#include "ui/U_MainIcons.h"
+#include "engine/base/U_Format.h"
+#include "engine/files/U_UnicodeUtils.h"
+#include "engine/base/Various_utils.h"
+#include "ui/dialogs/F_About.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_Themes.h"
+#include "ui/main_window/F_TrevantoMain_WireImpl.h"
+#include "ui/main_window/U_MainIcons.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "ui/F_TrevantoMain_Prompts.h"
+#include "ui/main_window/F_TrevantoMain_Prompts.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "components/U_ExtensionFilter.h"
-#include "ui/F_TrevantoMain_DialogFolders.h"
-#include "engine/Various_utils.h"
+#include "ui/main_window/F_TrevantoMain_DialogFolders.h"
+#include "engine/base/Various_utils.h"
 
 namespace orv {
 

@@ -6,13 +6,13 @@
 
 #include <thread>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "engine/ffmpeg/U_IFODemux.h"
 #include "engine/ffmpeg/U_RealVideo_decoder.h"
 #include "engine/ffmpeg/U_wmv3_decoder.h"
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TrevantoMain_Wire.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
 
 namespace orv {
 

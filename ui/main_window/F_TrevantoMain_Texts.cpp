@@ -1,4 +1,4 @@
-#include "ui/F_TrevantoMain_Texts.h"
+#include "ui/main_window/F_TrevantoMain_Texts.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "ui/F_TrevantoMain_Themes.h"
+#include "ui/main_window/F_TrevantoMain_Themes.h"
 
 #include <QApplication>
 #include <QStyle>

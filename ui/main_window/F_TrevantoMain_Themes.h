@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/F_Options_Seams.h"
+#include "ui/options/F_Options_Seams.h"
 
 namespace orv {
 

@@ -1,12 +1,12 @@
 // The pieces in the window: the titles area's tree and progress bar, and what the window asks
 // of them.
-#include "ui/F_TrevantoMain_Wire.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
 
 #include <QAction>
 
-#include "ui/F_TrevantoMain_WireImpl.h"
-#include "ui/F_TrevantoMain_WirePreview.h"
-#include "ui/G32_ProgressBar.h"
+#include "ui/main_window/F_TrevantoMain_WireImpl.h"
+#include "ui/main_window/F_TrevantoMain_WirePreview.h"
+#include "ui/widgets/G32_ProgressBar.h"
 
 namespace orv {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_av_convert_50.h"
+#include "engine/convert/U_av_convert_50.h"
 
 class QWidget;
 class QAction;

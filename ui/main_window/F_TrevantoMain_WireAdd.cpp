@@ -5,8 +5,8 @@
 #include <QCursor>
 #include <QStatusBar>
 
-#include "ui/F_TrevantoMain_WireImpl.h"
-#include "ui/F_TrevantoMain_WirePreview.h"
+#include "ui/main_window/F_TrevantoMain_WireImpl.h"
+#include "ui/main_window/F_TrevantoMain_WirePreview.h"
 
 namespace orv {
 

@@ -1,10 +1,10 @@
 // The audio preview player in the window.
-#include "ui/F_TrevantoMain_WireAudio.h"
+#include "ui/main_window/F_TrevantoMain_WireAudio.h"
 
 #include <QMetaObject>
 
-#include "engine/U_AudioPlayer.h"
-#include "ui/F_TrevantoMain_WireImpl.h"
+#include "engine/audio/U_AudioPlayer.h"
+#include "ui/main_window/F_TrevantoMain_WireImpl.h"
 
 namespace orv {
 

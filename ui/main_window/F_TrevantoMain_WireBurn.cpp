@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "ui/C_BrowseFolder.h"
-#include "ui/F_CheckMedia_Unattended.h"
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TrevantoMain_Burn.h"
-#include "ui/F_TrevantoMain_PowerOff.h"
+#include "ui/widgets/C_BrowseFolder.h"
+#include "ui/dialogs/F_CheckMedia_Unattended.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_Burn.h"
+#include "ui/main_window/F_TrevantoMain_PowerOff.h"
 
 namespace orv {
 

@@ -2,9 +2,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "ui/F_TrevantoMain_WireAudio.h"
-#include "ui/F_TrevantoMain_WireImpl.h"
-#include "ui/F_TrevantoMain_WirePreview.h"
+#include "ui/main_window/F_TrevantoMain_WireAudio.h"
+#include "ui/main_window/F_TrevantoMain_WireImpl.h"
+#include "ui/main_window/F_TrevantoMain_WirePreview.h"
 
 namespace orv {
 

@@ -1,9 +1,9 @@
 // The window's dialogs, its audio preview and the preview's tree wiring, made after the
 // panels: the options dialog from the settings button, the menu and the tree's nine settings
 // actions; after OK the tree and the summary follow the new settings.
-#include "ui/F_TrevantoMain_WireAudio.h"
-#include "ui/F_TrevantoMain_WireImpl.h"
-#include "ui/F_TrevantoMain_WirePreview.h"
+#include "ui/main_window/F_TrevantoMain_WireAudio.h"
+#include "ui/main_window/F_TrevantoMain_WireImpl.h"
+#include "ui/main_window/F_TrevantoMain_WirePreview.h"
 
 namespace orv {
 

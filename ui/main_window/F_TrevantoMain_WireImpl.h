@@ -3,12 +3,12 @@
 
 #include <memory>
 
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TrevantoMain_Adding.h"
-#include "ui/F_TrevantoMain_Convert.h"
-#include "ui/F_TrevantoMain_ProjectFile.h"
-#include "ui/U_ProjectTree.h"
-#include "ui/F_TrevantoMain_Wire.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_Adding.h"
+#include "ui/main_window/F_TrevantoMain_Convert.h"
+#include "ui/project_file/F_TrevantoMain_ProjectFile.h"
+#include "ui/project_tree/U_ProjectTree.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
 
 
 namespace orv {

@@ -1,4 +1,4 @@
-#include "ui/F_TrevantoMain_WireLang.h"
+#include "ui/main_window/F_TrevantoMain_WireLang.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,15 +9,15 @@
 
 #include "components/C_Etr.h"
 #include "components/U_ExtensionFilter_Known.h"
-#include "ui/C_LangPack_Widgets.h"
-#include "ui/F_Options.h"
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TrevantoMain_LangForms.h"
-#include "ui/F_TrevantoMain_LogModel.h"
-#include "ui/F_TrevantoMain_Texts.h"
-#include "ui/F_TrevantoMain_Wire.h"
-#include "ui/Lang_langChoice.h"
-#include "ui/U_ProjectTree.h"
+#include "ui/widgets/C_LangPack_Widgets.h"
+#include "ui/options/F_Options.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_LangForms.h"
+#include "ui/main_window/F_TrevantoMain_LogModel.h"
+#include "ui/main_window/F_TrevantoMain_Texts.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "ui/dialogs/Lang_langChoice.h"
+#include "ui/project_tree/U_ProjectTree.h"
 
 namespace orv {
 

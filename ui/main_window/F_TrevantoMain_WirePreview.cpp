@@ -1,12 +1,12 @@
 // The preview panel wired into the window.
-#include "ui/F_TrevantoMain_WirePreview.h"
+#include "ui/main_window/F_TrevantoMain_WirePreview.h"
 
 #include <QAction>
 #include <QDockWidget>
 #include <QItemSelectionModel>
 #include <QMenu>
 
-#include "ui/F_TrevantoMain_WireImpl.h"
+#include "ui/main_window/F_TrevantoMain_WireImpl.h"
 
 namespace orv {
 

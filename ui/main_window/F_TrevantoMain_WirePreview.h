@@ -6,7 +6,7 @@
 #include <atomic>
 #include <memory>
 
-#include "ui/F_TrevantoMain_Preview.h"
+#include "ui/preview/F_TrevantoMain_Preview.h"
 
 class QDockWidget;
 

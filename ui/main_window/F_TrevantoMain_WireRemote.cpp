@@ -1,7 +1,7 @@
 // Remote control in the window: this instance's service and its commands, the notifications
 // of the conversion, the lists a further start hands over, the session lock, the power-off at
 // the end of a job.
-#include "ui/F_TrevantoMain_WireRemote.h"
+#include "ui/main_window/F_TrevantoMain_WireRemote.h"
 
 #include <QAction>
 #include <QDBusConnectionInterface>
@@ -15,12 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/U_Format.h"
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TrevantoMain_Burn.h"
-#include "ui/F_TrevantoMain_Wire.h"
-#include "ui/F_TrevantoMain_WireImpl.h"
-#include "ui/F_TrevantoMain_WirePreview.h"
+#include "engine/base/U_Format.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_Burn.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "ui/main_window/F_TrevantoMain_WireImpl.h"
+#include "ui/main_window/F_TrevantoMain_WirePreview.h"
 
 namespace orv {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/F_TrevantoMain_PowerOff.h"
-#include "ui/F_TrevantoMain_Remote.h"
-#include "ui/U_SessionNotification.h"
+#include "ui/main_window/F_TrevantoMain_PowerOff.h"
+#include "ui/remote/F_TrevantoMain_Remote.h"
+#include "ui/main_window/U_SessionNotification.h"
 
 namespace orv {
 

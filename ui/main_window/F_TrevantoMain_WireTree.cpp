@@ -5,9 +5,9 @@
 #include <QAction>
 #include <QMenu>
 
-#include "engine/U_Format.h"
-#include "ui/F_TrevantoMain_WireImpl.h"
-#include "ui/U_ProjectTreeTexts.h"
+#include "engine/base/U_Format.h"
+#include "ui/main_window/F_TrevantoMain_WireImpl.h"
+#include "ui/project_tree/U_ProjectTreeTexts.h"
 
 namespace orv {
 

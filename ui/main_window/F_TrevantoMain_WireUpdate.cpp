@@ -1,16 +1,16 @@
-#include "ui/F_TrevantoMain_WireUpdate.h"
+#include "ui/main_window/F_TrevantoMain_WireUpdate.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 
 #include "components/C_NetUpdater.h"
-#include "engine/U_Format.h"
-#include "ui/C_NetUpdater_Qt.h"
-#include "ui/F_AskForUpdatecheck.h"
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TrevantoMain_Wire.h"
-#include "ui/F_TrevantoMain_WireLang.h"
+#include "engine/base/U_Format.h"
+#include "ui/main_window/C_NetUpdater_Qt.h"
+#include "ui/dialogs/F_AskForUpdatecheck.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "ui/main_window/F_TrevantoMain_WireLang.h"
 
 namespace orv {
 

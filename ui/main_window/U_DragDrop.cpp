@@ -1,4 +1,4 @@
-#include "ui/U_DragDrop.h"
+#include "ui/main_window/U_DragDrop.h"
 
 #include <unistd.h>
 

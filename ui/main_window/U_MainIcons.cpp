@@ -1,4 +1,4 @@
-#include "ui/U_MainIcons.h"
+#include "ui/main_window/U_MainIcons.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ui/U_SessionNotification.h"
+#include "ui/main_window/U_SessionNotification.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>

@@ -1,4 +1,4 @@
-#include "ui/U_TermSignals.h"
+#include "ui/main_window/U_TermSignals.h"
 
 #include <QSocketNotifier>
 

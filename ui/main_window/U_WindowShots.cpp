@@ -1,4 +1,4 @@
-#include "ui/U_WindowShots.h"
+#include "ui/main_window/U_WindowShots.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TrevantoMain_Wire.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
 
 namespace orv {
 

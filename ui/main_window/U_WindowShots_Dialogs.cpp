@@ -9,13 +9,13 @@
 #include <cstdio>
 
 #include "engine/subtitles/U_SttBase.h"
-#include "ui/F_About.h"
-#include "ui/F_Options.h"
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TrevantoMain_WireImpl.h"
-#include "ui/F_TrevantoMain_WireLang.h"
-#include "ui/F_TypeSettings.h"
-#include "ui/U_WindowShots.h"
+#include "ui/dialogs/F_About.h"
+#include "ui/options/F_Options.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_WireImpl.h"
+#include "ui/main_window/F_TrevantoMain_WireLang.h"
+#include "ui/style_editor/F_TypeSettings.h"
+#include "ui/main_window/U_WindowShots.h"
 
 namespace orv {
 

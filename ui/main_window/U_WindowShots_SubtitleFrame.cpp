@@ -9,11 +9,11 @@
 
 #include <cstdio>
 
-#include "ui/F_TrevantoMain.h"
-#include "ui/F_TrevantoMain_WireImpl.h"
-#include "ui/U_ProjectTreeTexts.h"
-#include "ui/U_WindowShots.h"
-#include "ui/f_vtSetSttFont.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_WireImpl.h"
+#include "ui/project_tree/U_ProjectTreeTexts.h"
+#include "ui/main_window/U_WindowShots.h"
+#include "ui/project_tree/f_vtSetSttFont.h"
 
 namespace orv {
 

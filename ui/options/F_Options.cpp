@@ -1,5 +1,5 @@
 // The options dialog's pages and controls.
-#include "ui/F_Options.h"
+#include "ui/options/F_Options.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,11 +21,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "engine/U_VTHelper.h"
-#include "ui/C_LangPack_Widgets.h"
-#include "ui/F_Options_Rules.h"
-#include "ui/F_Options_Seams.h"
-#include "ui/U_MinSecSpinEdit.h"
+#include "engine/project/U_VTHelper.h"
+#include "ui/widgets/C_LangPack_Widgets.h"
+#include "ui/options/F_Options_Rules.h"
+#include "ui/options/F_Options_Seams.h"
+#include "ui/widgets/U_MinSecSpinEdit.h"
 
 namespace orv {
 

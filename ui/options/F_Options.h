@@ -17,7 +17,7 @@
 
 #include "components/C_EngineBase.h"
 #include "components/C_TextStorage.h"
-#include "engine/U_av_convert_50.h"
+#include "engine/convert/U_av_convert_50.h"
 #include "engine/dvd/U_IFO_Languages.h"
 #include "platform/TextFont.h"
 

@@ -8,15 +8,15 @@
 #include <QShowEvent>
 #include <QTabWidget>
 
-#include "engine/U_Format.h"
-#include "engine/U_PublishedProperties.h"
-#include "engine/U_VTHelper.h"
+#include "engine/base/U_Format.h"
+#include "engine/project/U_PublishedProperties.h"
+#include "engine/project/U_VTHelper.h"
 #include "platform/RegStore.h"
-#include "ui/F_Options.h"
-#include "ui/F_Options_Assign.h"
-#include "ui/F_Options_Rules.h"
-#include "ui/F_Options_Seams.h"
-#include "ui/U_TrevantoSettings.h"
+#include "ui/options/F_Options.h"
+#include "ui/options/F_Options_Assign.h"
+#include "ui/options/F_Options_Rules.h"
+#include "ui/options/F_Options_Seams.h"
+#include "ui/settings/U_TrevantoSettings.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "ui/F_Options_Assign.h"
+#include "ui/options/F_Options_Assign.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -13,7 +13,7 @@
 #include <optional>
 #include <typeindex>
 
-#include "engine/U_PublishedProperties.h"
+#include "engine/project/U_PublishedProperties.h"
 #include "engine/subtitles/U_SttBase.h"
 #include "platform/TextFont.h"
 

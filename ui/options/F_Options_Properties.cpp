@@ -3,11 +3,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "engine/U_PublishedProperties.h"
-#include "engine/U_PublishedProperties_Styles.h"
-#include "ui/F_Options.h"
-#include "ui/F_Options_Rules.h"
-#include "ui/U_MinSecSpinEdit.h"
+#include "engine/project/U_PublishedProperties.h"
+#include "engine/project/U_PublishedProperties_Styles.h"
+#include "ui/options/F_Options.h"
+#include "ui/options/F_Options_Rules.h"
+#include "ui/widgets/U_MinSecSpinEdit.h"
 
 namespace orv {
 

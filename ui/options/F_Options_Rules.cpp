@@ -1,12 +1,12 @@
-#include "ui/F_Options_Rules.h"
+#include "ui/options/F_Options_Rules.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-#include "engine/U_Round.h"
-#include "engine/Various_utils.h"
+#include "engine/base/U_Round.h"
+#include "engine/base/Various_utils.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "ui/F_Options_Seams.h"
+#include "ui/options/F_Options_Seams.h"
 
 #include <QColorDialog>
 #include <QFileDialog>

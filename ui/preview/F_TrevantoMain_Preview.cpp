@@ -1,4 +1,4 @@
-#include "ui/F_TrevantoMain_Preview.h"
+#include "ui/preview/F_TrevantoMain_Preview.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -8,14 +8,14 @@
 
 #include <exception>
 
-#include "engine/U_Format.h"
-#include "engine/U_VTHelper.h"
-#include "engine/U_av_inputs.h"
+#include "engine/base/U_Format.h"
+#include "engine/project/U_VTHelper.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "engine/dvd/U_Menu_50.h"
 #include "engine/ffmpeg/U_AvPointers.h"
 #include "engine/ffmpeg/U_AvUtils_50.h"
-#include "ui/F_TrevantoMain_PreviewVideo.h"
-#include "ui/F_TrevantoMain_Preview_Rules.h"
+#include "ui/preview/F_TrevantoMain_PreviewVideo.h"
+#include "ui/preview/F_TrevantoMain_Preview_Rules.h"
 
 namespace orv {
 

@@ -20,11 +20,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/U_Bitmap32.h"
-#include "engine/U_LogConsts.h"
-#include "engine/U_av_convert_50.h"
-#include "ui/U_PreviewSink.h"
-#include "ui/U_ScreenSaver.h"
+#include "engine/drawing/U_Bitmap32.h"
+#include "engine/base/U_LogConsts.h"
+#include "engine/convert/U_av_convert_50.h"
+#include "ui/preview/U_PreviewSink.h"
+#include "ui/preview/U_ScreenSaver.h"
 
 struct AVFrame;
 

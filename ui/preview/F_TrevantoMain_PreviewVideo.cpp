@@ -1,9 +1,9 @@
-#include "ui/F_TrevantoMain_PreviewVideo.h"
+#include "ui/preview/F_TrevantoMain_PreviewVideo.h"
 
 #include <QImage>
 #include <QPainter>
 
-#include "ui/F_TrevantoMain_Preview_Rules.h"
+#include "ui/preview/F_TrevantoMain_Preview_Rules.h"
 
 namespace orv {
 

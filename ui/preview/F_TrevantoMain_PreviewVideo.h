@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "ui/U_PreviewSink.h"
+#include "ui/preview/U_PreviewSink.h"
 
 namespace orv {
 

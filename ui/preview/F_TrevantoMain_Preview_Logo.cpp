@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 
-#include "ui/F_TrevantoMain_Preview.h"
+#include "ui/preview/F_TrevantoMain_Preview.h"
 
 namespace orv {
 

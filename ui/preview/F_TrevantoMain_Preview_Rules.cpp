@@ -1,4 +1,4 @@
-#include "ui/F_TrevantoMain_Preview_Rules.h"
+#include "ui/preview/F_TrevantoMain_Preview_Rules.h"
 
 #include <cstdio>
 #include <limits>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/U_Bitmap32.h"
+#include "engine/drawing/U_Bitmap32.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "ui/U_PreviewSink.h"
+#include "ui/preview/U_PreviewSink.h"
 
 #include <cstring>
 

@@ -20,7 +20,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/U_Bitmap32.h"
+#include "engine/drawing/U_Bitmap32.h"
 
 struct AVFrame;
 struct SwsContext;

@@ -7,7 +7,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-#include "ui/U_PreviewSink.h"
+#include "ui/preview/U_PreviewSink.h"
 
 namespace orv {
 

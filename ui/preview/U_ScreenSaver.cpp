@@ -1,4 +1,4 @@
-#include "ui/U_ScreenSaver.h"
+#include "ui/preview/U_ScreenSaver.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

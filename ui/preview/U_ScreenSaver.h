@@ -12,7 +12,7 @@
 
 #include <QDBusConnection>
 
-#include "engine/U_LogConsts.h"
+#include "engine/base/U_LogConsts.h"
 
 namespace orv {
 

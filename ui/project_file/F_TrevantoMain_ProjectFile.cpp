@@ -1,4 +1,4 @@
-#include "ui/F_TrevantoMain_ProjectFile.h"
+#include "ui/project_file/F_TrevantoMain_ProjectFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,10 +8,10 @@
 #include <cstring>
 #include <random>
 
-#include "engine/U_UnicodeUtils.h"
-#include "engine/U_VTHelper_Properties.h"
-#include "engine/Various_utils.h"
-#include "ui/XmlPropertyStore.h"
+#include "engine/files/U_UnicodeUtils.h"
+#include "engine/project/U_VTHelper_Properties.h"
+#include "engine/base/Various_utils.h"
+#include "ui/project_file/XmlPropertyStore.h"
 
 namespace orv {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/U_LogConsts.h"
-#include "engine/U_VTHelper.h"
+#include "engine/base/U_LogConsts.h"
+#include "engine/project/U_VTHelper.h"
 
 namespace orv {
 

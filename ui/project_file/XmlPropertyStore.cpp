@@ -1,9 +1,9 @@
-#include "ui/XmlPropertyStore.h"
+#include "ui/project_file/XmlPropertyStore.h"
 
 #include <algorithm>
 
-#include "engine/U_Format.h"
-#include "engine/U_CodePageText.h"
+#include "engine/base/U_Format.h"
+#include "engine/base/U_CodePageText.h"
 
 namespace orv {
 

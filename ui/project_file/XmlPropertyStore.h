@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/U_PublishedProperties.h"
+#include "engine/project/U_PublishedProperties.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "ui/U_ProjectTree.h"
+#include "ui/project_tree/U_ProjectTree.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -16,12 +16,12 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine/U_Format.h"
-#include "ui/U_DragDrop.h"
-#include "ui/U_MinSecText.h"
-#include "ui/U_ProjectTreeChapters.h"
-#include "ui/U_ProjectTreeEditors.h"
-#include "ui/U_ProjectTreeTexts.h"
+#include "engine/base/U_Format.h"
+#include "ui/main_window/U_DragDrop.h"
+#include "ui/widgets/U_MinSecText.h"
+#include "ui/project_tree/U_ProjectTreeChapters.h"
+#include "ui/project_tree/U_ProjectTreeEditors.h"
+#include "ui/project_tree/U_ProjectTreeTexts.h"
 
 namespace orv {
 

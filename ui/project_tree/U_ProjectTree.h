@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "components/U_ExtensionFilter_Known.h"
-#include "engine/U_VTHelper.h"
-#include "ui/U_ProjectTreeModel.h"
-#include "ui/U_ProjectTreePrompts.h"
-#include "ui/U_TrevantoSettings.h"
+#include "engine/project/U_VTHelper.h"
+#include "ui/project_tree/U_ProjectTreeModel.h"
+#include "ui/project_tree/U_ProjectTreePrompts.h"
+#include "ui/settings/U_TrevantoSettings.h"
 
 class QAction;
 class QMenu;

@@ -1,4 +1,4 @@
-#include "ui/U_ProjectTreeChapters.h"
+#include "ui/project_tree/U_ProjectTreeChapters.h"
 
 #include <algorithm>
 

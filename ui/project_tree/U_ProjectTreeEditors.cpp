@@ -1,4 +1,4 @@
-#include "ui/U_ProjectTreeEditors.h"
+#include "ui/project_tree/U_ProjectTreeEditors.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -8,9 +8,9 @@
 #include <limits>
 
 #include "engine/dvd/U_IFO_Languages.h"
-#include "ui/U_ProjectTreeModel.h"
-#include "ui/U_ProjectTreeTexts.h"
-#include "ui/f_vtSetSttFont.h"
+#include "ui/project_tree/U_ProjectTreeModel.h"
+#include "ui/project_tree/U_ProjectTreeTexts.h"
+#include "ui/project_tree/f_vtSetSttFont.h"
 
 namespace orv {
 

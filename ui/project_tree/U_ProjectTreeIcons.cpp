@@ -1,4 +1,4 @@
-#include "ui/U_ProjectTreeIcons.h"
+#include "ui/project_tree/U_ProjectTreeIcons.h"
 
 #include <QPainter>
 #include <QPixmap>

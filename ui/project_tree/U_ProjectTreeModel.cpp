@@ -1,10 +1,10 @@
-#include "ui/U_ProjectTreeModel.h"
+#include "ui/project_tree/U_ProjectTreeModel.h"
 
 #include <QMimeData>
 
 #include <algorithm>
 
-#include "ui/U_ProjectTreeTexts.h"
+#include "ui/project_tree/U_ProjectTreeTexts.h"
 
 namespace orv {
 

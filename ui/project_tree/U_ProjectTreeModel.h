@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "components/U_ExtensionFilter_Known.h"
-#include "engine/U_VTHelper.h"
-#include "ui/U_ProjectTreeIcons.h"
+#include "engine/project/U_VTHelper.h"
+#include "ui/project_tree/U_ProjectTreeIcons.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "ui/U_ProjectTreePrompts.h"
+#include "ui/project_tree/U_ProjectTreePrompts.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -11,11 +11,11 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
-#include "engine/Various_utils.h"
+#include "engine/base/Various_utils.h"
 #include "engine/dvd/U_IFO_Languages.h"
-#include "ui/F_TypeSettings.h"
-#include "ui/U_ProjectTreeEditors.h"
-#include "ui/U_ProjectTreeTexts.h"
+#include "ui/style_editor/F_TypeSettings.h"
+#include "ui/project_tree/U_ProjectTreeEditors.h"
+#include "ui/project_tree/U_ProjectTreeTexts.h"
 
 namespace orv {
 

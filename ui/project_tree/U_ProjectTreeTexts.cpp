@@ -1,12 +1,12 @@
-#include "ui/U_ProjectTreeTexts.h"
+#include "ui/project_tree/U_ProjectTreeTexts.h"
 
 #include <cctype>
 #include <cmath>
 #include <limits>
 
-#include "engine/U_Round.h"
-#include "engine/U_UnicodeUtils.h"
-#include "engine/Various_utils.h"
+#include "engine/base/U_Round.h"
+#include "engine/files/U_UnicodeUtils.h"
+#include "engine/base/Various_utils.h"
 #include "engine/dvd/U_IFO_Languages.h"
 
 namespace orv {

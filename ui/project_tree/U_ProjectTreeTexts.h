@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "components/U_ExtensionFilter_Known.h"
-#include "engine/U_VTHelper.h"
+#include "engine/project/U_VTHelper.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "ui/f_vtSetSttFont.h"
+#include "ui/project_tree/f_vtSetSttFont.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -7,9 +7,9 @@
 #include <QToolButton>
 #include <QToolTip>
 
-#include "engine/U_VTHelper.h"
+#include "engine/project/U_VTHelper.h"
 #include "engine/subtitles/U_SttBase.h"
-#include "ui/f_vtSetSttFont_Excerpt.h"
+#include "ui/project_tree/f_vtSetSttFont_Excerpt.h"
 
 namespace orv {
 

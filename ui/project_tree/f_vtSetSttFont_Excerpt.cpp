@@ -1,4 +1,4 @@
-#include "ui/f_vtSetSttFont_Excerpt.h"
+#include "ui/project_tree/f_vtSetSttFont_Excerpt.h"
 
 #include <exception>
 #include <functional>

@@ -1,11 +1,11 @@
-#include "ui/F_TrevantoMain_Remote.h"
+#include "ui/remote/F_TrevantoMain_Remote.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 
 #include <unistd.h>
 
-#include "ui/F_TrevantoMain_Remote_Bus.h"
+#include "ui/remote/F_TrevantoMain_Remote_Bus.h"
 
 namespace orv {
 

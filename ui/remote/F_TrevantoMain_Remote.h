@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_LogConsts.h"
-#include "ui/F_TrevantoMain_Remote_Rules.h"
+#include "engine/base/U_LogConsts.h"
+#include "ui/remote/F_TrevantoMain_Remote_Rules.h"
 
 namespace orv {
 

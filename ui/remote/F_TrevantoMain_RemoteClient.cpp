@@ -1,4 +1,4 @@
-#include "ui/F_TrevantoMain_RemoteClient.h"
+#include "ui/remote/F_TrevantoMain_RemoteClient.h"
 
 #include <QDBusError>
 #include <QDBusMessage>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "ui/F_TrevantoMain_Remote_Rules.h"
+#include "ui/remote/F_TrevantoMain_Remote_Rules.h"
 
 namespace orv {
 

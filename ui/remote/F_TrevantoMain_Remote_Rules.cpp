@@ -1,4 +1,4 @@
-#include "ui/F_TrevantoMain_Remote_Rules.h"
+#include "ui/remote/F_TrevantoMain_Remote_Rules.h"
 
 namespace orv {
 

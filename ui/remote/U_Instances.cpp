@@ -1,4 +1,4 @@
-#include "ui/U_Instances.h"
+#include "ui/remote/U_Instances.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/F_TrevantoMain_Remote_Rules.h"  // MaxInstances
+#include "ui/remote/F_TrevantoMain_Remote_Rules.h"  // MaxInstances
 
 namespace orv {
 

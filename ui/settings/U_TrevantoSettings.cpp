@@ -1,13 +1,13 @@
-#include "ui/U_TrevantoSettings.h"
+#include "ui/settings/U_TrevantoSettings.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
 
-#include "engine/U_PublishedProperties.h"
-#include "engine/U_PublishedProperties_Styles.h"
-#include "engine/Various_utils.h"
+#include "engine/project/U_PublishedProperties.h"
+#include "engine/project/U_PublishedProperties_Styles.h"
+#include "engine/base/Various_utils.h"
 #include "engine/dvd/U_IFO_Languages.h"
 
 namespace orv {

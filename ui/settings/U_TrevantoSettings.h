@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/U_LogConsts.h"
-#include "engine/U_av_convert_50.h"
-#include "engine/U_av_convert_50_Rules.h"
+#include "engine/base/U_LogConsts.h"
+#include "engine/convert/U_av_convert_50.h"
+#include "engine/convert/U_av_convert_50_Rules.h"
 #include "engine/subtitles/U_SttBase.h"
 #include "platform/RegStore.h"
 #include "platform/TextFont.h"

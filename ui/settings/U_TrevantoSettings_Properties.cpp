@@ -1,7 +1,7 @@
 // The property table of the settings: 41 properties in declaration order.
-#include "engine/U_PublishedProperties.h"
-#include "engine/U_PublishedProperties_Styles.h"
-#include "ui/U_TrevantoSettings.h"
+#include "engine/project/U_PublishedProperties.h"
+#include "engine/project/U_PublishedProperties_Styles.h"
+#include "ui/settings/U_TrevantoSettings.h"
 
 namespace orv {
 

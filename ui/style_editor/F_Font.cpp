@@ -1,4 +1,4 @@
-#include "ui/F_Font.h"
+#include "ui/style_editor/F_Font.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -16,9 +16,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "ui/F_Font_Charsets.h"
-#include "ui/F_Font_NameCombo.h"
-#include "ui/F_TypeSettings_Rules.h"
+#include "ui/style_editor/F_Font_Charsets.h"
+#include "ui/style_editor/F_Font_NameCombo.h"
+#include "ui/style_editor/F_TypeSettings_Rules.h"
 
 namespace orv {
 

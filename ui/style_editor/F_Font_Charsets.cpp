@@ -1,8 +1,8 @@
-#include "ui/F_Font_Charsets.h"
+#include "ui/style_editor/F_Font_Charsets.h"
 
 #include <algorithm>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "platform/TextFont.h"
 
 namespace orv {

@@ -1,4 +1,4 @@
-#include "ui/F_Font_NameCombo.h"
+#include "ui/style_editor/F_Font_NameCombo.h"
 
 #include <QFontDatabase>
 #include <QStyledItemDelegate>

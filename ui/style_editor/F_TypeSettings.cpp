@@ -1,4 +1,4 @@
-#include "ui/F_TypeSettings.h"
+#include "ui/style_editor/F_TypeSettings.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -21,14 +21,14 @@
 
 #include <limits>
 
-#include "engine/U_Format.h"
-#include "engine/U_UnicodeUtils.h"
+#include "engine/base/U_Format.h"
+#include "engine/files/U_UnicodeUtils.h"
 #include "engine/subtitles/U_SubtitleMap8.h"
-#include "ui/C_LangPack_Widgets.h"
-#include "ui/F_Font.h"
-#include "ui/F_Font_NameCombo.h"
-#include "ui/F_TypeSettingsPreview.h"
-#include "ui/F_TypeSettings_Rules.h"
+#include "ui/widgets/C_LangPack_Widgets.h"
+#include "ui/style_editor/F_Font.h"
+#include "ui/style_editor/F_Font_NameCombo.h"
+#include "ui/style_editor/F_TypeSettingsPreview.h"
+#include "ui/style_editor/F_TypeSettings_Rules.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "ui/F_TypeSettingsPreview.h"
+#include "ui/style_editor/F_TypeSettingsPreview.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -9,9 +9,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "engine/U_Bitmap32_File.h"
+#include "engine/drawing/U_Bitmap32_File.h"
 #include "platform/TextEngine.h"
-#include "ui/F_TypeSettingsPreview_Render.h"
+#include "ui/style_editor/F_TypeSettingsPreview_Render.h"
 
 namespace orv {
 

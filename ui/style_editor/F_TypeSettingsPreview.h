@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/U_Bitmap32.h"
+#include "engine/drawing/U_Bitmap32.h"
 #include "engine/subtitles/U_SttBase.h"
 
 class QCheckBox;

@@ -1,6 +1,6 @@
-#include "ui/F_TypeSettingsPreview_Render.h"
+#include "ui/style_editor/F_TypeSettingsPreview_Render.h"
 
-#include "engine/U_Round.h"
+#include "engine/base/U_Round.h"
 #include "engine/subtitles/U_SttPalette.h"
 #include "engine/subtitles/U_SubtitleMap32.h"
 

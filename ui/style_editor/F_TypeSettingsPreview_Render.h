@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/U_Bitmap32.h"
+#include "engine/drawing/U_Bitmap32.h"
 #include "engine/subtitles/U_SubtitleMap.h"
 
 namespace orv {

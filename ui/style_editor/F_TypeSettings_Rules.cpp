@@ -1,10 +1,10 @@
-#include "ui/F_TypeSettings_Rules.h"
+#include "ui/style_editor/F_TypeSettings_Rules.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "engine/U_Format.h"
-#include "engine/U_Round.h"
+#include "engine/base/U_Format.h"
+#include "engine/base/U_Round.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "ui/C_BrowseFolder.h"
+#include "ui/widgets/C_BrowseFolder.h"
 
 #include <QApplication>
 #include <QDialog>

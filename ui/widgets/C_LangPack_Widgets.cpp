@@ -1,4 +1,4 @@
-#include "ui/C_LangPack_Widgets.h"
+#include "ui/widgets/C_LangPack_Widgets.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

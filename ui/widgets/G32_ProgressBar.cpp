@@ -1,5 +1,5 @@
 // The progress bar widget: properties and painting with QPainter.
-#include "ui/G32_ProgressBar.h"
+#include "ui/widgets/G32_ProgressBar.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "ui/G32_ProgressBar_Layout.h"
+#include "ui/widgets/G32_ProgressBar_Layout.h"
 
 namespace orv {
 

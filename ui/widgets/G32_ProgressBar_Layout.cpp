@@ -1,5 +1,5 @@
 // The progress bar's geometry and shading.
-#include "ui/G32_ProgressBar_Layout.h"
+#include "ui/widgets/G32_ProgressBar_Layout.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "ui/U_MinSecSpinEdit.h"
+#include "ui/widgets/U_MinSecSpinEdit.h"
 
 #include <limits>
 
-#include "ui/U_MinSecText.h"
+#include "ui/widgets/U_MinSecText.h"
 
 namespace orv {
 

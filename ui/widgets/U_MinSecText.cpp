@@ -1,11 +1,11 @@
-#include "ui/U_MinSecText.h"
+#include "ui/widgets/U_MinSecText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "engine/U_PublishedProperties.h"
-#include "engine/Various_utils.h"
+#include "engine/project/U_PublishedProperties.h"
+#include "engine/base/Various_utils.h"
 
 namespace orv {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_WaveOut.h"
+#include "engine/audio/U_WaveOut.h"
 #include "tests/support/TempDir.h"
 
 using namespace orv;
@@ -24,7 +24,7 @@ std::vector<std::uint8_t> Ramp(size_t Bytes) {
     return V;
 }
 
-struct FormatCase {
+struct WaveFormatCase {
     int Rate, Channels;
     std::uint32_t Flags;
     int Bits, SamplesPerBuffer;
@@ -36,7 +36,7 @@ struct FormatCase {
 }  // namespace
 
 TEST(WaveOutFormat, RecordsFollowChannelsAndWidth) {
-    const FormatCase Cases[] = {
+    const WaveFormatCase Cases[] = {
         {48000, 2, 0x1377, 16, 4096, 1, 4, 0, 192000, 0, 16384},
         {44100, 1, 0, 8, 4096, 1, 1, 0, 44100, 0, 4096},
         {48000, 6, 0x1377, 16, 4096, 0xFFFE, 12, 22, 576000, 0x63F, 49152},

@@ -1,4 +1,4 @@
-#include "engine/U_LogConsts.h"
+#include "engine/base/U_LogConsts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/U_Round.h"
+#include "engine/base/U_Round.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/U_SerialWorker.h"
+#include "engine/base/U_SerialWorker.h"
 
 using namespace orv;
 

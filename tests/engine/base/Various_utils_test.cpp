@@ -1,4 +1,4 @@
-#include "engine/Various_utils.h"
+#include "engine/base/Various_utils.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

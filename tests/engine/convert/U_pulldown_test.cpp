@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_pulldown.h"
+#include "engine/convert/U_pulldown.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
 

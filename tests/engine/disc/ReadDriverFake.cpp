@@ -1,4 +1,4 @@
-#include "tests/engine/ReadDriverFake.h"
+#include "tests/engine/disc/ReadDriverFake.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "engine/U_ReadDriver.h"
+#include "engine/disc/U_ReadDriver.h"
 
 namespace orv::test {
 

@@ -10,8 +10,8 @@
 #include <regex>
 #include <sstream>
 
-#include "engine/U_ReadDriver.h"
-#include "tests/engine/ReadDriverFake.h"
+#include "engine/disc/U_ReadDriver.h"
+#include "tests/engine/disc/ReadDriverFake.h"
 #include "tests/support/LogCollector.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "engine/U_ReadDriver.h"
-#include "tests/engine/ReadDriverFake.h"
+#include "engine/disc/U_ReadDriver.h"
+#include "tests/engine/disc/ReadDriverFake.h"
 
 using namespace orv;
 using orv::test::TFakeDrive;

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "engine/U_ReadDriver_SgIo.h"
+#include "engine/disc/U_ReadDriver_SgIo.h"
 #include "tests/support/RequireTool.h"
 
 using namespace orv;

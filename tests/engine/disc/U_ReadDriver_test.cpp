@@ -6,8 +6,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "engine/U_ReadDriver.h"
-#include "tests/engine/ReadDriverFake.h"
+#include "engine/disc/U_ReadDriver.h"
+#include "tests/engine/disc/ReadDriverFake.h"
 
 using namespace orv;
 

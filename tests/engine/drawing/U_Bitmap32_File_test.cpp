@@ -1,7 +1,7 @@
 // Picture files: pictures written by the ffmpeg CLI are read in their colours; what we write
 // is read back by ffprobe/ffmpeg; broken, unknown and oversized files are errors, never the
 // end of the program.
-#include "engine/U_Bitmap32_File.h"
+#include "engine/drawing/U_Bitmap32_File.h"
 
 #include <gtest/gtest.h>
 

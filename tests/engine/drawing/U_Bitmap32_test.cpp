@@ -1,6 +1,6 @@
 // The 32-bit bitmap: memory layout, fills and shapes that clip, laying one bitmap over
 // another with master alpha, and resampling.
-#include "engine/U_Bitmap32.h"
+#include "engine/drawing/U_Bitmap32.h"
 
 #include <gtest/gtest.h>
 

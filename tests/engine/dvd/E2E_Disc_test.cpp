@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_av_convert_50_Rules.h"
+#include "engine/convert/U_av_convert_50_Rules.h"
 #include "tests/engine/dvd/E2E_Support.h"
 
 using namespace orv;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_av_inputs.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "engine/ffmpeg/U_IFODemux.h"
 #include "tests/engine/dvd/E2E_Support.h"
 #include "tests/support/DvdSourceDiscs.h"

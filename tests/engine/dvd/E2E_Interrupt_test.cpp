@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_OutputFolder.h"
+#include "engine/files/U_OutputFolder.h"
 #include "tests/engine/dvd/E2E_Support.h"
 #include "tests/engine/dvd/E2E_ToolProcess.h"
 #include "tests/engine/dvd/U_IFO_TestSupport.h"

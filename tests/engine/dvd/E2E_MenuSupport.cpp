@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "engine/dvd/U_Menu_50.h"
 #include "tests/engine/dvd/U_DvdStructure_Dvdread.h"
 #include "tests/engine/dvd/U_DvdStructure_TestSupport.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "engine/dvd/U_Menu_50.h"
 #include "tests/engine/dvd/E2E_MenuSupport.h"
 #include "tests/engine/dvd/E2E_Support.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_OutputFolder.h"
+#include "engine/files/U_OutputFolder.h"
 #include "tests/engine/dvd/E2E_Support.h"
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
 #include "tests/support/TempDir.h"

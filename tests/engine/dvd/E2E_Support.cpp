@@ -17,8 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/U_Format.h"
-#include "engine/U_av_inputs.h"
+#include "engine/base/U_Format.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "tests/engine/dvd/U_DvdStructure_Dvdread.h"
 #include "tests/engine/dvd/U_DvdStructure_TestSupport.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_av_convert_50.h"
+#include "engine/convert/U_av_convert_50.h"
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
 #include "tests/support/TempDir.h"
 

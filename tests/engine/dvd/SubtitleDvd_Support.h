@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/U_av_convert_50.h"
+#include "engine/convert/U_av_convert_50.h"
 #include "tests/support/TempDir.h"
 
 namespace orv::subdvd {

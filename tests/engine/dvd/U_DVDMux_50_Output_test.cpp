@@ -4,7 +4,7 @@
 // failures of the byte writer reported as failures.
 #include <gtest/gtest.h>
 
-#include "engine/U_FileFog.h"
+#include "engine/files/U_FileFog.h"
 #include "engine/dvd/U_DVDMux_50_Format.h"
 #include "engine/ffmpeg/U_AvPointers.h"
 #include "engine/ffmpeg/U_AvStreamIO.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "tests/engine/dvd/U_DVDMux_50_TestSupport.h"
 #include "tests/support/RequireTool.h"
 

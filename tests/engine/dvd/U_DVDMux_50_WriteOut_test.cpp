@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "engine/U_FileFog.h"
+#include "engine/files/U_FileFog.h"
 #include "engine/dvd/U_DVDMux_50_Format.h"
 #include "engine/ffmpeg/U_AvPointers.h"
 #include "engine/ffmpeg/U_AvStreamIO.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "engine/dvd/U_IFO_File.h"
 #include "engine/dvd/U_IFO_Time.h"
 #include "tests/engine/dvd/U_DvdStructure_TestSupport.h"

@@ -8,7 +8,7 @@
 #include <regex>
 #include <stdexcept>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "engine/dvd/U_DvdPacks.h"
 #include "engine/dvd/U_IfoCommands.h"
 #include "engine/dvd/U_NavPack.h"

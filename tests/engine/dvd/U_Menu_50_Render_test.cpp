@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/U_Bitmap32_File.h"
+#include "engine/drawing/U_Bitmap32_File.h"
 #include "engine/dvd/U_Menu_50.h"
 #include "tests/support/LogCollector.h"
 #include "tests/support/RunTool.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "engine/U_av_convert_50.h"
+#include "engine/convert/U_av_convert_50.h"
 #include "tests/engine/dvd/U_DVDMux_50_TestSupport.h"
 #include "tests/engine/dvd/U_DvdStructure_Dvdread.h"
 #include "tests/engine/dvd/U_DvdStructure_TestSupport.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/U_Format.h"
+#include "engine/base/U_Format.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "tests/support/RunTool.h"
 

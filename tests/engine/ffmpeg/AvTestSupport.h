@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_FileFog.h"
-#include "engine/U_LogConsts.h"
+#include "engine/files/U_FileFog.h"
+#include "engine/base/U_LogConsts.h"
 #include "tests/support/LogCollector.h"
 
 namespace orv::test {

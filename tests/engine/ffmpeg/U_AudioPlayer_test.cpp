@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_AudioPlayer.h"
-#include "engine/U_FileFog.h"
+#include "engine/audio/U_AudioPlayer.h"
+#include "engine/files/U_FileFog.h"
 #include "tests/engine/ffmpeg/AvTestSupport.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"

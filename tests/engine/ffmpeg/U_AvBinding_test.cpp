@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_av_inputs.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "engine/ffmpeg/U_AvDynLib.h"
 #include "tests/engine/ffmpeg/AvTestSupport.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_av_inputs.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "engine/ffmpeg/U_AvOutput.h"
 #include "engine/ffmpeg/U_AvRegistry.h"
 #include "engine/ffmpeg/U_AvStreamIO.h"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/U_FileFog.h"
+#include "engine/files/U_FileFog.h"
 #include "engine/ffmpeg/U_AvStreamIO.h"
 #include "tests/engine/ffmpeg/AvTestSupport.h"
 #include "tests/support/RequireTool.h"

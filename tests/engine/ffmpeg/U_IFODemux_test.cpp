@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_av_inputs.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "engine/dvd/U_IFO_Languages.h"
 #include "engine/ffmpeg/U_IFODemux.h"
 #include "tests/engine/ffmpeg/AvTestSupport.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "engine/U_av_inputs.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "engine/ffmpeg/U_AvRegistry.h"
 #include "engine/ffmpeg/U_RealVideo_decoder.h"
 #include "tests/engine/ffmpeg/AddedDecoders_Support.h"

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/U_UserChapters.h"
+#include "engine/project/U_UserChapters.h"
 
 using namespace orv;
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/U_av_convert_50_EncoderOptions.h"
+#include "engine/convert/U_av_convert_50_EncoderOptions.h"
 #include "engine/ffmpeg/U_AVCODEC_50.h"
 #include "engine/ffmpeg/U_AvPointers.h"
 #include "tests/engine/ffmpeg/AvTestSupport.h"

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/U_av_convert_50_Rules.h"
+#include "engine/convert/U_av_convert_50_Rules.h"
 
 using namespace orv;
 

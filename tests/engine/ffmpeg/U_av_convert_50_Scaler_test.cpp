@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/U_av_convert_50_Scaler.h"
+#include "engine/convert/U_av_convert_50_Scaler.h"
 #include "tests/engine/ffmpeg/AvTestSupport.h"
 #include "tests/support/RequireTool.h"
 

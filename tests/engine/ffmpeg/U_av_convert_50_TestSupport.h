@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/U_av_convert_50.h"
+#include "engine/convert/U_av_convert_50.h"
 
 namespace orv::convtest {
 

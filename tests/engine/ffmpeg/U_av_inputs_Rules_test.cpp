@@ -5,7 +5,7 @@
 #include <limits>
 #include <ostream>
 
-#include "engine/U_av_inputs_Rules.h"
+#include "engine/inputs/U_av_inputs_Rules.h"
 #include "tests/engine/ffmpeg/AvTestSupport.h"
 
 using namespace orv;

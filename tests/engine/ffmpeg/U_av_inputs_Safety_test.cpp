@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/U_av_inputs.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "tests/engine/ffmpeg/AvTestSupport.h"
 #include "tests/support/TempDir.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_av_inputs.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "tests/engine/ffmpeg/AvTestSupport.h"
 #include "tests/support/TempDir.h"
 

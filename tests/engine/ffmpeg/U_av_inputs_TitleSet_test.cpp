@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_av_inputs_TitleSet.h"
+#include "engine/inputs/U_av_inputs_TitleSet.h"
 #include "tests/engine/ffmpeg/AvTestSupport.h"
 #include "tests/support/TempDir.h"
 

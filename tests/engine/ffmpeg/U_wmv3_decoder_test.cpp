@@ -8,7 +8,7 @@
 #include <deque>
 #include <map>
 
-#include "engine/U_av_inputs.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "engine/ffmpeg/U_AvRegistry.h"
 #include "engine/ffmpeg/U_wmv3_decoder.h"
 #include "tests/engine/ffmpeg/AddedDecoders_Support.h"

@@ -1,4 +1,4 @@
-#include "engine/U_FileFog.h"
+#include "engine/files/U_FileFog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The output folder of a run: held by one run at a time, cleared of an earlier disc
 // (its navigation files, VOB files and temporary files) and of nothing else.
-#include "engine/U_OutputFolder.h"
+#include "engine/files/U_OutputFolder.h"
 
 #include <gtest/gtest.h>
 

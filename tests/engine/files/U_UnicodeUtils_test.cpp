@@ -1,4 +1,4 @@
-#include "engine/U_UnicodeUtils.h"
+#include "engine/files/U_UnicodeUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <system_error>
 #include <strings.h>
 
-#include "engine/U_SpannedFileStream.h"
+#include "engine/files/U_SpannedFileStream.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/RequireTool.h"
 

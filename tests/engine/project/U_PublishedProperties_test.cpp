@@ -1,4 +1,4 @@
-#include "engine/U_PublishedProperties.h"
+#include "engine/project/U_PublishedProperties.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <map>
 #include <random>
 
-#include "engine/U_PublishedProperties_Styles.h"
-#include "engine/U_VTHelper.h"
-#include "engine/U_VTHelper_Properties.h"
+#include "engine/project/U_PublishedProperties_Styles.h"
+#include "engine/project/U_VTHelper.h"
+#include "engine/project/U_VTHelper_Properties.h"
 #include "engine/subtitles/U_SttBase.h"
 
 namespace orv {

@@ -1,5 +1,5 @@
 // Reordering the titles of a project: each title keeps its settings, the list its size.
-#include "engine/U_VTHelper.h"
+#include "engine/project/U_VTHelper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/U_VTHelper.h"
+#include "engine/project/U_VTHelper.h"
 
 #include <gtest/gtest.h>
 

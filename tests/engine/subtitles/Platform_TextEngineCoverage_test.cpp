@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/U_Bitmap32_Text.h"
+#include "engine/drawing/U_Bitmap32_Text.h"
 #include "platform/TextEngineFake.h"
 #include "platform/TextEngineFreeType.h"
 

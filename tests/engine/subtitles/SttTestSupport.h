@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_LogConsts.h"
+#include "engine/base/U_LogConsts.h"
 #include "tests/support/LogCollector.h"
 
 namespace orv::test {

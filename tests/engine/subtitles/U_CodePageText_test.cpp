@@ -1,4 +1,4 @@
-#include "engine/U_CodePageText.h"
+#include "engine/base/U_CodePageText.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/U_CodePageText.h"
+#include "engine/base/U_CodePageText.h"
 
 namespace orv {
 namespace {

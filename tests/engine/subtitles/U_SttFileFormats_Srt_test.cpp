@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/U_CodePageText.h"
+#include "engine/base/U_CodePageText.h"
 #include "engine/subtitles/U_SttFileFormats.h"
 #include "tests/engine/subtitles/SttTestSupport.h"
 #include "tests/support/TempDir.h"

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "engine/U_Stream.h"
+#include "engine/base/U_Stream.h"
 #include "engine/subtitles/U_SttFileFormats.h"
 #include "tests/engine/subtitles/SttTestSupport.h"
 #include "tests/support/TempDir.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "engine/U_Round.h"
+#include "engine/base/U_Round.h"
 #include "engine/subtitles/U_SttRleCodec.h"
 #include "tests/engine/subtitles/SttTestSupport.h"
 

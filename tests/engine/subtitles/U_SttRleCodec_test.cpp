@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "engine/U_Round.h"
+#include "engine/base/U_Round.h"
 #include "engine/subtitles/U_SttPalette.h"
 
 namespace orv {

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/GuiTestSupport.h"
-#include "ui/F_About.h"
-#include "ui/F_AskForUpdatecheck.h"
+#include "ui/dialogs/F_About.h"
+#include "ui/dialogs/F_AskForUpdatecheck.h"
 
 namespace orv::test {
 namespace {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "components/C_EngineBase.h"
-#include "ui/F_CheckMedia.h"
+#include "ui/dialogs/F_CheckMedia.h"
 
 using namespace orv;
 

@@ -1,7 +1,7 @@
 // The media check dialog over a scripted engine: what each media state makes of the Burn
 // button, the speeds and the countdown; the countdown closes with OK only on a disc the
 // dialog accepted; writer and speed choice; the engine's event borrowed and given back.
-#include "ui/F_CheckMedia.h"
+#include "ui/dialogs/F_CheckMedia.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/Various_utils.h"
+#include "engine/base/Various_utils.h"
 #include "tests/gui/GuiTestSupport.h"
 
 using namespace orv;

@@ -8,15 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/U_Round.h"
-#include "engine/U_av_inputs.h"
+#include "engine/base/U_Round.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
-#include "ui/F_Movieduration.h"
-#include "ui/U_MinSecSpinEdit.h"
+#include "ui/dialogs/F_Movieduration.h"
+#include "ui/widgets/U_MinSecSpinEdit.h"
 
 namespace orv::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/GuiTestSupport.h"
-#include "ui/F_SelectLang.h"
+#include "ui/dialogs/F_SelectLang.h"
 
 namespace orv::test {
 namespace {

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/GuiTestSupport.h"
-#include "ui/F_AddChapter.h"
-#include "ui/F_TimeEdit.h"
-#include "ui/U_MinSecSpinEdit.h"
+#include "ui/dialogs/F_AddChapter.h"
+#include "ui/dialogs/F_TimeEdit.h"
+#include "ui/widgets/U_MinSecSpinEdit.h"
 
 namespace orv::test {
 namespace {

@@ -16,8 +16,8 @@
 #include "components/C_LangPack.h"
 #include "platform/RegStore.h"
 #include "tests/support/TempDir.h"
-#include "ui/C_LangPack_Widgets.h"
-#include "ui/Lang_langChoice.h"
+#include "ui/widgets/C_LangPack_Widgets.h"
+#include "ui/dialogs/Lang_langChoice.h"
 
 namespace orv::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/GuiTestSupport.h"
-#include "ui/C_NetUpdater_Qt.h"
+#include "ui/main_window/C_NetUpdater_Qt.h"
 
 namespace orv {
 namespace {

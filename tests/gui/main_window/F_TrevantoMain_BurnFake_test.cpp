@@ -12,7 +12,7 @@
 
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
-#include "ui/F_TrevantoMain_Burn.h"
+#include "ui/main_window/F_TrevantoMain_Burn.h"
 
 namespace orv {
 namespace {

@@ -18,7 +18,7 @@
 #include "tests/support/LsdvdReport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/RunTool.h"
-#include "ui/F_TrevantoMain_Burn.h"
+#include "ui/main_window/F_TrevantoMain_Burn.h"
 
 namespace orv {
 namespace {

@@ -14,9 +14,9 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
 #include "tests/support/RequireTool.h"
-#include "ui/F_TrevantoMain_Wire.h"
-#include "ui/U_ProjectTree.h"
-#include "ui/U_ProjectTreeTexts.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "ui/project_tree/U_ProjectTree.h"
+#include "ui/project_tree/U_ProjectTreeTexts.h"
 
 namespace orv {
 namespace {

@@ -11,28 +11,25 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/U_AudioPlayer.h"
+#include "engine/audio/U_AudioPlayer.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/RunTool.h"
-#include "ui/F_Options.h"
-#include "ui/F_TrevantoMain_Preview.h"
-#include "ui/F_TrevantoMain_Wire.h"
-#include "ui/F_TrevantoMain_WireAudio.h"
-#include "ui/F_TrevantoMain_WirePreview.h"
-#include "ui/U_ProjectTree.h"
+#include "ui/options/F_Options.h"
+#include "ui/preview/F_TrevantoMain_Preview.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "ui/main_window/F_TrevantoMain_WireAudio.h"
+#include "ui/main_window/F_TrevantoMain_WirePreview.h"
+#include "ui/project_tree/U_ProjectTree.h"
 
 namespace orv {
 namespace {
 
-using test::TWindowFixture;
+using test::Clip;
+using test::TreeOf;
 
-std::string Clip(TWindowFixture& F, int Seconds) {
-    const std::string Path = F.Dir.file("clip" + std::to_string(Seconds) + ".avi");
-    EXPECT_TRUE(test::MakeClip(Path, Seconds));
-    return Path;
-}
+using test::TWindowFixture;
 
 std::unique_ptr<TFrm_TrevantoMain> WindowWith(TWindowFixture& F, const std::string& Film) {
     auto W = F.Make({"-overwrite", "TRUE"});
@@ -42,8 +39,6 @@ std::unique_ptr<TFrm_TrevantoMain> WindowWith(TWindowFixture& F, const std::stri
     EXPECT_TRUE(test::WaitFor([&] { return W->Project().Count() == 1 && !W->Pieces().AddBusy(); }));
     return W;
 }
-
-TProjectTree* TreeOf(TFrm_TrevantoMain& W) { return qobject_cast<TProjectTree*>(W.Pieces().Tree()); }
 
 TEST(MainWindowPreview, ConversionPicturesReachThePreviewDock) {
     ORV_REQUIRE_TOOL("ffmpeg");

@@ -16,15 +16,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/gui/F_TrevantoMain_Remote_TestBus.h"
+#include "tests/gui/remote/F_TrevantoMain_Remote_TestBus.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/TempDir.h"
-#include "ui/F_TrevantoMain_RemoteClient.h"
-#include "ui/F_TrevantoMain_Remote_Rules.h"
-#include "ui/F_TrevantoMain_WireRemote.h"
-#include "ui/U_Instances.h"
+#include "ui/remote/F_TrevantoMain_RemoteClient.h"
+#include "ui/remote/F_TrevantoMain_Remote_Rules.h"
+#include "ui/main_window/F_TrevantoMain_WireRemote.h"
+#include "ui/remote/U_Instances.h"
 
 namespace orv {
 namespace {

@@ -13,20 +13,22 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/U_av_inputs.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
 #include "tests/support/DvdSourceDiscs.h"
 #include "tests/support/LsdvdReport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/RunTool.h"
-#include "ui/F_TrevantoMain_Adding.h"
-#include "ui/F_TrevantoMain_Wire.h"
-#include "ui/U_Instances.h"
-#include "ui/U_ProjectTree.h"
+#include "ui/main_window/F_TrevantoMain_Adding.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "ui/remote/U_Instances.h"
+#include "ui/project_tree/U_ProjectTree.h"
 
 namespace orv {
 namespace {
+
+using test::Clip;
 
 using test::LogHas;
 
@@ -34,12 +36,6 @@ namespace fs = std::filesystem;
 using test::TWindowFixture;
 
 // The film every test converts; a longer one where a test must catch the conversion running.
-std::string Clip(TWindowFixture& F, int Seconds) {
-    const std::string Path = F.Dir.file("clip" + std::to_string(Seconds) + ".avi");
-    EXPECT_TRUE(test::MakeClip(Path, Seconds));
-    return Path;
-}
-
 // A shown and started window with the six-second film added, ready to convert; none
 // (with the failure recorded) when it did not get there.
 std::unique_ptr<TFrm_TrevantoMain> StartedWithFilm(TWindowFixture& F) {

@@ -28,14 +28,14 @@
 #include "engine/subtitles/U_SttBase.h"
 #include "tests/gui/LangTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
-#include "ui/C_LangPack_Widgets.h"
-#include "ui/F_AddChapter.h"
-#include "ui/F_Options.h"
-#include "ui/F_TrevantoMain_LangForms.h"
-#include "ui/F_TrevantoMain_WireLang.h"
-#include "ui/F_TypeSettings.h"
-#include "ui/U_TrevantoSettings.h"
-#include "ui/Lang_langChoice.h"
+#include "ui/widgets/C_LangPack_Widgets.h"
+#include "ui/dialogs/F_AddChapter.h"
+#include "ui/options/F_Options.h"
+#include "ui/main_window/F_TrevantoMain_LangForms.h"
+#include "ui/main_window/F_TrevantoMain_WireLang.h"
+#include "ui/style_editor/F_TypeSettings.h"
+#include "ui/settings/U_TrevantoSettings.h"
+#include "ui/dialogs/Lang_langChoice.h"
 
 namespace orv {
 namespace {

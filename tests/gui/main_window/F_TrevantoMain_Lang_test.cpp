@@ -24,13 +24,13 @@
 #include "tests/gui/LangTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
 #include "tests/support/RequireTool.h"
-#include "ui/F_AskForUpdatecheck.h"
-#include "ui/F_Options.h"
-#include "ui/F_TrevantoMain_LogModel.h"
-#include "ui/F_TrevantoMain_Wire.h"
-#include "ui/F_TrevantoMain_WireLang.h"
-#include "ui/F_TrevantoMain_WireUpdate.h"
-#include "ui/Lang_langChoice.h"
+#include "ui/dialogs/F_AskForUpdatecheck.h"
+#include "ui/options/F_Options.h"
+#include "ui/main_window/F_TrevantoMain_LogModel.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "ui/main_window/F_TrevantoMain_WireLang.h"
+#include "ui/main_window/F_TrevantoMain_WireUpdate.h"
+#include "ui/dialogs/Lang_langChoice.h"
 
 namespace orv {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
-#include "ui/F_TrevantoMain_Wire.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
 
 namespace orv {
 namespace {

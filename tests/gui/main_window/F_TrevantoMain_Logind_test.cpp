@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/gui/F_TrevantoMain_Remote_TestBus.h"
+#include "tests/gui/remote/F_TrevantoMain_Remote_TestBus.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
 #include "tests/support/RequireTool.h"
-#include "ui/F_TrevantoMain.h"
-#include "ui/U_SessionNotification.h"
+#include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/U_SessionNotification.h"
 
 namespace orv {
 namespace {

@@ -24,25 +24,25 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Various_utils.h"
+#include "engine/base/Various_utils.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/TempDir.h"
-#include "ui/F_Options.h"
-#include "ui/F_TrevantoMain_DialogFolders.h"
-#include "ui/F_TrevantoMain_ProjectFile.h"
-#include "ui/F_TrevantoMain_Themes.h"
-#include "ui/F_TrevantoMain_Wire.h"
-#include "ui/U_ProjectTree.h"
+#include "ui/options/F_Options.h"
+#include "ui/main_window/F_TrevantoMain_DialogFolders.h"
+#include "ui/project_file/F_TrevantoMain_ProjectFile.h"
+#include "ui/main_window/F_TrevantoMain_Themes.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "ui/project_tree/U_ProjectTree.h"
 
 namespace orv {
 namespace {
 
+using test::TreeOf;
+
 namespace fs = std::filesystem;
 using test::TWindowFixture;
-
-TProjectTree* TreeOf(TFrm_TrevantoMain& W) { return qobject_cast<TProjectTree*>(W.Pieces().Tree()); }
 
 std::string ReadBytes(const std::string& Path) {
     std::ifstream In(Path, std::ios::binary);

@@ -18,8 +18,8 @@
 #include "tests/support/TinyHttpServer.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
-#include "ui/F_TrevantoMain_Wire.h"
-#include "ui/F_TrevantoMain_WireUpdate.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "ui/main_window/F_TrevantoMain_WireUpdate.h"
 
 namespace orv {
 namespace {

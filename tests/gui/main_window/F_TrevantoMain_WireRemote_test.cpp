@@ -18,13 +18,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/gui/F_TrevantoMain_Remote_TestBus.h"
+#include "tests/gui/remote/F_TrevantoMain_Remote_TestBus.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
 #include "tests/support/RequireTool.h"
-#include "ui/F_TrevantoMain_RemoteClient.h"
-#include "ui/F_TrevantoMain_Wire.h"
-#include "ui/F_TrevantoMain_WirePreview.h"
+#include "ui/remote/F_TrevantoMain_RemoteClient.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "ui/main_window/F_TrevantoMain_WirePreview.h"
 
 namespace orv {
 namespace {

@@ -16,16 +16,16 @@
 #include <filesystem>
 #include <map>
 
-#include "engine/U_PublishedProperties.h"
-#include "engine/U_VTHelper.h"
+#include "engine/project/U_PublishedProperties.h"
+#include "engine/project/U_VTHelper.h"
 #include "engine/subtitles/U_SttBase.h"
 #include "platform/RegStore.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TempDir.h"
-#include "ui/F_Options.h"
-#include "ui/F_Options_Seams.h"
-#include "ui/U_MinSecSpinEdit.h"
-#include "ui/U_TrevantoSettings.h"
+#include "ui/options/F_Options.h"
+#include "ui/options/F_Options_Seams.h"
+#include "ui/widgets/U_MinSecSpinEdit.h"
+#include "ui/settings/U_TrevantoSettings.h"
 
 namespace orv::test {
 namespace {

@@ -17,16 +17,16 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "engine/U_VTHelper.h"
-#include "engine/U_av_inputs.h"
+#include "engine/project/U_VTHelper.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
-#include "ui/F_TrevantoMain_Preview.h"
-#include "ui/F_TrevantoMain_PreviewVideo.h"
-#include "ui/F_TrevantoMain_Preview_Rules.h"
+#include "ui/preview/F_TrevantoMain_Preview.h"
+#include "ui/preview/F_TrevantoMain_PreviewVideo.h"
+#include "ui/preview/F_TrevantoMain_Preview_Rules.h"
 
 namespace orv::test {
 namespace {

@@ -1,7 +1,7 @@
 // The screen saver's D-Bus side against a bus daemon of the test's own: Inhibit and
 // UnInhibit reach a stand-in org.freedesktop.ScreenSaver service; without the service or
 // without a bus the suppression is "not available", said once.
-#include "ui/U_ScreenSaver.h"
+#include "ui/preview/U_ScreenSaver.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/GuiTestSupport.h"
-#include "ui/U_ProjectTree.h"
-#include "ui/U_ProjectTreeEditors.h"
+#include "ui/project_tree/U_ProjectTree.h"
+#include "ui/project_tree/U_ProjectTreeEditors.h"
 
 namespace orv {
 namespace {

@@ -19,9 +19,9 @@
 #include <thread>
 
 #include "tests/gui/GuiTestSupport.h"
-#include "ui/U_ProjectTree.h"
-#include "ui/U_ProjectTreeEditors.h"
-#include "ui/U_ProjectTreeTexts.h"
+#include "ui/project_tree/U_ProjectTree.h"
+#include "ui/project_tree/U_ProjectTreeEditors.h"
+#include "ui/project_tree/U_ProjectTreeTexts.h"
 
 namespace orv {
 namespace {
@@ -625,7 +625,7 @@ TEST_F(ProjectTree, ChaptersAddedAndRemoved) {
 // On a 15 s title the dialog proposes a time inside it (not the five-minute interval), and a
 // time at or past the end is refused with a message instead of a chapter the disc would drop.
 TEST_F(ProjectTree, AChapterMustStartInsideItsTitle) {
-    TVideoSegmentstorage& T = AddTitle("Short", 15 * Sec);
+    TVideoSegmentstorage& T = AddTitle("Short", 15 * UsPerSec);
     Settings.SetChap_Duration_Ms(300000);
     MakeTree(QAbstractItemModelTester::FailureReportingMode::Warning);
     Tree->setCurrentIndex(At({1}));

@@ -11,17 +11,17 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/U_VTHelper.h"
+#include "engine/project/U_VTHelper.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/TempDir.h"
-#include "ui/F_TrevantoMain_Wire.h"
-#include "ui/F_TypeSettings.h"
-#include "ui/F_TypeSettingsPreview.h"
-#include "ui/U_ProjectTree.h"
-#include "ui/U_ProjectTreeTexts.h"
-#include "ui/f_vtSetSttFont.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "ui/style_editor/F_TypeSettings.h"
+#include "ui/style_editor/F_TypeSettingsPreview.h"
+#include "ui/project_tree/U_ProjectTree.h"
+#include "ui/project_tree/U_ProjectTreeTexts.h"
+#include "ui/project_tree/f_vtSetSttFont.h"
 
 namespace orv {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/gui/F_TrevantoMain_Remote_TestBus.h"
+#include "tests/gui/remote/F_TrevantoMain_Remote_TestBus.h"
 
 #include "tests/support/RequireTool.h"
 

@@ -13,14 +13,14 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/U_Format.h"
-#include "tests/gui/F_TrevantoMain_Remote_TestBus.h"
+#include "engine/base/U_Format.h"
+#include "tests/gui/remote/F_TrevantoMain_Remote_TestBus.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/TempDir.h"
-#include "ui/F_TrevantoMain_Remote.h"
-#include "ui/F_TrevantoMain_RemoteClient.h"
+#include "ui/remote/F_TrevantoMain_Remote.h"
+#include "ui/remote/F_TrevantoMain_RemoteClient.h"
 
 namespace orv {
 namespace {

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/GuiTestSupport.h"
-#include "ui/F_Font.h"
-#include "ui/F_Font_Charsets.h"
-#include "ui/F_Font_NameCombo.h"
+#include "ui/style_editor/F_Font.h"
+#include "ui/style_editor/F_Font_Charsets.h"
+#include "ui/style_editor/F_Font_NameCombo.h"
 
 namespace orv::test {
 namespace {

@@ -27,10 +27,10 @@
 #include "platform/TextEngineFake.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TempDir.h"
-#include "ui/F_Font_NameCombo.h"
-#include "ui/F_TypeSettings.h"
-#include "ui/F_TypeSettingsPreview.h"
-#include "ui/F_TypeSettingsPreview_Render.h"
+#include "ui/style_editor/F_Font_NameCombo.h"
+#include "ui/style_editor/F_TypeSettings.h"
+#include "ui/style_editor/F_TypeSettingsPreview.h"
+#include "ui/style_editor/F_TypeSettingsPreview_Render.h"
 
 namespace orv::test {
 namespace {

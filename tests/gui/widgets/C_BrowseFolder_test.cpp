@@ -15,7 +15,7 @@
 
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TempDir.h"
-#include "ui/C_BrowseFolder.h"
+#include "ui/widgets/C_BrowseFolder.h"
 
 namespace orv {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "components/C_LangPack.h"
 #include "tests/support/TempDir.h"
-#include "ui/C_LangPack_Widgets.h"
+#include "ui/widgets/C_LangPack_Widgets.h"
 
 namespace orv {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/G32_ProgressBar.h"
+#include "ui/widgets/G32_ProgressBar.h"
 
 namespace orv::test {
 namespace {

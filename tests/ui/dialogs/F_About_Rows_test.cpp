@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TempDir.h"
-#include "ui/F_About_Rows.h"
+#include "ui/dialogs/F_About_Rows.h"
 
 using namespace orv;
 

@@ -1,6 +1,6 @@
 // The media check's speed rules: the wanted speed value from the settings' text, and the
 // media speed it picks.
-#include "ui/F_CheckMedia_Rules.h"
+#include "ui/dialogs/F_CheckMedia_Rules.h"
 
 #include <gtest/gtest.h>
 

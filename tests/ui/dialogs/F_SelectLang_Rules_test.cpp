@@ -1,7 +1,7 @@
 // Which entry of the sorted DVD language list the picker selects for a code.
 #include <gtest/gtest.h>
 
-#include "ui/F_SelectLang.h"
+#include "ui/dialogs/F_SelectLang.h"
 
 namespace orv {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "tests/support/TempDir.h"
 #include "tests/ui/AddingTestSupport.h"
-#include "ui/F_TrevantoMain_Adding.h"
+#include "ui/main_window/F_TrevantoMain_Adding.h"
 
 namespace orv {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_av_inputs.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "tests/support/DvdSourceDiscs.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/AddingTestSupport.h"
-#include "ui/F_TrevantoMain_Adding.h"
+#include "ui/main_window/F_TrevantoMain_Adding.h"
 
 namespace orv {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "tests/support/TempDir.h"
-#include "ui/F_TrevantoMain_Burn_Rules.h"
+#include "ui/main_window/F_TrevantoMain_Burn_Rules.h"
 
 namespace orv {
 namespace {

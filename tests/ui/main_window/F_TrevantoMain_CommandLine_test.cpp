@@ -4,8 +4,8 @@
 #include <map>
 
 #include "tests/support/TempDir.h"
-#include "ui/F_TrevantoMain_CommandLine.h"
-#include "ui/U_Instances.h"
+#include "ui/main_window/F_TrevantoMain_CommandLine.h"
+#include "ui/remote/U_Instances.h"
 
 namespace orv {
 namespace {

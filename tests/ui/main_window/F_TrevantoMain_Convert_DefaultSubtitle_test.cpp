@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_VTHelper.h"
-#include "engine/U_av_inputs_TitleSet.h"
+#include "engine/project/U_VTHelper.h"
+#include "engine/inputs/U_av_inputs_TitleSet.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
-#include "tests/ui/F_TrevantoMain_Convert_TestSupport.h"
-#include "ui/F_TrevantoMain_Convert_DefaultSubtitle.h"
+#include "tests/ui/main_window/F_TrevantoMain_Convert_TestSupport.h"
+#include "ui/main_window/F_TrevantoMain_Convert_DefaultSubtitle.h"
 
 namespace orv::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/support/TempDir.h"
-#include "ui/F_TrevantoMain_Convert_Rules.h"
+#include "ui/main_window/F_TrevantoMain_Convert_Rules.h"
 
 namespace orv::test {
 namespace {

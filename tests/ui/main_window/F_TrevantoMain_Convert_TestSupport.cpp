@@ -1,13 +1,13 @@
 // Helpers of the convert action's tests.
-#include "tests/ui/F_TrevantoMain_Convert_TestSupport.h"
+#include "tests/ui/main_window/F_TrevantoMain_Convert_TestSupport.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
-#include "engine/U_Format.h"
-#include "engine/U_UnicodeUtils.h"
-#include "engine/U_av_inputs.h"
+#include "engine/base/U_Format.h"
+#include "engine/files/U_UnicodeUtils.h"
+#include "engine/inputs/U_av_inputs.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "tests/support/RunTool.h"
 

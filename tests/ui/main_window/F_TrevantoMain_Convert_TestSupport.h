@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "components/C_ParamHolder.h"
-#include "engine/U_VTHelper.h"
-#include "engine/U_av_convert_50.h"
+#include "engine/project/U_VTHelper.h"
+#include "engine/convert/U_av_convert_50.h"
 #include "tests/support/TempDir.h"
-#include "ui/F_TrevantoMain_Convert.h"
-#include "ui/U_TrevantoSettings.h"
+#include "ui/main_window/F_TrevantoMain_Convert.h"
+#include "ui/settings/U_TrevantoSettings.h"
 
 namespace orv::test {
 

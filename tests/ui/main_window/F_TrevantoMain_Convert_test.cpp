@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/U_OutputFolder.h"
-#include "engine/U_VTHelper.h"
+#include "engine/files/U_OutputFolder.h"
+#include "engine/project/U_VTHelper.h"
 #include "tests/support/LsdvdReport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/TempDir.h"
-#include "tests/ui/F_TrevantoMain_Convert_TestSupport.h"
+#include "tests/ui/main_window/F_TrevantoMain_Convert_TestSupport.h"
 
 namespace orv::test {
 namespace {

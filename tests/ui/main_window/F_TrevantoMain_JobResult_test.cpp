@@ -1,6 +1,6 @@
 // The end-of-job box: each way a job can end has its own text and icon, and only a job that
 // left a DVD folder offers to open it.
-#include "ui/F_TrevantoMain_JobResult.h"
+#include "ui/main_window/F_TrevantoMain_JobResult.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ui/F_TrevantoMain_LayoutValues.h"
+#include "ui/main_window/F_TrevantoMain_LayoutValues.h"
 
 namespace orv {
 namespace {

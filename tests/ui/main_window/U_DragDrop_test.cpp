@@ -1,5 +1,5 @@
 // A drop's URL list turned into local paths.
-#include "ui/U_DragDrop.h"
+#include "ui/main_window/U_DragDrop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The options dialog's conversions: target size, write speed, quality, languages, writers.
 #include <gtest/gtest.h>
 
-#include "ui/F_Options_Rules.h"
+#include "ui/options/F_Options_Rules.h"
 
 using namespace orv;
 

@@ -1,7 +1,7 @@
 // The preview panel's window-free rules: letterbox geometry, slider ranges, time text.
 #include <gtest/gtest.h>
 
-#include "ui/F_TrevantoMain_Preview_Rules.h"
+#include "ui/preview/F_TrevantoMain_Preview_Rules.h"
 
 namespace orv {
 namespace {

@@ -13,7 +13,7 @@ extern "C" {
 
 #include "engine/ffmpeg/U_AVCODEC_50.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
-#include "ui/U_PreviewSink.h"
+#include "ui/preview/U_PreviewSink.h"
 
 namespace orv {
 namespace {

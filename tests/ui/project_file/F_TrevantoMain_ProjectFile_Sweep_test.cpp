@@ -8,7 +8,7 @@
 #include "tests/support/LogCollector.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/ProjectTestSupport.h"
-#include "ui/F_TrevantoMain_ProjectFile.h"
+#include "ui/project_file/F_TrevantoMain_ProjectFile.h"
 
 namespace orv {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/F_TrevantoMain_ProjectFile.h"
+#include "ui/project_file/F_TrevantoMain_ProjectFile.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/ProjectTestSupport.h"
-#include "ui/XmlPropertyStore.h"
+#include "ui/project_file/XmlPropertyStore.h"
 #include "tests/support/RequireTool.h"
 
 namespace orv {

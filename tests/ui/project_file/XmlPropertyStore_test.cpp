@@ -1,4 +1,4 @@
-#include "ui/XmlPropertyStore.h"
+#include "ui/project_file/XmlPropertyStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The add-chapter dialog's proposal stays inside the title, and a time at or past the
 // title's end is no place for a chapter.
-#include "ui/U_ProjectTreeChapters.h"
+#include "ui/project_tree/U_ProjectTreeChapters.h"
 
 #include <gtest/gtest.h>
 

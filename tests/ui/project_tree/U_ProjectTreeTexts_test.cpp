@@ -1,9 +1,9 @@
 // The project tree's texts and rules, without a window.
-#include "ui/U_ProjectTreeTexts.h"
+#include "ui/project_tree/U_ProjectTreeTexts.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/Various_utils.h"
+#include "engine/base/Various_utils.h"
 
 namespace orv {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/F_TrevantoMain_Remote_Rules.h"
+#include "ui/remote/F_TrevantoMain_Remote_Rules.h"
 
 namespace orv {
 namespace {

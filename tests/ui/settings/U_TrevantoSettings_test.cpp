@@ -1,6 +1,6 @@
 // The settings object: defaults, clamps, registry round trip, damaged values and the
 // stored text as an outside reader sees it.
-#include "ui/U_TrevantoSettings.h"
+#include "ui/settings/U_TrevantoSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/U_PublishedProperties.h"
+#include "engine/project/U_PublishedProperties.h"
 #include "engine/dvd/U_IFO_Languages.h"
 #include "tests/support/LogCollector.h"
 #include "tests/support/RunTool.h"

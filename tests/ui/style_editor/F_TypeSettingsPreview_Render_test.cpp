@@ -1,6 +1,6 @@
 // The style preview's picture: the letterbox frame, the background, and subtitle colours
 // laid over it with their transparency.
-#include "ui/F_TypeSettingsPreview_Render.h"
+#include "ui/style_editor/F_TypeSettingsPreview_Render.h"
 
 #include <gtest/gtest.h>
 

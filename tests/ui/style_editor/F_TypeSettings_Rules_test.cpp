@@ -1,6 +1,6 @@
 // The style editor's conversions: contrast fields and transparency bytes, alignment
 // buttons, wrap style items, typed sizes, captions, angles and HTML colours.
-#include "ui/F_TypeSettings_Rules.h"
+#include "ui/style_editor/F_TypeSettings_Rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The progress bar's geometry and shading.
 #include <gtest/gtest.h>
 
-#include "ui/G32_ProgressBar_Layout.h"
+#include "ui/widgets/G32_ProgressBar_Layout.h"
 
 namespace orv::test {
 namespace {

@@ -1,7 +1,7 @@
 // Times typed as minutes and seconds, and shown as total minutes and seconds.
 #include <gtest/gtest.h>
 
-#include "ui/U_MinSecText.h"
+#include "ui/widgets/U_MinSecText.h"
 
 using namespace orv;
 
