@@ -51,6 +51,7 @@ void SaveDialogShots(TFrm_TrevantoMain& W, const std::string& Folder, const std:
         D.TranslateTitle = W.Translator();
         W.Lang().AttachChoice(D);
         W.Lang().Localize(&D);
+        D.SetThemes(&W.Themes());
         D.Prepare(W.Settings(), nullptr, 0, nullptr);
         D.show();
         for (int Page = 0; Page < OptionsPageCount; ++Page) {
