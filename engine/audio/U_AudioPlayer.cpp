@@ -121,9 +121,9 @@ bool TAVAudioStreamPlayer::CanDecode() const {
 }
 
 void TAVAudioStreamPlayer::Play() {
+    if (OnPlayerThread()) return;  // called from OnStop on the player's own thread
     if (Playing_) return;
     Wait();  // a thread that already ended
-    if (Thread_.joinable()) return;  // called from OnStop on the player's own thread
     StopRequested_ = false;
     Playing_ = true;
     if (OnStart) OnStart(this);
@@ -134,8 +134,11 @@ void TAVAudioStreamPlayer::Stop() { StopRequested_ = true; }
 
 void TAVAudioStreamPlayer::Wait() {
     // From OnStop, on the player's own thread, there is nothing to wait for.
-    if (Thread_.joinable() && Thread_.get_id() != std::this_thread::get_id()) Thread_.join();
+    if (OnPlayerThread()) return;
+    if (Thread_.joinable()) Thread_.join();
 }
+
+bool TAVAudioStreamPlayer::OnPlayerThread() const { return WorkerId_.load() == std::this_thread::get_id(); }
 
 std::string TAVAudioStreamPlayer::LastError() const {
     std::lock_guard<std::mutex> Lock(ErrorMutex_);
@@ -143,6 +146,7 @@ std::string TAVAudioStreamPlayer::LastError() const {
 }
 
 void TAVAudioStreamPlayer::ThreadBody() {
+    WorkerId_ = std::this_thread::get_id();
     PlayLoop();
     Playing_ = false;
     if (OnStop) OnStop(this);

@@ -68,8 +68,12 @@ public:
 
 private:
     void ThreadBody();
+    bool OnPlayerThread() const;
 
     std::thread Thread_;
+    // The player thread's id, set by the thread itself first: calls from OnStop recognise their
+    // own thread without reading Thread_, which the starting thread may still be assigning.
+    std::atomic<std::thread::id> WorkerId_{};
     std::unique_ptr<TAv_input_file> Input_;
     int StreamIndex_ = -1;
     std::unique_ptr<TMCI_Out> Output_;

@@ -10,6 +10,7 @@
 
 #include "engine/subtitles/U_SttBase.h"
 #include "ui/dialogs/F_About.h"
+#include "ui/main_window/F_TrevantoMain_Themes.h"
 #include "ui/options/F_Options.h"
 #include "ui/main_window/F_TrevantoMain.h"
 #include "ui/main_window/F_TrevantoMain_WireImpl.h"
