@@ -59,11 +59,8 @@ case "$(ffmpeg -hide_banner -encoders 2>/dev/null)" in
   *) echo "peer_bench: ffmpeg has no libx264" >&2; exit 2 ;;
 esac
 
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja >/dev/null
-fi
-cmake --build "$build" --target dvdconvert >"${TMPDIR:-/tmp}/orv-peer-bench-build.log" 2>&1 || {
-  cat "${TMPDIR:-/tmp}/orv-peer-bench-build.log" >&2; exit 1; }
+. "$root/bench/build_target.sh"
+orv_build_target dvdconvert
 dvdconvert="$build/tests/tools/dvdconvert"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/orv-peer-bench-XXXXXX")"

@@ -25,11 +25,8 @@ done
 if [ -n "${ORV_DVDCONVERT:-}" ]; then
   dvdconvert="$ORV_DVDCONVERT"
 else
-  if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja >/dev/null
-  fi
-  cmake --build "$build" --target dvdconvert >"${TMPDIR:-/tmp}/orv-size-bench-build.log" 2>&1 || {
-    cat "${TMPDIR:-/tmp}/orv-size-bench-build.log" >&2; exit 1; }
+  . "$root/bench/build_target.sh"
+  orv_build_target dvdconvert
   dvdconvert="$build/tests/tools/dvdconvert"
 fi
 

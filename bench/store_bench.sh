@@ -12,8 +12,8 @@ build="${ORV_BUILD_DIR:-$root/build}"
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(2000 20000 100000)
 
-if [ ! -f "$build/build.ninja" ]; then cmake -S "$root" -B "$build" -G Ninja >/dev/null; fi
-cmake --build "$build" --target orvandel >/dev/null
+. "$root/bench/build_target.sh"
+orv_build_target orvandel
 program="$build/app/orvandel"
 
 work="$(mktemp -d)"

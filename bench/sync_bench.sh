@@ -17,11 +17,8 @@ for tool in ffmpeg ffprobe awk; do
   command -v "$tool" >/dev/null || { echo "sync_bench: $tool is missing" >&2; exit 2; }
 done
 
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja >/dev/null
-fi
-cmake --build "$build" --target dvdconvert >"${TMPDIR:-/tmp}/orv-sync-build.log" 2>&1 || {
-  cat "${TMPDIR:-/tmp}/orv-sync-build.log" >&2; exit 1; }
+. "$root/bench/build_target.sh"
+orv_build_target dvdconvert
 dvdconvert="$build/tests/tools/dvdconvert"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/orv-sync-XXXXXX")"

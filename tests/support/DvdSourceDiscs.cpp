@@ -10,6 +10,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "tests/support/FileLock.h"
+#include "tests/support/MarkedMedia.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
 
@@ -24,23 +26,6 @@ constexpr const char* DiscVersion = "v1";
 constexpr const char* ToolTimeout = "120";
 
 const std::array<std::string, 4> Tools = {"ffmpeg", "spumux", "dvdauthor", "timeout"};
-
-class TFileLock {
-public:
-    explicit TFileLock(const fs::path& File) : Fd_(::open(File.c_str(), O_CREAT | O_RDWR, 0644)) {
-        if (Fd_ < 0) throw std::runtime_error("cannot create the lock " + File.string());
-        ::flock(Fd_, LOCK_EX);
-    }
-    ~TFileLock() {
-        ::flock(Fd_, LOCK_UN);
-        ::close(Fd_);
-    }
-    TFileLock(const TFileLock&) = delete;
-    TFileLock& operator=(const TFileLock&) = delete;
-
-private:
-    int Fd_;
-};
 
 fs::path DiscRoot() {
     const char* Base = std::getenv("ORV_TEST_TMP");
@@ -62,18 +47,6 @@ void Run(std::vector<std::string> Argv, const TToolOptions& Options = {}) {
     }
 }
 
-// A picture source with the white frame at 1 s.
-std::string Video(const std::string& Size, const std::string& Rate, const std::string& Seconds) {
-    return "testsrc2=size=" + Size + ":rate=" + Rate + ":duration=" + Seconds +
-           ",drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='between(t,1,1.02)'";
-}
-
-// A beep of 40 ms at 1 s.
-std::string Beep(int Frequency, const std::string& Seconds) {
-    return "sine=frequency=" + std::to_string(Frequency) + ":sample_rate=48000:duration=" + Seconds +
-           ",volume='if(between(t,1,1.04),1,0)':eval=frame";
-}
-
 struct TAudio {
     int Frequency;
     std::vector<std::string> Codec;  // ffmpeg options for this stream (index filled in)
@@ -82,7 +55,8 @@ struct TAudio {
 // One MPEG-2 program stream for DVD from the picture and the audio streams.
 void EncodeProgram(const fs::path& Out, const std::string& Size, const std::string& Rate, const std::string& Seconds,
                    const std::string& Aspect, int Gop, const std::vector<TAudio>& Audio) {
-    std::vector<std::string> A = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", Video(Size, Rate, Seconds)};
+    std::vector<std::string> A = {"ffmpeg", "-nostdin", "-v", "error", "-y",
+                                  "-f", "lavfi", "-i", FlashVideo(Size, Rate, Seconds)};
     for (const TAudio& T : Audio) A.insert(A.end(), {"-f", "lavfi", "-i", Beep(T.Frequency, Seconds)});
     for (std::size_t i = 0; i <= Audio.size(); ++i) A.insert(A.end(), {"-map", std::to_string(i)});
     A.insert(A.end(), {"-c:v", "mpeg2video", "-b:v", "5M", "-maxrate", "8M", "-bufsize", "1835k", "-g",

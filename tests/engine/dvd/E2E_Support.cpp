@@ -23,12 +23,18 @@
 #include "tests/engine/dvd/U_DvdStructure_Dvdread.h"
 #include "tests/engine/dvd/U_DvdStructure_TestSupport.h"
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
+#include "tests/support/FileLock.h"
+#include "tests/support/MarkedMedia.h"
 
 namespace orv::e2e {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using test::Beep;
+using test::FlashVideo;
+using test::TFileLock;
 
 // Bump when a clip changes, so that no stale clip of a shared folder is used.
 constexpr const char* ClipVersion = "v1";
@@ -40,18 +46,6 @@ test::TToolResult Tool(std::vector<std::string> Argv) {
     return test::RunTool(Argv);
 }
 
-// The flash: a white picture at t in [1, 1.02] (one frame at every rate used here).
-std::string Video(const std::string& Size, const std::string& Rate, const std::string& Duration) {
-    return "testsrc2=size=" + Size + ":rate=" + Rate + ":duration=" + Duration +
-           ",drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='between(t,1,1.02)'";
-}
-
-// The beep: a sine gated open for 40 ms from At.
-std::string Beep(int Frequency, const std::string& Duration, const std::string& At = "1") {
-    return "sine=frequency=" + std::to_string(Frequency) + ":sample_rate=48000:duration=" + Duration +
-           ",volume='if(between(t," + At + "," + At + "+0.04),1,0)':eval=frame";
-}
-
 std::vector<std::string> ClipArguments(const std::string& Name) {
     const std::vector<std::string> VideoCodec = {"-c:v", "mpeg4", "-q:v", "3"};
     const std::vector<std::string> AudioCodec = {"-c:a", "mp2", "-ac", "2", "-b:a", "192k"};
@@ -61,7 +55,7 @@ std::vector<std::string> ClipArguments(const std::string& Name) {
         return A;
     };
     auto Plain = [&](const std::string& Size, const std::string& Rate, const std::string& Duration) {
-        return Join({{"-f", "lavfi", "-i", Video(Size, Rate, Duration), "-f", "lavfi", "-i", Beep(1000, Duration)},
+        return Join({{"-f", "lavfi", "-i", FlashVideo(Size, Rate, Duration), "-f", "lavfi", "-i", Beep(1000, Duration)},
                      VideoCodec,
                      AudioCodec});
     };
@@ -71,29 +65,29 @@ std::vector<std::string> ClipArguments(const std::string& Name) {
     if (Name == "wide.mkv") return Plain("320x180", "25", "3");
     if (Name == "part2.mkv") return Plain("320x240", "25", "2");
     if (Name == "long.mkv") return Plain("320x240", "25", "6.5");
-    if (Name == "noaudio.mkv") return Join({{"-f", "lavfi", "-i", Video("320x240", "25", "3")}, VideoCodec});
+    if (Name == "noaudio.mkv") return Join({{"-f", "lavfi", "-i", FlashVideo("320x240", "25", "3")}, VideoCodec});
     if (Name == "twoaudio.mkv")
-        return Join({{"-f", "lavfi", "-i", Video("320x240", "25", "3"), "-f", "lavfi", "-i", Beep(1000, "3"), "-f",
+        return Join({{"-f", "lavfi", "-i", FlashVideo("320x240", "25", "3"), "-f", "lavfi", "-i", Beep(1000, "3"), "-f",
                       "lavfi", "-i", Beep(500, "3"), "-map", "0", "-map", "1", "-map", "2"},
                      VideoCodec,
                      {"-c:a:0", "mp2", "-c:a:1", "ac3", "-ac", "2", "-b:a", "192k"}});
     if (Name == "late.mkv")
         // The audio begins 0.5 s after the video; its beep lands on the flash.
-        return Join({{"-f", "lavfi", "-i", Video("320x240", "25", "3"), "-itsoffset", "0.5", "-f", "lavfi", "-i",
+        return Join({{"-f", "lavfi", "-i", FlashVideo("320x240", "25", "3"), "-itsoffset", "0.5", "-f", "lavfi", "-i",
                       Beep(1000, "2.5", "0.5"), "-map", "0", "-map", "1"},
                      VideoCodec,
                      AudioCodec});
     if (Name == "startgap.mkv")
         // The video begins one frame (40 ms) after the audio, as AVI files often do; the
         // flash comes 40 ms after the beep. PCM sound: no encoder delay moves its start.
-        return Join({{"-itsoffset", "0.04", "-f", "lavfi", "-i", Video("320x240", "25", "3"), "-f", "lavfi", "-i",
+        return Join({{"-itsoffset", "0.04", "-f", "lavfi", "-i", FlashVideo("320x240", "25", "3"), "-f", "lavfi", "-i",
                       Beep(1000, "3.04"), "-map", "0", "-map", "1"},
                      VideoCodec,
                      {"-c:a", "pcm_s16le", "-ac", "2"}});
     if (Name == "bframes.mkv")
         // H.264 with B pictures, 92 pictures (the last GOP at PAL holds one); the sound
         // ends before the pictures.
-        return Join({{"-f", "lavfi", "-i", Video("320x240", "25", "3.68"), "-f", "lavfi", "-i", Beep(1000, "3.5")},
+        return Join({{"-f", "lavfi", "-i", FlashVideo("320x240", "25", "3.68"), "-f", "lavfi", "-i", Beep(1000, "3.5")},
                      {"-c:v", "libx264", "-bf", "2", "-threads", "1"},
                      AudioCodec});
     throw std::runtime_error("no such clip: " + Name);
@@ -106,24 +100,6 @@ fs::path ClipDir() {
     fs::create_directories(Dir);
     return Dir;
 }
-
-// Takes an exclusive lock on a file for the lifetime of the object.
-class TFileLock {
-public:
-    explicit TFileLock(const fs::path& File) : Fd_(::open(File.c_str(), O_CREAT | O_RDWR, 0644)) {
-        if (Fd_ < 0) throw std::runtime_error("cannot create the lock " + File.string());
-        ::flock(Fd_, LOCK_EX);
-    }
-    ~TFileLock() {
-        ::flock(Fd_, LOCK_UN);
-        ::close(Fd_);
-    }
-    TFileLock(const TFileLock&) = delete;
-    TFileLock& operator=(const TFileLock&) = delete;
-
-private:
-    int Fd_;
-};
 
 std::vector<std::string> Lines(const std::string& Text) {
     std::vector<std::string> Out;
