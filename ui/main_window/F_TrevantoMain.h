@@ -337,6 +337,8 @@ private:
 
     // Closing.
     bool FormCloseQuery();
+    // Aborts the running conversion and keeps the events flowing until its finish came.
+    void AbortConversionAndWait();
     void FormClose();
 
     // Remote control and the session lock (F_TrevantoMain_WireRemote.cpp).

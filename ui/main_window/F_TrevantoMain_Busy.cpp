@@ -252,23 +252,27 @@ bool TFrm_TrevantoMain::ConfirmCancel() {
     return Prompts_->Question("Orvandel", Translate(Text), TPromptIcon::Warning);
 }
 
+void TFrm_TrevantoMain::AbortConversionAndWait() {
+    InCloseQuery_ = true;
+    {
+        const QSignalBlocker B(ActPause);
+        ActPause->setChecked(false);
+    }
+    Pieces_->Abort();
+    // The finish event comes through the main thread: keep it flowing until it came.
+    while (Converting_ || (Converter_ && Converter_->HasWorker())) {
+        QThread::msleep(5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    InCloseQuery_ = false;
+}
+
 bool TFrm_TrevantoMain::FormCloseQuery() {
     if (InCloseQuery_) return false;
     if (!ConfirmCancel()) return false;
     if (Copying_ || Burning_) CloseWhileCopyingOrBurning();
     if (Converting_ || Pieces_->ConversionRunning()) {
-        InCloseQuery_ = true;
-        {
-            const QSignalBlocker B(ActPause);
-            ActPause->setChecked(false);
-        }
-        Pieces_->Abort();
-        // The finish event comes through the main thread: keep it flowing until it came.
-        while (Converting_ || (Converter_ && Converter_->HasWorker())) {
-            QThread::msleep(5);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        InCloseQuery_ = false;
+        AbortConversionAndWait();
     }
     return true;
 }

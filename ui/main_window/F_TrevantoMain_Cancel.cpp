@@ -35,18 +35,7 @@ bool TFrm_TrevantoMain::CancelWithoutAsking(const std::string& Why) {
         if (Params_) Params_->WriteString(CompletionStatusValue, "failed");
     }
     if (Converting) {
-        InCloseQuery_ = true;
-        {
-            const QSignalBlocker B(ActPause);
-            ActPause->setChecked(false);
-        }
-        Pieces_->Abort();
-        // The finish event comes through the main thread: keep it flowing until it came.
-        while (Converting_ || (Converter_ && Converter_->HasWorker())) {
-            QThread::msleep(5);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        InCloseQuery_ = false;
+        AbortConversionAndWait();
     }
     if (StartOptions_.AutoConvert) ExitCode_ = 1;
     return true;
