@@ -270,12 +270,21 @@ void THweEngine::SelectWriter(int32_t Index) {
 }
 
 void THweEngine::ReportMedia() {
-    const int32_t Status = MediaStatus();
-    {
-        std::lock_guard Lock(pollMutex_);
-        lastStatus_ = Status;
-    }
+    std::unique_lock Lock(pollMutex_);
+    SendMedia(MediaStatus(), Lock);
+}
+
+void THweEngine::SendMedia(int32_t Status, std::unique_lock<std::mutex>& Lock) {
+    lastStatus_ = Status;
+    const uint64_t Mine = ++mediaReports_;
+    Lock.unlock();
     Emit(Status == 3 || Status < 0 ? HweNoMedia : HweMediaChanged, Status);
+    Lock.lock();
+    // Reports sent from two threads at once may reach the receiver in either order, so when
+    // another one went out while this one was on its way, the status the receiver saw last is
+    // not known: the next poll reports the media again.
+    if (mediaReports_ != Mine)
+        lastStatus_ = UnknownStatus;
 }
 
 int32_t THweEngine::MediaStatus() {
@@ -663,15 +672,11 @@ void THweEngine::PollLoop() {
         pollWake_.wait_for(Lock, std::chrono::seconds(1));
         if (quit_ || !polling_ || busy_)
             continue;
-        Lock.unlock();
+        // Read under the poll lock: a status read before another thread's report and compared
+        // after it would report the media as it was before.
         const int32_t Status = MediaStatus();
-        Lock.lock();
-        if (Status != lastStatus_) {
-            lastStatus_ = Status;
-            Lock.unlock();
-            Emit(Status == 3 || Status < 0 ? HweNoMedia : HweMediaChanged, Status);
-            Lock.lock();
-        }
+        if (Status != lastStatus_)
+            SendMedia(Status, Lock);
     }
 }
 

@@ -77,6 +77,8 @@ private:
     void Message(const std::string& Text);
     void DrainLibraryMessages();
     void ReportMedia();
+    // Sends Status as the media event with the poll lock held in Lock (let go during the call).
+    void SendMedia(int32_t Status, std::unique_lock<std::mutex>& Lock);
     void ReleaseDrive(bool Eject = false);
     bool Grab(int32_t Index, std::string* Failure);  // takes drive Index; false for a bad index
     void Run(TJob Job, const std::string& First, const std::string& Second, bool Fast, bool Format);
@@ -110,7 +112,11 @@ private:
     std::condition_variable pollWake_;
     std::atomic<bool> polling_{false};
     bool quit_ = false;
-    int32_t lastStatus_ = -2;
+    // The media status last reported, UnknownStatus when a report may have been overtaken,
+    // and the number of reports sent; all under pollMutex_.
+    static constexpr int32_t UnknownStatus = -2;
+    int32_t lastStatus_ = UnknownStatus;
+    uint64_t mediaReports_ = 0;
 };
 
 }  // namespace hwe

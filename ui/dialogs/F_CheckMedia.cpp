@@ -172,14 +172,13 @@ bool TFrm_CheckMedia::Begin(TCheckMediaEngine* Engine, char WriterLetter, std::u
             dvd_writers_list->setCurrentIndex(I);
             break;
         }
+    WaitForMedia();
+    SetStatus(MinSectors_ > 0 ? Format(Tr(TextMinSize), {TFmtArg(FormatByteSize(MinSectors_ * 2048))}) : "");
+    // The writer is set last: the engine may report its medium before SetWriter returns.
     if (dvd_writers_list->count() > 0) {
         if (dvd_writers_list->currentIndex() < 0) dvd_writers_list->setCurrentIndex(0);
-        WriterChosen(dvd_writers_list->currentIndex());
+        Engine_->SetWriter(dvd_writers_list->currentIndex());
     }
-
-    SetTitle(WaitingTitle());
-    SetStatus(MinSectors_ > 0 ? Format(Tr(TextMinSize), {TFmtArg(FormatByteSize(MinSectors_ * 2048))}) : "");
-    countdown->stop();
     return true;
 }
 
@@ -195,11 +194,16 @@ bool TFrm_CheckMedia::End(bool Accepted) {
 
 void TFrm_CheckMedia::WriterChosen(int Index) {
     if (!Engine_ || Index < 0) return;
+    WaitForMedia();
+    SetStatus("");
+    // Last: the engine may report the new writer's medium before SetWriter returns.
     Engine_->SetWriter(Index);
+}
+
+void TFrm_CheckMedia::WaitForMedia() {
     countdown->stop();
     SecondsLeft_ = CountdownSeconds;
     SetTitle(WaitingTitle());
-    SetStatus("");
     BtBurn->setEnabled(false);
     ShowSpeeds(false);
     CbSpeeds->clear();

@@ -73,6 +73,8 @@ private:
     void ShowSpeeds(bool Shown);
     // Burn disabled and the countdown stopped at 15: the media cannot be burned (yet).
     void Refuse();
+    // Back to waiting for a medium: no Burn, no speeds, no countdown.
+    void WaitForMedia();
     std::string WaitingTitle() const;
     std::string MediaName();
 

@@ -36,6 +36,7 @@ public:
     int SelectedSpeed = -1;
     int32_t SuitableAskedFor = 0;
     bool Polling = false;
+    bool ReadyOnSetWriter = false;  // reports a ready medium from inside SetWriter
     TEngineEvent Event;
 
     // What the engine's callbacks bring: code 2 after the media status was read, code 3.
@@ -52,7 +53,10 @@ public:
     void SetOnEngineEvent(TEngineEvent E) override { Event = std::move(E); }
     void SetEnablePolling(bool Value) override { Polling = Value; }
     void ListWriters(TEngineLines& Lines) override { Lines = Writers; }
-    void SetWriter(int32_t Index) override { WritersSet.push_back(Index); }
+    void SetWriter(int32_t Index) override {
+        WritersSet.push_back(Index);
+        if (ReadyOnSetWriter) MediaChanged(true);
+    }
     bool MediaReady() override { return Ready; }
     int32_t EmptyMediaSize() override { return Free; }
     void GetSuitableMediaList(int32_t Sectors, std::string& Text) override {
@@ -277,6 +281,26 @@ TEST(CheckMediaDialog, TheWriterLetterChoosesTheWriterAndAnotherWriterStartsOver
     EXPECT_TRUE(NoWriters.WritersSet.empty());
     EXPECT_FALSE(Empty.BtBurn->isEnabled());
     Empty.End(false);
+}
+
+TEST(CheckMediaDialog, AMediumReportedWhileTheWriterIsSetIsAccepted) {
+    TFakeMediaEngine Engine;
+    Engine.ReadyOnSetWriter = true;
+    Engine.Free = DvdSectors;
+    TFrm_CheckMedia D;
+    ASSERT_TRUE(D.Begin(&Engine, 'D', 2000000, ""));
+    D.show();
+    EXPECT_TRUE(D.BtBurn->isEnabled());
+    EXPECT_TRUE(D.countdown->isActive());
+    EXPECT_EQ(Title(D), "DVD+R media inserted");
+    EXPECT_EQ(D.StatusText(), "DVD+R - " + FormatByteSize(DvdSectors * 2048LL) + " bytes free");
+    // So is the medium of a writer the user picks.
+    D.dvd_writers_list->setFocus();
+    QTest::keyClick(D.dvd_writers_list, Qt::Key_Down);
+    EXPECT_EQ(Engine.WritersSet, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(D.BtBurn->isEnabled());
+    EXPECT_TRUE(D.countdown->isActive());
+    D.End(false);
 }
 
 TEST(CheckMediaDialog, TheEngineEventIsBorrowedOnlyWhileTheDialogIsOpen) {
