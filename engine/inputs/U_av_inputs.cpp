@@ -9,6 +9,7 @@
 #include "engine/files/U_SpannedFileStream.h"
 #include "engine/files/U_UnicodeUtils.h"
 #include "engine/inputs/U_av_inputs_TitleSetHooks.h"
+#include "engine/ffmpeg/U_AvStreamText.h"
 
 namespace orv {
 
@@ -575,17 +576,8 @@ std::string TAv_input_file::FormatName() const { return InputFormat.Name(); }
 
 std::string TAv_input_file::StreamDescription(int Stream) const {
     if (Stream < 0 || Stream >= StreamCount()) return "Not a valid stream";
-    char buf[1024] = {};
-    if (AVCodecContext* ctx = CodecContext(Stream)) {
-        AvCodec.avcodec_string(buf, sizeof buf, ctx, 0);
-    } else {
-        TAvCodecContextPtr tmp(AvCodec.avcodec_alloc_context3(nullptr));
-        if (!tmp || AvCodec.avcodec_parameters_to_context(tmp.get(), FormatContext->streams[Stream]->codecpar) < 0)
-            return "Not a valid stream";
-        AvCodec.avcodec_string(buf, sizeof buf, tmp.get(), 0);
-    }
-    buf[sizeof buf - 1] = 0;
-    return buf;
+    const std::string Text = AvStreamText(FormatContext->streams[Stream]);
+    return Text.empty() ? "Not a valid stream" : Text;
 }
 
 float TAv_input_file::FrameRate() const {

@@ -134,6 +134,9 @@ TEST_F(InputFile, MatroskaWithTwoAudioStreamsSubtitlesAndAFontAgreesWithFfprobe)
     EXPECT_TRUE(Log->Contains(EVT_INFO, "Stream #1 - Audio: mp2")) << Log->All();
     EXPECT_TRUE(Log->Contains(EVT_WARNING, "Stream #4 (unknown): skipped (codec type 4)")) << Log->All();
     EXPECT_NE(in->StreamDescription(0).find("Video: mpeg4"), std::string::npos);
+    // The log's line names the frame rate, never the library's time base of a bare context.
+    EXPECT_EQ(in->StreamDescription(0).find("0/1"), std::string::npos) << in->StreamDescription(0);
+    EXPECT_NE(in->StreamDescription(0).find(" fps"), std::string::npos) << in->StreamDescription(0);
     EXPECT_EQ(in->StreamDescription(in->StreamCount()), "Not a valid stream");
     EXPECT_EQ(in->StreamDescription(-1), "Not a valid stream");
 }
