@@ -1,5 +1,6 @@
 #include "components/C_LangPack.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "components/C_VersionInfo.h"
@@ -101,10 +102,11 @@ std::string TLangList::GetLanguageDir() const {
 
 std::string TLangList::GetReferenceDir() const {
     const auto Dirs = ProgramLanguageDirs();
-    for (const std::string& Dir : Dirs)
-        if (UniDirectoryExists(UniExcludeTrailingBackslash(Dir))) return Dir;
-    // No language folder yet: the one beside the program (the store makes it).
-    return Dirs.empty() ? GetLanguageDir() : Dirs.front();
+    const std::string Dir = GetLanguageDir();
+    // The language folder when it is one of the program's own; else (none exists yet) the one
+    // beside the program (the store makes it).
+    if (Dirs.empty() || std::find(Dirs.begin(), Dirs.end(), Dir) != Dirs.end()) return Dir;
+    return Dirs.front();
 }
 
 std::string TLangList::BuildFileName(std::uint32_t Code, const std::string& SubNumber) const {

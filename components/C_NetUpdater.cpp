@@ -3,7 +3,6 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include <cctype>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -296,10 +295,8 @@ bool TNetUpdater::UpdateAddressReserved(const std::string& Address) {
     if (const auto At = Host.rfind('@'); At != std::string::npos) Host.erase(0, At + 1);
     Host = Host.substr(0, Host.find(':'));
     while (!Host.empty() && Host.back() == '.') Host.pop_back();
-    for (char& C : Host) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    static const std::string Tld = "example";
-    return Host == Tld || (Host.size() > Tld.size() && Host.compare(Host.size() - Tld.size() - 1, std::string::npos,
-                                                                    "." + Tld) == 0);
+    Host = LowerAscii(Host);
+    return Host == "example" || Host.ends_with(".example");
 }
 
 void SetupMainWindowNetUpdater(TNetUpdater& U) {
