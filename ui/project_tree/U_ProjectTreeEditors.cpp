@@ -62,15 +62,23 @@ using K = TProjectTreeModel;
 
 int KindOf(const QModelIndex& Index) { return Index.data(K::NodeKindRole).toInt(); }
 
+// The subtitle file of the title that a subtitle-file row (or one of its stream rows) stands
+// for; nullptr when there is none.
+TExternal_Subt* SubtitleFileOf(const TProjectTreeModel* M, const QModelIndex& Index) {
+    if (!M || !Index.isValid()) return nullptr;
+    const K::TNodeRef R = M->Ref(Index);
+    TVideoSegmentstorage* T = M->TitleOf(Index);
+    if (!T || R.Item < 0 || R.Item >= T->External_Subts().Count()) return nullptr;
+    return &T->External_Subts()[R.Item];
+}
+
 // The number inside its file of the stream a subtitle-file stream row stands for.
 int StreamNumberOf(const QModelIndex& Index) {
     const auto* M = qobject_cast<const TProjectTreeModel*>(Index.model());
-    if (!M) return 0;
-    const K::TNodeRef R = M->Ref(Index);
-    const TVideoSegmentstorage* T = M->TitleOf(Index);
-    if (!T || R.Item < 0 || R.Item >= T->External_Subts().Count()) return 0;
-    const TExternal_Subt& F = T->External_Subts()[R.Item];
-    return R.Sub >= 0 && R.Sub < F.Streams().Count() ? F.Streams()[R.Sub].source_id : 0;
+    const TExternal_Subt* F = SubtitleFileOf(M, Index);
+    if (!F) return 0;
+    const int Sub = M->Ref(Index).Sub;
+    return Sub >= 0 && Sub < F->Streams().Count() ? F->Streams()[Sub].source_id : 0;
 }
 
 }  // namespace
@@ -104,15 +112,7 @@ QWidget* TProjectTreeDelegate::createEditor(QWidget* Parent, const QStyleOptionV
             // The title's file, found again whenever the frame needs it.
             const auto* M = qobject_cast<const TProjectTreeModel*>(Index.model());
             const QPersistentModelIndex At = Index;
-            F->SetSubtitle(
-                [M, At]() -> TExternal_Subt* {
-                    if (!M || !At.isValid()) return nullptr;
-                    const K::TNodeRef R = M->Ref(At);
-                    TVideoSegmentstorage* T = M->TitleOf(At);
-                    if (!T || R.Item < 0 || R.Item >= T->External_Subts().Count()) return nullptr;
-                    return &T->External_Subts()[R.Item];
-                },
-                StreamNumberOf(Index));
+            F->SetSubtitle([M, At]() -> TExternal_Subt* { return SubtitleFileOf(M, At); }, StreamNumberOf(Index));
             // createEditor is const; the delegate's signals are not.
             auto* Self = const_cast<TProjectTreeDelegate*>(this);
             connect(F, &TFrame_SetSttFont::Changed, Self, [Self, F] {

@@ -91,6 +91,8 @@ void TFrame_SetSttFont::Retranslate() {
     bt_close->setText(Q(T("Save changes")));
 }
 
+TExternal_Subt* TFrame_SetSttFont::File() const { return File_ ? File_() : nullptr; }
+
 void TFrame_SetSttFont::SetSubtitle(std::function<TExternal_Subt*()> File, int StreamNumber) {
     File_ = std::move(File);
     Stream_ = StreamNumber;
@@ -99,7 +101,7 @@ void TFrame_SetSttFont::SetSubtitle(std::function<TExternal_Subt*()> File, int S
 void TFrame_SetSttFont::FillStyles(const std::string& Name) {
     Filling_ = true;
     Stt_Style->clear();
-    TExternal_Subt* F = File_ ? File_() : nullptr;
+    TExternal_Subt* F = File();
     TTypeSettingList* L = F ? F->TypeSettingList() : nullptr;
     if (L) {
         const TTypeSettingEntry* Chosen = L->FindOrFirst(Name);
@@ -110,7 +112,7 @@ void TFrame_SetSttFont::FillStyles(const std::string& Name) {
 }
 
 TTypeSettingEntry* TFrame_SetSttFont::SelectedStyle() const {
-    TExternal_Subt* F = File_ ? File_() : nullptr;
+    TExternal_Subt* F = File();
     TTypeSettingList* L = F ? F->TypeSettingList() : nullptr;
     return L ? L->GetItem(Stt_Style->currentIndex()) : nullptr;
 }
@@ -121,7 +123,7 @@ std::string TFrame_SetSttFont::SelectedStyleName() const {
 }
 
 void TFrame_SetSttFont::ShowExcerpt() {
-    TExternal_Subt* F = File_ ? File_() : nullptr;
+    TExternal_Subt* F = File();
     if (!F) return;
     Excerpt_ = SubtitleExcerpt(F->filename, Stream_, SelectedStyle());
     if (isVisible() && !Excerpt_.empty() && ShowBalloon)
@@ -132,7 +134,7 @@ void TFrame_SetSttFont::ShowExcerpt() {
 void TFrame_SetSttFont::Stt_StyleChange() { ShowExcerpt(); }
 
 void TFrame_SetSttFont::bt_browseStylesClick() {
-    TExternal_Subt* F = File_ ? File_() : nullptr;
+    TExternal_Subt* F = File();
     if (!F || !F->TypeSettingList() || !EditStyles) return;
     const TTypeSettingEntry* Selected = SelectedStyle();
     std::string Name = Selected ? Selected->Name() : std::string();
@@ -144,7 +146,7 @@ void TFrame_SetSttFont::bt_browseStylesClick() {
     const QPointer<TFrame_SetSttFont> Self(this);
     const bool Ok = EditStyles(Styles, Name, Sample);
     if (!Self || !Ok) return;
-    F = File_ ? File_() : nullptr;
+    F = File();
     if (!F || !F->TypeSettingList()) return;
     F->TypeSettingList()->Assign(Styles);
     FillStyles(Name);

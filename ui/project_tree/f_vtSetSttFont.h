@@ -68,6 +68,8 @@ private:
     std::string T(const char* English) const;
     void Retranslate();
     void ShowExcerpt();
+    // The subtitle file now (nullptr when none is set or it is gone).
+    TExternal_Subt* File() const;
 
     TTranslate Translate_;
     std::function<TExternal_Subt*()> File_;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <memory>
 
 #include "engine/project/U_PublishedProperties.h"
 #include "engine/project/U_PublishedProperties_Styles.h"
 #include "engine/base/Various_utils.h"
 #include "engine/dvd/U_IFO_Languages.h"
+#include "ui/project_file/XmlPropertyStore.h"
 
 namespace orv {
 
@@ -60,47 +60,6 @@ private:
 };
 
 std::string SettingsKeyPath() { return std::string(SettingsRegKey) + "\\" + std::string(SettingsRegSubKey); }
-
-// A property tree in memory: carries one property's default over to the settings read.
-class TMemoryStore : public TPropertyStore {
-public:
-    std::optional<std::string> ReadText(std::string_view Name) override {
-        const auto It = Values_.find(std::string(Name));
-        if (It == Values_.end()) return std::nullopt;
-        return It->second;
-    }
-    void WriteText(std::string_view Name, std::string_view Text) override {
-        Values_[std::string(Name)] = std::string(Text);
-    }
-    void WriteInteger(std::string_view Name, std::int32_t Value) override {
-        Values_[std::string(Name)] = std::to_string(Value);
-    }
-    std::unique_ptr<TPropertyStore> Child(std::string_view Name, bool Create) override {
-        const std::string Key(Name);
-        if (!Create && Children_.count(Key) == 0) return nullptr;
-        auto& C = Children_[Key];
-        if (!C) C = std::make_shared<TMemoryStore>();
-        return std::make_unique<TSharedStore>(C);
-    }
-    std::size_t EntryCount() override { return Values_.size() + Children_.size(); }
-
-private:
-    // A child handed out while the parent keeps it.
-    class TSharedStore : public TPropertyStore {
-    public:
-        explicit TSharedStore(std::shared_ptr<TMemoryStore> S) : S_(std::move(S)) {}
-        std::optional<std::string> ReadText(std::string_view N) override { return S_->ReadText(N); }
-        void WriteText(std::string_view N, std::string_view T) override { S_->WriteText(N, T); }
-        void WriteInteger(std::string_view N, std::int32_t V) override { S_->WriteInteger(N, V); }
-        std::unique_ptr<TPropertyStore> Child(std::string_view N, bool C) override { return S_->Child(N, C); }
-        std::size_t EntryCount() override { return S_->EntryCount(); }
-
-    private:
-        std::shared_ptr<TMemoryStore> S_;
-    };
-    std::map<std::string, std::string> Values_;
-    std::map<std::string, std::shared_ptr<TMemoryStore>> Children_;
-};
 
 // The table of one property of the settings.
 TPropertyTable OnePropertyTable(const TPropertyTable& All, const TPublishedProperty& P) {
@@ -238,8 +197,10 @@ bool TTrevantoSettings::LoadOrReset(const TRegStore& Store, TLoggingObject& Log)
                     Complete = false;
                     Log.Log(EVT_WARNING, "Setting \"" + P.Name + "\" cannot be read; its default is used (" +
                                              E.what() + ")");
+                    // The default is carried over through a property tree in memory.
                     TTrevantoSettings Defaults(ProgramFolder_);
-                    TMemoryStore Default;
+                    TXmlElement Tree;
+                    TXmlPropertyStore Default(Tree);
                     WriteProperties(&Defaults, One, Default);
                     ReadProperties(this, One, Default, std::string());
                 }

@@ -30,11 +30,37 @@ std::string S(const QString& Q) { return Q.toStdString(); }
 
 bool IsData(const QObject* O) { return O->property("orvData").toBool(); }
 
+// A named object that is not one of Qt's inner ones: it is listed as a component.
+bool IsListed(const QObject* O) {
+    const QString Name = O->objectName();
+    return !Name.isEmpty() && !Name.startsWith(QLatin1String("qt_"));
+}
+
+// The main form's font, or the application's when there is no main form.
+TLangFont MainFontOf(const QWidget* MainForm) {
+    const QFont F = MainForm ? MainForm->font() : QApplication::font();
+    return TLangFont{F.family().toStdString(), F.pointSize()};
+}
+
+// A root that only owns components: it has no properties of its own.
+class TQtBareRoot : public ILangComponent {
+public:
+    TLangKind Kind() const override { return TLangKind::Other; }
+    bool Has(TLangProp) const override { return false; }
+    std::string GetText(TLangProp) const override { return ""; }
+    void SetText(TLangProp, const std::string&) override {}
+    std::vector<std::string> GetLines(TLangProp) const override { return {}; }
+    void SetLine(TLangProp, std::size_t, const std::string&) override {}
+    int GetInt(TLangProp) const override { return 0; }
+    void SetInt(TLangProp, int) override {}
+    std::optional<TLangFont> Font() const override { return std::nullopt; }
+    void SetFont(const TLangFont&) override {}
+};
+
 // The application's root: it has no name and owns the forms.
-class TQtAppRoot : public ILangComponent {
+class TQtAppRoot : public TQtBareRoot {
 public:
     std::string Name() const override { return ""; }
-    TLangKind Kind() const override { return TLangKind::Other; }
     std::vector<std::unique_ptr<ILangComponent>> Owned() const override {
         QList<QWidget*> Forms;
         for (QWidget* W : QApplication::topLevelWidgets())
@@ -46,15 +72,6 @@ public:
         for (QWidget* W : Forms) R.push_back(std::make_unique<TQtLangComponent>(W));
         return R;
     }
-    bool Has(TLangProp) const override { return false; }
-    std::string GetText(TLangProp) const override { return ""; }
-    void SetText(TLangProp, const std::string&) override {}
-    std::vector<std::string> GetLines(TLangProp) const override { return {}; }
-    void SetLine(TLangProp, std::size_t, const std::string&) override {}
-    int GetInt(TLangProp) const override { return 0; }
-    void SetInt(TLangProp, int) override {}
-    std::optional<TLangFont> Font() const override { return std::nullopt; }
-    void SetFont(const TLangFont&) override {}
 };
 
 // The tab widget whose page W is, and the page's index; null when W is no tab page.
@@ -91,9 +108,7 @@ bool ExplicitActionTip(const QAction* A) { return A->toolTip() != DefaultActionT
 void CollectOwned(const QObject* Owner, std::vector<std::unique_ptr<ILangComponent>>& Out) {
     for (QObject* C : Owner->children()) {
         if (TQtLangComponent::IsForm(C)) continue;
-        const QString Name = C->objectName();
-        const bool Listed = !Name.isEmpty() && !Name.startsWith(QLatin1String("qt_"));
-        if (Listed) Out.push_back(std::make_unique<TQtLangComponent>(C));
+        if (IsListed(C)) Out.push_back(std::make_unique<TQtLangComponent>(C));
         // The inner parts of Qt's own controls (a tab bar's scroll buttons, a combo box's
         // list, a spin box's edit) are not the program's components.
         const bool QtControl = qobject_cast<QTabBar*>(C) || qobject_cast<QComboBox*>(C) ||
@@ -104,30 +119,19 @@ void CollectOwned(const QObject* Owner, std::vector<std::unique_ptr<ILangCompone
 
 // The root of a part's walk: it stands for the owners of the part (its form and the owners
 // between them), named by their dotted names joined, and owns what they own of the part.
-class TQtPartRoot : public ILangComponent {
+class TQtPartRoot : public TQtBareRoot {
 public:
     TQtPartRoot(std::string Name, QObject* Part) : Name_(std::move(Name)), Part_(Part) {}
     std::string Name() const override { return Name_; }
-    TLangKind Kind() const override { return TLangKind::Other; }
     std::vector<std::unique_ptr<ILangComponent>> Owned() const override {
         std::vector<std::unique_ptr<ILangComponent>> R;
         if (!Part_) return R;
-        const QString N = Part_->objectName();
-        if (!N.isEmpty() && !N.startsWith(QLatin1String("qt_"))) R.push_back(std::make_unique<TQtLangComponent>(Part_));
+        if (IsListed(Part_)) R.push_back(std::make_unique<TQtLangComponent>(Part_));
         // An owner names its inner components through itself (its own Owned); otherwise the
         // part's owner owns them.
         if (!TQtLangComponent::IsOwner(Part_)) CollectOwned(Part_, R);
         return R;
     }
-    bool Has(TLangProp) const override { return false; }
-    std::string GetText(TLangProp) const override { return ""; }
-    void SetText(TLangProp, const std::string&) override {}
-    std::vector<std::string> GetLines(TLangProp) const override { return {}; }
-    void SetLine(TLangProp, std::size_t, const std::string&) override {}
-    int GetInt(TLangProp) const override { return 0; }
-    void SetInt(TLangProp, int) override {}
-    std::optional<TLangFont> Font() const override { return std::nullopt; }
-    void SetFont(const TLangFont&) override {}
 
 private:
     std::string Name_;
@@ -404,13 +408,11 @@ std::unique_ptr<ILangComponent> TQtLangPartTree::Root() const {
 }
 
 std::optional<TLangFont> TQtLangPartTree::MainFont() const {
-    const QFont F = MainForm_ ? MainForm_->font() : QApplication::font();
-    return TLangFont{F.family().toStdString(), F.pointSize()};
+    return MainFontOf(MainForm_);
 }
 
 std::optional<TLangFont> TQtLangTree::MainFont() const {
-    const QFont F = MainForm_ ? MainForm_->font() : QApplication::font();
-    return TLangFont{F.family().toStdString(), F.pointSize()};
+    return MainFontOf(MainForm_);
 }
 
 }  // namespace orv
