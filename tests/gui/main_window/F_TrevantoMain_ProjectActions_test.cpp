@@ -148,10 +148,7 @@ TEST(MainWindowProject, SavedProjectLoadsIntoAFreshWindowWithTheSameTree) {
         EXPECT_EQ(Written, ProjectFileBytes(W->Project(), W->Menu()));
         EXPECT_NE(Written.find("<friendly_name>At the beach</friendly_name>"), std::string::npos);
         const std::string Saved = "Project \"" + Target + "\" saved.";
-        bool Logged = false;
-        for (int i = 0; i < W->Log().EntryCount(); ++i)
-            Logged = Logged || (W->Log().GetEntry(i).Severity() == EVT_INFO && W->Log().GetEntry(i).Text() == Saved);
-        EXPECT_TRUE(Logged);
+        EXPECT_TRUE(test::LogHas(W->Log(), EVT_INFO, Saved));
         EXPECT_EQ(W->StatusBarText(), Saved);
         EXPECT_TRUE(F.Prompts.Boxes.empty());
     }
