@@ -24,12 +24,6 @@ using namespace orv::e2e;
 
 namespace {
 
-#ifdef ORV_DVDCONVERT
-const std::string ToolPath = ORV_DVDCONVERT;
-#else
-const std::string ToolPath;
-#endif
-
 // Decoded pictures of the file's video that repeat their first field.
 int RepeatedFields(const std::string& File) {
     std::string Out;
@@ -123,12 +117,12 @@ TEST_F(FilmDisc, ConvertedAgainByTheDriverKeepsEveryPictureOnce) {
 }
 
 TEST_F(FilmDisc, ConvertedAgainByDvdconvertKeepsEveryPictureOnce) {
-    if (ToolPath.empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
+    if (DvdconvertPath().empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
     MakeFilmDisc();
     if (HasFatalFailure()) return;
     test::TempDir Dir;
     const std::string Out = Dir.path().string() + "/disc";
-    const test::TToolResult R = test::RunTool({ToolPath, "--no-menu", "-o", Out, First_->Root()});
+    const test::TToolResult R = RunDvdconvert({"--no-menu", "-o", Out, First_->Root()});
     ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
     Judge(Out + "/VIDEO_TS/VTS_01_1.VOB", R.Out + R.Err);
 }

@@ -73,12 +73,6 @@ private:
     struct sigaction OldAction_ {};
 };
 
-std::vector<std::string> Entries(const std::string& Folder) {
-    std::vector<std::string> Names;
-    for (const auto& E : fs::directory_iterator(Folder)) Names.push_back(E.path().filename().string());
-    return Names;
-}
-
 struct TFullDiskCase {
     const char* Name;
     bool Mount;          // a 3 MiB tmpfs, else a 2 MiB file size limit
@@ -106,13 +100,13 @@ TEST_P(FullDisk, RunStopsAtTheFirstFailedWriteAndRemovesItsFiles) {
         TSmallFileSystem Small(Conv.VideoTs(), "3m");
         if (!Small.Mounted()) GTEST_SKIP() << Small.Why();  // a mount is not allowed everywhere
         Ok = Conv.Run();
-        EXPECT_EQ(Entries(Conv.VideoTs()), std::vector<std::string>{}) << Conv.Log();
+        EXPECT_EQ(FolderEntries(Conv.VideoTs()), std::vector<std::string>{}) << Conv.Log();
     } else {
         {
             TFileSizeLimit Limit(2 * 1024 * 1024);
             Ok = Conv.Run();
         }
-        EXPECT_EQ(Entries(Conv.VideoTs()), std::vector<std::string>{}) << Conv.Log();
+        EXPECT_EQ(FolderEntries(Conv.VideoTs()), std::vector<std::string>{}) << Conv.Log();
     }
     EXPECT_FALSE(Ok);
     const std::string Log = Conv.Log();
@@ -143,7 +137,7 @@ TEST(FullDiskTool, DvdconvertReportsTheReasonAndLeavesNoFiles) {
     EXPECT_NE(R.Err.find("error: DVD multiplexer"), std::string::npos) << R.Err;
     EXPECT_NE(R.Err.find("No space left on device"), std::string::npos) << R.Err;
     EXPECT_NE(R.Err.find("Conversion failed"), std::string::npos) << R.Err;
-    EXPECT_EQ(Entries(Dir.file("disc/VIDEO_TS")), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(Dir.file("disc/VIDEO_TS")), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 // other pause and full-disk tests).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,13 +28,6 @@ struct TSeparateCase {
 
 void PrintTo(const TSeparateCase& C, std::ostream* Os) { *Os << C.Name; }
 
-std::vector<std::string> FolderNames(const std::string& Folder) {
-    std::vector<std::string> Names;
-    for (const auto& E : fs::directory_iterator(Folder)) Names.push_back(E.path().filename().string());
-    std::sort(Names.begin(), Names.end());
-    return Names;
-}
-
 class SeparateEncoding : public testing::TestWithParam<TSeparateCase> {
 protected:
     void SetUp() override {
@@ -53,8 +45,8 @@ TEST_P(SeparateEncoding, WritesTheSameBytesAsTheConversionThreadAlone) {
     }
     EXPECT_FALSE(Alone.Driver().Options().SeparateEncoding);
     EXPECT_TRUE(Beside.Driver().Options().SeparateEncoding);
-    const std::vector<std::string> Names = FolderNames(Alone.VideoTs());
-    ASSERT_EQ(FolderNames(Beside.VideoTs()), Names);
+    const std::vector<std::string> Names = FolderEntries(Alone.VideoTs());
+    ASSERT_EQ(FolderEntries(Beside.VideoTs()), Names);
     for (const std::string& Name : Names) {
         const std::string A = test::ReadFile(Alone.VideoTs() + Name), B = test::ReadFile(Beside.VideoTs() + Name);
         EXPECT_FALSE(A.empty()) << Name;
@@ -105,8 +97,8 @@ TEST(SeparateEncodingSlices, OwnSliceThreadsCodeTheLibrarysBytes) {
         C->AddInput(*C->AddTitle("film"), Clip("film.mkv"));
         ASSERT_TRUE(C->Run()) << C->Log();
     }
-    const std::vector<std::string> Names = FolderNames(Library.VideoTs());
-    ASSERT_EQ(FolderNames(Own.VideoTs()), Names);
+    const std::vector<std::string> Names = FolderEntries(Library.VideoTs());
+    ASSERT_EQ(FolderEntries(Own.VideoTs()), Names);
     for (const std::string& Name : Names)
         EXPECT_TRUE(test::ReadFile(Library.VideoTs() + Name) == test::ReadFile(Own.VideoTs() + Name)) << Name;
 }

@@ -7,8 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -18,6 +16,7 @@
 #include "tests/support/LsdvdReport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/RunTool.h"
+#include "tests/support/TempDir.h"
 #include "ui/main_window/F_TrevantoMain_Burn.h"
 
 namespace orv {
@@ -28,11 +27,6 @@ using test::TWindowFixture;
 
 void PutSetting(TWindowFixture& F, const std::string& Name, const std::string& Value) {
     F.Store->WriteValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\settings", Name, TRegValue::String(Value));
-}
-
-std::string ReadAll(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(In)), {});
 }
 
 // The pseudo-drive the library adds at its start, for the length of a test.
@@ -133,7 +127,7 @@ TEST(MainWindowBurn, AConvertedFolderWithItsOriginalsIsBurnedToAnImage) {
     EXPECT_EQ(Seams.Notes.back(), std::make_pair(10, 1));
     // The originals beside VIDEO_TS, byte for byte.
     const std::string Dvd = F.WorkingFolder() + "/clip2/";
-    EXPECT_EQ(ReadAll(Dvd + "ORIGINAL/1 - clip2.avi"), ReadAll(Film));
+    EXPECT_EQ(test::ReadFile(Dvd + "ORIGINAL/1 - clip2.avi"), test::ReadFile(Film));
     EXPECT_TRUE(fs::exists(Dvd + "VIDEO_TS/VIDEO_TS.IFO"));
     ExpectImageHolds(Image, "BURN_TEST_TITLE", 1);
     const test::TToolRun Listing = test::RunProgram({"isoinfo", "-l", "-i", Image});

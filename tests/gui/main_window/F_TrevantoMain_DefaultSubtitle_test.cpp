@@ -74,7 +74,7 @@ TEST(MainWindowDefaultSubtitle, TheTreesDefaultChoiceDecidesWhatEachTitleStartsW
     for (int t = 0; t < 2; ++t) EXPECT_TRUE(W->Project()[t].IsDefaultSubtitle(0, 0)) << t;
 
     // The second title's default switched off from its subtitle stream's context menu.
-    auto* Tree = qobject_cast<TProjectTree*>(W->Pieces().Tree());
+    auto* Tree = test::TreeOf(*W);
     ASSERT_NE(Tree, nullptr);
     ASSERT_EQ(W->Project()[1].friendly_name, "Holiday");
     const QModelIndex Group = Tree->Model()->GroupIndex(1, TG_SUBTITLES);

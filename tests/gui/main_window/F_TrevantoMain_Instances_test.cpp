@@ -274,6 +274,8 @@ TEST_F(ProgramInstances, SignalsAndRemoteEndsCancelAConversionAndCleanUp) {
         EXPECT_EQ(Status(), "failed");
         ExpectNoPartialFiles(Dir.file("work/long"));
         EXPECT_FALSE(fs::exists(Dir.file("work/long/VIDEO_TS/VIDEO_TS.IFO")));
+        // The folders the run made for its files go with them.
+        EXPECT_FALSE(fs::exists(Dir.file("work/long")));
         const std::string Log = LogText();
         EXPECT_NE(Log.find("the work under way is cancelled"), std::string::npos) << Log;
         EXPECT_NE(Log.find("Conversion cancelled after"), std::string::npos) << Log;

@@ -180,7 +180,7 @@ TEST(MainWindowJob, DropOnTheTreeAddsThroughTheAdderAndTheTreeRefusesEditsWhileC
     auto W = F.Make({"-overwrite", "TRUE"});
     W->show();
     ASSERT_TRUE(W->Startup());
-    auto* Tree = qobject_cast<TProjectTree*>(W->Pieces().Tree());
+    auto* Tree = test::TreeOf(*W);
     ASSERT_NE(Tree, nullptr);
     emit Tree->FilesDropped(QStringList{QString::fromStdString(Film)}, -1);
     ASSERT_TRUE(test::WaitFor([&] { return W->Project().Count() == 1 && !W->Pieces().AddBusy(); }));

@@ -197,10 +197,13 @@ TEST(MainWindowLangDialogs, EveryDialogShowsOnlyFrenchTexts) {
         EXPECT_TRUE(Seen.count(Name)) << Name;
 
     // The window itself, too.
+    int Checked = 0;
     for (const auto& [Where, Text] : ShownTexts(W, Excluded)) {
         if (!HasLetters(Text)) continue;
+        ++Checked;
         EXPECT_TRUE(Fr.Holds(Text)) << Where << ": \"" << Text.toStdString() << "\" is not French";
     }
+    EXPECT_GT(Checked, 20);
 }
 
 // The options dialog in French reads its translated entries as the English ones, and a switch

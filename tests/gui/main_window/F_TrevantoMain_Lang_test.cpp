@@ -180,11 +180,10 @@ TEST_F(MainWindowLang, CoWritesTheReferenceFileAndAPathNeverDoes) {
         ASSERT_TRUE(W->Startup());
         EXPECT_EQ(fs::exists(Program + "/lang/TRV_ORIGINAL.SPK"), C.Writes) << C.Args[0];
         // The window's log says where the file went.
-        bool Logged = false;
-        for (int I = 0; I < W->Log().EntryCount(); ++I)
-            Logged = Logged || W->Log().GetEntry(I).Text() ==
-                                   "Language reference file written: \"" + Program + "/lang/TRV_ORIGINAL.SPK\"";
-        EXPECT_EQ(Logged, C.Writes) << C.Args[0];
+        EXPECT_EQ(test::LogHas(W->Log(), EVT_INFO,
+                               "Language reference file written: \"" + Program + "/lang/TRV_ORIGINAL.SPK\""),
+                  C.Writes)
+            << C.Args[0];
     }
 }
 

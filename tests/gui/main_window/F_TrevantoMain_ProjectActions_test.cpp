@@ -44,11 +44,6 @@ using test::TreeOf;
 namespace fs = std::filesystem;
 using test::TWindowFixture;
 
-std::string ReadBytes(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(In), {});
-}
-
 // Every node's text and check state, depth first.
 void Dump(const QAbstractItemModel& M, const QModelIndex& Parent, int Depth, std::vector<std::string>& Out) {
     for (int r = 0; r < M.rowCount(Parent); ++r) {
@@ -143,15 +138,12 @@ TEST(MainWindowProject, SavedProjectLoadsIntoAFreshWindowWithTheSameTree) {
         ASSERT_TRUE(fs::exists(Target));
         EXPECT_FALSE(fs::exists(F.WorkingFolder() + "/Holidays.txt"));
         EXPECT_EQ(W->Project().Project_Name(), "Holidays");
-        Written = ReadBytes(Target);
+        Written = test::ReadFile(Target);
         // Byte for byte what the project writer gives for this model.
         EXPECT_EQ(Written, ProjectFileBytes(W->Project(), W->Menu()));
         EXPECT_NE(Written.find("<friendly_name>At the beach</friendly_name>"), std::string::npos);
         const std::string Saved = "Project \"" + Target + "\" saved.";
-        bool Logged = false;
-        for (int i = 0; i < W->Log().EntryCount(); ++i)
-            Logged = Logged || (W->Log().GetEntry(i).Severity() == EVT_INFO && W->Log().GetEntry(i).Text() == Saved);
-        EXPECT_TRUE(Logged);
+        EXPECT_TRUE(test::LogHas(W->Log(), EVT_INFO, Saved));
         EXPECT_EQ(W->StatusBarText(), Saved);
         EXPECT_TRUE(F.Prompts.Boxes.empty());
     }
@@ -204,7 +196,7 @@ TEST(MainWindowProject, SaveAsksBeforeReplacingTheFileItWrites) {
     ASSERT_EQ(F.Prompts.FileDialogs.size(), 2u);
     EXPECT_EQ(F.Prompts.FileDialogs[1].Folder, F.WorkingFolder());
     EXPECT_EQ(F.Prompts.FileDialogs[1].Name, "Old.Orvdoc");
-    EXPECT_EQ(ReadBytes(Old), ProjectFileBytes(W->Project(), W->Menu()));
+    EXPECT_EQ(test::ReadFile(Old), ProjectFileBytes(W->Project(), W->Menu()));
     // Cancelled: nothing is written.
     fs::remove(Old);
     W->ActSaveProject->trigger();
@@ -340,7 +332,7 @@ TEST(MainWindowMenus, MenusButtonsAndHelp) {
     W->ActOnlineHelp->trigger();
     ASSERT_EQ(F.ShellOpened.size(), 1u);
     EXPECT_EQ(F.ShellOpened[0], W->ActOnlineHelp->statusTip().toStdString());
-    EXPECT_EQ(ReadBytes(F.ShellOpened[0]), ReadBytes(ORV_SOURCE_DIR "/README.md"));
+    EXPECT_EQ(test::ReadFile(F.ShellOpened[0]), test::ReadFile(ORV_SOURCE_DIR "/README.md"));
 
     // The preview button beside the tree shows and hides the preview panel.
     auto* Bar = W->findChild<QToolBar*>("apButtonBar");

@@ -148,8 +148,7 @@ TEST(MainWindowUpdate, TheReservedDefaultAddressIsNeverAskedFor) {
     EXPECT_FALSE(W->Update().Updater()->Running());
     for (int I = 0; I < 5; ++I) QApplication::processEvents();
     EXPECT_EQ(F.UpdateQuestions, 0);
-    for (int i = 0; i < W->Log().EntryCount(); ++i)
-        EXPECT_EQ(W->Log().GetEntry(i).Text().find("Unable to reach"), std::string::npos);
+    EXPECT_FALSE(test::LogHas(W->Log(), "Unable to reach"));
 }
 
 // Files handed over on the command line are all added before the update question comes: the

@@ -228,7 +228,7 @@ TEST(MainWindowSubtitleFrame, TheWindowsStyleEditorEditsTheTitlesStyles) {
     ASSERT_EQ(Title.External_Subts().Count(), 1);
     const int Before = Title.External_Subts().type_setting_list().Count();
 
-    auto* Tree = qobject_cast<TProjectTree*>(W->Pieces().Tree());
+    auto* Tree = test::TreeOf(*W);
     ASSERT_NE(Tree, nullptr);
     const QModelIndex Group = Tree->Model()->GroupIndex(0, TG_SUBTITLES);
     const QModelIndex Row = Tree->model()->index(0, 0, Tree->model()->index(1, 0, Group));

@@ -13,24 +13,26 @@ TEST(JobResultBox, EachOutcomeSaysWhatHappened) {
         std::string Text;
         TPromptIcon Icon;
         bool OffersFolder;
+        bool Succeeded;
     };
     const TCase Cases[] = {
-        {TJobResult::Ok("/w/film/"), "Operation complete.\r\nDVD folder: \"/w/film/\"", TPromptIcon::Information, true},
-        {TJobResult::Ok(""), "Operation complete.", TPromptIcon::Information, false},
+        {TJobResult::Ok("/w/film/"), "Operation complete.\r\nDVD folder: \"/w/film/\"", TPromptIcon::Information, true,
+         true},
+        {TJobResult::Ok(""), "Operation complete.", TPromptIcon::Information, false, true},
         {TJobResult::Failed("Write error: No space left on device"),
-         "The operation failed: Write error: No space left on device", TPromptIcon::Error, false},
-        {TJobResult::Failed(""), "The operation failed.\r\nSee the log for more details.", TPromptIcon::Error, false},
-        {TJobResult::Cancelled(), "The operation was cancelled.", TPromptIcon::Information, false},
+         "The operation failed: Write error: No space left on device", TPromptIcon::Error, false, false},
+        {TJobResult::Failed(""), "The operation failed.\r\nSee the log for more details.", TPromptIcon::Error, false, false},
+        {TJobResult::Cancelled(), "The operation was cancelled.", TPromptIcon::Information, false, false},
         {TJobResult::NotBurned("No DVD writer is available", "/w/film/"),
          "The DVD folder was made but not burned: No DVD writer is available\r\nDVD folder: \"/w/film/\"",
-         TPromptIcon::Warning, true},
+         TPromptIcon::Warning, true, false},
     };
     for (const TCase& C : Cases) {
         const TJobBox Box = JobResultBox(C.Result, nullptr);
         EXPECT_EQ(Box.Text, C.Text);
         EXPECT_EQ(Box.Icon, C.Icon) << C.Text;
         EXPECT_EQ(Box.OffersFolder, C.OffersFolder) << C.Text;
-        EXPECT_EQ(C.Result.Succeeded(), C.Result.Outcome == TJobOutcome::Ok);
+        EXPECT_EQ(C.Result.Succeeded(), C.Succeeded) << C.Text;
     }
 }
 
