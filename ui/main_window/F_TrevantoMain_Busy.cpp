@@ -44,7 +44,7 @@ void TFrm_TrevantoMain::UpdateBusyState() {
     if (Copying_)
         BusyWord_ = Translate("Copying original files");
     else if (Converting_)
-        BusyWord_ = Translate(Converting_ && ActPause->isChecked() ? "Paused" : "Converting");
+        BusyWord_ = Translate(ActPause->isChecked() ? "Paused" : "Converting");
     else if (Burning_)
         BusyWord_ = Translate("Burning");
     else

@@ -22,14 +22,14 @@ bool TFrm_TrevantoMain::UnattendedRun() const { return QtPrompts_ && QtPrompts_-
 
 bool TFrm_TrevantoMain::CancelWithoutAsking(const std::string& Why) {
     const bool Converting = Converting_ || (Pieces_ && Pieces_->ConversionRunning());
-    const bool Busy = Converting || Copying_ || Burning_ || (Burn_ && Burn_->BurnPending);
-    if (!Busy || InCloseQuery_) return false;
+    const bool CopyingOrBurning = Copying_ || Burning_ || (Burn_ && Burn_->BurnPending);
+    if (!(Converting || CopyingOrBurning) || InCloseQuery_) return false;
     CancelWithoutAsking_ = true;
     Log_->Warning(Why);
     std::fprintf(stderr, "Orvandel: %s\n", Why.c_str());
     // Whatever ends now ends the job as failed (the finish reports it so); the program closes,
     // not the box of a job's end.
-    if (Copying_ || Burning_ || (Burn_ && Burn_->BurnPending)) {
+    if (CopyingOrBurning) {
         CloseWhileCopyingOrBurning();
         // The burn's own result may not arrive before the program ends.
         if (Params_) Params_->WriteString(CompletionStatusValue, "failed");

@@ -6,28 +6,15 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/base/Various_utils.h"
+#include "engine/files/U_UnicodeUtils.h"
 #include "platform/TextCase.h"
 
 namespace orv {
 
-namespace {
-
-// Blanks and control characters (the line's CR too) off both ends.
-std::string TrimListLine(const std::string& Line) {
-    std::size_t B = 0, E = Line.size();
-    while (B < E && static_cast<unsigned char>(Line[B]) <= ' ') ++B;
-    while (E > B && static_cast<unsigned char>(Line[E - 1]) <= ' ') --E;
-    return Line.substr(B, E - B);
-}
-
-}  // namespace
-
 TStartOptionsFiles TStartOptionsFiles::Real() {
     TStartOptionsFiles F;
-    F.IsFile = [](const std::string& Path) {
-        struct stat St {};
-        return !Path.empty() && ::stat(Path.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
-    };
+    F.IsFile = [](const std::string& Path) { return UniFileExists(Path); };
     F.Problem = [](const std::string& Path) -> std::string {
         struct stat St {};
         if (Path.empty()) return "no file named";
@@ -44,7 +31,8 @@ TStartOptionsFiles TStartOptionsFiles::Real() {
         for (std::string Line; std::getline(In, Line);) {
             // A list saved with a byte-order mark, and blanks around a name, as on the command line.
             if (Lines.empty() && Line.rfind("\xEF\xBB\xBF", 0) == 0) Line.erase(0, 3);
-            Line = TrimListLine(Line);
+            // Blanks and control characters (the line's CR too) off both ends.
+            Line = TrimBlanks(Line);
             if (!Line.empty()) Lines.push_back(Line);
         }
         return Lines;

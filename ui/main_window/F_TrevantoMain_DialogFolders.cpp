@@ -1,7 +1,5 @@
 #include "ui/main_window/F_TrevantoMain_DialogFolders.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 
 #include "engine/files/U_UnicodeUtils.h"
@@ -12,19 +10,14 @@ namespace orv {
 
 namespace {
 
-bool IsFolder(const std::string& Path) {
-    struct stat St;
-    return !Path.empty() && ::stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
-}
-
 std::string FolderOf(const std::string& Path) { return ExcludeTrailingSeparator(UniExtractFileDir(Path, true)); }
 
 }  // namespace
 
 std::string ExistingFolder(const std::string& Path) {
-    if (Path.empty() || Path.front() != '/') return IsFolder(Path) ? Path : std::string();
+    if (Path.empty() || Path.front() != '/') return UniDirectoryExists(Path) ? Path : std::string();
     std::string P = ExcludeTrailingSeparator(Path);
-    while (!IsFolder(P)) {
+    while (!UniDirectoryExists(P)) {
         if (P == "/") return std::string();
         const std::size_t Slash = P.find_last_of('/');
         P = Slash == 0 ? std::string("/") : P.substr(0, Slash);

@@ -53,6 +53,19 @@ struct TQtMainDialogs::TImpl {
     bool Run(QDialog& D) { return RunModal ? RunModal(D) : D.exec() == QDialog::Accepted; }
     // A dialog just made gets the current language before its caller fills it.
     void Localize(QWidget* Dialog) { W.Lang().Localize(Dialog); }
+    // The style editor the options dialog and the project tree share: made once, over Parent.
+    bool EditStyles(QWidget* Parent, TTypeSettingList& List, std::string& StyleName, const std::string& SampleText) {
+        if (!Styles) {
+            Styles = std::make_unique<TFrm_TypeSettings>(Parent);
+            Localize(Styles.get());
+        }
+        TFrm_TypeSettings& E = *Styles;
+        E.Prepare(List, StyleName, SampleText);
+        const bool Ok = Run(E);
+        if (Ok) E.Commit(List, StyleName);
+        E.Finish();
+        return Ok;
+    }
 };
 
 bool TWindowOptionsPrompts::ChangeFont(QWidget* Parent, TTextFont& Font) {
@@ -65,15 +78,8 @@ bool TWindowOptionsPrompts::ChangeFont(QWidget* Parent, TTextFont& Font) {
 
 void TWindowOptionsPrompts::EditSubtitleStyles(QWidget* Parent, TTypeSettingList& Styles,
                                                const std::string& StyleName) {
-    if (!D_.Styles) {
-        D_.Styles = std::make_unique<TFrm_TypeSettings>(Parent);
-        D_.Localize(D_.Styles.get());
-    }
-    TFrm_TypeSettings& E = *D_.Styles;
     std::string Name = StyleName;
-    E.Prepare(Styles, Name);
-    if (D_.Run(E)) E.Commit(Styles, Name);
-    E.Finish();
+    D_.EditStyles(Parent, Styles, Name, {});
 }
 
 TQtMainDialogs::TQtMainDialogs(TFrm_TrevantoMain& Window, TRunModal RunModal)
@@ -142,14 +148,7 @@ bool TQtMainDialogs::Font(TTextFont& Font) {
 }
 
 bool TQtMainDialogs::SubtitleStyles(TTypeSettingList& Styles, std::string& StyleName, const std::string& SampleText) {
-    // The editor the options dialog uses too: made once, over the window.
-    if (!Impl_->Styles) Impl_->Styles = std::make_unique<TFrm_TypeSettings>(&Impl_->W);
-    TFrm_TypeSettings& E = *Impl_->Styles;
-    E.Prepare(Styles, StyleName, SampleText);
-    const bool Ok = Impl_->Run(E);
-    if (Ok) E.Commit(Styles, StyleName);
-    E.Finish();
-    return Ok;
+    return Impl_->EditStyles(&Impl_->W, Styles, StyleName, SampleText);
 }
 
 void TQtMainDialogs::About() {

@@ -21,6 +21,13 @@
 
 namespace orv {
 
+void SaveShotPicture(const QPixmap& Picture, const std::string& Path) {
+    if (!Picture.save(QString::fromStdString(Path)))
+        std::fprintf(stderr, "Orvandel: cannot write %s\n", Path.c_str());
+    else
+        std::fprintf(stderr, "Orvandel: wrote %s\n", Path.c_str());
+}
+
 namespace {
 
 struct TShots : QObject {
@@ -32,14 +39,9 @@ struct TShots : QObject {
 
     explicit TShots(TFrm_TrevantoMain& Window) : QObject(&Window), W(Window) {}
 
-    void Save(const char* Name) {
-        const std::string Path = Folder + "/" + Name + Suffix + ".png";
-        const QPixmap P = W.grab();
-        if (!P.save(QString::fromStdString(Path)))
-            std::fprintf(stderr, "Orvandel: cannot write %s\n", Path.c_str());
-        else
-            std::fprintf(stderr, "Orvandel: wrote %s\n", Path.c_str());
-    }
+    void Save(const char* Name) { Write(Name, W.grab()); }
+
+    void Write(const char* Name, const QPixmap& P) { SaveShotPicture(P, Folder + "/" + Name + Suffix + ".png"); }
 
     // The File menu open over the window: the menu is a window of its own, drawn onto the
     // window's picture where it stands.
@@ -56,11 +58,7 @@ struct TShots : QObject {
         File->hide();
         W.menuBar()->setActiveAction(nullptr);
         QApplication::processEvents();
-        const std::string Path = Folder + "/file-menu" + Suffix + ".png";
-        if (!P.save(QString::fromStdString(Path)))
-            std::fprintf(stderr, "Orvandel: cannot write %s\n", Path.c_str());
-        else
-            std::fprintf(stderr, "Orvandel: wrote %s\n", Path.c_str());
+        Write("file-menu", P);
     }
 
     void Tick() {

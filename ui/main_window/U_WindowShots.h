@@ -5,7 +5,12 @@
 
 #include <string>
 
+class QPixmap;
+
 namespace orv {
+
+// Saves Picture as the PNG Path and says on the standard error whether it was written.
+void SaveShotPicture(const QPixmap& Picture, const std::string& Path);
 
 class TFrm_TrevantoMain;
 

@@ -6,8 +6,6 @@
 #include <QPixmap>
 #include <QTabWidget>
 
-#include <cstdio>
-
 #include "engine/subtitles/U_SttBase.h"
 #include "ui/dialogs/F_About.h"
 #include "ui/main_window/F_TrevantoMain_Themes.h"
@@ -24,10 +22,7 @@ namespace {
 
 void SavePicture(QWidget& Widget, const std::string& Path) {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    if (!Widget.grab().save(QString::fromStdString(Path)))
-        std::fprintf(stderr, "Orvandel: cannot write %s\n", Path.c_str());
-    else
-        std::fprintf(stderr, "Orvandel: wrote %s\n", Path.c_str());
+    SaveShotPicture(Widget.grab(), Path);
 }
 
 }  // namespace

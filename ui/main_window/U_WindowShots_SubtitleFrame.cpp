@@ -7,8 +7,6 @@
 #include <QPainter>
 #include <QToolTip>
 
-#include <cstdio>
-
 #include "ui/main_window/F_TrevantoMain.h"
 #include "ui/main_window/F_TrevantoMain_WireImpl.h"
 #include "ui/project_tree/U_ProjectTreeTexts.h"
@@ -52,10 +50,7 @@ bool SaveSubtitleFrameShot(TFrm_TrevantoMain& W, const std::string& Path) {
         QPainter Paint(&P);
         Paint.drawPixmap(Top->mapToGlobal(QPoint(0, 0)) - W.mapToGlobal(QPoint(0, 0)), Top->grab());
     }
-    if (!P.save(QString::fromStdString(Path)))
-        std::fprintf(stderr, "Orvandel: cannot write %s\n", Path.c_str());
-    else
-        std::fprintf(stderr, "Orvandel: wrote %s\n", Path.c_str());
+    SaveShotPicture(P, Path);
 
     QToolTip::hideText();
     QKeyEvent Escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
