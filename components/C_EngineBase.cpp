@@ -57,6 +57,8 @@ struct THweEntries {
     int32_t (*GetSuitableMediaList)(int32_t, uint32_t, uint32_t, char*, int32_t) = nullptr;
     int32_t (*GetMediaWriteSpeeds)(int32_t, float*, int32_t) = nullptr;
     int32_t (*GetWriteSpeeds)(int32_t, uint32_t*, int32_t) = nullptr;
+    int32_t (*GetWriterImageFile)(int32_t, char*, int32_t) = nullptr;
+    void (*SetReplaceImage)(int32_t, int32_t) = nullptr;
 };
 
 namespace {
@@ -104,7 +106,8 @@ bool LoadEngineLibrary() {
     HWE_BIND(GetPreferDVDRSao); HWE_BIND(SetEnablePolling); HWE_BIND(SetSendWebStats); HWE_BIND(SetDontAutoEject);
     HWE_BIND(SetPreferDVDRSao); HWE_BIND(SetMediaToRom); HWE_BIND(GetWriterMode); HWE_BIND(GetDeviceName);
     HWE_BIND(GetMediaVolumeName); HWE_BIND(GetWriterSupportedMediaList); HWE_BIND(GetSuitableMediaList);
-    HWE_BIND(GetMediaWriteSpeeds); HWE_BIND(GetWriteSpeeds);
+    HWE_BIND(GetMediaWriteSpeeds); HWE_BIND(GetWriteSpeeds); HWE_BIND(GetWriterImageFile);
+    HWE_BIND(SetReplaceImage);
 #undef HWE_BIND
     return true;
 }
@@ -296,6 +299,18 @@ void TBurningEngine::GetMediaVolumeName(std::string& Name) {
         return;
     char Buffer[256] = {};
     Name = CutTo(Buffer, Entries()->GetMediaVolumeName(handle_, Buffer, sizeof Buffer), sizeof Buffer);
+}
+
+std::string TBurningEngine::GetWriterImageFile() {
+    if (!Entries()->GetWriterImageFile)
+        return {};
+    std::vector<char> Buffer(4096, '\0');
+    return CutTo(Buffer.data(), Entries()->GetWriterImageFile(handle_, Buffer.data(), 4096), 4096);
+}
+
+void TBurningEngine::SetReplaceImage(bool Value) {
+    if (Entries()->SetReplaceImage)
+        Entries()->SetReplaceImage(handle_, B(Value));
 }
 
 void TBurningEngine::GetWriterSupportedMediaList(std::string& Text) {

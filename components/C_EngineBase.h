@@ -145,6 +145,12 @@ public:
     void GetWriterSupportedMediaList(std::string& Text) override;
     bool IsDvdWriter() override;
 
+    // Beyond the abstract interface: the selected writer's image file ("" for an optical
+    // drive, or a library without image files), and the user's consent to replace an image
+    // file that holds data (the library writes over none without it).
+    std::string GetWriterImageFile();
+    void SetReplaceImage(bool Value);
+
 private:
     friend struct TEngineCallbackBridge;
     const THweEntries* Entries() const;

@@ -18,6 +18,13 @@ void Hwe_RegisterCallback(int32_t Handle, THweCallback Callback, void* User);
 // Adds a libburn pseudo-drive over an image file ("stdio:" is put in front when missing);
 // the variable KVU_HWE_STDIO_DRIVES (paths separated by ':') adds them at Hwe_Init.
 int32_t Hwe_AddStdioDrive(int32_t Handle, const char* Path);
+// The file of the selected writer when it is an image file (a pseudo-drive); the length of the
+// text, 0 for an optical drive or none.
+int32_t Hwe_GetWriterImageFile(int32_t Handle, char* Buffer, int32_t Size);
+// An image file that holds data (media status 2) is written only after this was set true for
+// the selected writer: the user agreed to replace it. Cleared when a writer is selected and
+// when a job ends. The image is written to a new file that then takes the target's name.
+void Hwe_SetReplaceImage(int32_t Handle, int32_t Value);
 
 int32_t Hwe_GetDvdWritersCount(int32_t Handle);
 int32_t Hwe_GetDvdReadersCount(int32_t Handle);
@@ -78,4 +85,5 @@ enum : int32_t {
     HweResInitFailed = 12, HweResFailed = 16, HweResOk = 17,
 };
 // Media status: 0 blank, 1 appendable (both writable), 2 full, 3 no media, 4 unusable;
-// -1 when no writer is selected.
+// -1 when no writer is selected. An image file is blank when missing or empty, full when it
+// holds data, unusable when it is no regular file.

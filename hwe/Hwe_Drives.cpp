@@ -62,6 +62,40 @@ TDrive PseudoDrive(const std::string& Path) {
     return D;
 }
 
+std::string ImageFileOf(const TDrive& Drive) {
+    return Drive.Address.rfind("stdio:", 0) == 0 ? Drive.Address.substr(6) : Drive.Address;
+}
+
+int ImageFileStatus(const std::string& Path) {
+    struct stat St {};
+    if (::lstat(Path.c_str(), &St) != 0)
+        return 0;
+    if (S_ISLNK(St.st_mode))
+        return 2;
+    if (!S_ISREG(St.st_mode))
+        return 4;
+    return St.st_size > 0 ? 2 : 0;
+}
+
+bool PathInside(const std::string& Path, const std::string& Folder) {
+    std::error_code Ec;
+    const fs::path P = fs::weakly_canonical(fs::absolute(Path, Ec), Ec);
+    if (Ec)
+        return false;
+    const fs::path F = fs::weakly_canonical(fs::absolute(Folder, Ec), Ec);
+    if (Ec || F.empty())
+        return false;
+    auto Pi = P.begin();
+    for (const auto& Part : F) {
+        if (Part.empty())
+            continue;  // the trailing "/" of a folder name
+        if (Pi == P.end() || *Pi != Part)
+            return false;
+        ++Pi;
+    }
+    return true;
+}
+
 void AssignLetters(std::vector<TDrive>& Drives) {
     char Letter = 'D';
     for (auto& D : Drives)

@@ -18,6 +18,15 @@ struct TDrive {
 std::vector<TDrive> ScanOpticalDrives();
 // A pseudo-drive for an image file; Path may carry the "stdio:" prefix.
 TDrive PseudoDrive(const std::string& Path);
+// The file of a pseudo-drive (its address without "stdio:").
+std::string ImageFileOf(const TDrive& Drive);
+// What an image file is as a medium: 0 blank (missing or empty), 2 it holds data (a file that
+// is not empty, or a symbolic link, which is replaced, never written through), 4 unusable (a
+// folder, a device, a FIFO, a socket).
+int ImageFileStatus(const std::string& Path);
+// True when Path is Folder or lies inside it (links resolved as far as the paths exist).
+bool PathInside(const std::string& Path, const std::string& Folder);
+
 // Gives the drives their letters from 'D' on ('Z' the last; later drives get none).
 void AssignLetters(std::vector<TDrive>& Drives);
 

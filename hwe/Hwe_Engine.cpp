@@ -1,11 +1,16 @@
 #include "hwe/Hwe_Engine.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
 
 #include <libburn/libburn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,6 +265,7 @@ bool THweEngine::Grab(int32_t Index, std::string* Failure) {
 void THweEngine::SelectWriter(int32_t Index) {
     if (busy_)
         return;
+    replaceImage_ = false;
     std::string Failure;
     if (!Grab(Index, &Failure))
         return;
@@ -291,7 +297,16 @@ int32_t THweEngine::MediaStatus() {
     std::lock_guard Lock(mutex_);
     if (!drive_)
         return -1;
-    return StatusOf(drive_);
+    const int32_t Status = StatusOf(drive_);
+    // libburn takes any image file for a blank medium: one that holds data is full.
+    if ((Status == 0 || Status == 1) && selected_ >= 0 && drives_[selected_].Pseudo)
+        return ImageFileStatus(ImageFileOf(drives_[selected_]));
+    return Status;
+}
+
+std::string THweEngine::ImageFile() {
+    std::lock_guard Lock(mutex_);
+    return selected_ >= 0 && drives_[selected_].Pseudo ? ImageFileOf(drives_[selected_]) : std::string();
 }
 
 int32_t THweEngine::MediaType() {
@@ -312,9 +327,11 @@ int32_t THweEngine::LayerStatus() {
     return (Profile == 0x15 || Profile == 0x16 || Profile == 0x2B) ? 2 : 1;
 }
 
-int64_t THweEngine::FreeBytes() {
+int64_t THweEngine::FreeBytes() { return busy_ ? 0 : AvailableBytes(); }
+
+int64_t THweEngine::AvailableBytes() {
     std::lock_guard Lock(mutex_);
-    if (!drive_ || busy_)
+    if (!drive_)
         return 0;
     const int Status = StatusOf(drive_);
     if (Status != 0 && Status != 1)
@@ -470,6 +487,8 @@ void THweEngine::Run(TJob Job, const std::string& First, const std::string& Seco
             struct stat St {};
             Result = (::stat(First.c_str(), &St) == 0 && S_ISREG(St.st_mode) && St.st_size > 0) ? 0 : HweResNoAccess;
         }
+        if (Result == 0)
+            Result = CheckTarget(Job, First);
         if (Result == 0 && Job != TJob::Iso) {
             Emit(HweCaching, 0);
             {
@@ -477,15 +496,28 @@ void THweEngine::Run(TJob Job, const std::string& First, const std::string& Seco
                 builder_ = &Builder;
             }
             std::string Error;
-            const bool Built = !abort_ && Builder.Build(Job == TJob::DvdVideo ? TImageKind::DvdVideo : TImageKind::Data,
-                                                        First, Second, &Error);
+            std::uint64_t Bytes = 0;
+            bool Built = !abort_ && Builder.Measure(Job == TJob::DvdVideo ? TImageKind::DvdVideo : TImageKind::Data,
+                                                    First, Second, &Bytes, &Error);
+            // A medium without room for the image is refused before the image is built.
+            if (Built && !abort_) {
+                const int64_t Free = AvailableBytes();
+                if (static_cast<int64_t>(Bytes) > Free) {
+                    Message("Error: the medium is too small for the image: " + Megabytes(Bytes) + " needed, " +
+                            Megabytes(static_cast<std::uint64_t>(std::max<int64_t>(Free, 0))) + " free, " +
+                            Megabytes(Bytes - static_cast<std::uint64_t>(std::max<int64_t>(Free, 0))) + " missing");
+                    Result = HweResTooBig;
+                } else {
+                    Built = Builder.Write(&Error);
+                }
+            }
             {
                 std::lock_guard Lock(builderMutex_);
                 builder_ = nullptr;
             }
             if (abort_) {
                 Result = HweResFailed;
-            } else if (!Built) {
+            } else if (Result == 0 && !Built) {
                 Message("Error: " + Error);
                 Result = HweResImageFailed;
             }
@@ -496,7 +528,8 @@ void THweEngine::Run(TJob Job, const std::string& First, const std::string& Seco
     }
     // After a good write the drive is let go with its tray opened, unless the caller asked
     // to keep the disc in (an image-file drive lets go of its file). Otherwise the drive is
-    // taken again so that what it reports describes the media as it is now.
+    // taken again so that what it reports describes the media as it is now (an image-file
+    // drive that let go of its file while it was replaced takes it again in any case).
     std::string Failure;
     const bool Eject = Job != TJob::Blank && Result == HweResOk && !DontAutoEject;
     if (Eject) {
@@ -506,12 +539,19 @@ void THweEngine::Run(TJob Job, const std::string& First, const std::string& Seco
         }
         Message("Info: The disc is ejected");
         ReportMedia();
-    } else if (Result == HweResOk || Result == HweResFailed) {
-        Grab(SelectedIndex(), &Failure);
+    } else {
+        bool Released = false;
+        {
+            std::lock_guard Lock(mutex_);
+            Released = !drive_ && selected_ >= 0 && drives_[selected_].Pseudo;
+        }
+        if (Result == HweResOk || Result == HweResFailed || Released)
+            Grab(SelectedIndex(), &Failure);
     }
     DrainLibraryMessages();
     if (!Failure.empty())
         Message(Failure);
+    replaceImage_ = false;
     busy_ = false;
     Emit(HweFinished, Result);
     // Every job ends with 16 or 17: a failure with its own result is followed by 16, so a
@@ -520,36 +560,117 @@ void THweEngine::Run(TJob Job, const std::string& First, const std::string& Seco
         Emit(HweFinished, HweResFailed);
 }
 
-// A write to an image-file pseudo-drive that failed or was aborted leaves no partial image:
-// the file is emptied, so the drive reads as a blank medium again. A real disc is left as it is.
-void THweEngine::DiscardPartialImage(burn::burn_drive* Drive) {
-    if (burn_drive_get_drive_role(Drive) != 2 && burn_drive_get_drive_role(Drive) != 3)
-        return;
-    char Adr[BURN_DRIVE_ADR_LEN] = {};
-    if (burn_drive_d_get_adr(Drive, Adr) <= 0)
-        return;
-    std::string Path = Adr;
-    if (Path.rfind("stdio:", 0) == 0)
-        Path.erase(0, 6);
-    struct stat St {};
-    if (::lstat(Path.c_str(), &St) != 0 || !S_ISREG(St.st_mode))
-        return;
-    if (::truncate(Path.c_str(), 0) != 0)
-        Message("Error: the partial image " + Path + " could not be removed");
+int32_t THweEngine::CheckTarget(TJob Job, const std::string& Source) {
+    TDrive Drive;
+    {
+        std::lock_guard Lock(mutex_);
+        if (!drive_ || selected_ < 0)
+            return HweResNotReady;
+        Drive = drives_[selected_];
+    }
+    if (!Drive.Pseudo)
+        return 0;
+    // An image file is never one of the job's own files: not the image being burned, nothing
+    // inside the folder being burned.
+    const std::string Target = ImageFileOf(Drive);
+    std::error_code Ec;
+    if (Job == TJob::Iso ? fs::equivalent(Source, Target, Ec) : PathInside(Target, Source)) {
+        Message("Error: the image file " + Target +
+                (Job == TJob::Iso ? " is the image being burned" : " lies inside the folder being burned") +
+                ": nothing is written to it");
+        return HweResNotReady;
+    }
+    switch (ImageFileStatus(Target)) {
+    case 0: return 0;
+    case 2:
+        if (replaceImage_)
+            return 0;
+        Message("Error: the image file " + Target + " holds data: it is replaced only when the user agrees");
+        return HweResNotReady;
+    default:
+        Message("Error: " + Target + " is not a regular file: no image is written there");
+        return HweResNotReady;
+    }
 }
 
 int32_t THweEngine::WriteImage(const std::string& Path) {
+    TDrive Drive;
+    burn_drive* Target = nullptr;
+    {
+        std::lock_guard Lock(mutex_);
+        if (!drive_ || selected_ < 0)
+            return HweResNotReady;
+        const int Status = StatusOf(drive_);
+        if (Status != 0 && Status != 1)
+            return HweResNotReady;
+        Drive = drives_[selected_];
+        Target = drive_;
+    }
+    if (Drive.Pseudo)
+        return WriteImageFile(Path, ImageFileOf(Drive));
+    return BurnTo(Target, Path);
+}
+
+// The image goes into a new file beside the target, renamed onto it once it was written well:
+// other hard links of an earlier file keep their content, a symbolic link in the target's place
+// is replaced rather than written through, and a failed or aborted write removes the new file
+// and leaves the target as it was.
+int32_t THweEngine::WriteImageFile(const std::string& Path, const std::string& Target) {
+    const fs::path T(Target);
+    std::random_device Random;
+    std::string Temp;
+    int Fd = -1;
+    for (int Try = 0; Try < 100 && Fd < 0; ++Try) {
+        char Suffix[16];
+        std::snprintf(Suffix, sizeof Suffix, "%08x", static_cast<unsigned>(Random()));
+        Temp = (T.parent_path() / ("." + T.filename().string() + "." + Suffix + ".part")).string();
+        Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (Fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (Fd < 0) {
+        Message("Error: cannot make a new file beside " + Target + ": " + std::strerror(errno));
+        return HweResNoAccess;
+    }
+    ::close(Fd);
+    burn_drive_info* Info = nullptr;
+    std::string Address = "stdio:" + Temp;
+    if (burn_drive_scan_and_grab(&Info, Address.data(), 1) != 1 || !Info) {
+        ::unlink(Temp.c_str());
+        DrainLibraryMessages();
+        Message("Error: cannot open the drive " + Address);
+        return HweResInitFailed;
+    }
+    {
+        // The target's drive lets go of it while it is replaced.
+        std::lock_guard Lock(mutex_);
+        ReleaseDrive();
+    }
+    int32_t Result = BurnTo(Info[0].drive, Path);
+    burn_drive_release(Info[0].drive, 0);
+    burn_drive_info_free(Info);
+    if (Result == HweResOk && ::rename(Temp.c_str(), Target.c_str()) != 0) {
+        Message("Error: the image could not be put in place as " + Target + ": " + std::strerror(errno));
+        Result = HweResFailed;
+    }
+    if (Result != HweResOk)
+        ::unlink(Temp.c_str());
+    return Result;
+}
+
+int32_t THweEngine::BurnTo(burn::burn_drive* Drive, const std::string& Path) {
     std::unique_lock Lock(mutex_);
-    if (!drive_)
-        return HweResNotReady;
-    const int Status = StatusOf(drive_);
-    if (Status != 0 && Status != 1)
-        return HweResNotReady;
     struct stat St {};
     if (::stat(Path.c_str(), &St) != 0)
         return HweResNoAccess;
-    if (St.st_size > burn_disc_available_space(drive_, nullptr))
+    const off_t Free = burn_disc_available_space(Drive, nullptr);
+    if (St.st_size > Free) {
+        Lock.unlock();
+        const auto Needed = static_cast<std::uint64_t>(St.st_size), Has = static_cast<std::uint64_t>(std::max<off_t>(Free, 0));
+        Message("Error: the medium is too small for the image: " + Megabytes(Needed) + " needed, " + Megabytes(Has) +
+                " free, " + Megabytes(Needed - Has) + " missing");
         return HweResTooBig;
+    }
 
     burn_source* Source = burn_file_source_new(Path.c_str(), nullptr);
     if (!Source)
@@ -562,7 +683,7 @@ int32_t THweEngine::WriteImage(const std::string& Path) {
     burn_source_free(Source);
     burn_session_add_track(Session, Track, BURN_POS_END);
     burn_disc_add_session(Disc, Session, BURN_POS_END);
-    burn_write_opts* Opts = burn_write_opts_new(drive_);
+    burn_write_opts* Opts = burn_write_opts_new(Drive);
     burn_write_opts_set_perform_opc(Opts, 0);
     burn_write_opts_set_multi(Opts, 0);
     burn_write_opts_set_underrun_proof(Opts, 1);
@@ -588,9 +709,8 @@ int32_t THweEngine::WriteImage(const std::string& Path) {
     if (Chosen == BURN_WRITE_NONE) {
         Result = HweResInitFailed;
     } else {
-        burn_drive_set_speed(drive_, 0, writeSpeed_);
+        burn_drive_set_speed(Drive, 0, writeSpeed_);
         burn_disc_write(Opts, Disc);
-        burn_drive* Drive = drive_;
         Lock.unlock();
         burn_progress Progress {};
         while (burn_drive_get_status(Drive, nullptr) == BURN_DRIVE_SPAWNING)
@@ -610,8 +730,6 @@ int32_t THweEngine::WriteImage(const std::string& Path) {
         }
         Lock.lock();
         Result = burn_drive_wrote_well(Drive) && !abort_ ? HweResOk : HweResFailed;
-        if (Result == HweResFailed)
-            DiscardPartialImage(Drive);
     }
     burn_write_opts_free(Opts);
     burn_disc_free(Disc);

@@ -52,6 +52,11 @@ public:
     int32_t MediaType();
     int32_t LayerStatus();
     int64_t FreeBytes();
+    // The file of the selected writer when it is an image file, else "".
+    std::string ImageFile();
+    // The selected image file may be replaced although it holds data (the user agreed); cleared
+    // when a writer is selected and when a job ends.
+    void SetReplaceImage(bool On) { replaceImage_ = On; }
     bool IsWriter();
     std::string VolumeName();
     std::string SupportedMedia();
@@ -82,8 +87,13 @@ private:
     void ReleaseDrive(bool Eject = false);
     bool Grab(int32_t Index, std::string* Failure);  // takes drive Index; false for a bad index
     void Run(TJob Job, const std::string& First, const std::string& Second, bool Fast, bool Format);
-    void DiscardPartialImage(burn::burn_drive* Drive);
+    // Free space of the selected medium, also while a job runs (0 when it cannot be written).
+    int64_t AvailableBytes();
+    // Whether the selected writer may take the job's image: 0, or the result that refuses it.
+    int32_t CheckTarget(TJob Job, const std::string& Source);
     int32_t WriteImage(const std::string& Path);
+    int32_t WriteImageFile(const std::string& Path, const std::string& Target);
+    int32_t BurnTo(burn::burn_drive* Drive, const std::string& Path);
     int32_t BlankMedia(bool Fast, bool Format);
     void PollLoop();
 
@@ -103,7 +113,7 @@ private:
     std::atomic<int32_t> writeSpeed_{0};
 
     std::thread worker_;
-    std::atomic<bool> busy_{false}, abort_{false};
+    std::atomic<bool> busy_{false}, abort_{false}, replaceImage_{false};
     std::mutex builderMutex_;
     TImageBuilder* builder_ = nullptr;
 

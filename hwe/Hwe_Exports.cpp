@@ -125,6 +125,14 @@ HWE_EXPORT int32_t Hwe_AddStdioDrive(int32_t Handle, const char* Path) {
     return -1;
 }
 
+HWE_EXPORT int32_t Hwe_GetWriterImageFile(int32_t Handle, char* Buffer, int32_t Size) {
+    CopyOut("", Buffer, Size);
+    ENGINE_OR(0)
+    return CopyOut(E->ImageFile(), Buffer, Size);
+}
+
+HWE_EXPORT void Hwe_SetReplaceImage(int32_t Handle, int32_t Value) { ENGINE_OR() E->SetReplaceImage(Value != 0); }
+
 HWE_EXPORT int32_t Hwe_GetDvdWritersCount(int32_t Handle) { ENGINE_OR(-1) return E->DriveCount(); }
 HWE_EXPORT int32_t Hwe_GetDvdReadersCount(int32_t Handle) { ENGINE_OR(-1) return E->DriveCount(); }
 HWE_EXPORT int32_t Hwe_GetLayerStatus(int32_t Handle) { ENGINE_OR(-1) return E->LayerStatus(); }

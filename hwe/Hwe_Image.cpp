@@ -47,9 +47,9 @@ std::string LastLogLine(const std::string& LogPath) {
     return Last;
 }
 
-std::string Megabytes(std::uint64_t Bytes) { return std::to_string((Bytes + (1 << 20) - 1) >> 20) + " MB"; }
-
 }  // namespace
+
+std::string Megabytes(std::uint64_t Bytes) { return std::to_string((Bytes + (1 << 20) - 1) >> 20) + " MB"; }
 
 int TImageBuilder::Run(std::vector<std::string> Args, const std::string& Output, const std::string& LogPath,
                        std::string* Error) {
@@ -88,25 +88,28 @@ int TImageBuilder::Run(std::vector<std::string> Args, const std::string& Output,
     return 0;
 }
 
-bool TImageBuilder::Build(TImageKind Kind, const std::string& Folder, const std::string& Label,
-                          std::string* Error) {
+bool TImageBuilder::Measure(TImageKind Kind, const std::string& Folder, const std::string& Label,
+                            std::uint64_t* Bytes, std::string* Error) {
     const char* Tmp = std::getenv("TMPDIR");
-    std::string Pattern = std::string(Tmp && *Tmp ? Tmp : "/tmp") + "/kvu_hwe.XXXXXX";
-    std::vector<char> Buf(Pattern.begin(), Pattern.end());
-    Buf.push_back('\0');
-    if (!::mkdtemp(Buf.data())) {
-        *Error = std::string("cannot make a temporary folder: ") + std::strerror(errno);
-        return false;
+    if (dir_.empty()) {
+        std::string Pattern = std::string(Tmp && *Tmp ? Tmp : "/tmp") + "/kvu_hwe.XXXXXX";
+        std::vector<char> Buf(Pattern.begin(), Pattern.end());
+        Buf.push_back('\0');
+        if (!::mkdtemp(Buf.data())) {
+            *Error = std::string("cannot make a temporary folder: ") + std::strerror(errno);
+            return false;
+        }
+        dir_ = Buf.data();
     }
-    dir_ = Buf.data();
     image_ = dir_ + "/image.iso";
-    const std::string LogPath = dir_ + "/genisoimage.log";
+    log_ = dir_ + "/genisoimage.log";
+    folder_ = Folder;
 
-    std::vector<std::string> Args = {"genisoimage", "-quiet"};
+    args_ = {"genisoimage", "-quiet"};
     if (Kind == TImageKind::DvdVideo)
-        Args.insert(Args.end(), {"-dvd-video", "-udf"});
+        args_.insert(args_.end(), {"-dvd-video", "-udf"});
     else
-        Args.insert(Args.end(), {"-J", "-R", "-joliet-long"});
+        args_.insert(args_.end(), {"-J", "-R", "-joliet-long"});
     if (!Label.empty()) {
         // A volume identifier holds 32 bytes at most (genisoimage refuses a longer one); a
         // UTF-8 character is never cut in two.
@@ -117,16 +120,14 @@ bool TImageBuilder::Build(TImageKind Kind, const std::string& Folder, const std:
                 --Cut;
             Volume.resize(Cut);
         }
-        Args.insert(Args.end(), {"-V", Volume});
+        args_.insert(args_.end(), {"-V", Volume});
     }
 
-    // The image's size first (genisoimage prints it in 2048-byte sectors without writing
-    // anything), so that a temporary folder without room for it is reported at once with
-    // what is missing, instead of failing after most of the image was written.
-    std::vector<std::string> SizeArgs = Args;
+    // genisoimage prints the size in 2048-byte sectors without writing anything.
+    std::vector<std::string> SizeArgs = args_;
     SizeArgs.insert(SizeArgs.end(), {"-print-size", "--", Folder});
     const std::string SizePath = dir_ + "/size.txt";
-    if (Run(SizeArgs, SizePath, LogPath, Error) != 0)
+    if (Run(SizeArgs, SizePath, log_, Error) != 0)
         return false;
     std::uint64_t Sectors = 0;
     {
@@ -147,9 +148,18 @@ bool TImageBuilder::Build(TImageKind Kind, const std::string& Folder, const std:
             return false;
         }
     }
+    *Bytes = Needed;
+    return true;
+}
 
-    Args.insert(Args.end(), {"-o", image_, "--", Folder});
-    return Run(Args, "/dev/null", LogPath, Error) == 0;
+bool TImageBuilder::Write(std::string* Error) {
+    if (args_.empty()) {
+        *Error = "the image was not measured";
+        return false;
+    }
+    std::vector<std::string> Args = args_;
+    Args.insert(Args.end(), {"-o", image_, "--", folder_});
+    return Run(Args, "/dev/null", log_, Error) == 0;
 }
 
 }  // namespace hwe

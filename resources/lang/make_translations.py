@@ -297,6 +297,18 @@ FRENCH = {
     "%s media inserted, burning will start in %d seconds":
         "Support %s inséré, la gravure commencera dans %d secondes",
     "Burning will start in %d seconds": "La gravure commencera dans %d secondes",
+    "Media inserted": "Support inséré",
+    "Media inserted, burning will start in %d seconds": "Support inséré, la gravure commencera dans %d secondes",
+    "%s bytes free": "%s octets libres",
+    "Image file": "Fichier image",
+    "The image file \"%s\" holds data (%s).\nPress Burn to replace it.":
+        "Le fichier image \"%s\" contient des données (%s).\nCliquez sur Graver pour le remplacer.",
+    "The medium is too small: the image file needs %s, %s free, %s missing":
+        "Le support est trop petit : le fichier image demande %s, %s libres, il manque %s",
+    "The image file \"%s\" is one of the files of this job: choose another writer":
+        "Le fichier image \"%s\" est l'un des fichiers de ce travail : choisissez un autre graveur",
+    "The image file \"%s\" lies inside the DVD folder: choose another writer":
+        "Le fichier image \"%s\" se trouve dans le dossier du DVD : choisissez un autre graveur",
     "Burning Speed": "Vitesse de gravure",
     "Delete folder after successful burn": "Supprimer le dossier après une gravure réussie",
     "Don't eject media at completion": "Ne pas éjecter le support à la fin",

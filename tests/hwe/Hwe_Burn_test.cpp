@@ -322,8 +322,11 @@ TEST_F(HweBurn, AbortWhileWritingEndsAsFailedAndLeavesNoPartialImage) {
     };
     Hwe_StartIsoWriting(E.Handle, Source.c_str());
     EXPECT_EQ(E.Events.WaitFinished(), HweResFailed);
-    // No partial image is left: the pseudo-medium is blank again.
+    // No partial image is left: the pseudo-medium is blank again, and the new file the image was
+    // being written to is gone.
     EXPECT_TRUE(!fs::exists(Dir.file("target.iso")) || fs::file_size(Dir.file("target.iso")) == 0);
+    for (const auto& Entry : fs::directory_iterator(Dir.path()))
+        EXPECT_NE(Entry.path().extension(), ".part") << Entry.path();
 }
 
 TEST_F(HweBurn, BadSourcesEndWithTheirResult) {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/base/U_Format.h"
 #include "engine/base/Various_utils.h"
@@ -34,13 +35,23 @@ const char* const TextFree = "%s - %s bytes free";
 const char* const TextNoMedia = "No media in device";
 const char* const TextCounting = "%s media inserted, burning will start in %d seconds";
 const char* const TextRestart = "Burning will start in %d seconds";
+// A medium without a name, and an image file as the medium.
+const char* const TextInsertedNoName = "Media inserted";
+const char* const TextCountingNoName = "Media inserted, burning will start in %d seconds";
+const char* const TextFreeNoName = "%s bytes free";
+const char* const TextImageFile = "Image file";
+const char* const TextImageHoldsData = "The image file \"%s\" holds data (%s).\nPress Burn to replace it.";
+const char* const TextImageTooSmall = "The medium is too small: the image file needs %s, %s free, %s missing";
+const char* const TextImageIsInput = "The image file \"%s\" is one of the files of this job: choose another writer";
+const char* const TextImageInFolder = "The image file \"%s\" lies inside the DVD folder: choose another writer";
 
 }  // namespace
 
 TFrm_CheckMedia::TFrm_CheckMedia(QWidget* Owner)
     : QDialog(Owner),
       TsBurn_({TextPleaseInsert, TextWillStart, TextMinSize, TextIncorrect, TextInserted, TextFree, TextNoMedia,
-               TextCounting, TextRestart}) {
+               TextCounting, TextRestart, TextInsertedNoName, TextCountingNoName, TextFreeNoName, TextImageFile,
+               TextImageHoldsData, TextImageTooSmall, TextImageIsInput, TextImageInFolder}) {
     setObjectName("Frm_CheckMedia");
     new TTextStorageObject("TsBurn", TsBurn_, this);
     setWindowTitle("Burn DVD");
@@ -131,7 +142,30 @@ std::string TFrm_CheckMedia::StatusText() const { return StatusText_->text().toS
 
 std::string TFrm_CheckMedia::WaitingTitle() const { return Tr(TextPleaseInsert) + "\n" + Tr(TextWillStart); }
 
-std::string TFrm_CheckMedia::MediaName() { return MediaProfileName(Engine_->GetMediaType()); }
+std::string TFrm_CheckMedia::MediaName() {
+    if (!Engine_->WriterImageFile().empty()) return Tr(TextImageFile);
+    return MediaProfileName(Engine_->GetMediaType());
+}
+
+std::string TFrm_CheckMedia::InsertedTitle(const std::string& Name) const {
+    return Name.empty() ? Tr(TextInsertedNoName) : Format(Tr(TextInserted), {TFmtArg(Name)});
+}
+
+std::string TFrm_CheckMedia::CountingTitle(const std::string& Name, int Seconds) const {
+    return Name.empty() ? Format(Tr(TextCountingNoName), {TFmtArg(Seconds)})
+                        : Format(Tr(TextCounting), {TFmtArg(Name), TFmtArg(Seconds)});
+}
+
+std::string TFrm_CheckMedia::FreeStatus(const std::string& Name, std::int64_t FreeSectors) const {
+    const std::string Free = FormatByteSize(FreeSectors * 2048);
+    return Name.empty() ? Format(Tr(TextFreeNoName), {TFmtArg(Free)})
+                        : Format(Tr(TextFree), {TFmtArg(Name), TFmtArg(Free)});
+}
+
+void TFrm_CheckMedia::SetJobFiles(std::vector<std::string> Inputs, std::string DvdFolder) {
+    JobInputs_ = std::move(Inputs);
+    JobFolder_ = std::move(DvdFolder);
+}
 
 void TFrm_CheckMedia::ShowSpeeds(bool Shown) {
     lb_speeds->setVisible(Shown);
@@ -186,6 +220,8 @@ bool TFrm_CheckMedia::End(bool Accepted) {
     countdown->stop();
     if (!Engine_) return false;
     if (Accepted && CbSpeeds->currentIndex() >= 0) Engine_->SelectWriteSpeed(Speeds_, CbSpeeds->currentIndex());
+    // Burn pressed on an image file that holds data: the user agreed to replace it.
+    Engine_->SetReplaceImage(Accepted && ReplaceOffered_);
     if (Borrowed_) Engine_->SetOnEngineEvent(SavedEvent_);
     Borrowed_ = false;
     SavedEvent_ = nullptr;
@@ -202,6 +238,7 @@ void TFrm_CheckMedia::WriterChosen(int Index) {
 
 void TFrm_CheckMedia::WaitForMedia() {
     countdown->stop();
+    ReplaceOffered_ = false;
     SecondsLeft_ = CountdownSeconds;
     SetTitle(WaitingTitle());
     BtBurn->setEnabled(false);
@@ -212,6 +249,7 @@ void TFrm_CheckMedia::WaitForMedia() {
 
 void TFrm_CheckMedia::Refuse() {
     BtBurn->setEnabled(false);
+    ReplaceOffered_ = false;
     // A countdown shown for an earlier disc would go on saying the burn is about to start.
     if (countdown->isActive()) SetTitle(WaitingTitle());
     countdown->stop();
@@ -221,7 +259,23 @@ void TFrm_CheckMedia::Refuse() {
 void TFrm_CheckMedia::UpdateMediaStatus(int32_t Code, int32_t) {
     if (!Engine_) return;
     if (Code == 2) {
-        if (!Engine_->MediaReady()) {
+        Refusal_.clear();
+        Image_ = Engine_->WriterImageFile();
+        // An image file that is one of the job's own files never takes the disc.
+        if (!Image_.empty()) {
+            const TImageFileClash Clash = ImageFileClash(Image_, JobInputs_, JobFolder_);
+            if (Clash != TImageFileClash::None) {
+                Refuse();
+                Refusal_ = Format(Tr(Clash == TImageFileClash::Input ? TextImageIsInput : TextImageInFolder),
+                                  {TFmtArg(Image_)});
+                SetTitle(Refusal_);
+                ShowSpeeds(false);
+                return;
+            }
+        }
+        // An image file that holds data is a medium to be replaced, only when the user agrees.
+        const bool HoldsData = !Image_.empty() && Engine_->GetMediaStatus() == 2;
+        if (!Engine_->MediaReady() && !HoldsData) {
             Refuse();
             ShowSpeeds(false);
             return;
@@ -229,9 +283,19 @@ void TFrm_CheckMedia::UpdateMediaStatus(int32_t Code, int32_t) {
         const std::int64_t Free = Engine_->EmptyMediaSize();
         if (MinSectors_ > 0 && Free < MinSectors_) {
             Refuse();
+            if (!Image_.empty()) {
+                // No list of discs fits a file system: say by how much it is too small.
+                Refusal_ = Format(Tr(TextImageTooSmall), {TFmtArg(FormatByteSize(MinSectors_ * 2048)),
+                                                          TFmtArg(FormatByteSize(Free * 2048)),
+                                                          TFmtArg(FormatByteSize((MinSectors_ - Free) * 2048))});
+                SetTitle(Refusal_);
+                ShowSpeeds(false);
+                return;
+            }
             std::string List;
             Engine_->GetSuitableMediaList(static_cast<int32_t>(std::min<std::int64_t>(MinSectors_, INT32_MAX)), List);
-            SetTitle(Tr(TextIncorrect) + "\n" + List);
+            Refusal_ = Tr(TextIncorrect) + "\n" + List;
+            SetTitle(Refusal_);
             Engine_->OpenTray();
             ShowSpeeds(false);
             return;
@@ -244,11 +308,23 @@ void TFrm_CheckMedia::UpdateMediaStatus(int32_t Code, int32_t) {
         for (const auto& S : Speeds_) CbSpeeds->addItem(Q(S.Text), QVariant::fromValue<qlonglong>(S.Object));
         if (!Speeds_.empty()) CbSpeeds->setCurrentIndex(SpeedIndexFor(Speeds_, WantedSpeed_));
         SecondsLeft_ = CountdownSeconds;
-        countdown->start();
         const std::string Name = MediaName();
-        SetTitle(Format(Tr(TextInserted), {TFmtArg(Name)}));
-        SetStatus(Format(Tr(TextFree), {TFmtArg(Name), TFmtArg(FormatByteSize(Free * 2048))}));
+        SetStatus(FreeStatus(Name, Free));
+        if (HoldsData) {
+            // Nothing starts by itself: only Burn replaces the file.
+            countdown->stop();
+            ReplaceOffered_ = true;
+            std::error_code Ec;
+            const auto Size = std::filesystem::file_size(Image_, Ec);
+            SetTitle(Format(Tr(TextImageHoldsData),
+                            {TFmtArg(Image_), TFmtArg(FormatByteSize(Ec ? 0 : static_cast<std::int64_t>(Size)))}));
+            return;
+        }
+        ReplaceOffered_ = false;
+        countdown->start();
+        SetTitle(InsertedTitle(Name));
     } else if (Code == 3) {
+        Refusal_.clear();
         SetStatus(Tr(TextNoMedia));
         Refuse();
         ShowSpeeds(false);
@@ -258,7 +334,8 @@ void TFrm_CheckMedia::UpdateMediaStatus(int32_t Code, int32_t) {
 }
 
 void TFrm_CheckMedia::CountdownTick() {
-    if (!Engine_) {
+    // An image file offered for replacing waits for Burn: nothing counts down.
+    if (!Engine_ || ReplaceOffered_) {
         countdown->stop();
         return;
     }
@@ -275,7 +352,7 @@ void TFrm_CheckMedia::CountdownTick() {
     }
     --SecondsLeft_;
     if (SecondsLeft_ > 0) {
-        SetTitle(Format(Tr(TextCounting), {TFmtArg(MediaName()), TFmtArg(SecondsLeft_)}));
+        SetTitle(CountingTitle(MediaName(), SecondsLeft_));
         return;
     }
     countdown->stop();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "components/C_EngineBase.h"
 #include "components/C_TextStorage.h"
@@ -46,6 +47,16 @@ public:
     // One second of the countdown (the countdown timer calls it).
     void CountdownTick();
 
+    // The job's files an image file never replaces: its inputs and its DVD folder (set
+    // before each Execute; none for a folder chosen by hand).
+    void SetJobFiles(std::vector<std::string> Inputs, std::string DvdFolder);
+    // The medium is an image file that holds data: Burn replaces it, nothing starts by itself.
+    bool OffersReplace() const { return ReplaceOffered_; }
+    const std::string& ImageFile() const { return Image_; }
+    // Why the medium reported last cannot take the disc ("" when it can, or it is only not
+    // ready): too small, or an image file that is one of the job's own files.
+    const std::string& Refusal() const { return Refusal_; }
+
     int SecondsLeft() const { return SecondsLeft_; }
     int32_t WantedSpeed() const { return WantedSpeed_; }
     std::string StatusText() const;
@@ -77,6 +88,10 @@ private:
     void WaitForMedia();
     std::string WaitingTitle() const;
     std::string MediaName();
+    // The titles and status naming the medium, without a name when it has none.
+    std::string InsertedTitle(const std::string& Name) const;
+    std::string CountingTitle(const std::string& Name, int Seconds) const;
+    std::string FreeStatus(const std::string& Name, std::int64_t FreeSectors) const;
 
     TTextStorage TsBurn_;
     QLabel* StatusText_ = nullptr;
@@ -87,6 +102,11 @@ private:
     int SecondsLeft_ = CountdownSeconds;
     int32_t WantedSpeed_ = -1;
     std::int64_t MinSectors_ = 0;
+    std::vector<std::string> JobInputs_;
+    std::string JobFolder_;
+    std::string Image_;  // the selected writer's image file, at the last media report
+    bool ReplaceOffered_ = false;
+    std::string Refusal_;
 };
 
 }  // namespace orv

@@ -29,6 +29,12 @@ public:
     // The media's write speeds, fastest first, each with the value SelectWriteSpeed hands on.
     virtual void FillWriteSpeeds(TEngineLines& Lines) = 0;
     virtual void SelectWriteSpeed(const TEngineLines& Lines, int Index) = 0;
+    // The selected writer's image file ("" for an optical drive).
+    virtual std::string WriterImageFile() { return {}; }
+    // The media status now (2: the medium holds data).
+    virtual int32_t GetMediaStatus() { return -1; }
+    // The user agreed to replace the image file that holds data.
+    virtual void SetReplaceImage(bool) {}
 };
 
 // The interface over the program's burning engine (which must outlive it).
@@ -51,6 +57,9 @@ public:
     void SelectWriteSpeed(const TEngineLines& Lines, int Index) override {
         orv::SelectWriteSpeed(&Engine_, Lines, Index);
     }
+    std::string WriterImageFile() override { return Engine_.GetWriterImageFile(); }
+    int32_t GetMediaStatus() override { return Engine_.GetMediaStatus(); }
+    void SetReplaceImage(bool Value) override { Engine_.SetReplaceImage(Value); }
 
 private:
     TBurningEngine& Engine_;

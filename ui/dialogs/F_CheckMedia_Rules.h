@@ -1,9 +1,11 @@
 // The media check dialog's rules that need no window: the wanted write speed from the
-// settings' speed text, and which of the media's speeds it picks.
+// settings' speed text, which of the media's speeds it picks, and why an image file may not
+// take the disc.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "components/C_EngineBase.h"
 
@@ -20,5 +22,11 @@ int32_t WantedSpeedValue(const std::string& SpeedText);
 // With a wanted value above 0, the first speed (fastest first) at or below it, else the
 // slowest; otherwise the fastest. -1 for an empty list.
 int SpeedIndexFor(const TEngineLines& Speeds, int32_t Wanted);
+
+// Why an image file never takes the disc of a job: it is one of the job's input files (the
+// same file, also through another name or a hard link), or it lies inside the DVD folder.
+enum class TImageFileClash { None, Input, InDvdFolder };
+TImageFileClash ImageFileClash(const std::string& Image, const std::vector<std::string>& Inputs,
+                               const std::string& DvdFolder);
 
 }  // namespace orv

@@ -59,15 +59,21 @@ bool RunUnattendedMediaCheck(TFrm_CheckMedia& Dialog, TCheckMediaEngine& Engine,
         Loop.exec();
     // The countdown of a shown dialog has nothing to count for here.
     Dialog.countdown->stop();
-    const bool Usable = *LastCode == 2 && Dialog.BtBurn->isEnabled();
-    if (*LastCode == 0)
+    // An image file that holds data is replaced only when someone presses Burn.
+    const bool Replace = *LastCode == 2 && Dialog.OffersReplace();
+    const bool Usable = *LastCode == 2 && Dialog.BtBurn->isEnabled() && !Replace;
+    if (Replace)
+        Why = "the image file \"" + Dialog.ImageFile() + "\" holds data; an unattended run does not replace it";
+    else if (*LastCode == 0)
         Why = "the DVD writer reported no medium";
     else if (*LastCode == 3)
         Why = Dialog.StatusText();  // "No media in device"
+    else if (!Usable && !Dialog.Refusal().empty())
+        Why = OneLine(Dialog.Refusal());  // too small (by how much, or the media that fit), a job's own file
     else if (!Engine.MediaReady())
         Why = "the medium in the DVD writer is not ready";
     else if (!Usable)
-        Why = OneLine(Dialog.LbTitle->text().toStdString());  // too small, and the media that fit
+        Why = OneLine(Dialog.LbTitle->text().toStdString());
     return Dialog.End(Usable);
 }
 

@@ -22,6 +22,26 @@ namespace orv {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The files a conversion job read: every file of every title, its subtitle files, the menu
+// background. An image file never replaces one of them.
+std::vector<std::string> JobInputFiles(const TVideo_segments_collection& Project, const TMenuStorage& Menu) {
+    std::vector<std::string> Files;
+    for (int t = 0; t < Project.Count(); ++t) {
+        const TVideoSegmentstorage& Title = Project[t];
+        for (int c = 0; c < Title.FileSet().Count(); ++c) {
+            const TFileCluster& Cluster = Title.FileSet()[c].Cluster();
+            for (int i = 0; i < Cluster.Count(); ++i) Files.push_back(Cluster.GetItem(i).FileName);
+        }
+        for (int i = 0; i < Title.External_Subts().Count(); ++i) Files.push_back(Title.External_Subts()[i].filename);
+    }
+    if (Menu.present()) Files.push_back(Menu.background);
+    return Files;
+}
+
+}  // namespace
+
 bool TFrm_TrevantoMain::BFFEnableOk(const std::string& Folder) { return FolderHoldsDvdVideo(Folder); }
 
 void TFrm_TrevantoMain::ActBurnDvdExecute() {
@@ -78,6 +98,7 @@ bool TFrm_TrevantoMain::StartBurn(bool Manual, const std::string& VolumeName) {
     const bool FromTray = ActTray->isChecked();
     if (FromTray) ActTray->setChecked(false);
     const auto MinSectors = static_cast<std::uint32_t>(FolderBytes(DvdFolder_) >> 11);
+    D.SetJobFiles(Manual ? std::vector<std::string>() : JobInputFiles(Project_, Menu_), DvdFolder_);
     B.CheckRefusal.clear();
     const bool Ok = B.RunCheckMedia && B.RunCheckMedia(D, *B.Front, static_cast<char>(Settings_->Burn_Writer),
                                                        MinSectors, Settings_->Burn_Speed);

@@ -269,7 +269,8 @@ void TFrm_TrevantoMain::AbortConversionAndWait() {
 
 bool TFrm_TrevantoMain::FormCloseQuery() {
     if (InCloseQuery_) return false;
-    if (!ConfirmCancel()) return false;
+    // Work ended without asking (a close request of an unattended run) closes without a question.
+    if (!CancelWithoutAsking_ && !ConfirmCancel()) return false;
     if (Copying_ || Burning_) CloseWhileCopyingOrBurning();
     if (Converting_ || Pieces_->ConversionRunning()) {
         AbortConversionAndWait();

@@ -13,11 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "engine/base/Various_utils.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "ui/dialogs/F_CheckMedia_Unattended.h"
 
 using namespace orv;
 
@@ -37,6 +40,10 @@ public:
     int32_t SuitableAskedFor = 0;
     bool Polling = false;
     bool ReadyOnSetWriter = false;  // reports a ready medium from inside SetWriter
+    bool ReportAfterSetWriter = false;  // reports the medium as it is through the event loop
+    std::string Image;                  // the writer's image file ("" for an optical drive)
+    int32_t Status = -1;                // the media status (2: it holds data)
+    bool Replace = false;               // the consent to replace the image file, last handed over
     TEngineEvent Event;
 
     // What the engine's callbacks bring: code 2 after the media status was read, code 3.
@@ -56,6 +63,10 @@ public:
     void SetWriter(int32_t Index) override {
         WritersSet.push_back(Index);
         if (ReadyOnSetWriter) MediaChanged(true);
+        if (ReportAfterSetWriter)
+            QTimer::singleShot(0, [this] {
+                if (Event) Event(nullptr, 2, 0);
+            });
     }
     bool MediaReady() override { return Ready; }
     int32_t EmptyMediaSize() override { return Free; }
@@ -72,6 +83,9 @@ public:
     void SelectWriteSpeed(const TEngineLines& Lines, int Index) override {
         SelectedSpeed = static_cast<int>(Lines.at(static_cast<size_t>(Index)).Object);
     }
+    std::string WriterImageFile() override { return Image; }
+    int32_t GetMediaStatus() override { return Status; }
+    void SetReplaceImage(bool Value) override { Replace = Value; }
 };
 
 const std::string Waiting =
@@ -357,4 +371,130 @@ TEST(CheckMediaDialog, AnInactiveEngineListsNoWriterAndWaits) {
         EXPECT_FALSE(D.End(false));
     }
     SetEngineLibraryName("libkvu_hwe.so");
+}
+
+// An image file is named as the medium, and one on a file system without room for the disc
+// says by how much it is too small (no list of discs, no tray); a disc whose profile has no
+// name is shown without one.
+TEST(CheckMediaDialog, AnImageFileIsNamedAndOneTooSmallSaysByHowMuch) {
+    TFakeMediaEngine Image;
+    Image.Image = "/media/disc.iso";
+    Image.Profile = 0xFFFF;
+    Image.Status = 0;
+    TFrm_CheckMedia D;
+    ASSERT_TRUE(D.Begin(&Image, 'D', 2000000, ""));
+    Image.Free = 1500000;
+    Image.MediaChanged(true);
+    EXPECT_FALSE(D.BtBurn->isEnabled());
+    EXPECT_EQ(Title(D), "The medium is too small: the image file needs " + FormatByteSize(2000000LL * 2048) + ", " +
+                            FormatByteSize(1500000LL * 2048) + " free, " + FormatByteSize(500000LL * 2048) +
+                            " missing");
+    EXPECT_EQ(D.Refusal(), Title(D));
+    EXPECT_EQ(Image.TrayOpened, 0);
+    EXPECT_EQ(Image.SuitableAskedFor, 0);
+    Image.Free = DvdSectors;
+    Image.MediaChanged(true);
+    EXPECT_TRUE(D.BtBurn->isEnabled());
+    EXPECT_EQ(Title(D), "Image file media inserted");
+    EXPECT_EQ(D.StatusText(), "Image file - " + FormatByteSize(DvdSectors * 2048LL) + " bytes free");
+    D.CountdownTick();
+    EXPECT_EQ(Title(D), "Image file media inserted, burning will start in 14 seconds");
+    D.End(false);
+
+    TFakeMediaEngine Nameless;
+    Nameless.Profile = 0;
+    TFrm_CheckMedia N;
+    ASSERT_TRUE(N.Begin(&Nameless, 'D', 0, ""));
+    Nameless.Free = DvdSectors;
+    Nameless.MediaChanged(true);
+    EXPECT_EQ(Title(N), "Media inserted");
+    EXPECT_EQ(N.StatusText(), FormatByteSize(DvdSectors * 2048LL) + " bytes free");
+    N.CountdownTick();
+    EXPECT_EQ(Title(N), "Media inserted, burning will start in 14 seconds");
+    N.End(false);
+}
+
+// An image file that holds data is offered for replacing: Burn is enabled but nothing starts
+// by itself, and only Burn hands the consent to the engine; an unattended check refuses it.
+TEST(CheckMediaDialog, AnImageFileThatHoldsDataIsReplacedOnlyByPressingBurn) {
+    orv::test::TempDir Dir;
+    const std::string Film = Dir.file("good.mkv");
+    orv::test::WriteFile(Film, std::string(300000, 'f'));
+    TFakeMediaEngine Engine;
+    Engine.Image = Film;
+    Engine.Profile = 0xFFFF;
+    Engine.Status = 2;
+    Engine.Free = DvdSectors;
+    for (const bool Pressed : {true, false}) {
+        TFrm_CheckMedia D;
+        ASSERT_TRUE(D.Begin(&Engine, 'D', 1000, ""));
+        Engine.MediaChanged(false);  // full: not ready as a blank disc would be
+        EXPECT_TRUE(D.BtBurn->isEnabled());
+        EXPECT_TRUE(D.OffersReplace());
+        EXPECT_FALSE(D.countdown->isActive());
+        EXPECT_EQ(Title(D), "The image file \"" + Film + "\" holds data (" + FormatByteSize(300000) +
+                                ").\nPress Burn to replace it.");
+        EXPECT_EQ(TickUntilClosed(D, 20), 21) << "never closes by itself";
+        D.End(Pressed);
+        EXPECT_EQ(Engine.Replace, Pressed);
+    }
+    Engine.ReportAfterSetWriter = true;
+    TFrm_CheckMedia D;
+    std::string Why;
+    EXPECT_FALSE(RunUnattendedMediaCheck(D, Engine, 'D', 1000, "", Why));
+    EXPECT_EQ(Why, "the image file \"" + Film + "\" holds data; an unattended run does not replace it");
+    EXPECT_FALSE(Engine.Replace);
+}
+
+// An image file that is one of the job's inputs (also through a hard link) or lies inside its
+// DVD folder is refused with the reason, by the dialog and by an unattended check; a folder
+// chosen by hand has no inputs.
+TEST(CheckMediaDialog, AnImageFileOfTheJobItselfIsRefused) {
+    orv::test::TempDir Dir;
+    const std::string Film = Dir.file("film.mkv"), Link = Dir.file("film-link.iso");
+    orv::test::WriteFile(Film, std::string(300000, 'f'));
+    ASSERT_NO_THROW(std::filesystem::create_hard_link(Film, Link));
+    const std::string Dvd = Dir.file("film") + "/";
+    std::filesystem::create_directories(Dvd + "VIDEO_TS");
+    const struct {
+        std::string Image;
+        int32_t Status;
+        std::string Text;
+    } Cases[] = {
+        {Film, 2, "The image file \"" + Film + "\" is one of the files of this job: choose another writer"},
+        {Link, 2, "The image file \"" + Link + "\" is one of the files of this job: choose another writer"},
+        {Dvd + "VIDEO_TS/disc.iso", 0,
+         "The image file \"" + Dvd + "VIDEO_TS/disc.iso\" lies inside the DVD folder: choose another writer"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Image);
+        TFakeMediaEngine Engine;
+        Engine.Image = C.Image;
+        Engine.Status = C.Status;
+        Engine.Free = DvdSectors;
+        TFrm_CheckMedia D;
+        D.SetJobFiles({Film}, Dvd);
+        ASSERT_TRUE(D.Begin(&Engine, 'D', 1000, ""));
+        Engine.MediaChanged(C.Status == 0);
+        EXPECT_FALSE(D.BtBurn->isEnabled());
+        EXPECT_FALSE(D.countdown->isActive());
+        EXPECT_EQ(Title(D), C.Text);
+        D.End(true);
+        EXPECT_FALSE(Engine.Replace);
+
+        Engine.ReportAfterSetWriter = true;
+        std::string Why;
+        EXPECT_FALSE(RunUnattendedMediaCheck(D, Engine, 'D', 1000, "", Why));
+        EXPECT_EQ(Why, C.Text);
+    }
+    TFakeMediaEngine Engine;
+    Engine.Image = Link;
+    Engine.Status = 2;
+    Engine.Free = DvdSectors;
+    TFrm_CheckMedia Manual;
+    Manual.SetJobFiles({}, "");
+    ASSERT_TRUE(Manual.Begin(&Engine, 'D', 1000, ""));
+    Engine.MediaChanged(false);
+    EXPECT_TRUE(Manual.OffersReplace());
+    Manual.End(false);
 }

@@ -149,7 +149,11 @@ TEST(MainWindowBurn, BurnExistingDvdOfAChosenVideoTsFolder) {
     ASSERT_EQ(test::RunProgram({"dvdauthor", "-o", Disc, "-t", Mpg}, O).ExitCode, 0);
     ASSERT_EQ(test::RunProgram({"dvdauthor", "-o", Disc, "-T"}, O).ExitCode, 0);
 
-    const std::string Image = F.Dir.file("existing.iso");
+    // The image file holds an earlier disc, with a second link: pressing Burn replaces it (the
+    // seam presses it once the dialog enables it), and the other link keeps the earlier disc.
+    const std::string Image = F.Dir.file("existing.iso"), Earlier = std::string(5 << 20, 'e');
+    test::WriteFile(Image, Earlier);
+    fs::create_hard_link(Image, F.Dir.file("earlier.iso"));
     StdioDrive Drive(Image);
     TBurnSeams Seams;
     Seams.Browsed = Disc + "/VIDEO_TS";  // the VIDEO_TS folder itself
@@ -170,6 +174,8 @@ TEST(MainWindowBurn, BurnExistingDvdOfAChosenVideoTsFolder) {
     // A folder chosen by hand is kept after the burn.
     EXPECT_TRUE(fs::exists(Disc + "/VIDEO_TS/VIDEO_TS.IFO"));
     ExpectImageHolds(Image, "My Holiday", 1);
+    EXPECT_EQ(test::ReadFile(F.Dir.file("earlier.iso")), Earlier);
+    EXPECT_LT(fs::file_size(Image), Earlier.size());
 }
 
 TEST(MainWindowBurn, AFolderWithoutVideoIsRefusedWithABox) {
@@ -248,14 +254,20 @@ TEST(MainWindowBurn, WithoutAWriterTheBoxSaysConvertedButNotBurned) {
 }
 
 // An unattended run never waits at the media check: a medium that can take the disc is burned
-// at once, a writer whose medium cannot (its image in a missing folder) ends the job as failed
-// with the reason, and the program ends.
+// at once; a writer whose medium cannot (its image in a missing folder, an image file that
+// holds data, the run's own input film) ends the job as failed with the reason, and the
+// program ends. A file that holds data is left as it was.
 TEST(MainWindowBurn, AnUnattendedBurnDecidesByTheMediumWithoutWaiting) {
     for (const char* Tool : {"ffmpeg", "genisoimage"}) ORV_REQUIRE_TOOL(Tool);
+    enum class TTarget { NewFile, MissingFolder, HoldsData, InputFilm };
     const struct {
         const char* Name;
-        bool Writable;
-    } Cases[] = {{"a writable image", true}, {"an image in a missing folder", false}};
+        TTarget Target;
+        const char* Reason;  // in the logged failure
+    } Cases[] = {{"a writable image", TTarget::NewFile, ""},
+                 {"an image in a missing folder", TTarget::MissingFolder, ": "},
+                 {"an image file that holds data", TTarget::HoldsData, "holds data; an unattended run does not replace it"},
+                 {"the input film", TTarget::InputFilm, "is one of the files of this job"}};
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         TWindowFixture F;
@@ -264,7 +276,15 @@ TEST(MainWindowBurn, AnUnattendedBurnDecidesByTheMediumWithoutWaiting) {
         PutSetting(F, "Burn_delete_files", "FALSE");
         const std::string Film = F.Dir.file("clip1.avi");
         ASSERT_TRUE(test::MakeClip(Film, 1));
-        const std::string Image = C.Writable ? F.Dir.file("disc.iso") : F.Dir.file("missing/disc.iso");
+        const std::string Kept = std::string(100000, 'k');
+        std::string Image = F.Dir.file("disc.iso");
+        if (C.Target == TTarget::MissingFolder) Image = F.Dir.file("missing/disc.iso");
+        if (C.Target == TTarget::HoldsData) {
+            Image = F.Dir.file("good.mkv");
+            test::WriteFile(Image, Kept);
+        }
+        if (C.Target == TTarget::InputFilm) Image = Film;
+        const std::string FilmBytes = test::ReadFile(Film);
         StdioDrive Drive(Image);
         auto W = F.Make({"-auto", "TRUE", "-overwrite", "TRUE", "-close", Film});
         // The engine and the end-of-job seams only: the media check is the program's own.
@@ -274,7 +294,7 @@ TEST(MainWindowBurn, AnUnattendedBurnDecidesByTheMediumWithoutWaiting) {
         ASSERT_TRUE(W->Startup());
         ASSERT_TRUE(test::WaitFor([&] { return !W->isVisible(); }, 120000));
         EXPECT_TRUE(F.Prompts.Boxes.empty());
-        if (C.Writable) {
+        if (C.Target == TTarget::NewFile) {
             EXPECT_EQ(W->Burn().Results, std::vector<std::int32_t>{17});
             EXPECT_EQ(F.Value("Completion_Status"), "ok");
             EXPECT_EQ(W->ExitCode(), 0);
@@ -286,11 +306,15 @@ TEST(MainWindowBurn, AnUnattendedBurnDecidesByTheMediumWithoutWaiting) {
             bool Logged = false;
             for (int I = 0; I < W->Log().EntryCount(); ++I) {
                 const std::string Text = W->Log().GetEntry(I).Text();
-                if (Text.find("is not burned") != std::string::npos && Text.find(": ") != std::string::npos)
+                if (Text.find("is not burned") != std::string::npos && Text.find(C.Reason) != std::string::npos)
                     Logged = true;
             }
             EXPECT_TRUE(Logged);
         }
+        if (C.Target == TTarget::HoldsData) {
+            EXPECT_EQ(test::ReadFile(Image), Kept);
+        }
+        EXPECT_EQ(test::ReadFile(Film), FilmBytes);
     }
 }
 
