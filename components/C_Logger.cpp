@@ -16,6 +16,7 @@
 #include "components/C_Logger_Crash.h"
 #include "components/C_Logger_Files.h"
 #include "components/C_VersionInfo.h"
+#include "components/Lang_Languages.h"
 #include "engine/base/U_DateTime.h"
 
 namespace orv {
@@ -249,6 +250,8 @@ void TLog::LogSystemInfo() {
     InfoFmt("ExeName : \"%s\"", TFmtArgs{TFmtArg(Exe.string())});
     TCustomversion_Info Version;
     InfoFmt("Version %s", TFmtArgs{TFmtArg(Version.FileVersion())});
+    InfoFmt("System default language : %s", TFmtArgs{TFmtArg(TLAnguage::SystemLanguageText())});
+    InfoFmt("User default language : %s", TFmtArgs{TFmtArg(TLAnguage::UserLanguageText())});
 }
 
 void TLog::LogException(const std::exception& E) {

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <cstdlib>
@@ -176,13 +179,27 @@ std::int64_t DiskFreeSpace(const std::string& Path) {
 
 std::int64_t GetFileSize64(const std::string& FileName) { return UniFileSize(FileName); }
 
-bool ShellOpen(const std::string& Target) {
+bool ShellOpen(const std::string& Target) { return ShellOpen(Target, ShellOpenStatusWait); }
+
+namespace {
+
+// The opener's exit, handed from the thread that collects it to the caller waiting for it.
+struct TOpenerExit {
+    std::mutex Lock;
+    std::condition_variable Exited;
+    bool Done = false;
+    bool Known = false;  // false when the status could not be collected
+    int Status = 0;
+};
+
+}  // namespace
+
+bool ShellOpen(const std::string& Target, std::chrono::milliseconds StatusWait) {
     if (Target.empty()) return false;
     // An argument vector, never a shell: the target cannot become a command.
     std::string prog = "xdg-open";
     char* argv[] = {prog.data(), const_cast<char*>(Target.c_str()), nullptr};
-    // The opener may run the viewer in the foreground until it is closed, so it is not
-    // waited for; a session of its own keeps it out of the program's terminal signals.
+    // A session of its own keeps the opener out of the program's terminal signals.
     posix_spawnattr_t attr;
     if (posix_spawnattr_init(&attr) != 0) return false;
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
@@ -190,17 +207,31 @@ bool ShellOpen(const std::string& Target) {
     const int rc = posix_spawnp(&pid, "xdg-open", nullptr, &attr, argv, environ);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return false;
-    // The exit is collected on a thread of its own, so no finished opener stays a zombie.
+    // The exit is collected on a thread of its own, so no finished opener stays a zombie and
+    // an opener that keeps the viewer in the foreground never holds the caller.
+    auto Exit = std::make_shared<TOpenerExit>();
     try {
-        std::thread([pid] {
+        std::thread([pid, Exit] {
             int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            pid_t r;
+            while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
             }
+            const std::lock_guard<std::mutex> Guard(Exit->Lock);
+            Exit->Done = true;
+            Exit->Known = r == pid;
+            Exit->Status = status;
+            Exit->Exited.notify_all();
         }).detach();
     } catch (const std::system_error&) {
         // Without a thread the opener is still started; it is collected when the program ends.
+        return true;
     }
-    return true;
+    // The opener reports a missing file or handler (1 to 4) at once; one still running after
+    // the wait has started the viewer.
+    std::unique_lock<std::mutex> Guard(Exit->Lock);
+    if (!Exit->Exited.wait_for(Guard, StatusWait, [&Exit] { return Exit->Done; })) return true;
+    if (!Exit->Known) return true;
+    return WIFEXITED(Exit->Status) && WEXITSTATUS(Exit->Status) == 0;
 }
 
 std::string GetMyDocumentsFolder() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -41,9 +42,14 @@ std::string TrimBlanks(const std::string& S);
 std::int64_t DiskFreeSpace(const std::string& Path);
 // Size of the named file, 0 when it does not exist.
 std::int64_t GetFileSize64(const std::string& FileName);
-// Starts the desktop's handler for a document, folder or web address (no shell involved)
-// and returns at once, without waiting for it; false when the handler cannot be started.
+// How long ShellOpen waits for the opener's exit status.
+inline constexpr std::chrono::milliseconds ShellOpenStatusWait{1500};
+// Starts the desktop's handler for a document, folder or web address (no shell involved).
+// False when it cannot be started or reports a failure (a missing file, no handler for the
+// kind of target) within StatusWait; an opener still running then counts as started, and
+// its exit is collected later without holding the caller.
 bool ShellOpen(const std::string& Target);
+bool ShellOpen(const std::string& Target, std::chrono::milliseconds StatusWait);
 // The user's documents folder (XDG), not created; empty when it cannot be told.
 std::string GetMyDocumentsFolder();
 

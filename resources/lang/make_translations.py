@@ -398,6 +398,9 @@ FRENCH = {
     "Text written no Code Page": "Texte écrit sans page de code",
     "Wrap style %d": "Style de retour à la ligne %d",
     "Code page %d": "Page de code %d",
+    "The name \"%s\" is already taken by another style (names are compared without regard to case).":
+        "Le nom \"%s\" est déjà pris par un autre style (les noms sont comparés sans tenir compte des majuscules).",
+    "A style needs a name.": "Un style doit avoir un nom.",
     "New": "Nouveau",
     "Delete": "Supprimer",
     "Font ...": "Police ...",

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "components/C_Logger_Files.h"
+#include "components/C_VersionInfo.h"
 #include "tests/support/TempDir.h"
 
 using namespace orv;
@@ -336,4 +337,49 @@ TEST(Logger, ExceptionReportAndChecks) {
     Log.Add(&Log, EVT_CRITICAL, "c");
     EXPECT_EQ(Seen, 1);
     Log.OnLogEntryAdded = nullptr;
+}
+
+namespace {
+
+// Sets (or, with nullptr, removes) an environment variable while the object lives.
+class TEnvSetting {
+public:
+    TEnvSetting(const char* Name, const char* Value) : Name_(Name) {
+        const char* Old = std::getenv(Name);
+        Had_ = Old != nullptr;
+        Saved_ = Old ? Old : "";
+        if (Value) setenv(Name, Value, 1); else unsetenv(Name);
+    }
+    ~TEnvSetting() {
+        if (Had_) setenv(Name_, Saved_.c_str(), 1); else unsetenv(Name_);
+    }
+
+private:
+    const char* Name_;
+    bool Had_;
+    std::string Saved_;
+};
+
+}  // namespace
+
+// The system lines, in order: the operating system, the program, its version, then the
+// system's default language (LANG) and the user's (the locale of messages).
+TEST(Logger, SystemInfoNamesTheProgramAndBothDefaultLanguages) {
+    const TEnvSetting All("LC_ALL", nullptr), Messages("LC_MESSAGES", "de_AT.UTF-8"), Lang("LANG", "fr_CA.UTF-8");
+    TempDir Dir;
+    TLog Log(nullptr, Dir.str(), "orvtest");
+    Log.SetCrashLog(false);
+    const int Before = Log.EntryCount();
+    Log.LogSystemInfo();
+    ASSERT_EQ(Log.EntryCount(), Before + 5);
+    std::vector<std::string> Lines;
+    for (int I = 4; I >= 0; --I) {
+        EXPECT_EQ(Log.GetEntry(I).Severity(), EVT_INFO);
+        Lines.push_back(Log.GetEntry(I).Text());
+    }
+    EXPECT_EQ(Lines[0], "OS : " + Log.OSDescription());
+    EXPECT_EQ(Lines[1], "ExeName : \"" + fs::read_symlink("/proc/self/exe").string() + "\"");
+    EXPECT_EQ(Lines[2], "Version " + TCustomversion_Info().FileVersion());
+    EXPECT_EQ(Lines[3], "System default language : 3084 (0x0C0Ch) - French (Canadian)");
+    EXPECT_EQ(Lines[4], "User default language : 3079 (0x0C07h) - German (Austria)");
 }

@@ -10,9 +10,12 @@
 namespace orv::test {
 
 inline constexpr std::uint32_t English = 0x0409, French = 0x040C;
-inline const std::string LanguageResources = ORV_SOURCE_DIR "/resources/lang/";
+// The language files as the build ships them (with their flags).
+inline const std::string LanguageResources = ORV_BUILD_DIR "/share/orvandel/lang/";
+// The same files as they are kept in the source tree (without flags).
+inline const std::string LanguageSources = ORV_SOURCE_DIR "/resources/lang/";
 
-// A program folder holding our two language files in lang/.
+// A program folder holding our two shipped language files in lang/.
 inline std::string ProgramWithLanguages(TWindowFixture& F) {
     const std::string P = F.Dir.file("program");
     std::filesystem::create_directories(P + "/lang");

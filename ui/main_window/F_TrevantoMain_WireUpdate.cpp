@@ -112,7 +112,8 @@ void TMainUpdate::Report(bool UpdateAvail, bool Manual) {
         W_.Log().Info(Format(W_.Translate("Newer version (%s) is available on internet"), {Updater_->LatestVersion()}));
         const std::string Ask =
             W_.Translate("Update is available.") + "\r\n" + W_.Translate("Do you want to open the update site.");
-        if (W_.Prompts().Question("Orvandel", Ask, TPromptIcon::Question)) Updater_->OpenDownloadPage();
+        if (W_.Prompts().Question("Orvandel", Ask, TPromptIcon::Question) && !Updater_->OpenDownloadPage())
+            W_.Log().Warning(Format(W_.Translate("\"%s\" could not be opened."), {Updater_->DownloadPage}));
         return;
     }
     if (Manual)

@@ -80,6 +80,9 @@ TProjectTree::TProjectTree(TVideo_segments_collection& Project, TMenuStorage& Me
 
     connect(Model_, &TProjectTreeModel::MenuPageRequested, this, &TProjectTree::MenuPageRequested);
     connect(Model_, &TProjectTreeModel::MenuPreviewChanged, this, &TProjectTree::MenuPreviewChanged);
+    // Said once the editing that asked for the time is over, so no box opens inside an editor.
+    connect(Model_, &TProjectTreeModel::ChapterOutsideTitle, this, &TProjectTree::WarnChapterOutsideTitle,
+            Qt::QueuedConnection);
     connect(Model_, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateActions(); });
     connect(Model_, &QAbstractItemModel::rowsInserted, this, [this] { UpdateActions(); });
     connect(Model_, &QAbstractItemModel::rowsMoved, this, [this] { UpdateActions(); });
@@ -578,11 +581,17 @@ void TProjectTree::AddChapter() {
     const std::int64_t Ms = static_cast<std::int64_t>(Seconds) * 1000;
     // A chapter at or past the end would be dropped from the disc without a word.
     if (!ChapterInsideTitle(Ms, TitleMs)) {
-        Prompts().Warning(Format(Tr("A chapter must start before the end of its title (%s)."),
-                                 {SecondsToMinSecText(static_cast<double>(TitleMs) / 1000.0)}));
+        WarnChapterOutsideTitle(Title);
         return;
     }
     Model_->AddChapter(Title, Ms);
+}
+
+void TProjectTree::WarnChapterOutsideTitle(int Title) {
+    if (Title < 0 || Title >= Project_.Count()) return;
+    const std::int64_t TitleMs = TitleDurationUs(Project_[Title]) / 1000;
+    Prompts().Warning(Format(Tr("A chapter must start before the end of its title (%s)."),
+                             {SecondsToMinSecText(static_cast<double>(TitleMs) / 1000.0)}));
 }
 
 void TProjectTree::RemoveChapters() {

@@ -117,6 +117,8 @@ private:
     void ToggleExpandCollapse();
     void NewProject();
     void AddChapter();
+    // The message for a chapter time at or past the end of the title.
+    void WarnChapterOutsideTitle(int Title);
     void RemoveChapters();
     void RemoveSubtitleFiles();
     void EditSubtitleFile();

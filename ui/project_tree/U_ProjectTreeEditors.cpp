@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "engine/dvd/U_IFO_Languages.h"
@@ -39,6 +41,50 @@ QValidator::State TChapterTimeSpinBox::validate(QString& Text, int&) const {
         return QValidator::Intermediate;
     }
     return S >= MinSeconds && S <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+// --- Stream offsets ---
+
+TStreamDelaySpinBox::TStreamDelaySpinBox(QWidget* Parent) : QSpinBox(Parent) {
+    setRange(MinStreamOffsetMs, MaxStreamOffsetMs);
+    setSingleStep(100);
+    setSuffix(QStringLiteral(" ms"));
+}
+
+bool TStreamDelaySpinBox::ReadTyped(const QString& Text, int& Value) const {
+    QString T = Text.trimmed();
+    const QString Unit = suffix().trimmed();
+    if (!Unit.isEmpty() && T.endsWith(Unit)) T = T.chopped(Unit.size()).trimmed();
+    bool Negative = false;
+    if (T.startsWith(QLatin1Char('-')) || T.startsWith(QLatin1Char('+'))) {
+        Negative = T.front() == QLatin1Char('-');
+        T = T.mid(1);
+    }
+    if (T.isEmpty()) return false;
+    std::int64_t Magnitude = 0;
+    for (QChar C : T) {
+        if (!C.isDigit()) return false;
+        // Past the limits the number only needs to stay past them.
+        Magnitude = std::min<std::int64_t>(Magnitude * 10 + C.digitValue(), std::int64_t(1) << 40);
+    }
+    Value = static_cast<int>(std::clamp<std::int64_t>(Negative ? -Magnitude : Magnitude, minimum(), maximum()));
+    return true;
+}
+
+int TStreamDelaySpinBox::valueFromText(const QString& Text) const {
+    int V = 0;
+    return ReadTyped(Text, V) ? V : value();
+}
+
+QValidator::State TStreamDelaySpinBox::validate(QString& Text, int&) const {
+    int V = 0;
+    if (ReadTyped(Text, V)) return QValidator::Acceptable;
+    // A sign, or a suffix, still waiting for its digits.
+    QString T = Text.trimmed();
+    const QString Unit = suffix().trimmed();
+    if (!Unit.isEmpty() && T.endsWith(Unit)) T = T.chopped(Unit.size()).trimmed();
+    if (T.isEmpty() || T == QLatin1String("-") || T == QLatin1String("+")) return QValidator::Intermediate;
+    return QValidator::Invalid;
 }
 
 // --- Languages ---
@@ -97,14 +143,7 @@ QWidget* TProjectTreeDelegate::createEditor(QWidget* Parent, const QStyleOptionV
             break;
         }
         case K::NK_CHAPTER: E = new TChapterTimeSpinBox(Parent); break;
-        case K::NK_DETAILS_STREAM: {
-            auto* S = new QSpinBox(Parent);
-            S->setRange(MinStreamOffsetMs, MaxStreamOffsetMs);
-            S->setSingleStep(100);
-            S->setSuffix(QStringLiteral(" ms"));
-            E = S;
-            break;
-        }
+        case K::NK_DETAILS_STREAM: E = new TStreamDelaySpinBox(Parent); break;
         case K::NK_SUB_FILE_STREAM: {
             auto* F = new TFrame_SetSttFont(Parent);
             F->SetTranslate(Translate);

@@ -32,6 +32,23 @@ protected:
     QValidator::State validate(QString& Text, int& Pos) const override;
 };
 
+// A stream's offset in milliseconds with the suffix " ms". The arrows step within the limits;
+// a number typed past a limit is taken and stands for that limit.
+class TStreamDelaySpinBox : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit TStreamDelaySpinBox(QWidget* Parent = nullptr);
+
+protected:
+    int valueFromText(const QString& Text) const override;
+    QValidator::State validate(QString& Text, int& Pos) const override;
+
+private:
+    // The whole number in Text (suffix optional), saturated to the limits; false when Text
+    // holds no whole number.
+    bool ReadTyped(const QString& Text, int& Value) const;
+};
+
 // The DVD languages, sorted, each "Name (xx)" with its two-letter code as item data.
 void FillLanguageCombo(QComboBox& Combo, const QString& SelectedCode);
 

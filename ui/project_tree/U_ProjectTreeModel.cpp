@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ui/project_tree/U_ProjectTreeChapters.h"
 #include "ui/project_tree/U_ProjectTreeTexts.h"
 
 namespace orv {
@@ -499,7 +500,14 @@ bool TProjectTreeModel::WriteEdit(const QModelIndex& Index, const TNodeRef& R, c
             bool Ok = false;
             const qlonglong Seconds = Value.toLongLong(&Ok);
             if (!Ok || Seconds <= 0) return false;
-            T->Chapters().MoveTo(R.Item, static_cast<std::int64_t>(Seconds) * 1000);
+            const std::int64_t Ms = static_cast<std::int64_t>(Seconds) * 1000;
+            // A chapter at or past the end would be dropped from the disc without a word. A
+            // chapter committed unchanged is not refused (it may lie past an end measured later).
+            if (Seconds != T->Chapters()[R.Item].start / 1000 && !ChapterInsideTitle(Ms, TitleDurationUs(*T) / 1000)) {
+                emit ChapterOutsideTitle(R.Title);
+                return false;
+            }
+            T->Chapters().MoveTo(R.Item, Ms);
             RepaintSubtree(*NodeOf(GroupIndex(R.Title, TG_CHAPTERS)));
             return true;
         }

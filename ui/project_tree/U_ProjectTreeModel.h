@@ -112,6 +112,8 @@ public:
 signals:
     void MenuPageRequested(int Page);
     void MenuPreviewChanged();
+    // A chapter time at or past the end of its title was refused (the chapter stays).
+    void ChapterOutsideTitle(int Title);
 
 private:
     struct TNode;

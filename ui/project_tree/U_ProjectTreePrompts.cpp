@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include "engine/base/U_Format.h"
 #include "engine/base/Various_utils.h"
 #include "engine/dvd/U_IFO_Languages.h"
 #include "ui/style_editor/F_TypeSettings.h"
@@ -118,7 +119,10 @@ void TProjectTreeQtPrompts::Warning(const std::string& Text) {
     QMessageBox::warning(Parent_, QString(), QString::fromStdString(Text));
 }
 
-void TProjectTreeQtPrompts::OpenWithShell(const std::string& Path) { ShellOpen(Path); }
+void TProjectTreeQtPrompts::OpenWithShell(const std::string& Path) {
+    // A file the desktop cannot open (no program for it, gone meanwhile) is said, not passed over.
+    if (!(ShellOpener ? ShellOpener(Path) : ShellOpen(Path))) Warning(Format(TreeTr(Translate_, "\"%s\" could not be opened."), {Path}));
+}
 
 bool TProjectTreePrompts::EditStyles(TTypeSettingList&, std::string&, const std::string&) { return false; }
 

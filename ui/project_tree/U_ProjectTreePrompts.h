@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 #include "components/U_ExtensionFilter_Known.h"
@@ -41,6 +42,9 @@ public:
     void Warning(const std::string& Text) override;
     void OpenWithShell(const std::string& Path) override;
     bool EditStyles(TTypeSettingList& Styles, std::string& StyleName, const std::string& SampleText) override;
+
+    // Hands a file to the desktop; true when it was opened (ShellOpen unless replaced).
+    std::function<bool(const std::string& Path)> ShellOpener;
 
 private:
     QString Tr(const char* English) const;

@@ -8,13 +8,16 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -44,7 +47,9 @@ std::vector<std::string> TypeSettingsTexts() {
             "Text written with Code Page #%d: %s",
             "Text written no Code Page",
             "Wrap style %d",
-            "Code page %d"};
+            "Code page %d",
+            StyleNameTakenText,
+            StyleNameEmptyText};
 }
 
 const char* const AlignNames[AlignButtonCount] = {"topleft",   "middleleft", "bottomleft", "topcenter", "middlecenter",
@@ -109,6 +114,9 @@ TFrm_TypeSettings::TFrm_TypeSettings(QWidget* Parent)
         QToolTip::showText(Anchor->mapToGlobal(QPoint(Anchor->width() / 2, Anchor->height())), Tip, Anchor, QRect(),
                            Ms);
     };
+    ShowMessage = [this](QWidget* P, const std::string& Text) {
+        QMessageBox::warning(P, windowTitle(), QString::fromStdString(Text));
+    };
     BuildControls();
     ShowEntry(nullptr);
 }
@@ -130,6 +138,9 @@ void TFrm_TypeSettings::BuildControls() {
     cb_style_name->setProperty("orvData", true);  // the styles' names
     cb_style_name->setEditable(true);
     cb_style_name->setInsertPolicy(QComboBox::NoInsert);
+    // Typing renames the shown style; completing to another style's name would choose that
+    // style instead (names compare without regard to case).
+    cb_style_name->setCompleter(nullptr);
     bt_new_style = new QPushButton("New", gb_style_name);
     bt_new_style->setObjectName("bt_new_style");
     bt_delete_style = new QPushButton("Delete", gb_style_name);
@@ -347,8 +358,10 @@ void TFrm_TypeSettings::BuildControls() {
     connect(cb_wrap_style, &QComboBox::currentIndexChanged, this, Changed);
 
     connect(cb_style_name, &QComboBox::activated, this, &TFrm_TypeSettings::cb_style_nameSelect);
+    // Enter in the name box renames the style instead of reaching the dialog's default button.
+    cb_style_name->lineEdit()->installEventFilter(this);
     connect(cb_style_name->lineEdit(), &QLineEdit::editingFinished, this,
-            [this] { RenameStyle(cb_style_name->lineEdit()->text()); });
+            [this] { Rename(cb_style_name->lineEdit()->text(), true); });
     connect(bt_new_style, &QPushButton::clicked, this, &TFrm_TypeSettings::bt_new_styleClick);
     connect(bt_delete_style, &QPushButton::clicked, this, &TFrm_TypeSettings::bt_delete_styleClick);
     connect(bt_default, &QPushButton::clicked, this, &TFrm_TypeSettings::bt_defaultClick);
@@ -428,13 +441,23 @@ void TFrm_TypeSettings::cb_style_nameSelect(int Index) {
     ShowEntry(Chosen);
 }
 
-bool TFrm_TypeSettings::RenameStyle(const QString& Name) {
+bool TFrm_TypeSettings::RenameStyle(const QString& Name) { return Rename(Name, false); }
+
+bool TFrm_TypeSettings::Rename(const QString& Name, bool Later) {
     if (!Current_) return false;
     const std::string New = Name.toStdString();
     if (New == Current_->Name()) return true;
     const int Item = ComboIndexOf(Current_);
     if (New.empty() || Current_->NameInUse(New)) {
         cb_style_name->setEditText(QString::fromStdString(Current_->Name()));
+        const std::string Why = New.empty() ? T(StyleNameEmptyText) : Format(T(StyleNameTakenText), {New});
+        if (!ShowMessage) return false;
+        if (Later)
+            QTimer::singleShot(0, this, [this, Why] {
+                if (ShowMessage) ShowMessage(this, Why);
+            });
+        else
+            ShowMessage(this, Why);
         return false;
     }
     Current_->SetName(New);
@@ -442,6 +465,17 @@ bool TFrm_TypeSettings::RenameStyle(const QString& Name) {
     UpdateCaption();
     fr_preview->SetTypeSetting(*Current_);
     return true;
+}
+
+bool TFrm_TypeSettings::eventFilter(QObject* Object, QEvent* Event) {
+    if (Event->type() == QEvent::KeyPress && cb_style_name && Object == cb_style_name->lineEdit()) {
+        const int Key = static_cast<QKeyEvent*>(Event)->key();
+        if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+            Rename(cb_style_name->lineEdit()->text(), false);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Object, Event);
 }
 
 void TFrm_TypeSettings::bt_defaultClick() {

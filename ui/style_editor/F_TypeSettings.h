@@ -68,6 +68,8 @@ public:
     std::function<std::optional<std::uint32_t>(QWidget* Parent, std::uint32_t Initial)> ChooseColor;
     std::function<bool(QWidget* Parent, TTextFont& Font)> EditFont;
     std::function<void(QWidget* Anchor, const std::string& Title, const std::string& Text, int Ms)> ShowBalloon;
+    // A message box over Parent (a refused style name says why through it).
+    std::function<void(QWidget* Parent, const std::string& Text)> ShowMessage;
 
     // The colour of a colour item (0x00RRGGBB, as the style keeps it).
     std::uint32_t ItemColor(TStyleColorItem Item) const { return Colors_[static_cast<std::size_t>(Item)]; }
@@ -76,8 +78,10 @@ public:
     void bt_new_styleClick();
     void bt_delete_styleClick();
     void cb_style_nameSelect(int Index);
-    // Renames the shown style; refused (false, the text goes back) when another style has
-    // that name in any case, or the name is empty.
+    // Renames the shown style; refused (false, the text goes back, ShowMessage says why) when
+    // another style has that name in any case, or the name is empty. Enter in the name box
+    // renames (it does not close the dialog); so does leaving the box, whose refusal is said
+    // once the focus has moved.
     bool RenameStyle(const QString& Name);
     void bt_defaultClick();
     void ColorItemClick(TStyleColorItem Item);
@@ -138,7 +142,12 @@ public:
     Tstt_preview_frame* fr_preview = nullptr;
     TTextStorageObject* sse_ts = nullptr;
 
+protected:
+    bool eventFilter(QObject* Object, QEvent* Event) override;
+
 private:
+    // RenameStyle, the refusal's message said at once or (Later) from the event loop.
+    bool Rename(const QString& Name, bool Later);
     void BuildControls();
     void FillFromEntry(const TTypeSettingEntry& Entry);
     void SetItemColor(TStyleColorItem Item, std::uint32_t Rgb);

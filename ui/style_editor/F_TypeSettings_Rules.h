@@ -42,6 +42,10 @@ int FontSizeOfText(std::string_view Text, int Old);
 
 // The group caption: "Current Style [%s], Resolution %dx%d", or "Current Style [-]".
 inline constexpr const char* StyleCaptionFormat = "Current Style [%s], Resolution %dx%d";
+// Why a style name was refused.
+inline constexpr const char* StyleNameTakenText =
+    "The name \"%s\" is already taken by another style (names are compared without regard to case).";
+inline constexpr const char* StyleNameEmptyText = "A style needs a name.";
 inline constexpr const char* StyleCaptionNone = "Current Style [-]";
 std::string StyleCaption(const TTypeSettingEntry* Entry, std::string_view Format = StyleCaptionFormat,
                          std::string_view None = StyleCaptionNone);

@@ -169,3 +169,61 @@ TEST(ShellOpen, AHandlerThatCannotStartIsReported) {
     EXPECT_FALSE(ShellOpen("/tmp"));
     EXPECT_FALSE(ShellOpen(""));
 }
+
+namespace {
+
+struct TOpenerCase {
+    int ExitCode;
+    bool Opened;
+};
+
+void PrintTo(const TOpenerCase& C, std::ostream* Os) { *Os << "exit " << C.ExitCode; }
+
+class ShellOpenStatus : public ::testing::TestWithParam<TOpenerCase> {};
+
+}  // namespace
+
+// The opener's status decides: 0 is success; 1 to 4 (bad arguments, missing file, no handler,
+// the handler failed) are failures. The wait is generous, and the call returns as soon as the
+// opener has ended, which also means it was collected (no zombie left behind).
+TEST_P(ShellOpenStatus, FollowsTheOpenersExitStatus) {
+    test::TempDir dir;
+    const std::string Pid = dir.file("pid");
+    test::WriteFile(dir.file("xdg-open"), "#!/bin/sh\necho $$ > '" + Pid + "'\nexit " +
+                                              std::to_string(GetParam().ExitCode) + "\n");
+    ASSERT_EQ(chmod(dir.file("xdg-open").c_str(), 0755), 0);
+    TPathOverride Path(dir.str(), true);
+    EXPECT_EQ(ShellOpen(dir.file("missing.srt"), std::chrono::minutes(2)), GetParam().Opened);
+    const std::string Id = test::ReadFile(Pid).substr(0, test::ReadFile(Pid).find('\n'));
+    ASSERT_FALSE(Id.empty());
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + Id)) << "the finished opener was not collected";
+}
+
+INSTANTIATE_TEST_SUITE_P(ExitCodes, ShellOpenStatus,
+                         ::testing::Values(TOpenerCase{0, true}, TOpenerCase{1, false}, TOpenerCase{2, false},
+                                           TOpenerCase{3, false}, TOpenerCase{4, false}));
+
+TEST(ShellOpen, AnOpenerKilledBySignalIsAFailure) {
+    test::TempDir dir;
+    test::WriteFile(dir.file("xdg-open"), "#!/bin/sh\nkill -TERM $$\n");
+    ASSERT_EQ(chmod(dir.file("xdg-open").c_str(), 0755), 0);
+    TPathOverride Path(dir.str(), true);
+    EXPECT_FALSE(ShellOpen("/tmp", std::chrono::minutes(2)));
+}
+
+// An opener still running when the wait ends has started the viewer: success, without waiting
+// for it (it stays blocked until the test releases it).
+TEST(ShellOpen, AnOpenerStillRunningAfterTheWaitCountsAsStarted) {
+    test::TempDir dir;
+    const std::string Fifo = dir.file("release"), Done = dir.file("done");
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    test::WriteFile(dir.file("xdg-open"),
+                    "#!/bin/sh\ntimeout 60 cat '" + Fifo + "' > /dev/null\ntouch '" + Done + "' 2>/dev/null\nexit 4\n");
+    ASSERT_EQ(chmod(dir.file("xdg-open").c_str(), 0755), 0);
+    TPathOverride Path(dir.str(), true);
+    EXPECT_TRUE(ShellOpen("/tmp", std::chrono::milliseconds(0)));
+    EXPECT_FALSE(std::filesystem::exists(Done));
+    const int W = open(Fifo.c_str(), O_WRONLY);
+    ASSERT_GE(W, 0);
+    close(W);
+}

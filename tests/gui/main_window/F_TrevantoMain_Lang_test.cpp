@@ -12,8 +12,11 @@
 #include <QMenu>
 
 #include <QDialog>
+#include <QImage>
+#include <QtTest/QTest>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -329,6 +332,69 @@ TEST_F(MainWindowLang, TheOptionsDialogsLanguageListSwitchesTheWindow) {
     W->Lang().List().SelectLanguageByCode(English);
     EXPECT_EQ(Choice->lb_languages->currentRow(), 0);
     ExpectEnglish(*W);
+}
+
+// Every language file the build ships carries a flag (the source file's records with record r5
+// drawn), and the options dialog's language list shows each row's flag as the file holds it.
+TEST_F(MainWindowLang, TheShippedLanguagesShowTheirFlagsInTheOptionsList) {
+    std::vector<std::string> Shipped;
+    for (const auto& E : fs::directory_iterator(test::LanguageResources))
+        if (E.path().extension() == ".SPK" && E.path().filename() != "TRV_ORIGINAL.SPK")
+            Shipped.push_back(E.path().filename().string());
+    ASSERT_EQ(Shipped.size(), 2u);
+    std::map<std::uint16_t, QImage> Flags;
+    for (const std::string& N : Shipped) {
+        SCOPED_TRACE(N);
+        const TLangFileData D = ReadLanguageFile(test::LanguageResources + N);
+        QImage Flag;
+        ASSERT_TRUE(Flag.loadFromData(reinterpret_cast<const uchar*>(D.Header.Flag.data()),
+                                      static_cast<int>(D.Header.Flag.size()), "BMP"));
+        EXPECT_EQ(Flag.height(), 28);  // centred in the list's 32-pixel rows
+        EXPECT_GT(Flag.width(), Flag.height());
+        std::set<QRgb> Colours;
+        for (int Y = 0; Y < Flag.height(); ++Y)
+            for (int X = 0; X < Flag.width(); ++X) Colours.insert(Flag.pixel(X, Y));
+        EXPECT_GE(Colours.size(), 3u) << "a flag, not a plain area";
+        Flags[D.Header.LanguageId] = Flag.convertToFormat(QImage::Format_RGB32);
+        // Only the flag was added to what the translation script wrote.
+        TLangFileData Source = ReadLanguageFile(test::LanguageSources + N);
+        EXPECT_TRUE(Source.Header.Flag.empty());
+        Source.Header.Flag = D.Header.Flag;
+        EXPECT_TRUE(Source == D);
+    }
+
+    TWindowFixture F;
+    F.ProgramDataFolder = ProgramWithLanguages(F);
+    auto W = F.Make();
+    W->Lang().List().UserLanguage = [] { return std::uint16_t{English}; };
+    ASSERT_TRUE(W->Startup());
+    TFrm_Options Dialog(*F.Store, W.get());
+    W->Lang().AttachChoice(Dialog);
+    Dialog.PageControl->setCurrentIndex(opLanguage);
+    Dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog));
+    auto* Choice = Dialog.findChild<TLanguageChoice*>();
+    ASSERT_NE(Choice, nullptr);
+    ASSERT_EQ(Choice->lb_languages->count(), 2);
+    const QImage Shown = Choice->lb_languages->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int Row = 0; Row < 2; ++Row) {
+        const auto Code = static_cast<std::uint16_t>(W->Lang().List().GetLanguageCode(Row));
+        SCOPED_TRACE(Code);
+        ASSERT_TRUE(Flags.count(Code));
+        const QImage& Flag = Flags[Code];
+        const QRect R = Choice->lb_languages->visualItemRect(Choice->lb_languages->item(Row));
+        const int Top = (R.top() + R.bottom() + 1 - 28) / 2;
+        int Same = 0, Seen = 0;
+        for (int Y = 0; Y < Flag.height(); Y += 3)
+            for (int X = 0; X < Flag.width(); X += 3) {
+                ++Seen;
+                if (Shown.pixel(R.left() + 4 + X, Top + Y) == Flag.pixel(X, Y)) ++Same;
+            }
+        EXPECT_EQ(Same, Seen);
+        // The light frame around it.
+        EXPECT_EQ(Shown.pixel(R.left() + 4 + Flag.width() / 2, Top - 1), qRgb(0xFF, 0xFB, 0xF0));
+    }
+    Dialog.hide();
 }
 
 }  // namespace

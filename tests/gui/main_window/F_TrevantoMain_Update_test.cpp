@@ -48,13 +48,14 @@ struct TUpdateWindow {
             U.SetCurrentVersion("2.1.0.110");
             U.ShellOpen = [this](const std::string& Url) {
                 Opened.push_back(Url);
-                return true;
+                return Opens;
             };
         };
         W = F.Make();
     }
     std::unique_ptr<TFrm_TrevantoMain> W;
     std::vector<std::string> Opened;
+    bool Opens = true;  // what the desktop answers
 };
 
 TEST(MainWindowUpdate, NewerVersionAsksLogsAndOpensTheSite) {
@@ -79,6 +80,19 @@ TEST(MainWindowUpdate, NewerVersionAsksLogsAndOpensTheSite) {
     EXPECT_EQ(U.Opened, std::vector<std::string>{"http://127.0.0.1:1/dl"});
     ASSERT_EQ(Server.Requests().size(), 1u);
     EXPECT_EQ(Server.Requests()[0].rfind("GET /update/orvandel.htm HTTP/1.0\r\n", 0), 0u) << Server.Requests()[0];
+}
+
+// The desktop cannot open the update site (no handler, say): the log says so.
+TEST(MainWindowUpdate, AnUpdateSiteThatCannotBeOpenedIsLogged) {
+    TTinyHttpServer Server(Ok200("9.9.0.1\r\n"));
+    TWindowFixture F;
+    F.UpdateAnswers = {true};
+    F.Prompts.Answers = {true};
+    TUpdateWindow U(F, Server);
+    U.Opens = false;
+    ASSERT_TRUE(U.W->Startup());
+    ASSERT_TRUE(test::WaitFor([&] { return !U.Opened.empty() && !U.W->Update().Updater()->Running(); }));
+    EXPECT_TRUE(LogHas(U.W->Log(), EVT_WARNING, "\"http://127.0.0.1:1/dl\" could not be opened."));
 }
 
 TEST(MainWindowUpdate, UpToDateLogsAndAsksNothingWhenTheQuestionIsBypassed) {

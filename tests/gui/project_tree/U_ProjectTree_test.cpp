@@ -643,6 +643,72 @@ TEST_F(ProjectTree, AChapterMustStartInsideItsTitle) {
     EXPECT_EQ(T.Chapters()[0].start, 14000);
 }
 
+// Moving a chapter (double-click, or F2 in place) applies the rule of Add Chapter: a time at or
+// past the end of the 20 s title is refused with the same message and the chapter stays.
+TEST_F(ProjectTree, AMovedChapterMustStayInsideItsTitle) {
+    TVideoSegmentstorage& T = AddTitle("Short", 20 * UsPerSec);
+    T.Chapters().AddAt(5000);
+    T.Chapters().AddAt(16000);
+    MakeTree(QAbstractItemModelTester::FailureReportingMode::Warning);
+    Tree->show();
+    Tree->expandAll();
+    const std::string Refused = "Warning:A chapter must start before the end of its title (00:20).";
+    auto Warnings = [&] {
+        QApplication::processEvents();
+        return std::count(Prompts.Calls.begin(), Prompts.Calls.end(), Refused);
+    };
+    auto Starts = [&] {
+        std::vector<std::int64_t> V;
+        for (int I = 0; I < T.Chapters().Count(); ++I) V.push_back(T.Chapters()[I].start);
+        return V;
+    };
+    const std::vector<std::int64_t> Before{5000, 16000};
+
+    // Double-click: the time dialog's answer.
+    for (int Typed : {300, 20}) {
+        Prompts.Seconds = Typed;
+        Tree->ActivateNode(At({1, 2, 0}));
+        EXPECT_EQ(Starts(), Before) << Typed;
+    }
+    EXPECT_EQ(Warnings(), 2);
+
+    // F2 in place: the spin box's text, typed and committed with Enter.
+    auto TypeInPlace = [&](int Row, const char* Typed) {
+        Tree->scrollTo(At({1, 2, Row}));
+        Tree->setCurrentIndex(At({1, 2, Row}));
+        Tree->setFocus();
+        QTest::keyClick(Tree.get(), Qt::Key_F2);
+        QPointer<TChapterTimeSpinBox> Editor;
+        for (auto* W : Tree->findChildren<TChapterTimeSpinBox*>())
+            if (W->isVisible()) Editor = W;
+        if (!Editor) return false;
+        auto* Line = Editor->findChild<QLineEdit*>();
+        Line->selectAll();
+        QTest::keyClicks(Line, QString::fromLatin1(Typed));
+        QTest::keyClick(Line, Qt::Key_Return);
+        const bool Closed = test::WaitFor([&] { return !Editor || !Editor->isVisible(); }, 5000);
+        QApplication::processEvents();
+        // Enter on the first chapter opened the next one's editor: left with Escape.
+        for (auto* W : Tree->findChildren<TChapterTimeSpinBox*>())
+            if (W->isVisible()) QTest::keyClick(W->findChild<QLineEdit*>(), Qt::Key_Escape);
+        return Closed;
+    };
+    ASSERT_TRUE(TypeInPlace(0, "5:00"));
+    EXPECT_EQ(Starts(), Before);
+    ASSERT_TRUE(TypeInPlace(1, "0:20"));
+    EXPECT_EQ(Starts(), Before);
+    EXPECT_EQ(Warnings(), 4);
+    EXPECT_EQ(Text(At({1, 2})), "Chapter (2 entries)");
+
+    // Inside the title both ways still move the chapter, without a word.
+    Prompts.Seconds = 19;
+    Tree->ActivateNode(At({1, 2, 0}));
+    EXPECT_EQ(Starts(), (std::vector<std::int64_t>{16000, 19000}));
+    ASSERT_TRUE(TypeInPlace(0, "0:17"));
+    EXPECT_EQ(Starts(), (std::vector<std::int64_t>{17000, 19000}));
+    EXPECT_EQ(Warnings(), 4);
+}
+
 // Renaming a title to nothing (in place or through its menu entry) keeps the old name, so the
 // menu never gets an invisible entry.
 TEST_F(ProjectTree, AnEmptyTitleNameKeepsTheOldOne) {
@@ -777,20 +843,39 @@ TEST_F(ProjectTree, InPlaceEditorsWriteThroughTheModel) {
         QTest::keyClicks(Line, QString::fromLatin1(Typed));
         return Commit(Chapter) ? Shown : std::string("not closed");
     };
-    EXPECT_EQ(TypeChapter(0, "3:00"), "00:30");
-    EXPECT_EQ(Texts(At({1, 2})), (std::vector<std::string>{"#01 - 2:00", "#02 - 3:00"}));
-    EXPECT_EQ(TypeChapter(1, "1"), "03:00");
-    EXPECT_EQ(Texts(At({1, 2})), (std::vector<std::string>{"#01 - 1:00", "#02 - 2:00"}));
-    EXPECT_EQ(TypeChapter(1, "0:10"), "02:00");
-    EXPECT_EQ(Texts(At({1, 2})), (std::vector<std::string>{"#01 - 1:00", "#02 - 2:00"}));
+    EXPECT_EQ(TypeChapter(0, "1:20"), "00:30");
+    EXPECT_EQ(Texts(At({1, 2})), (std::vector<std::string>{"#01 - 1:20", "#02 - 2:00"}));
+    EXPECT_EQ(TypeChapter(1, "1"), "02:00");
+    EXPECT_EQ(Texts(At({1, 2})), (std::vector<std::string>{"#01 - 1:00", "#02 - 1:20"}));
+    EXPECT_EQ(TypeChapter(1, "0:10"), "01:20");
+    EXPECT_EQ(Texts(At({1, 2})), (std::vector<std::string>{"#01 - 1:00", "#02 - 1:20"}));
 
-    // A stream offset: limited to 30 s.
+    // A stream offset typed past a limit stands for that limit (the stream's first time stamp,
+    // 500 ms, is taken off); the arrows stay within the limits.
+    struct TOffsetCase {
+        const char* Typed;
+        std::int64_t DelayUs;
+    };
+    for (const TOffsetCase& C : {TOffsetCase{"40000", 30000LL * 1000 - 500000}, TOffsetCase{"-40000", -30000LL * 1000 - 500000},
+                                 TOffsetCase{"99999999999999", 30000LL * 1000 - 500000},
+                                 TOffsetCase{"1200", 1200LL * 1000 - 500000}}) {
+        auto* Offset = qobject_cast<QSpinBox*>(OpenOn(At({1, 4, 10})));
+        ASSERT_TRUE(Offset) << C.Typed;
+        auto* Line = Offset->findChild<QLineEdit*>();
+        Line->selectAll();
+        QTest::keyClicks(Line, QString::fromLatin1(C.Typed));
+        ASSERT_TRUE(Commit(Offset)) << C.Typed;
+        EXPECT_EQ(T.Streams()[3].delay, C.DelayUs) << C.Typed;
+    }
     auto* Offset = qobject_cast<QSpinBox*>(OpenOn(At({1, 4, 10})));
     ASSERT_TRUE(Offset);
-    EXPECT_EQ(Offset->value(), 500);
+    EXPECT_EQ(Offset->value(), 1200);
     Offset->setValue(40000);
-    ASSERT_TRUE(Commit(Offset));
-    EXPECT_EQ(T.Streams()[3].delay, 30000LL * 1000 - 500000);
+    EXPECT_EQ(Offset->value(), 30000);
+    QPointer<QWidget> Dropped = Offset;
+    QTest::keyClick(Offset->findChild<QLineEdit*>(), Qt::Key_Escape);
+    ASSERT_TRUE(test::WaitFor([&] { return !Dropped || !Dropped->isVisible(); }, 5000));
+    EXPECT_EQ(T.Streams()[3].delay, 1200LL * 1000 - 500000);
 
     // An audio language from the DVD language list.
     auto* Language = qobject_cast<QComboBox*>(OpenOn(At({1, 0, 0})));

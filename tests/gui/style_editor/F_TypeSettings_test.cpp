@@ -152,6 +152,7 @@ protected:
         Dlg.ShowBalloon = [this](QWidget*, const std::string& Title, const std::string& Text, int Ms) {
             Balloons.push_back(Title + "|" + Text + "|" + std::to_string(Ms));
         };
+        Dlg.ShowMessage = [this](QWidget*, const std::string& Text) { Messages.push_back(Text); };
     }
     // A list of the given names, each with the defaults.
     static void Names(TTypeSettingList& L, std::initializer_list<const char*> Names) {
@@ -164,6 +165,7 @@ protected:
     std::optional<TTextFont> NextFont;
     TTextFont FontAsked;
     std::vector<std::string> Balloons;
+    std::vector<std::string> Messages;
 };
 
 TEST_F(TypeSettingsEditor, EveryFieldSurvivesTheFormAndBack) {
@@ -320,11 +322,14 @@ TEST_F(TypeSettingsEditor, NewDeleteRenameAndDefault) {
     Dlg.Prepare(Styles, "Beta");
     EXPECT_TRUE(Dlg.bt_delete_style->isEnabled());
 
-    // Renaming to another style's name in another case is refused.
+    // Renaming to another style's name in another case is refused, and the editor says why.
     EXPECT_FALSE(Dlg.RenameStyle("ALPHA"));
     EXPECT_EQ(Dlg.CurrentEntry()->Name(), "Beta");
     EXPECT_EQ(Dlg.cb_style_name->currentText(), "Beta");
     EXPECT_FALSE(Dlg.RenameStyle(""));
+    EXPECT_EQ(Messages, (std::vector<std::string>{"The name \"ALPHA\" is already taken by another style (names are "
+                                                  "compared without regard to case).",
+                                                  "A style needs a name."}));
     // Typed into the combo and accepted.
     Dlg.cb_style_name->lineEdit()->selectAll();
     QTest::keyClicks(Dlg.cb_style_name->lineEdit(), "Gamma");
@@ -357,6 +362,62 @@ TEST_F(TypeSettingsEditor, NewDeleteRenameAndDefault) {
     EXPECT_EQ(Dlg.CurrentEntry()->OutlineSize(), 2);
     EXPECT_EQ(Dlg.spe_outline_size->value(), 2);
     EXPECT_EQ(Dlg.cb_style_name->itemText(0), QString::fromStdString(Dlg.CurrentEntry()->Name()));
+}
+
+// Enter in the name box finishes the rename and leaves the dialog open; a refused name goes
+// back with a message saying why, and a name that only differs in case from another style's
+// never switches to that style.
+TEST_F(TypeSettingsEditor, EnterInTheNameBoxRenamesWithoutClosing) {
+    TTypeSettingList Styles;
+    Names(Styles, {"Default", "Big"});
+    Dlg.Prepare(Styles, "Big");
+    Dlg.show();
+    Dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dlg));
+    int Closed = 0;
+    QObject::connect(&Dlg, &QDialog::finished, [&] { ++Closed; });
+    struct TCase {
+        const char* Typed;
+        const char* Name;  // the shown style's name afterwards
+        const char* Message;  // "" when none
+    };
+    const TCase Cases[] = {
+        {"default", "Big", "The name \"default\" is already taken by another style (names are compared without regard to case)."},
+        {"Default", "Big", "The name \"Default\" is already taken by another style (names are compared without regard to case)."},
+        {"", "Big", "A style needs a name."},
+        {"Large", "Large", ""},
+    };
+    for (const TCase& C : Cases) {
+        Messages.clear();
+        QLineEdit* Box = Dlg.cb_style_name->lineEdit();
+        Box->setFocus();
+        Box->selectAll();
+        if (*C.Typed) QTest::keyClicks(Box, QString::fromUtf8(C.Typed)); else QTest::keyClick(Box, Qt::Key_Delete);
+        QTest::keyClick(Box, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_TRUE(Dlg.isVisible()) << C.Typed;
+        EXPECT_EQ(Closed, 0) << C.Typed;
+        ASSERT_TRUE(Dlg.CurrentEntry()) << C.Typed;
+        EXPECT_EQ(Dlg.CurrentEntry()->Name(), C.Name) << C.Typed;
+        EXPECT_EQ(Dlg.cb_style_name->currentText().toStdString(), C.Name) << C.Typed;
+        EXPECT_EQ(Messages, *C.Message ? std::vector<std::string>{C.Message} : std::vector<std::string>{}) << C.Typed;
+    }
+    EXPECT_EQ(Dlg.WorkingList().GetItem(0)->Name(), "Default");
+    EXPECT_EQ(Dlg.cb_style_name->itemText(1), "Large");
+
+    // Leaving the box with a refused name: the text goes back and the message follows (the
+    // other style is not chosen instead).
+    Messages.clear();
+    Dlg.cb_style_name->lineEdit()->selectAll();
+    QTest::keyClicks(Dlg.cb_style_name->lineEdit(), "DEFAULT");
+    Dlg.spe_left->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return !Messages.empty(); }, 5000));
+    EXPECT_EQ(Dlg.CurrentEntry()->Name(), "Large");
+    EXPECT_EQ(Dlg.cb_style_name->currentText(), "Large");
+    EXPECT_EQ(Messages, std::vector<std::string>{"The name \"DEFAULT\" is already taken by another style (names are "
+                                                 "compared without regard to case)."});
+    Dlg.hide();
+    Dlg.Finish();
 }
 
 TEST_F(TypeSettingsEditor, NoStyleDisablesTheControls) {
