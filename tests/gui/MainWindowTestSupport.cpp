@@ -44,7 +44,21 @@ bool TRecordingMainPrompts::Question(const std::string& Caption, const std::stri
     }
     const bool A = Answers.front();
     Answers.pop_front();
+    if (WhileAsking) {
+        const std::function<void()> During = std::move(WhileAsking);
+        WhileAsking = nullptr;
+        Asking_ = true;
+        ClosedWhileAsking_ = false;
+        During();
+        Asking_ = false;
+        if (ClosedWhileAsking_) return false;
+    }
     return A;
+}
+
+void TRecordingMainPrompts::CloseQuestion() {
+    ++ClosedQuestions;
+    if (Asking_) ClosedWhileAsking_ = true;
 }
 
 void TRecordingMainPrompts::Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) {

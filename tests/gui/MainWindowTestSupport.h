@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ public:
         std::string Button;  // the further button of a box that has one
     };
     bool Question(const std::string& Caption, const std::string& Text, TPromptIcon Icon) override;
+    void CloseQuestion() override;
     void Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) override;
     bool MessageWithButton(const std::string& Caption, const std::string& Text, TPromptIcon Icon,
                            const std::string& Button) override;
@@ -47,6 +49,13 @@ public:
     int OpenDialogs = 0;
     std::deque<bool> ButtonAnswers;  // true: the further button is pressed; none left: OK
     std::vector<std::string> Opened;  // what the shell was asked to open (nothing is started)
+    // Runs once while the next question is open (what happens before the user answers); a
+    // question closed meanwhile answers No.
+    std::function<void()> WhileAsking;
+    int ClosedQuestions = 0;
+
+private:
+    bool Asking_ = false, ClosedWhileAsking_ = false;
 };
 
 // The window's dialogs: each answers through its handler; one without a handler fails the test.

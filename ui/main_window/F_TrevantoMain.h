@@ -393,6 +393,11 @@ private:
 
     bool StartupDone_ = false;
     bool Converting_ = false, Burning_ = false, Copying_ = false;
+    // Counts the changes of the three busy states: a cancel question whose work ended (or
+    // changed) while it was open no longer applies.
+    int BusySerial_ = 0;
+    bool CancelQuestionOpen_ = false;
+    void BusyStateChanged();
     bool BusyPicture_ = false;
     std::string BusyWord_;
     std::string ProgressCaption_;  // the title the conversion's progress gave last

@@ -23,19 +23,28 @@
 namespace orv {
 
 void TFrm_TrevantoMain::SetConverting(bool V) {
+    if (Converting_ != V) BusyStateChanged();
     Converting_ = V;
     UpdateBusyState();
 }
 
 void TFrm_TrevantoMain::SetBurning(bool V) {
+    if (Burning_ != V || (V && Converting_)) BusyStateChanged();
     Burning_ = V;
     if (V) Converting_ = false;
     UpdateBusyState();
 }
 
 void TFrm_TrevantoMain::SetCopying(bool V) {
+    if (Copying_ != V) BusyStateChanged();
     Copying_ = V;
     UpdateBusyState();
+}
+
+void TFrm_TrevantoMain::BusyStateChanged() {
+    ++BusySerial_;
+    // The work a cancel question asks about ended on its own: the question goes.
+    if (CancelQuestionOpen_) Prompts_->CloseQuestion();
 }
 
 void TFrm_TrevantoMain::UpdateBusyState() {
@@ -249,7 +258,12 @@ bool TFrm_TrevantoMain::ConfirmCancel() {
         Text = "Copying in progress, do you want to cancel it?";
     else
         return true;
-    return Prompts_->Question("Orvandel", Translate(Text), TPromptIcon::Warning);
+    const int Serial = BusySerial_;
+    CancelQuestionOpen_ = true;
+    const bool Yes = Prompts_->Question("Orvandel", Translate(Text), TPromptIcon::Warning);
+    CancelQuestionOpen_ = false;
+    // The answer is about the work that ran when it was asked.
+    return Yes && Serial == BusySerial_;
 }
 
 void TFrm_TrevantoMain::AbortConversionAndWait() {

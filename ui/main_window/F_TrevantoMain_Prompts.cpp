@@ -40,7 +40,15 @@ bool TQtMainPrompts::Question(const std::string& Caption, const std::string& Tex
     QMessageBox Box(BoxIcon(Icon), QString::fromStdString(Caption), QString::fromStdString(Text),
                     QMessageBox::Yes | QMessageBox::No, Parent_);
     Box.setDefaultButton(QMessageBox::No);
-    return Box.exec() == QMessageBox::Yes;
+    const QPointer<QMessageBox> Outer = OpenQuestion_;
+    OpenQuestion_ = &Box;
+    const bool Yes = Box.exec() == QMessageBox::Yes;
+    OpenQuestion_ = Outer;
+    return Yes;
+}
+
+void TQtMainPrompts::CloseQuestion() {
+    if (OpenQuestion_) OpenQuestion_->done(QMessageBox::No);
 }
 
 void TQtMainPrompts::Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) {

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <QMessageBox>
+#include <QPointer>
+
 class QFileDialog;
 class QWidget;
 
@@ -19,6 +22,8 @@ public:
     virtual ~TMainPrompts() = default;
     // A yes/no box; true for Yes.
     virtual bool Question(const std::string& Caption, const std::string& Text, TPromptIcon Icon) = 0;
+    // Closes a question box that is still open, as if No had been answered.
+    virtual void CloseQuestion() {}
     // A box with one OK button.
     virtual void Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) = 0;
     // A box with OK and one more button captioned Button; true when that button closed it.
@@ -55,6 +60,7 @@ public:
     bool Unattended() const { return Unattended_; }
 
     bool Question(const std::string& Caption, const std::string& Text, TPromptIcon Icon) override;
+    void CloseQuestion() override;
     void Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) override;
     bool MessageWithButton(const std::string& Caption, const std::string& Text, TPromptIcon Icon,
                            const std::string& Button) override;
@@ -68,6 +74,7 @@ public:
 private:
     QWidget* Parent_;
     bool Unattended_ = false;
+    QPointer<QMessageBox> OpenQuestion_;  // the question box while it is shown
 };
 
 }  // namespace orv

@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 #include "engine/base/U_Format.h"
@@ -333,17 +334,27 @@ void TPreviewPanel::SeekTo(std::int64_t Seconds) {
     const AVStream* Stream = Input_->FormatContext->streams[V];
     const int Codec = static_cast<int>(Stream->codecpar->codec_id);
     const std::int64_t Target = PreviewSeekTarget(Seconds, Input_->StartPosition);
-    if (!SeekingDisabled_) {
+    // Seeks back to at or before Ahead of the target, to the very start once that lies before
+    // the input's start; false when the seek raised.
+    auto SeekBack = [&](std::int64_t Ahead) {
+        if (SeekingDisabled_) return false;
         try {
             // Back to the key picture at or before the time; the pictures up to it are
             // decoded below and only the chosen one is shown.
-            Input_->SeekAtOrBefore(Target);
+            const std::int64_t Aim = Target - Ahead;
+            Input_->SeekAtOrBefore(Ahead > 0 && Aim <= Input_->StartPosition
+                                       ? std::min<std::int64_t>(0, Input_->StartPosition)
+                                       : Aim);
+            return true;
         } catch (const std::exception&) {
             SetSliderQuietly(false, SlPreview_->maximum(), SlPreview_->value());
             Host_.Log(EVT_WARNING, "Seek throwed an exception. Seek bar disabled.");
             SeekingDisabled_ = true;
+            return false;
         }
-    }
+    };
+    std::int64_t Ahead = 0;
+    bool Seeked = SeekBack(Ahead);
     TAvPacketPtr Packet = MakeAvPacket();
     TAvFramePtr Picture = MakeAvFrame();
     TAvFramePtr Shown = MakeAvFrame();
@@ -372,10 +383,26 @@ void TPreviewPanel::SeekTo(std::int64_t Seconds) {
         // A seek that failed or was switched off shows the next picture, as it comes.
         return SeekingDisabled_ || Us == AV_NOPTS_VALUE || Us >= Target - HalfFrame;
     };
-    bool KeySeen = !PreviewSeekWaitsForKeyFrame(Codec);
+    const bool WaitsForKey = PreviewSeekWaitsForKeyFrame(Codec);
+    bool KeySeen = !WaitsForKey;
+    // Whether the first picture after the seek has been looked at. Formats without an index
+    // (program and transport streams) land the seek anywhere, often after the key picture
+    // that the time needs; the first picture decoded after it then lies after the target, and
+    // the seek goes further back.
+    bool FirstChecked = false;
     bool Reached = false, AtEnd = false;
     for (int Read = 0; Read < SeekPacketLimit && !Reached; ++Read) {
         if (!Input_->ReadPacket(Packet.get())) {
+            // A seek that landed at the end (a forward seek after a failed backward one)
+            // goes back as one that landed after the picture.
+            if (!FirstChecked && Seeked && PreviewSeekGoesFurtherBack(Target + HalfFrame + 1, Target, HalfFrame, Ahead,
+                                                                      Input_->StartPosition)) {
+                Ahead = PreviewSeekNextStep(Ahead);
+                Seeked = SeekBack(Ahead);
+                KeySeen = !WaitsForKey;
+                Read = 0;
+                continue;
+            }
             AtEnd = true;
             break;
         }
@@ -386,7 +413,21 @@ void TPreviewPanel::SeekTo(std::int64_t Seconds) {
         }
         bool Got = false;
         if (!Input_->DecodeVideoFrame(Packet.get(), Picture.get(), Got)) return;
-        if (Got) Reached = Take();
+        if (!Got) continue;
+        if (!FirstChecked) {
+            FirstChecked = true;
+            if (Seeked && PreviewSeekGoesFurtherBack(PictureTime(Picture.get()), Target, HalfFrame, Ahead,
+                                                     Input_->StartPosition)) {
+                AvUtil.av_frame_unref(Picture.get());
+                Ahead = PreviewSeekNextStep(Ahead);
+                Seeked = SeekBack(Ahead);
+                KeySeen = !WaitsForKey;
+                FirstChecked = false;
+                Read = 0;
+                continue;
+            }
+        }
+        Reached = Take();
     }
     if (AtEnd && !Reached) {
         // The pictures the decoder still holds; the last of the film when the time is beyond it.

@@ -1,5 +1,6 @@
 #include "ui/preview/F_TrevantoMain_Preview_Rules.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -46,6 +47,18 @@ std::int64_t PreviewSeekTarget(std::int64_t Seconds, std::int64_t StartPosition)
 
 bool PreviewSeekWaitsForKeyFrame(int CodecId) {
     return CodecId == CodecMpeg1Video || CodecId == CodecMpeg2Video || CodecId == CodecWmv2;
+}
+
+bool PreviewSeekGoesFurtherBack(std::int64_t KeyUs, std::int64_t Target, std::int64_t HalfFrame, std::int64_t Ahead,
+                                std::int64_t StartPosition) {
+    if (KeyUs == std::numeric_limits<std::int64_t>::min()) return false;  // no time
+    return KeyUs >= Target + std::max<std::int64_t>(HalfFrame, 1) && Target - Ahead > StartPosition;
+}
+
+std::int64_t PreviewSeekNextStep(std::int64_t Ahead) {
+    constexpr std::int64_t OneSecond = 1000000;
+    if (Ahead < OneSecond) return OneSecond;
+    return Ahead > std::numeric_limits<std::int64_t>::max() / 2 ? std::numeric_limits<std::int64_t>::max() : Ahead * 2;
 }
 
 std::string PreviewTimeText(std::int64_t Microseconds) {

@@ -43,6 +43,14 @@ std::int64_t PreviewSeekTarget(std::int64_t Seconds, std::int64_t StartPosition)
 // Whether packets before the first key frame are skipped for this codec.
 bool PreviewSeekWaitsForKeyFrame(int CodecId);
 
+// Whether a seek to Target (microseconds, input time line) that went Ahead further back
+// and then decoded its first picture at KeyUs must go back further: that picture lies after
+// the target's and the input's start is not reached yet.
+bool PreviewSeekGoesFurtherBack(std::int64_t KeyUs, std::int64_t Target, std::int64_t HalfFrame, std::int64_t Ahead,
+                                std::int64_t StartPosition);
+// The next distance to go back: one second, then twice the last.
+std::int64_t PreviewSeekNextStep(std::int64_t Ahead);
+
 // Microseconds as "hh:nn:ss.zzz" (negative times count as 0).
 std::string PreviewTimeText(std::int64_t Microseconds);
 

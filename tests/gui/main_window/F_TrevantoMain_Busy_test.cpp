@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,57 @@ TEST(MainWindowBusy, ConfirmCancelAsksOnlyWhileBusy) {
             W->SetBurning(false);
         }
     }
+}
+
+// The work a cancel question asks about ends on its own while the question is open: the
+// question is closed, and a Yes given to it cancels nothing and unchecks nothing.
+TEST(MainWindowBusy, ACancelQuestionOutlivedByItsWorkIsClosedAndIgnored) {
+    struct TCase {
+        const char* Name;
+        void (TFrm_TrevantoMain::*Set)(bool);
+    };
+    const TCase Cases[] = {{"converting", &TFrm_TrevantoMain::SetConverting},
+                           {"burning", &TFrm_TrevantoMain::SetBurning},
+                           {"copying", &TFrm_TrevantoMain::SetCopying}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TWindowFixture F;
+        auto W = F.Make();
+        ((*W).*C.Set)(true);
+        W->ActShutdown->setChecked(true);
+        W->ActCloseOnTerminate->setChecked(true);
+        F.Prompts.Answers.push_back(true);
+        F.Prompts.WhileAsking = [&] { ((*W).*C.Set)(false); };
+        W->ActConvert->trigger();
+        ASSERT_EQ(F.Prompts.Boxes.size(), 1u);
+        EXPECT_TRUE(F.Prompts.Boxes[0].IsQuestion);
+        EXPECT_EQ(F.Prompts.ClosedQuestions, 1) << "the question closes when its work ends";
+        EXPECT_TRUE(W->ActShutdown->isChecked());
+        EXPECT_TRUE(W->ActCloseOnTerminate->isChecked());
+        EXPECT_EQ(W->ActConvert->text().toStdString(), "Convert");
+
+        // The same question answered Yes while its work still runs cancels it.
+        ((*W).*C.Set)(true);
+        F.Prompts.Answers.push_back(true);
+        EXPECT_TRUE(W->ConfirmCancel());
+        EXPECT_EQ(F.Prompts.ClosedQuestions, 1);
+        ((*W).*C.Set)(false);
+    }
+}
+
+// The real question box closes when asked to, and counts as No.
+TEST(MainWindowBusy, AnOpenQuestionBoxClosesAsNo) {
+    QWidget Parent;
+    TQtMainPrompts Prompts(&Parent);
+    int Closed = 0;
+    QTimer::singleShot(0, &Parent, [&] {
+        Prompts.CloseQuestion();
+        ++Closed;
+    });
+    EXPECT_FALSE(Prompts.Question("Orvandel", "Conversion in progress, do you want to cancel it?",
+                                  TPromptIcon::Warning));
+    EXPECT_EQ(Closed, 1);
+    Prompts.CloseQuestion();  // none open: nothing happens
 }
 
 TEST(MainWindowBusy, CloseAnsweredNoKeepsTheWindow) {

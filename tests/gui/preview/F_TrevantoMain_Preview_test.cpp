@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <set>
+#include <vector>
 #include <thread>
 
 extern "C" {
@@ -216,6 +218,11 @@ protected:
         Dir_ = new TempDir;
         if (!ProgramOnPath("ffmpeg")) return;
         Made_ = Make("clip.mkv", 5) && Make("short.mkv", 1) && Make("sparse.avi", 14, 250);
+        // Key pictures every 1.6 s, in containers with and without an index.
+        for (const TContainerCase& C : ContainerCases())
+            Made_ = Made_ && MakeWith(C.Name, {"-f", "lavfi", "-i", "testsrc=size=96x64:rate=25:duration=12", "-c:v",
+                                               C.Codec, "-g", "40", "-bf", "2", "-q:v", "3"},
+                                      C.Format);
     }
     static void TearDownTestSuite() {
         delete Dir_;
@@ -228,8 +235,28 @@ protected:
                                          "mpeg4", "-q:v", "2", "-g", std::to_string(Gop), "-bf", "2", Dir_->file(Name)});
         return Run.Exited && Run.ExitCode == 0;
     }
+    struct TContainerCase {
+        const char* Name;
+        const char* Codec;
+        const char* Format;  // the muxer, when the name does not choose it
+    };
+    static std::vector<TContainerCase> ContainerCases() {
+        return {{"ps40.mpg", "mpeg2video", ""},       {"ts40.ts", "mpeg2video", ""},
+                {"vob40.vob", "mpeg2video", "vob"},  {"h264.ts", "libx264", ""},
+                {"mpeg2.mkv", "mpeg2video", ""},     {"gop40.avi", "mpeg4", ""}};
+    }
+    static bool MakeWith(const std::string& Name, std::vector<std::string> Args, const std::string& Format) {
+        std::vector<std::string> Command = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+        Command.insert(Command.end(), Args.begin(), Args.end());
+        Command.push_back("-an");
+        if (!Format.empty()) Command.insert(Command.end(), {"-f", Format});
+        Command.push_back(Dir_->file(Name));
+        const TToolRun Run = RunProgram(Command);
+        return Run.Exited && Run.ExitCode == 0;
+    }
     void SetUp() override {
         ORV_REQUIRE_TOOL("ffmpeg");
+        ORV_REQUIRE_TOOL("ffprobe");
         ASSERT_TRUE(Made_);
         std::string Msg;
         ASSERT_TRUE(LoadAvLibraries(Msg)) << Msg;
@@ -245,6 +272,31 @@ protected:
         std::vector<std::uint32_t> Words(Bytes.size() / 4);
         std::memcpy(Words.data(), Bytes.data(), Words.size() * 4);
         return Words;
+    }
+    // Every picture of the film as ffmpeg decodes it from the start (its seek is not exact on
+    // program streams), 0xAARRGGBB words each.
+    static std::vector<std::vector<std::uint32_t>> AllPictures(const std::string& Name) {
+        const std::string Raw = Dir_->file(Name + ".all.raw");
+        const TToolRun Run = RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", Dir_->file(Name), "-vsync",
+                                         "0", "-f", "rawvideo", "-pix_fmt", "bgra", Raw});
+        EXPECT_TRUE(Run.Exited && Run.ExitCode == 0) << Run.Err;
+        const std::string Bytes = ReadFile(Raw);
+        constexpr std::size_t Words = 96 * 64;
+        std::vector<std::vector<std::uint32_t>> Pictures(Bytes.size() / (Words * 4), std::vector<std::uint32_t>(Words));
+        for (std::size_t i = 0; i < Pictures.size(); ++i)
+            std::memcpy(Pictures[i].data(), Bytes.data() + i * Words * 4, Words * 4);
+        return Pictures;
+    }
+    // The index of the picture Seconds after the film's start, 25 a second from the first
+    // picture's time as ffprobe gives it (an AVI with B pictures starts its pictures a frame late).
+    static std::size_t PictureAt(const std::string& Name, int Seconds) {
+        const TToolRun Start = RunProgram({"ffprobe", "-v", "error", "-show_entries", "format=start_time", "-of",
+                                           "csv=p=0", Dir_->file(Name)});
+        const TToolRun First = RunProgram({"ffprobe", "-v", "error", "-show_entries", "frame=best_effort_timestamp_time",
+                                           "-of", "csv=p=0", Dir_->file(Name)});
+        EXPECT_TRUE(Start.Exited && Start.ExitCode == 0 && First.Exited && First.ExitCode == 0);
+        const double Frames = (std::atof(Start.Out.c_str()) + Seconds - std::atof(First.Out.c_str())) * 25;
+        return static_cast<std::size_t>(std::lround(Frames));
     }
     static double MeanDifference(const TPreviewPicture& P, const std::vector<std::uint32_t>& Ref) {
         EXPECT_EQ(P.Pixels.size(), Ref.size());
@@ -316,6 +368,54 @@ TEST_F(PreviewSource, PositionsBetweenKeyPicturesShowTheirOwnPicture) {
         Previous = Shown;
     }
     for (const std::string& L : Host.Logs) EXPECT_EQ(L.find("could not seek"), std::string::npos) << L;
+}
+
+// Containers without an index (program and transport streams, VOB) land the seek anywhere,
+// often just after the key picture the time needs: every container shows the picture of the
+// chosen time, moving forward and back, and labels it with that time.
+TEST_F(PreviewSource, EveryContainerShowsThePictureOfTheChosenTime) {
+    for (const TContainerCase& C : ContainerCases()) {
+        SCOPED_TRACE(C.Name);
+        TTestHost Host;
+        Host.AddFileTitle(Dir_->file(C.Name), 12000000);
+        auto Panel = MakePanel(Host);
+        Panel->ChooseTitle(0);
+        ASSERT_NE(Panel->PreviewInput(), nullptr);
+        ASSERT_EQ(Panel->Slider()->maximum(), 12);
+        const std::vector<std::vector<std::uint32_t>> Pictures = AllPictures(C.Name);
+        ASSERT_GE(Pictures.size(), 300u);
+        for (int Seconds : {5, 3, 9, 7, 1, 11}) {
+            SCOPED_TRACE(Seconds);
+            Panel->Slider()->setValue(Seconds);
+            char Label[64];
+            std::snprintf(Label, sizeof Label, "Preview time: 00:00:%02d.000", Seconds);
+            EXPECT_EQ(Panel->DetailsLabel()->text().toStdString(), Label);
+            // Nearest to the picture of that time, not to its neighbours (colour conversions of
+            // the two decodes may differ a little).
+            const TPreviewPicture Shown = Panel->Sink()->CopyPicture();
+            const std::size_t N = PictureAt(C.Name, Seconds);
+            ASSERT_TRUE(N > 0 && N + 1 < Pictures.size());
+            const double Own = MeanDifference(Shown, Pictures[N]);
+            EXPECT_LT(Own, 8.0);
+            EXPECT_LT(Own, MeanDifference(Shown, Pictures[N - 1]));
+            EXPECT_LT(Own, MeanDifference(Shown, Pictures[N + 1]));
+        }
+        for (const std::string& L : Host.Logs) EXPECT_EQ(L.find("could not seek"), std::string::npos) << L;
+    }
+}
+
+TEST(PreviewSeekRules, GoesBackUntilTheKeyPictureIsNotAfterTheTarget) {
+    constexpr std::int64_t S = 1000000, Half = 20000, Start = 500000;
+    EXPECT_FALSE(PreviewSeekGoesFurtherBack(5 * S + Start, 5 * S + Start, Half, 0, Start)) << "key at the time";
+    EXPECT_FALSE(PreviewSeekGoesFurtherBack(4 * S, 5 * S, Half, 0, Start)) << "key before the time";
+    EXPECT_TRUE(PreviewSeekGoesFurtherBack(6 * S, 5 * S, Half, 0, Start)) << "key after the time";
+    EXPECT_TRUE(PreviewSeekGoesFurtherBack(6 * S, 5 * S, Half, 4 * S, Start));
+    EXPECT_FALSE(PreviewSeekGoesFurtherBack(6 * S, 5 * S, Half, 5 * S, Start)) << "already from the start";
+    EXPECT_FALSE(PreviewSeekGoesFurtherBack(std::numeric_limits<std::int64_t>::min(), 5 * S, Half, 0, Start))
+        << "a key picture without time is taken";
+    EXPECT_EQ(PreviewSeekNextStep(0), S);
+    EXPECT_EQ(PreviewSeekNextStep(S), 2 * S);
+    EXPECT_EQ(PreviewSeekNextStep(std::numeric_limits<std::int64_t>::max()), std::numeric_limits<std::int64_t>::max());
 }
 
 TEST_F(PreviewSource, SameFileAgainKeepsTheSliderWhereItWas) {
