@@ -1,7 +1,8 @@
 // Laid-out lines that are wider than the room between the style's margins are cut again at
 // their last break character that fits, measured character by character in the font styles
 // their tags give: a large font whose lines are short in characters still stays inside
-// the picture. A single word wider than the room stays whole and overhangs.
+// the picture. A word wider than the room by itself is cut between its characters, with a
+// hyphen, so that every piece fits.
 #include <algorithm>
 #include <vector>
 
@@ -18,7 +19,7 @@ bool IsBlank(char32_t C) { return C < 33; }
 // Rest (blanks at the cut) are dropped, tags among them go with the second part.
 void SplitTagged(const std::u32string& Tagged, std::size_t First, std::size_t Rest, TSrtTagFactory& Parser,
                  std::u32string& Head, std::u32string& Tail) {
-    std::u32string T = Tagged;
+    std::u32string_view T = Tagged;
     Head.clear();
     Tail.clear();
     std::size_t Visible = 0;
@@ -57,10 +58,12 @@ void TSubtitleMap::FitLinesToRoom() {
     Stack.Push();
     Stack.SetTop(Base);
     for (std::size_t i = 0; i < lines_.size() && i < sourceLines_.size(); ++i) {
+        if (Aborted()) return;
         const TSrtTagStateStack AtStart = Stack;
-        // Where each visible character of the line ends, in pixels.
+        // Where each visible character of the line ends, in pixels, and its font style.
         std::vector<int> Ends;
-        std::u32string T = sourceLines_[i];
+        std::vector<std::uint32_t> Styles;
+        std::u32string_view T = sourceLines_[i];
         int X = 0;
         while (!T.empty()) {
             if (TSrtTag* Tag = Parser.ParseTag(T)) {
@@ -72,13 +75,13 @@ void TSubtitleMap::FitLinesToRoom() {
             Stack.GetTop(Top);
             X += CharAdvance(C, Top.Style);
             Ends.push_back(X);
+            Styles.push_back(Top.Style);
         }
         const std::u32string& W = lines_[i];
         if (X <= Room || Ends.size() != W.size()) continue;
 
         // The last break that leaves a first part within the room: blanks at the cut go,
-        // another break character ends the first part. Without one, the first break, so
-        // that only the word too wide for the room overhangs.
+        // another break character ends the first part.
         std::size_t First = 0, Rest = 0;
         for (std::size_t j = 1; j < W.size(); ++j) {
             if (W[j] > 0xFF || !breakChars_.test(W[j] & 0xFF)) continue;
@@ -87,23 +90,39 @@ void TSubtitleMap::FitLinesToRoom() {
             std::size_t Next = j + 1;
             while (Next < W.size() && IsBlank(W[Next])) ++Next;
             if (End == 0 || Next >= W.size()) continue;
-            if (First != 0 && Ends[End - 1] > Room) break;
+            if (Ends[End - 1] > Room) break;
             First = End;
             Rest = Next;
-            if (Ends[End - 1] > Room) break;
         }
-        if (First == 0) continue;
+        bool Hyphen = false;
+        if (First == 0) {
+            // No break leaves a first part that fits: the first word is wider than the room.
+            // It is cut after the most characters that fit with a hyphen (at least one).
+            std::size_t K = 0;
+            while (K < W.size() && Ends[K] + CharAdvance(U'-', Styles[K]) <= Room) ++K;
+            First = Rest = std::max<std::size_t>(K, 1);
+            if (First >= W.size()) continue;  // a single character wider than the room
+            Hyphen = !IsBlank(W[First - 1]) && W[First - 1] != U'-';
+            // Blanks at the cut go.
+            while (Rest < W.size() && IsBlank(W[Rest])) ++Rest;
+            if (Rest >= W.size()) continue;
+        }
 
         std::u32string Head, Tail;
         SplitTagged(sourceLines_[i], First, Rest, Parser, Head, Tail);
+        std::u32string FirstPart = W.substr(0, First);
+        if (Hyphen) {
+            Head += U'-';
+            FirstPart += U'-';
+        }
         sourceLines_[i] = Head;
         sourceLines_.insert(sourceLines_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Tail);
         const std::u32string Second = W.substr(Rest);
-        lines_[i] = W.substr(0, First);
+        lines_[i] = FirstPart;
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Second);
         // The next line starts in the state the first part leaves.
         Stack = AtStart;
-        std::u32string H = Head;
+        std::u32string_view H = Head;
         while (!H.empty())
             if (TSrtTag* Tag = Parser.ParseTag(H)) Tag->Apply(Stack);
             else TakeChar(H);
