@@ -187,7 +187,10 @@ void TSubtitleFrameList::AddFrames(std::vector<std::unique_ptr<TAbstractSubtitle
     };
     std::stable_sort(Frames.begin(), Frames.end(), ByStart);
     for (auto& F : Frames) F->List_ = this;
-    const TAbstractSubtitleFrame* AtCursor = Cursor_ < Count() ? Frames_[static_cast<std::size_t>(Cursor_)].get() : nullptr;
+    // As with AddFrame, the cursor stays just after the frame before it, so a frame that
+    // lands right there is the next one taken.
+    const TAbstractSubtitleFrame* BeforeCursor =
+        Cursor_ > 0 && Cursor_ <= Count() ? Frames_[static_cast<std::size_t>(Cursor_ - 1)].get() : nullptr;
     std::vector<std::unique_ptr<TAbstractSubtitleFrame>> Merged;
     Merged.reserve(Frames_.size() + Frames.size());
     std::merge(std::make_move_iterator(Frames.begin()), std::make_move_iterator(Frames.end()),
@@ -195,12 +198,9 @@ void TSubtitleFrameList::AddFrames(std::vector<std::unique_ptr<TAbstractSubtitle
                std::back_inserter(Merged), ByStart);
     Frames_ = std::move(Merged);
     NextStale_ = true;
-    if (AtCursor) {  // the cursor stays on its frame
+    if (BeforeCursor)
         for (std::size_t i = 0; i < Frames_.size(); ++i)
-            if (Frames_[i].get() == AtCursor) Cursor_ = static_cast<int>(i);
-    } else {
-        Cursor_ = Count();
-    }
+            if (Frames_[i].get() == BeforeCursor) Cursor_ = static_cast<int>(i) + 1;
 }
 
 void TSubtitleFrameList::SetPicturePeriod(std::int64_t Ticks) { PicturePeriod_ = std::max<std::int64_t>(Ticks, 0); }

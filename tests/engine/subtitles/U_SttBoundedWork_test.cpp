@@ -244,9 +244,39 @@ TEST(SubtitleBoundedWork, FramesAddedAtOnceKeepTheOrderOfOneByOne) {
     }
     AtOnce.AddFrames(std::move(Batch));
     ASSERT_EQ(AtOnce.Count(), OneByOne.Count());
+    EXPECT_EQ(AtOnce.CursorIndex(), OneByOne.CursorIndex());
     for (int i = 0; i < AtOnce.Count(); ++i) {
         ASSERT_EQ(AtOnce.GetItem(i)->Start, OneByOne.GetItem(i)->Start) << i;
         ASSERT_EQ(AtOnce.GetItem(i)->SourceLine, OneByOne.GetItem(i)->SourceLine) << i;
+    }
+}
+
+TEST(SubtitleBoundedWork, FramesAddedAtOnceMoveTheCursorAsOneByOne) {
+    auto NewFrame = [](std::int64_t Start) {
+        auto F = std::make_unique<TTextSubtitleFrame>(nullptr);
+        F->Start = Start;
+        return F;
+    };
+    for (int Taken = 0; Taken <= 3; ++Taken) {
+        TSubtitleFrameList OneByOne, AtOnce;
+        for (std::int64_t S : {10, 20, 30}) {
+            OneByOne.AddFrame(NewFrame(S));
+            AtOnce.AddFrame(NewFrame(S));
+        }
+        OneByOne.Rewind(nullptr);
+        AtOnce.Rewind(nullptr);
+        for (int i = 0; i < Taken; ++i) {
+            TSubPacket P;
+            OneByOne.BuildNextPacket(P);
+            AtOnce.BuildNextPacket(P);
+        }
+        std::vector<std::unique_ptr<TAbstractSubtitleFrame>> Batch;
+        for (std::int64_t S : {5, 20, 25, 40}) {
+            OneByOne.AddFrame(NewFrame(S));
+            Batch.push_back(NewFrame(S));
+        }
+        AtOnce.AddFrames(std::move(Batch));
+        EXPECT_EQ(AtOnce.CursorIndex(), OneByOne.CursorIndex()) << Taken;
     }
 }
 
