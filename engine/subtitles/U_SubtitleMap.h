@@ -67,8 +67,9 @@ protected:
     // The width lines may take: the picture less both margins (the picture when they
     // leave nothing).
     int RoomBetweenMargins() const;
-    // Cuts laid-out lines wider than the room again at their last break that fits (every
-    // wrap style but WS_NO_WORDWRAP); the tagged source lines follow.
+    // Cuts laid-out lines wider than the room again at their last break that fits, and a
+    // word wider than the room between its characters (every wrap style but
+    // WS_NO_WORDWRAP); the tagged source lines follow.
     void FitLinesToRoom();
 
     TTypeSettingEntry& StyleRef() { return *style_; }
