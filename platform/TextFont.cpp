@@ -1,5 +1,6 @@
 #include "platform/TextFont.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace orv {
@@ -16,6 +17,8 @@ int MulDiv(int A, int B, int C) {
         q = -q;
     }
     long long r = (std::llabs(p) * 2 + q) / (2 * q);
+    // Saturated: a size beyond any font (from a hand-made file) must not wrap around.
+    r = std::min<long long>(r, 2147483647LL);
     return static_cast<int>(p < 0 ? -r : r);
 }
 

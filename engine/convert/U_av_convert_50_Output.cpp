@@ -251,8 +251,12 @@ bool AvConverter::OpenOutput() {
         return false;
     }
 
+    // Reading, laying out and drawing subtitles stop when the run is aborted; a text frame
+    // that the next one replaces before a picture is not drawn at all.
+    Ts->SubtitleFrames.SetAbortCheck([this] { return Aborting(); });
+    Ts->SubtitleFrames.SetPicturePeriod(VideoPeriodTicks());
     if (!Ts->PrepareSubtitleStreams(IsPal)) {
-        LogFmt(EVT_ERROR, "Subtitle preparation failed, Some files may be missing/corrupted.");
+        if (!Aborting()) LogFmt(EVT_ERROR, "Subtitle preparation failed, Some files may be missing/corrupted.");
         return false;
     }
     ReportSubtitleFilesLoaded(*Ts);

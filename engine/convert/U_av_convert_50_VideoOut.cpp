@@ -399,7 +399,7 @@ bool AvConverter::WriteVideoPacket(TAV_Input_Stream& S, TAVOutputStream& O, AVPa
 void AvConverter::InterleaveSubpictures(std::int64_t Base, std::int64_t Until, const TMuxPacketInfo& VideoInfo) {
     if (!Subpictures_) return;
     Tav_titleset& Ts = *CurrentTitleset;
-    while (!MuxFailed_ && Subpictures_->NextTime() <= Base + Until) {
+    while (!MuxFailed_ && !Aborting() && Subpictures_->NextTime() <= Base + Until) {
         TSubPacket Unit;
         const int Size = Subpictures_->BuildNextPacket(Unit);
         if (Size <= 0 || !Unit.Data) continue;

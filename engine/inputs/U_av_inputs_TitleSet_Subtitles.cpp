@@ -92,7 +92,11 @@ bool Tav_titleset::PrepareSubtitleStreams(bool Pal) {
     // for PAL).
     if (TypeSettings.Count() == 0 && SubtitleFiles.Count() > 0) TypeSettings.Add();
     for (int i = 0; i < TypeSettings.Count(); ++i)
-        if (TTypeSettingEntry* e = TypeSettings.GetItem(i)) e->Rescale(SubtitleRenderWidth, height);
+        if (TTypeSettingEntry* e = TypeSettings.GetItem(i)) {
+            const std::string clamped = e->ClampMeasures();
+            if (!clamped.empty()) LogFmt(EVT_WARNING, "Subtitle style \"%s\": %s", e->Name(), clamped);
+            e->Rescale(SubtitleRenderWidth, height);
+        }
 
     // A carried DVD subtitle track is copied as it is: its colour numbers mean the colours
     // of its own palette, which the title's palette takes over (the first such track's),
@@ -111,6 +115,10 @@ bool Tav_titleset::PrepareSubtitleStreams(bool Pal) {
         file.SetPalette(&Palette);
         if (!file.SetFrameListAndLoad(&SubtitleFrames)) {
             // The reader has logged why; a reader that did not is still named.
+            if (SubtitleFrames.Aborted()) {
+                SubtitleFrames.Clear();
+                return false;
+            }
             if (file.LoadError().empty())
                 LogFmt(EVT_ERROR, "Subtitle file \"%s\" holds no subtitle that can be used", file.FirstFileName());
             SubtitleFrames.Clear();

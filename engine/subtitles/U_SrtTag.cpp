@@ -6,12 +6,12 @@ namespace orv {
 
 namespace {
 
-bool StartsWith(const std::u32string& Text, std::size_t Pos, std::u32string_view What) {
-    return Text.size() >= Pos + What.size() && std::u32string_view(Text).substr(Pos, What.size()) == What;
+bool StartsWith(std::u32string_view Text, std::size_t Pos, std::u32string_view What) {
+    return Text.size() >= Pos + What.size() && Text.substr(Pos, What.size()) == What;
 }
 
 // Skips spaces (code 32 only) from Pos, never over the text's last character.
-void SkipSpaces(const std::u32string& Text, std::size_t& Pos) {
+void SkipSpaces(std::u32string_view Text, std::size_t& Pos) {
     while (Pos + 1 < Text.size() && Text[Pos] == U' ') ++Pos;
 }
 
@@ -24,7 +24,7 @@ int HexValue(char32_t c) {
 
 // Recognises a font colour tag at the head of Text: its length and colour (HasColor false for
 // "<font >"); 0 when Text does not begin with one.
-std::size_t MatchFontTag(const std::u32string& Text, bool& HasColor, TSttColor& Color) {
+std::size_t MatchFontTag(std::u32string_view Text, bool& HasColor, TSttColor& Color) {
     HasColor = false;
     if (!StartsWith(Text, 0, U"<font ")) return 0;
     std::size_t p = 6;
@@ -91,9 +91,16 @@ void TSrtTagStateStack::GetTop(TSrtTagState& State) const {
 // --- TSrtTag ---
 
 std::u32string TSrtTag::GetText() const { return U"\"TAG ERROR!!!\""; }
-bool TSrtTag::Matches(const std::u32string&) const { return false; }
-void TSrtTag::Consume(std::u32string&) {}
+bool TSrtTag::Matches(const std::u32string& Text) const { return MatchLength(Text) > 0; }
+void TSrtTag::Consume(std::u32string& Text) {
+    const std::size_t n = MatchLength(Text);
+    if (n == 0) return;
+    Take(std::u32string_view(Text).substr(0, n));
+    Text.erase(0, n);
+}
 void TSrtTag::Apply(TSrtTagStateStack&) const {}
+std::size_t TSrtTag::MatchLength(std::u32string_view) const { return 0; }
+void TSrtTag::Take(std::u32string_view) {}
 
 // --- simple tags ---
 
@@ -102,14 +109,12 @@ TSrtSimpleTag::TSrtSimpleTag(std::u32string Prefix, char32_t Letter, TEffect Eff
 
 std::u32string TSrtSimpleTag::GetText() const { return U"<" + prefix_ + letter_ + U">"; }
 
-bool TSrtSimpleTag::Matches(const std::u32string& Text) const {
+std::size_t TSrtSimpleTag::MatchLength(std::u32string_view Text) const {
     const std::size_t n = prefix_.size() + 3;
-    if (Text.size() < n || Text[0] != U'<' || !StartsWith(Text, 1, prefix_) || Text[n - 1] != U'>') return false;
+    if (Text.size() < n || Text[0] != U'<' || !StartsWith(Text, 1, prefix_) || Text[n - 1] != U'>') return 0;
     const char32_t c = Text[n - 2];
-    return c == letter_ || c == letter_ - 32;  // the letter in lower or upper case
+    return c == letter_ || c == letter_ - 32 ? n : 0;  // the letter in lower or upper case
 }
-
-void TSrtSimpleTag::Consume(std::u32string& Text) { Text.erase(0, prefix_.size() + 3); }
 
 void TSrtSimpleTag::Apply(TSrtTagStateStack& Stack) const {
     if (effect_ == TEffect::Pop) {
@@ -153,20 +158,17 @@ std::u32string TSrtTagColor::GetText() const {
     return Ascii("<font color=\"#") + hex + Ascii("\">");
 }
 
-bool TSrtTagColor::Matches(const std::u32string& Text) const {
+std::size_t TSrtTagColor::MatchLength(std::u32string_view Text) const {
     bool has = false;
     TSttColor c = 0;
-    return MatchFontTag(Text, has, c) > 0;
+    return MatchFontTag(Text, has, c);
 }
 
-void TSrtTagColor::Consume(std::u32string& Text) {
+void TSrtTagColor::Take(std::u32string_view Text) {
     bool has = false;
     TSttColor c = 0;
-    const std::size_t n = MatchFontTag(Text, has, c);
-    if (n == 0) return;
     // A tag without a colour keeps the colour of the previous one.
-    if (has) color_ = c;
-    Text.erase(0, n);
+    if (MatchFontTag(Text, has, c) > 0 && has) color_ = c;
 }
 
 void TSrtTagColor::Apply(TSrtTagStateStack& Stack) const {
@@ -178,8 +180,9 @@ void TSrtTagColor::Apply(TSrtTagStateStack& Stack) const {
 }
 
 std::u32string TSrtTagSColor::GetText() const { return U"</font>"; }
-bool TSrtTagSColor::Matches(const std::u32string& Text) const { return StartsWith(Text, 0, U"</font>"); }
-void TSrtTagSColor::Consume(std::u32string& Text) { Text.erase(0, 7); }
+std::size_t TSrtTagSColor::MatchLength(std::u32string_view Text) const {
+    return StartsWith(Text, 0, U"</font>") ? 7 : 0;
+}
 void TSrtTagSColor::Apply(TSrtTagStateStack& Stack) const { Stack.Pop(); }
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/subtitles/U_SttColor.h"
@@ -46,6 +47,13 @@ public:
     // Removes the tag from the head of Text (after Matches).
     virtual void Consume(std::u32string& Text);
     virtual void Apply(TSrtTagStateStack& Stack) const;
+
+    // The length of this tag at the head of Text; 0 when Text does not begin with it.
+    // Matches and Consume are built on these two, which never copy the text, so that a
+    // parser walking a long line does work in proportion to it.
+    virtual std::size_t MatchLength(std::u32string_view Text) const;
+    // Takes over what the tag at the head of Text carries (MatchLength above 0).
+    virtual void Take(std::u32string_view Text);
 };
 
 // A simple tag: "<" [Prefix] Letter ">" with the letter in either case. Open tags push a
@@ -55,9 +63,8 @@ public:
     enum class TEffect { Set, Clear, Pop };
     TSrtSimpleTag(std::u32string Prefix, char32_t Letter, TEffect Effect, std::uint32_t StyleBit);
     std::u32string GetText() const override;
-    bool Matches(const std::u32string& Text) const override;
-    void Consume(std::u32string& Text) override;
     void Apply(TSrtTagStateStack& Stack) const override;
+    std::size_t MatchLength(std::u32string_view Text) const override;
 
 private:
     std::u32string prefix_;
@@ -83,9 +90,9 @@ class TSrtTagSUB : public TSrtSimpleTag { public: TSrtTagSUB(); };
 class TSrtTagColor : public TSrtTag {
 public:
     std::u32string GetText() const override;
-    bool Matches(const std::u32string& Text) const override;
-    void Consume(std::u32string& Text) override;
     void Apply(TSrtTagStateStack& Stack) const override;
+    std::size_t MatchLength(std::u32string_view Text) const override;
+    void Take(std::u32string_view Text) override;
 
     TSttColor Color() const { return color_; }
 
@@ -97,9 +104,8 @@ private:
 class TSrtTagSColor : public TSrtTag {
 public:
     std::u32string GetText() const override;
-    bool Matches(const std::u32string& Text) const override;
-    void Consume(std::u32string& Text) override;
     void Apply(TSrtTagStateStack& Stack) const override;
+    std::size_t MatchLength(std::u32string_view Text) const override;
 };
 
 }  // namespace orv

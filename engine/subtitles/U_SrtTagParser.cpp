@@ -1,5 +1,7 @@
 #include "engine/subtitles/U_SrtTagParser.h"
 
+#include <algorithm>
+
 namespace orv {
 
 TSrtTagFactory::TSrtTagFactory() {
@@ -19,15 +21,23 @@ TSrtTagFactory::TSrtTagFactory() {
     close_.push_back(std::make_unique<TSrtTagSUB>());
 }
 
-TSrtTag* TSrtTagFactory::ParseTag(std::u32string& Text) {
+TSrtTag* TSrtTagFactory::ParseTag(std::u32string_view& Text) {
     if (Text.empty() || Text[0] != U'<') return nullptr;  // every tag begins with '<'
     for (auto* list : {&open_, &close_})
         for (auto& tag : *list)
-            if (tag->Matches(Text)) {
-                tag->Consume(Text);
+            if (const std::size_t n = tag->MatchLength(Text)) {
+                tag->Take(Text.substr(0, n));
+                Text.remove_prefix(n);
                 return tag.get();
             }
     return nullptr;
+}
+
+TSrtTag* TSrtTagFactory::ParseTag(std::u32string& Text) {
+    std::u32string_view rest = Text;
+    TSrtTag* tag = ParseTag(rest);
+    if (tag) Text.erase(0, Text.size() - rest.size());
+    return tag;
 }
 
 char32_t TakeChar(std::u32string& Text) {
@@ -37,15 +47,23 @@ char32_t TakeChar(std::u32string& Text) {
     return c;
 }
 
+char32_t TakeChar(std::u32string_view& Text) {
+    if (Text.empty()) return U' ';
+    const char32_t c = Text[0];
+    Text.remove_prefix(1);
+    return c;
+}
+
 std::u32string StripSubtitleTags(const std::u32string& Text, TSrtTagFactory& Parser) {
-    std::u32string rest = Text, out;
+    std::u32string_view rest = Text;
+    std::u32string out;
     out.reserve(Text.size());
     while (!rest.empty()) {
         // Skip the text up to the next '<' in one step: only there can a tag begin.
         if (rest[0] != U'<') {
-            const std::size_t n = rest.find(U'<');
-            out.append(rest, 0, n);
-            rest.erase(0, n);
+            const std::size_t n = std::min(rest.find(U'<'), rest.size());
+            out.append(rest.substr(0, n));
+            rest.remove_prefix(n);
             continue;
         }
         if (!Parser.ParseTag(rest)) out += TakeChar(rest);
@@ -68,7 +86,7 @@ int CountFontColors(const std::u32string& Text, TSttColor& First, TSttColor& Sec
     const TSttColor d = First;
     int count = 0, depth = 0;
     bool uncoloured = false;
-    std::u32string rest = Text;
+    std::u32string_view rest = Text;
     while (!rest.empty()) {
         TSrtTag* tag = Parser.ParseTag(rest);
         if (!tag) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/subtitles/U_SrtTag.h"
@@ -23,6 +24,9 @@ public:
     // The first open tag, then the first close tag, that Text begins with, removed from Text;
     // nullptr (Text unchanged) when none. The tag belongs to the factory.
     TSrtTag* ParseTag(std::u32string& Text);
+    // The same on a view, which only moves on: walking a text this way costs time in
+    // proportion to its length.
+    TSrtTag* ParseTag(std::u32string_view& Text);
 
     TSrtTagStateStack& States() { return states_; }
     const std::vector<std::unique_ptr<TSrtTag>>& OpenTags() const { return open_; }
@@ -36,6 +40,7 @@ private:
 
 // Removes and returns the first character; a space for an empty text.
 char32_t TakeChar(std::u32string& Text);
+char32_t TakeChar(std::u32string_view& Text);
 
 // Text without its recognised tags.
 std::u32string StripSubtitleTags(const std::u32string& Text);

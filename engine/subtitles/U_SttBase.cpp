@@ -147,6 +147,18 @@ void TTypeSettingEntry::Rescale(int NewWidth, int NewHeight) {
     }
 }
 
+std::string TTypeSettingEntry::ClampMeasures() {
+    // A line taller than the picture shows nothing whole; a style without a picture size is
+    // measured against the default one.
+    const std::int64_t Limit = renderResY_ > 0 ? renderResY_ : 572;
+    const std::int64_t Height = font_.Height;
+    if (Height >= -Limit && Height <= Limit) return {};
+    font_.Height = static_cast<int>(Height < 0 ? -Limit : Limit);
+    return Format("the font height %d is more than the picture's %d lines; it is taken as %d",
+                  {static_cast<long long>(Height < 0 ? -Height : Height), static_cast<int>(Limit),
+                   static_cast<int>(Limit)});
+}
+
 void TTypeSettingEntry::AssignTo(TTypeSettingEntry* Dest) const {
     if (!Dest || Dest == this) return;
     Dest->name_ = name_;

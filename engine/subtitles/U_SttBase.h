@@ -68,6 +68,10 @@ public:
     std::string DisplayName() const;
     // Converts the pixel measures to another picture size; 0 leaves that dimension alone.
     void Rescale(int NewWidth, int NewHeight);
+    // Brings a font height that no picture of the style's size can use (from a hand-made
+    // project file, say) within the picture height, keeping its sign; a description of what
+    // was changed, empty when nothing was.
+    std::string ClampMeasures();
 
     // Copies every property into Dest (nothing for a missing Dest); RTLReadingOrder as it stands.
     void AssignTo(TTypeSettingEntry* Dest) const;

@@ -242,6 +242,7 @@ private:
     bool HasPalette_ = false;
     int Current_ = 0;
     int Timestamps_ = 0;  // "timestamp" lines seen by the last Load
+    std::vector<std::unique_ptr<TAbstractSubtitleFrame>> Batch_;  // frames of the Load under way
 };
 
 // An owning list of readers.

@@ -1,5 +1,7 @@
 // Subtitle frames and the frame list.
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 #include "engine/base/U_CodePageText.h"
 #include "engine/subtitles/U_SttFileFormats.h"
@@ -21,11 +23,18 @@ std::string TimeText(std::int64_t Ms) {
                                         static_cast<int>(Ms / 1000 % 60), static_cast<int>(Ms % 1000)});
 }
 
+// A frame named in a message: its time, and the line of its file when known.
+std::string FrameText(const TAbstractSubtitleFrame& F) {
+    return F.SourceLine > 0 ? Format("%s (line %d)", {TimeText(F.Start), F.SourceLine}) : TimeText(F.Start);
+}
+
 }  // namespace
 
-int AddTextFrame(TSubtitleFrameList& List, TAbstractSubtitleFile* Owner, const std::vector<std::string>& Lines,
-                 const TTextLinesForm& Form, std::int64_t Start, std::int64_t End, int Stream,
-                 const std::string& Name) {
+std::unique_ptr<TAbstractSubtitleFrame> MakeTextFrame(TAbstractSubtitleFile* Owner,
+                                                      const std::vector<std::string>& Lines,
+                                                      const TTextLinesForm& Form, std::int64_t Start,
+                                                      std::int64_t End, int Stream, const std::string& Name,
+                                                      int SourceLine) {
     auto F = std::make_unique<TTextSubtitleFrame>(Owner);
     F->Lines = Lines;
     F->Decoded = Form.Utf8;
@@ -35,7 +44,14 @@ int AddTextFrame(TSubtitleFrameList& List, TAbstractSubtitleFile* Owner, const s
     F->Duration = ClampDuration(End - Start);
     F->Stream = Stream;
     F->Name = Name;
-    return List.AddFrame(std::move(F));
+    F->SourceLine = SourceLine;
+    return F;
+}
+
+int AddTextFrame(TSubtitleFrameList& List, TAbstractSubtitleFile* Owner, const std::vector<std::string>& Lines,
+                 const TTextLinesForm& Form, std::int64_t Start, std::int64_t End, int Stream,
+                 const std::string& Name, int SourceLine) {
+    return List.AddFrame(MakeTextFrame(Owner, Lines, Form, Start, End, Stream, Name, SourceLine));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -67,11 +83,29 @@ int TTextSubtitleFrame::BuildPacket(TSubPacket& Packet, const TTypeSettingEntry*
     std::unique_ptr<TTextEngine> Engine;
     if (List_ && List_->TextEngineFactory()) Engine = List_->TextEngineFactory()();
     TSubtitleMap8 Map(Palette, Style, std::move(Engine));
+    if (List_ && List_->AbortCheck()) Map.SetAbortCheck(List_->AbortCheck());
+    // A text far longer than a picture can show is cut: laying it out and drawing it would
+    // cost time in proportion to it for nothing anyone could see.
     TSttLines Text;
-    Text.reserve(Lines.size());
-    for (const auto& L : Lines) Text.push_back(Utf8ToUtf32(L));
+    std::size_t Chars = 0, Total = 0;
+    for (const auto& L : Lines) {
+        std::u32string Line = Utf8ToUtf32(L);
+        Total += std::max<std::size_t>(Line.size(), 1);
+        if (Chars >= MaxSubtitleEventChars) continue;
+        if (Line.size() > MaxSubtitleEventChars - Chars) Line.resize(MaxSubtitleEventChars - Chars);
+        Chars += std::max<std::size_t>(Line.size(), 1);
+        Text.push_back(std::move(Line));
+    }
+    if (Total > MaxSubtitleEventChars && Owner_)
+        Owner_->LogFmt(EVT_WARNING,
+                       "Subtitle file \"%s\": the subtitle at %s is %d characters long, more than a picture can "
+                       "show; only its first %d are drawn",
+                       Owner_->FirstFileName(), FrameText(*this),
+                       static_cast<int>(std::min<std::size_t>(Total, INT32_MAX)),
+                       static_cast<int>(MaxSubtitleEventChars));
     Map.SetLines(Text);
     Map.Prepare();
+    if (List_ && List_->Aborted()) return 0;
 
     TSubPBuildRequest Req;
     Req.StartMs = Start;
@@ -135,13 +169,73 @@ int TSubtitleFrameList::AddFrame(std::unique_ptr<TAbstractSubtitleFrame> Frame) 
                                          return F->Start < S;
                                      });
     Frame->List_ = this;
+    NextStale_ = true;
     const int Pos = static_cast<int>(It - Frames_.begin());
     Frames_.insert(It, std::move(Frame));
     if (Pos < Cursor_) ++Cursor_;  // the cursor stays on its frame
     return Pos;
 }
 
+void TSubtitleFrameList::AddFrames(std::vector<std::unique_ptr<TAbstractSubtitleFrame>> Frames) {
+    Frames.erase(std::remove(Frames.begin(), Frames.end(), nullptr), Frames.end());
+    if (Frames.empty()) return;
+    // Added one by one, a frame goes before the frames with its start: so among equal
+    // starts the later added comes first, and before the frames already in the list.
+    std::reverse(Frames.begin(), Frames.end());
+    auto ByStart = [](const std::unique_ptr<TAbstractSubtitleFrame>& A, const std::unique_ptr<TAbstractSubtitleFrame>& B) {
+        return A->Start < B->Start;
+    };
+    std::stable_sort(Frames.begin(), Frames.end(), ByStart);
+    for (auto& F : Frames) F->List_ = this;
+    // As with AddFrame, the cursor stays just after the frame before it, so a frame that
+    // lands right there is the next one taken.
+    const TAbstractSubtitleFrame* BeforeCursor =
+        Cursor_ > 0 && Cursor_ <= Count() ? Frames_[static_cast<std::size_t>(Cursor_ - 1)].get() : nullptr;
+    std::vector<std::unique_ptr<TAbstractSubtitleFrame>> Merged;
+    Merged.reserve(Frames_.size() + Frames.size());
+    std::merge(std::make_move_iterator(Frames.begin()), std::make_move_iterator(Frames.end()),
+               std::make_move_iterator(Frames_.begin()), std::make_move_iterator(Frames_.end()),
+               std::back_inserter(Merged), ByStart);
+    Frames_ = std::move(Merged);
+    NextStale_ = true;
+    if (BeforeCursor)
+        for (std::size_t i = 0; i < Frames_.size(); ++i)
+            if (Frames_[i].get() == BeforeCursor) Cursor_ = static_cast<int>(i) + 1;
+}
+
+void TSubtitleFrameList::SetPicturePeriod(std::int64_t Ticks) { PicturePeriod_ = std::max<std::int64_t>(Ticks, 0); }
+
+bool TSubtitleFrameList::HiddenByNext(int Index) {
+    if (PicturePeriod_ <= 0) return false;
+    if (NextStale_ || NextOfStream_.size() != Frames_.size()) {
+        // One walk from the end: the next start of every output stream.
+        NextOfStream_.assign(Frames_.size(), std::numeric_limits<std::int64_t>::max());
+        std::vector<std::pair<int, std::int64_t>> Next;  // output stream, start
+        for (std::size_t i = Frames_.size(); i-- > 0;) {
+            const TAbstractSubtitleFrame& F = *Frames_[i];
+            auto It = std::find_if(Next.begin(), Next.end(), [&](const auto& P) { return P.first == F.OutputStream; });
+            if (It == Next.end()) {
+                Next.emplace_back(F.OutputStream, F.Start);
+            } else {
+                NextOfStream_[i] = It->second;
+                It->second = F.Start;
+            }
+        }
+        NextStale_ = false;
+    }
+    const std::int64_t Next = NextOfStream_[static_cast<std::size_t>(Index)];
+    if (Next == std::numeric_limits<std::int64_t>::max()) return false;
+    // The first picture at or after the frame's start (pictures at whole periods).
+    const std::int64_t S = Frames_[static_cast<std::size_t>(Index)]->Start;
+    if (S > INT64_MAX / 90 || S < INT64_MIN / 90 || Next > INT64_MAX / 90) return false;
+    const std::int64_t T = S * 90, P = PicturePeriod_;
+    std::int64_t Q = T / P;
+    if (Q * P < T) ++Q;
+    return Next * 90 <= Q * P;
+}
+
 int TSubtitleFrameList::BindStream(const TAbstractSubtitleFile* File, int Stream, int OutputStream) {
+    NextStale_ = true;
     int N = 0;
     for (auto& F : Frames_)
         if (F->Owner() == File && F->Stream == Stream) {
@@ -163,9 +257,18 @@ std::int64_t TSubtitleFrameList::NextTime() const {
 
 int TSubtitleFrameList::BuildNextPacket(TSubPacket& Packet) {
     if (Cursor_ >= Count()) return 0;
-    TAbstractSubtitleFrame& F = *Frames_[static_cast<std::size_t>(Cursor_)];
+    const int Index = Cursor_++;
+    TAbstractSubtitleFrame& F = *Frames_[static_cast<std::size_t>(Index)];
+    if (Aborted()) return 0;
+    if (HiddenByNext(Index)) {
+        if (Hidden_++ == 0 && F.Owner())
+            F.Owner()->LogFmt(EVT_WARNING,
+                              "Subtitle file \"%s\": the subtitle at %s is replaced by the next one before a picture "
+                              "shows it and is left out (so is every later one like it)",
+                              F.Owner()->FirstFileName(), FrameText(F));
+        return 0;
+    }
     const TTypeSettingEntry* Style = TypeSettings_ ? TypeSettings_->FindOrFirst(F.Name) : nullptr;
-    ++Cursor_;
     return F.BuildPacket(Packet, Style);
 }
 
@@ -176,6 +279,8 @@ TAbstractSubtitleFrame* TSubtitleFrameList::GetItem(int Index) const {
 void TSubtitleFrameList::Clear() {
     Frames_.clear();
     Cursor_ = 0;
+    NextStale_ = true;
+    Hidden_ = 0;
 }
 
 }  // namespace orv

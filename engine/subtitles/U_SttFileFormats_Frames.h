@@ -41,6 +41,7 @@ public:
     std::int32_t Duration = 0;   // ms
     int Stream = 0;              // within its file, 0-31
     int OutputStream = -1;       // index of the output sub-picture stream bound to it; -1 unbound
+    int SourceLine = 0;          // the line of its file where the event begins (0: not known)
 
 protected:
     friend class TSubtitleFrameList;
@@ -84,6 +85,14 @@ private:
     TSubIdxSubtitleFile* SubIdx_;
 };
 
+// The most characters of one text subtitle that are laid out and drawn: far more than any
+// picture can show in a legible font (a 720 x 576 picture holds some 6,000 characters of
+// a 10-pixel font). A longer text is cut, with a warning.
+inline constexpr std::size_t MaxSubtitleEventChars = 8192;
+
+// Whether the work under way is to stop (the conversion is being aborted).
+using TAbortCheck = std::function<bool()>;
+
 class TSubtitleFrameList {
 public:
     TSubtitleFrameList() = default;
@@ -93,6 +102,9 @@ public:
     // Inserts before the first frame starting at or after the frame's start; the position,
     // -1 for no frame.
     int AddFrame(std::unique_ptr<TAbstractSubtitleFrame> Frame);
+    // The same for many frames at once, in the order they would have been added one by one
+    // (the list ends as if AddFrame had taken them in turn), in O(n log n).
+    void AddFrames(std::vector<std::unique_ptr<TAbstractSubtitleFrame>> Frames);
     // Binds every frame of File and Stream to an output stream; how many.
     int BindStream(const TAbstractSubtitleFile* File, int Stream, int OutputStream);
     // Takes the styles (not owned) and puts the cursor on the first frame.
@@ -112,17 +124,45 @@ public:
     void SetTextEngineFactory(TTextEngineFactory F) { EngineFactory_ = std::move(F); }
     const TTextEngineFactory& TextEngineFactory() const { return EngineFactory_; }
 
+    // Asked by the readers while they load into the list and by the frames while they are
+    // laid out and drawn: once it answers true, they stop.
+    void SetAbortCheck(TAbortCheck Check) { AbortCheck_ = std::move(Check); }
+    const TAbortCheck& AbortCheck() const { return AbortCheck_; }
+    bool Aborted() const { return AbortCheck_ && AbortCheck_(); }
+
+    // The period of the video's pictures in 90 kHz units (0, the default: not known). With
+    // it, a frame whose output stream's next frame starts no later than the first picture
+    // at or after its own start is never seen: it builds no packet (and is not drawn), so
+    // that thousands of events piled into a few seconds cost one picture's work each.
+    void SetPicturePeriod(std::int64_t Ticks);
+    // Frames left out so far because the next one replaced them before any picture.
+    int HiddenFrames() const { return Hidden_; }
+
 private:
+    bool HiddenByNext(int Index);
+
     std::vector<std::unique_ptr<TAbstractSubtitleFrame>> Frames_;
     TTypeSettingList* TypeSettings_ = nullptr;
     int Cursor_ = 0;
     TTextEngineFactory EngineFactory_;
+    TAbortCheck AbortCheck_;
+    std::int64_t PicturePeriod_ = 0;
+    // Per frame, the start of the next frame of its output stream (ms); rebuilt when stale.
+    std::vector<std::int64_t> NextOfStream_;
+    bool NextStale_ = true;
+    int Hidden_ = 0;
 };
 
 // Adds a text frame of stream 0 with the reader's stream-0 name (the SRT reader) or of the
 // given stream and name (the SSA reader); the new frame's position in the list.
 int AddTextFrame(TSubtitleFrameList& List, TAbstractSubtitleFile* Owner, const std::vector<std::string>& Lines,
                  const TTextLinesForm& Form, std::int64_t Start, std::int64_t End, int Stream,
-                 const std::string& Name);
+                 const std::string& Name, int SourceLine = 0);
+// The text frame AddTextFrame adds, for a reader that adds its frames at once (AddFrames).
+std::unique_ptr<TAbstractSubtitleFrame> MakeTextFrame(TAbstractSubtitleFile* Owner,
+                                                      const std::vector<std::string>& Lines,
+                                                      const TTextLinesForm& Form, std::int64_t Start,
+                                                      std::int64_t End, int Stream, const std::string& Name,
+                                                      int SourceLine = 0);
 
 }  // namespace orv

@@ -97,11 +97,14 @@ bool TSrtSubtitleFile::Load() {
 
     bool InBlock = false;  // a block with times is being collected
     std::int64_t Start = 0, End = 0;
+    int BlockLine = 0;     // the line of the block's time line
     std::vector<std::string> Block;
+    std::vector<std::unique_ptr<TAbstractSubtitleFrame>> Frames;
     auto Finish = [&] {
         while (!Block.empty() && TrimBlanks(Block.back()).empty()) Block.pop_back();
         if (InBlock && !Block.empty()) {
-            if (Collect) AddTextFrame(*FrameList_, this, Block, Text.Form(), Start, End, 0, GetStreamName(0));
+            if (Collect)
+                Frames.push_back(MakeTextFrame(this, Block, Text.Form(), Start, End, 0, GetStreamName(0), BlockLine));
             AddFrameCount(0);
         }
         Block.clear();
@@ -111,6 +114,7 @@ bool TSrtSubtitleFile::Load() {
     auto AtBoundary = [&] { return !InBlock || (!Block.empty() && TrimBlanks(Block.back()).empty()); };
 
     for (std::size_t i = 0; i < L.size(); ++i) {
+        if (Collect && (i & 1023) == 0 && FrameList_->Aborted()) return false;
         const std::string& Line = L[i];
         std::int64_t S = 0, E = 0;
         if (IsNumberLine(Line) && i + 1 < L.size() && ParseTimeLine(L[i + 1], S, E)) {
@@ -119,6 +123,7 @@ bool TSrtSubtitleFile::Load() {
             InBlock = true;
             Start = S;
             End = E;
+            BlockLine = static_cast<int>(i + 2);
             ++i;
         } else if (AtBoundary() && ParseTimeLine(Line, S, E)) {
             // A block whose number is missing.
@@ -126,6 +131,7 @@ bool TSrtSubtitleFile::Load() {
             InBlock = true;
             Start = S;
             End = E;
+            BlockLine = static_cast<int>(i + 1);
         } else if (AtBoundary() && IsNumberLine(Line)) {
             // A numbered block without a usable time line: its lines are left out. (A number
             // inside a block's text is text.)
@@ -146,6 +152,7 @@ bool TSrtSubtitleFile::Load() {
         }
     }
     Finish();
+    if (Collect) FrameList_->AddFrames(std::move(Frames));
     EndProblems(Prefix);
     if (!HasAnyFrame()) {
         if (FirstProblem().empty())

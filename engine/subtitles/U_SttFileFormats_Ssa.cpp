@@ -237,6 +237,7 @@ bool TSSaSubtitleFile::Load() {
 
     TSection Section = TSection::Info;
     for (std::size_t i = 1; i < L.size(); ++i) {
+        if (FrameList_ && (i & 1023) == 0 && FrameList_->Aborted()) return false;
         const std::string Line = TrimBlanks(L[i]);
         if (Line.size() < 2 || Line[0] == ';' || StartsWith(Line, "!:")) continue;
         if (Line.front() == '[' || Line.back() == ']') {
@@ -425,7 +426,9 @@ bool TSSaSubtitleFile::SetFrameListAndLoad(TSubtitleFrameList* List) {
     if (!Load()) return false;
     if (!HasAnyFrame()) return false;
     if (!List) return true;
+    std::vector<std::unique_ptr<TAbstractSubtitleFrame>> Frames;
     for (int Row = 0; Row < Events_.RowCount(); ++Row) {
+        if ((Row & 1023) == 0 && List->Aborted()) return false;
         if (!IsShownEvent(Row)) continue;
         const int Stream = StreamOfEvent(Row);
         if (Stream < 0 || GetDiscard(Stream)) continue;
@@ -434,8 +437,10 @@ bool TSSaSubtitleFile::SetFrameListAndLoad(TSubtitleFrameList* List) {
         if (!Start || !End) continue;
         std::string Name = GetStreamName(Stream);
         if (Name.empty()) Name = Events_.Value(Row, "Style");
-        AddTextFrame(*List, this, {Events_.Value(Row, "Text")}, TextForm_, *Start, *End, Stream, Name);
+        Frames.push_back(MakeTextFrame(this, {Events_.Value(Row, "Text")}, TextForm_, *Start, *End, Stream, Name,
+                                       Events_.RowLine(Row)));
     }
+    List->AddFrames(std::move(Frames));
     return true;
 }
 

@@ -39,9 +39,12 @@ public:
     std::vector<std::string> Convert(std::string_view Text) {
         Lines_.assign(1, std::string());
         const std::size_t N = Text.size();
+        // Past the last '}' no '{' is closed: searching again from every '{' would cost
+        // time in the square of the text's length.
+        const std::size_t LastClose = Text.rfind('}');
         for (std::size_t i = 0; i < N; ++i) {
             const char C = Text[i];
-            if (C == '{') {
+            if (C == '{' && LastClose != std::string_view::npos && i < LastClose) {
                 const std::size_t Close = Text.find('}', i + 1);
                 if (Close != std::string_view::npos) {
                     Block(Text.substr(i + 1, Close - i - 1));

@@ -143,9 +143,18 @@ bool TSubIdxSubtitleFile::Load() {
         const TSubtitleTextLines Idx = ReadSubtitleTextLines(FileNames_[0]);
         std::unique_ptr<TWFileStream> Sub;
         if (FrameList_) Sub = std::make_unique<TWFileStream>(FileNames_[1], fmOpenRead | fmShareDenyNone);
-        for (std::size_t i = 0; i < Idx.Lines.size(); ++i)
+        Batch_.clear();
+        for (std::size_t i = 0; i < Idx.Lines.size(); ++i) {
+            if (FrameList_ && FrameList_->Aborted()) {
+                Batch_.clear();
+                return false;
+            }
             ParseLine(TrimBlanks(Idx.Lines[i]), static_cast<int>(i + 1), Sub.get());
+        }
+        if (FrameList_) FrameList_->AddFrames(std::move(Batch_));
+        Batch_.clear();
     } catch (const std::exception& E) {
+        Batch_.clear();
         LoadFailed(EVT_ERROR, "VobSub file loading error: [%s]", E.what());
         return false;
     }
@@ -257,7 +266,8 @@ void TSubIdxSubtitleFile::ParseLine(const std::string& Line, int LineNumber, TSt
                 if (Parsed.Parse(Spu.data(), Spu.size()) > 0)
                     F->Duration = static_cast<std::int32_t>(std::clamp<std::int64_t>(Parsed.DurationMs, 0, 0x7FFFFFFF));
                 F->Spu = std::move(Spu);
-                FrameList_->AddFrame(std::move(F));
+                F->SourceLine = LineNumber;
+                Batch_.push_back(std::move(F));
             } else {
                 NoteProblem(orv::Format("VobSub file \"%s\": ", {FileNames_[1]}),
                             orv::Format("the sub-picture at %s (line %d of the IDX file) cannot be read",

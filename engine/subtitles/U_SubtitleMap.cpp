@@ -177,7 +177,11 @@ TSubtitleMap::TSubtitleMap(TDVDPalette* Palette, const TTypeSettingEntry* Style)
 TSubtitleMap::~TSubtitleMap() = default;
 
 void TSubtitleMap::AssignTypeSetting(const TTypeSettingEntry* Style) {
-    if (Style) Style->AssignTo(style_.get());
+    if (!Style) return;
+    Style->AssignTo(style_.get());
+    // The private copy is drawn: a font height no picture can use is brought into range
+    // (the conversion has warned about it already).
+    style_->ClampMeasures();
 }
 
 void TSubtitleMap::SetLines(const TSttLines& Lines) {
@@ -224,25 +228,25 @@ int TSubtitleMap::LineBreakForFont(const TTextFont& Font) { return DefaultLineBr
 
 namespace {
 
-bool IsBreakEscape(const std::u32string& T) { return T.size() >= 2 && T[0] == U'\\' && (T[1] == U'N' || T[1] == U'n'); }
+bool IsBreakEscape(std::u32string_view T) {
+    return T.size() >= 2 && T[0] == U'\\' && (T[1] == U'N' || T[1] == U'n');
+}
 
-// Step c of the re-insertion: T trimmed; tags at its head stay there, while the blanks and
-// escapes between and after them go.
-void TrimRest(std::u32string& T, TSrtTagFactory& Parser) {
-    T = TrimControls(T);
-    std::u32string head;
+// Step c of the re-insertion: T trimmed; the tags at its head go to Head (as written), the
+// blanks and escapes between and after them go.
+void TrimRest(std::u32string_view& T, std::u32string& Head, TSrtTagFactory& Parser) {
+    while (!T.empty() && T.back() <= 32) T.remove_suffix(1);
     while (!T.empty()) {
         if (TSrtTag* tag = Parser.ParseTag(T)) {
-            head += tag->GetText();
+            Head += tag->GetText();
         } else if (T[0] < 33) {
-            T.erase(0, 1);
+            T.remove_prefix(1);
         } else if (IsBreakEscape(T)) {
-            T.erase(0, 2);  // the break (or the blank a cut removed) this line ended at
+            T.remove_prefix(2);  // the break (or the blank a cut removed) this line ended at
         } else {
             break;
         }
     }
-    T = head + T;
 }
 
 }  // namespace
@@ -257,56 +261,69 @@ void TSubtitleMap::LayoutText() {
     std::vector<int> origins;
     lines_ = WrapSubtitleLines(lines_, style_->WrapStyle(), style_->LineBreak(), &origins);
 
-    // The tags go back into the wrapped lines.
+    // The tags go back into the wrapped lines. The rest of a tagged line that carries over
+    // to its next wrapped line is a view into it (and the texts of the tags at its head),
+    // so a long line is walked once.
+    const TSttLines source = std::move(sourceLines_);
+    sourceLines_.assign(lines_.size(), std::u32string());
+    std::u32string_view T;
+    std::u32string head;  // tags at the head of the rest, as written
+    int current = -1;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (Aborted()) {  // nothing is drawn
+            lines_.clear();
+            sourceLines_.clear();
+            return;
+        }
+        const int origin = origins[i];
+        if (origin != current) {
+            current = origin;
+            T = origin >= 0 && static_cast<std::size_t>(origin) < source.size()
+                    ? std::u32string_view(source[static_cast<std::size_t>(origin)])
+                    : std::u32string_view();
+            head.clear();
+        }
         const std::u32string& W = lines_[i];
-        if (i >= sourceLines_.size()) sourceLines_.resize(i + 1);
-        std::u32string T = sourceLines_[i];
         std::u32string R;
         std::size_t p = 0;
         auto appendTags = [&] {
+            R += head;
+            head.clear();
             while (TSrtTag* tag = parser.ParseTag(T)) R += tag->GetText();
         };
-        while (p < W.size() && !T.empty()) {
+        while (p < W.size() && (!head.empty() || !T.empty())) {
             appendTags();
             if (T.empty()) break;
             if (IsBreakEscape(T) && W[p] == U' ') {
-                T.erase(0, 2);  // an escape the wrap turned into a blank
+                T.remove_prefix(2);  // an escape the wrap turned into a blank
                 R += U' ';
             } else if (T.size() >= 2 && T[0] == U'\\' && T[1] == U'\\' && W[p] == U'\\') {
-                T.erase(0, 2);
+                T.remove_prefix(2);
                 R += U'\\';
+            } else if (T[0] == W[p]) {
+                R += T[0];
+                T.remove_prefix(1);
             } else {
-                const char32_t c = TakeChar(T);
-                if (W[p] == c) {
-                    R += c;
-                } else {
-                    T.insert(T.begin(), c);
-                    R += W[p];  // a character the wrap added, such as a hyphen
-                }
+                R += W[p];  // a character the wrap added, such as a hyphen
             }
             ++p;
             appendTags();
         }
         // Text of the wrapped line is never lost, even when the tagged line ran out first.
         if (p < W.size()) R += W.substr(p);
-        TrimRest(T, parser);
+        TrimRest(T, head, parser);
         const bool lastOfItsLine = i + 1 >= lines_.size() || origins[i + 1] != origins[i];
-        if (T.empty()) {
-            sourceLines_[i] = R;
-        } else if (lastOfItsLine) {
+        if (lastOfItsLine && (!head.empty() || !T.empty())) {
             // What is left belongs to no further wrapped line: its tags end this line (their
             // effect carries on), the rest is what the wrap dropped.
+            R += head;
+            head.clear();
             while (!T.empty())
                 if (TSrtTag* tag = parser.ParseTag(T)) R += tag->GetText();
                 else TakeChar(T);
-            sourceLines_[i] = R;
-        } else {
-            sourceLines_.insert(sourceLines_.begin() + static_cast<std::ptrdiff_t>(i), R);
-            sourceLines_[i + 1] = T;
         }
+        sourceLines_[i] = std::move(R);
     }
-    sourceLines_.resize(lines_.size());
     FitLinesToRoom();
 }
 

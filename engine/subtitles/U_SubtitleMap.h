@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,11 @@ public:
     const TTypeSettingEntry& Style() const { return *style_; }
     TDVDPalette* Palette() const { return palette_; }
 
+    // Asked between lines while laying out and drawing: once it answers true, the work
+    // stops and leaves an empty picture (a conversion being aborted).
+    void SetAbortCheck(std::function<bool()> Check) { abortCheck_ = std::move(Check); }
+    bool Aborted() const { return abortCheck_ && abortCheck_(); }
+
 protected:
     // Characters per line for a style whose LineBreak is 0.
     virtual int LineBreakForFont(const TTextFont& Font);
@@ -61,8 +67,9 @@ protected:
     // The width lines may take: the picture less both margins (the picture when they
     // leave nothing).
     int RoomBetweenMargins() const;
-    // Cuts laid-out lines wider than the room again at their last break that fits (every
-    // wrap style but WS_NO_WORDWRAP); the tagged source lines follow.
+    // Cuts laid-out lines wider than the room again at their last break that fits, and a
+    // word wider than the room between its characters (every wrap style but
+    // WS_NO_WORDWRAP); the tagged source lines follow.
     void FitLinesToRoom();
 
     TTypeSettingEntry& StyleRef() { return *style_; }
@@ -74,6 +81,7 @@ protected:
     TSttLines sourceLines_;
     TSttLines lines_;
     bool dirty_ = true;
+    std::function<bool()> abortCheck_;
 };
 
 }  // namespace orv

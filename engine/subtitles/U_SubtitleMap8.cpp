@@ -143,7 +143,8 @@ void TSubtitleMap8::RenderLeftToRight() {
     int maxW = 0, maxH = 0, blockW = 0, boxH = 0;
     reset();
     for (std::size_t i = 0; i < n; ++i) {
-        std::u32string line = i < sourceLines_.size() ? sourceLines_[i] : lines_[i];
+        if (Aborted()) return;
+        std::u32string_view line = i < sourceLines_.size() ? sourceLines_[i] : lines_[i];
         while (!line.empty()) {
             if (TSrtTag* tag = parser.ParseTag(line)) {
                 tag->Apply(stack);
@@ -169,12 +170,15 @@ void TSubtitleMap8::RenderLeftToRight() {
     const int W = width_, H = height_;
     const int row = st.Align() / 3, col = st.Align() % 3;
     const int lineStep = h + 4;
-    int y = 0;
+    // The block's height in 64 bits: many lines of a large font must not overflow.
+    const std::int64_t blockH = static_cast<std::int64_t>(n) * lineStep;
+    std::int64_t blockTop = 0;
     switch (row) {
-        case 0: y = H - st.VertMargin() - static_cast<int>(n) * lineStep; break;
-        case 1: y = (H - st.VertMargin() - static_cast<int>(n) * lineStep) / 2; break;
-        default: y = st.VertMargin(); break;
+        case 0: blockTop = H - st.VertMargin() - blockH; break;
+        case 1: blockTop = (H - st.VertMargin() - blockH) / 2; break;
+        default: blockTop = st.VertMargin(); break;
     }
+    int y = static_cast<int>(std::clamp<std::int64_t>(blockTop, INT32_MIN / 2, INT32_MAX / 2));
     auto leftFor = [&](int width) {
         switch (col) {
             case 0: return static_cast<int>(st.LeftMargin());
@@ -185,8 +189,11 @@ void TSubtitleMap8::RenderLeftToRight() {
     if (st.OpaqueBox()) picture_.FillRect(leftFor(blockW), y, blockW, boxH, 2);
 
     for (std::size_t i = 0; i < n; ++i) {
+        if (Aborted()) return;
         int x = std::max(leftFor(lineWidth[i]), 0);
-        std::u32string line = i < sourceLines_.size() ? sourceLines_[i] : lines_[i];
+        std::u32string_view line = i < sourceLines_.size() ? sourceLines_[i] : lines_[i];
+        // A line wholly above or below the picture only passes its tags on.
+        const bool rowShows = y - oy + scratch.Height() > 0 && y - oy < H;
         while (!line.empty()) {
             if (TSrtTag* tag = parser.ParseTag(line)) {
                 tag->Apply(stack);
@@ -195,7 +202,7 @@ void TSubtitleMap8::RenderLeftToRight() {
             const char32_t c = TakeChar(line);
             selectTop();
             const std::u32string one(1, c);
-            if (!scratch.Empty()) {
+            if (rowShows && !scratch.Empty() && x - ox < W) {
                 scratch.Fill(0);
                 engine_->TextOut(scratch, ox, oy, one, ClassOf(top.Color));
                 picture_.OrFrom(scratch, x - ox, y - oy);

@@ -174,6 +174,7 @@ TEST(SubtitleMap8, LinesAdvanceByFontHeightPlusFourAndCentreEach) {
 TEST(SubtitleMap8, RightAlignedLineWiderThanPictureStartsAtZero) {
     Drawn d(10, 10);
     d.style.SetAlign(STTA_BOTTOM_RIGHT);
+    d.style.SetWrapStyle(WS_NO_WORDWRAP);  // the other styles cut a word wider than the room
     const TPicture8& p = d.Render({U"ABCD"});
     EXPECT_EQ(Rows(p)[3], ".33..33..3");  // cells at 0, 4, 8; the last glyph clipped
 }

@@ -142,7 +142,8 @@ TEST(SubtitleLayout, WrappedItalicWordStaysItalicAndEnds) {
 
 // Lines longer than the room between the margins (200 - 30 - 30 = 140 pixels here) are cut
 // again at their last break that fits, measured in the font styles their tags give; a word
-// wider than the room stays whole (what follows it goes on), and WS_NO_WORDWRAP cuts nothing.
+// wider than the room is cut between its characters with a hyphen, so that every piece fits
+// and no letter is lost; WS_NO_WORDWRAP cuts nothing.
 TEST(SubtitleLayout, LinesAreCutToTheRoomBetweenTheMargins) {
     struct Case {
         Lines in;
@@ -161,8 +162,16 @@ TEST(SubtitleLayout, LinesAreCutToTheRoomBetweenTheMargins) {
         {{U"aaaa bbbb cccc"}, 0, WS_SMART_EVEN, {U"aaaa bbbb cccc"}, {U"aaaa bbbb cccc"}},
         // A break character other than a blank ends the first part.
         {{U"aaaa,bbbb,cccc,dddd"}, 0, WS_TOP_WIDER, {U"aaaa,bbbb,", U"cccc,dddd"}, {U"aaaa,bbbb,", U"cccc,dddd"}},
-        {{U"aaaaaaaaaaaaaaaaaaaa b"}, 0, WS_EOL_WORDWRAP, {U"aaaaaaaaaaaaaaaaaaaa", U"b"},
-         {U"aaaaaaaaaaaaaaaaaaaa", U"b"}},
+        // 13 letters and the hyphen fill the 140 pixels.
+        {{U"aaaaaaaaaaaaaaaaaaaa b"}, 0, WS_EOL_WORDWRAP, {U"aaaaaaaaaaaaa-", U"aaaaaaa b"},
+         {U"aaaaaaaaaaaaa-", U"aaaaaaa b"}},
+        // Each piece of a word thrice the room fits; the tags follow their letters.
+        {{U"x <i>abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOP</i>"}, 0, WS_SMART_EVEN,
+         {U"x", U"abcdefghijklm-", U"nopqrstuvw-", U"xyzABCDEFGHIJ-", U"KLMNOP"},
+         {U"x", U"<i>abcdefghijklm-", U"nopqrstuvw-", U"xyzABCDEFGHIJ-", U"KLMNOP</i>"}},
+        // A hyphen that fits is a break; the word after it is still too wide.
+        {{U"aaaaaaaaaaaa-bbbbbbbbbbbbbbbb"}, 0, WS_SMART_EVEN, {U"aaaaaaaaaaaa-", U"bbbbbbbbbbbbb-", U"bbb"},
+         {U"aaaaaaaaaaaa-", U"bbbbbbbbbbbbb-", U"bbb"}},
         {{U"aaaa bbbb cccc dddd eeee"}, 0, WS_NO_WORDWRAP, {U"aaaa bbbb cccc dddd eeee"},
          {U"aaaa bbbb cccc dddd eeee"}},
     };
