@@ -22,6 +22,11 @@ std::string SystemError(int Error) { return std::strerror(Error); }
 // The file's bytes, at most one more than the reader accepts (so a larger file is refused
 // by size, and a device never reads on for ever).
 bool ReadProjectBytes(const std::string& Path, std::string& Bytes, std::string& Error) {
+    // A project is a regular file: anything else is named for what it is.
+    if (const std::string Problem = UniRegularFileProblem(Path); !Problem.empty()) {
+        Error = orv::Format("the file cannot be opened (%s)", {Problem});
+        return false;
+    }
     const int Fd = UniFileOpen(Path, fmOpenRead | fmShareDenyNone);
     if (Fd < 0) {
         Error = orv::Format("the file cannot be opened (%s)", {SystemError(errno)});
@@ -218,6 +223,7 @@ bool TProjectFile::Load(const std::string& Path) {
     }
     Menu_.Assign(Menu);
 
+    if (Loaded.Count() == 0) LogFmt(EVT_WARNING, "Project \"%s\" holds no title", Path);
     if (Loaded.Count() > MaxProjectTitles) {
         LogFmt(EVT_WARNING, "This save contains more segments (%d) than the limit (%d). Last segments will be removed.",
                Loaded.Count(), MaxProjectTitles);

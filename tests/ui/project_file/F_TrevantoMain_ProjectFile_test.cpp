@@ -1,6 +1,8 @@
 #include "ui/project_file/F_TrevantoMain_ProjectFile.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -336,6 +338,9 @@ TEST_F(ProjectFileOnDisk, RefusedFilesChangeNothing) {
          Replace("<frame_rate>00000000000000C80340</frame_rate>", "<frame_rate>0000000000000080FF7F</frame_rate>"),
          "frame_rate"},
         {"huge count", Replace("<Count>2</Count>", "<Count>1000000000</Count>"), "Count"},
+        {"negative count", Replace("<Count>2</Count>", "<Count>-1</Count>"), "is not a number of items"},
+        {"count of 2^31", Replace("<Count>2</Count>", "<Count>2147483648</Count>"), "is not a number of items"},
+        {"count no number", Replace("<Count>2</Count>", "<Count>two</Count>"), "is not a number of items"},
         {"truncated", Valid.substr(0, Valid.size() / 2), "line"},
     };
     int Changes = 0;
@@ -358,6 +363,28 @@ TEST_F(ProjectFileOnDisk, RefusedFilesChangeNothing) {
     EXPECT_EQ(Changes, 0);
     EXPECT_FALSE(File.Load(Dir + "no such file.Orvdoc"));
     EXPECT_EQ(Bytes(), Before);
+    // What is no regular file is named for what it is, and never waited on.
+    const std::string Fifo = Dir + "pipe.Orvdoc";
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    for (const std::string& Path : {Fifo, std::string("/dev/null")}) {
+        Log->Lines.clear();
+        EXPECT_FALSE(File.Load(Path));
+        EXPECT_TRUE(Log->Contains(EVT_ERROR, Path == Fifo ? "it is a FIFO, not a file" : "it is a device, not a file"))
+            << Log->All();
+        EXPECT_FALSE(Log->Contains(EVT_ERROR, "No such file or directory")) << Log->All();
+    }
+    EXPECT_EQ(Bytes(), Before);
+}
+
+// A project file without titles loads as an empty project and says so.
+TEST_F(ProjectFileOnDisk, ProjectWithoutTitlesIsNamed) {
+    TVideo_segments_collection Empty;
+    TMenuStorage EmptyMenu;
+    const std::string Path = Dir + "empty.Orvdoc";
+    WriteFile(Path, ProjectFileBytes(Empty, EmptyMenu));
+    EXPECT_FALSE(File.Load(Path));
+    EXPECT_EQ(Project.Count(), 0);
+    EXPECT_TRUE(Log->Contains(EVT_WARNING, "Project \"" + Path + "\" holds no title")) << Log->All();
 }
 
 // Values the rules read leniently: numbers that are not numbers, other Boolean words.
