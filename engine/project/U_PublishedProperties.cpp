@@ -221,11 +221,6 @@ void ReadProperties(void* Object, const TPropertyTable& Table, TPropertyStore& S
     const auto CountText = Store.ReadText("Count");
     if (!CountText) return;  // a collection without a count stays as it is
     const std::int64_t Count = IntegerOrMinusOne(*CountText);
-    // A count that is negative or no number (read as -1, or a 32-bit wrap) is damage, not an
-    // empty collection.
-    if (Count < 0)
-        throw EPropertyStoreError(
-            orv::Format("%s: the count %s is not a number of items", {ChildPath(Path, "Count"), Quoted(*CountText)}));
     // Every item has its element: a count beyond what the node holds is damage, and
     // believing it would make millions of empty items.
     if (Count > static_cast<std::int64_t>(Store.EntryCount()))

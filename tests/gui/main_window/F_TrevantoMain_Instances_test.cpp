@@ -380,7 +380,7 @@ TEST_F(ProgramInstances, UnattendedRunsNameWhatTheyLeaveOut) {
          {QString::fromStdString(Film), QString::fromStdString(Dir.file("bad.Orvdoc"))},
          {"is not a valid project file", "\"" + Film + "\" not added", "Nothing to convert"}},
         {"project without titles", {QString::fromStdString(Dir.file("empty.Orvdoc"))}, {"holds no title"}},
-        {"negative title count", {QString::fromStdString(Dir.file("negative.Orvdoc"))}, {"is not a number of items"}},
+        {"negative title count", {QString::fromStdString(Dir.file("negative.Orvdoc"))}, {"is not a number of titles"}},
         {"linked disc folder",
          {"-overwrite", "TRUE", QString::fromStdString(Good)},
          {Dir.file("work/good") + ": it is a symbolic link"}},
@@ -394,7 +394,7 @@ TEST_F(ProgramInstances, UnattendedRunsNameWhatTheyLeaveOut) {
         const std::string Err = P->readAllStandardError().toStdString();
         for (const std::string& Said : C.Says) EXPECT_NE(Err.find(Said), std::string::npos) << Said << "\n" << Err;
     }
-    EXPECT_EQ(test::ReadFile(Dir.file("elsewhere/VIDEO_TS/VIDEO_TS.IFO")), "precious");
+    EXPECT_TRUE(test::ReadFile(Dir.file("elsewhere/VIDEO_TS/VIDEO_TS.IFO")) == "precious") << "written through the link";
     std::vector<std::string> Left;
     for (const auto& E : fs::recursive_directory_iterator(Dir.file("elsewhere")))
         Left.push_back(E.path().lexically_relative(Dir.file("elsewhere")).string());

@@ -314,6 +314,13 @@ TEST_F(ProjectFileOnDisk, RefusedFilesChangeNothing) {
         R.replace(R.find(From), From.size(), To);
         return R;
     };
+    // The project's own title count replaced by Count.
+    const auto TitleCount = [&](const std::string& Count) {
+        std::string R = Valid;
+        const std::size_t At = R.find("<Count>", R.find("<segments>"));
+        R.replace(At, R.find("</Count>", At) + 8 - At, "<Count>" + Count + "</Count>");
+        return R;
+    };
     std::string WrongRoot = Valid;
     WrongRoot.replace(WrongRoot.find("<Orvandel>"), 10, "<orvandel>");
     WrongRoot.replace(WrongRoot.rfind("</Orvandel>"), 11, "</orvandel>");
@@ -338,9 +345,9 @@ TEST_F(ProjectFileOnDisk, RefusedFilesChangeNothing) {
          Replace("<frame_rate>00000000000000C80340</frame_rate>", "<frame_rate>0000000000000080FF7F</frame_rate>"),
          "frame_rate"},
         {"huge count", Replace("<Count>2</Count>", "<Count>1000000000</Count>"), "Count"},
-        {"negative count", Replace("<Count>2</Count>", "<Count>-1</Count>"), "is not a number of items"},
-        {"count of 2^31", Replace("<Count>2</Count>", "<Count>2147483648</Count>"), "is not a number of items"},
-        {"count no number", Replace("<Count>2</Count>", "<Count>two</Count>"), "is not a number of items"},
+        {"negative title count", TitleCount("-1"), "segments/Count: the count \"-1\" is not a number of titles"},
+        {"title count of 2^31", TitleCount("2147483648"), "is not a number of titles"},
+        {"title count no number", TitleCount("two"), "is not a number of titles"},
         {"truncated", Valid.substr(0, Valid.size() / 2), "line"},
     };
     int Changes = 0;
