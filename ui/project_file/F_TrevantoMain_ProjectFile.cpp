@@ -193,10 +193,11 @@ bool TProjectFile::CheckTitleFiles(const TVideoSegmentstorage& Title, std::strin
     if (Title.FileSet().Count() == 0) return false;
     const TFileCluster& Files = Title.FileSet().GetItem(0).Cluster();
     if (Files.Count() == 0) return false;
-    // Names in a project are full paths; a missing file is missing whatever size was recorded.
+    // Names in a project are full paths; a missing file is missing whatever size was recorded,
+    // and a FIFO, device or folder in a file's place is no file of the title either.
     for (int i = 0; i < Files.Count(); ++i) {
         BadFile = Files.GetItem(i).FileName;
-        if (!IsAbsolute(BadFile) || !UniFileExists(BadFile)) return false;
+        if (!IsAbsolute(BadFile) || !UniRegularFileProblem(BadFile).empty()) return false;
     }
     return Files.CheckFiles(BadFile);
 }

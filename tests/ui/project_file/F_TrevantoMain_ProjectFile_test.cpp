@@ -305,6 +305,36 @@ TEST_F(ProjectFileOnDisk, MissingFilesAndSubtitles) {
     EXPECT_EQ(Project.Count(), 0);
 }
 
+// A title file that is no regular file (a FIFO or a device in its place) is dropped like a
+// missing one, even when the size recorded for it is 0.
+TEST_F(ProjectFileOnDisk, TitleFilesThatAreNoRegularFilesDropTheirTitle) {
+    const std::string Path = Dir + "p.Orvdoc";
+    for (const bool Fifo : {true, false}) {
+        SCOPED_TRACE(Fifo ? "FIFO" : "device");
+        std::string Text = ProjectFileBytes(Project, Menu);
+        const std::string Winter = Dir + "winter.mkv";
+        const std::string Target = Fifo ? Winter : std::string("/dev/null");
+        if (!Fifo) Text.replace(Text.find(Winter + "</FileName>"), Winter.size(), Target);
+        const std::size_t Size = Text.find("<FileSize>", Text.find(Target + "</FileName>"));
+        Text.replace(Size, Text.find("</FileSize>", Size) + 11 - Size, "<FileSize>0</FileSize>");
+        WriteFile(Path, Text);
+        if (Fifo) {
+            fs::remove(Winter);
+            ASSERT_EQ(::mkfifo(Winter.c_str(), 0600), 0);
+        }
+        Log->Lines.clear();
+        TVideo_segments_collection Loaded;
+        TMenuStorage LoadedMenu;
+        TProjectFile Reader(Loaded, LoadedMenu, Prompts);
+        TLogCollector ReaderLog(Reader);
+        EXPECT_TRUE(Reader.Load(Path));
+        ASSERT_EQ(Loaded.Count(), 1);
+        EXPECT_EQ(Loaded.GetItem(0).friendly_name, Project.GetItem(0).friendly_name);
+        EXPECT_TRUE(ReaderLog.Contains(EVT_WARNING, "File not found or changed: \"" + Target + "\""))
+            << ReaderLog.All();
+    }
+}
+
 // Files refused before anything is read leave the project and the menu as they were.
 TEST_F(ProjectFileOnDisk, RefusedFilesChangeNothing) {
     const std::string Before = Bytes();
