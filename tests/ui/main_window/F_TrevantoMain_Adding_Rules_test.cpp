@@ -135,7 +135,9 @@ TEST(AddingBatch, FullProjectRefusesFurtherFiles) {
     B.Adder->Add({"/nowhere/a.avi", "/nowhere/b.avi"});
     EXPECT_EQ(B.Project.Count(), 64);
     EXPECT_EQ(B.CountLog(EVT_WARNING, "The limit in number of segments (64) has been reached. No other segments can be added."), 1);
-    EXPECT_EQ(B.Log.size(), 1u) << B.LogText();
+    EXPECT_EQ(B.CountLog(EVT_WARNING, "File \"/nowhere/a.avi\" not added: the project holds 64 titles, its limit"), 1);
+    EXPECT_EQ(B.CountLog(EVT_WARNING, "File \"/nowhere/b.avi\" not added: the project holds 64 titles, its limit"), 1);
+    EXPECT_EQ(B.Log.size(), 3u) << B.LogText();
     EXPECT_EQ(B.Prompts.FailureBoxes, 0);
 }
 
