@@ -32,7 +32,7 @@ class TParamHolder {
 public:
     // Current user, all access, inactive; Store defaults to the user's store.
     explicit TParamHolder(std::shared_ptr<TRegStore> Store = nullptr);
-    ~TParamHolder();
+    virtual ~TParamHolder();
     TParamHolder(const TParamHolder&) = delete;
     TParamHolder& operator=(const TParamHolder&) = delete;
 
@@ -59,7 +59,7 @@ public:
     // when inactive, missing, of another type, empty or unreadable.
     std::string ReadString(const std::string& Name, const std::string& Default) const;
     // Writes a REG_SZ value; false when inactive, read-only, loading or the write fails.
-    bool WriteString(const std::string& Name, const std::string& Text);
+    virtual bool WriteString(const std::string& Name, const std::string& Text);
 
     // While loading, property changes only store their values; Loaded applies Active once.
     void BeginLoading() { Loading_ = true; }

@@ -51,11 +51,14 @@ void TCmdLine::Parse(const TPathExists& Exists) {
     };
     // Items kept whole as paths: neither split nor stripped of a first switch character.
     std::vector<bool> Whole(Items_.size(), false);
+    // Items that are the value after a name's "=".
+    std::vector<bool> Value(Items_.size(), false);
     for (size_t i = 0; i < Items_.size();) {
         std::string Item = Trim(Items_[i]);
         if (Item.empty()) {
             Items_.erase(Items_.begin() + static_cast<std::ptrdiff_t>(i));
             Whole.erase(Whole.begin() + static_cast<std::ptrdiff_t>(i));
+            Value.erase(Value.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
         size_t Eq = Item.find('=');
@@ -68,6 +71,7 @@ void TCmdLine::Parse(const TPathExists& Exists) {
                 Items_[i] = Trim(std::string_view(Item).substr(0, Eq));
                 Items_.insert(Items_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Item.substr(Eq + 1));
                 Whole.insert(Whole.begin() + static_cast<std::ptrdiff_t>(i) + 1, false);
+                Value.insert(Value.begin() + static_cast<std::ptrdiff_t>(i) + 1, true);
                 i += 2;
                 continue;
             }
@@ -75,10 +79,14 @@ void TCmdLine::Parse(const TPathExists& Exists) {
         Items_[i] = std::move(Item);
         ++i;
     }
+    Switches_.assign(Items_.size(), false);
     for (size_t i = 0; i < Items_.size(); ++i) {
         std::string& Item = Items_[i];
         Item = Trim(Item);
-        if (!Whole[i] && IsSwitchStart(Item)) Item.erase(0, 1);
+        if (!Whole[i] && IsSwitchStart(Item)) {
+            Item.erase(0, 1);
+            Switches_[i] = !Value[i];
+        }
     }
 }
 

@@ -24,6 +24,9 @@ public:
     bool HasOption(std::string_view Name) const;
     // The item after the first item equal to Name; "" when Name is absent or last.
     std::string GetValue(std::string_view Name) const;
+    // Item Index was given as a switch (it lost a first "-", "/" or "="), not as a value after
+    // "=" or a plain argument.
+    bool IsSwitch(std::size_t Index) const { return Index < Switches_.size() && Switches_[Index]; }
 
     // "-", "/" and "=" start a name. A "/" does so only when no further "/" follows it, so an
     // absolute path such as /home/a/b.mkv stays a path.
@@ -32,6 +35,7 @@ public:
 private:
     void Parse(const TPathExists& Exists);
     std::vector<std::string> Items_;
+    std::vector<bool> Switches_;
 };
 
 }  // namespace orv

@@ -60,6 +60,11 @@ std::vector<std::string> RunFiles(const std::string& Folder, std::string& Error)
     return Navigation;
 }
 
+bool IsSymbolicLink(const std::string& Path) {
+    struct stat St {};
+    return !Path.empty() && ::lstat(Path.c_str(), &St) == 0 && S_ISLNK(St.st_mode);
+}
+
 }  // namespace
 
 bool IsNavigationFileName(const std::string& Name) {
@@ -79,6 +84,17 @@ bool IsRunTemporaryFileName(const std::string& Name) {
     const std::string N = Upper(Name);
     if (N == "MUXER.TMP") return true;
     return N.size() > 4 && N.compare(N.size() - 4, 4, ".TMP") == 0 && IsNavigationFileName(N.substr(0, N.size() - 4));
+}
+
+std::string LinkedOutputFolder(const std::string& DiscFolder) {
+    const std::string Disc = UniExcludeTrailingBackslash(DiscFolder);
+    for (const std::string& Path : {Disc, Disc + "/VIDEO_TS", Disc + "/AUDIO_TS"})
+        if (IsSymbolicLink(Path)) return Path;
+    return {};
+}
+
+std::string LinkedOutputFolderError(const std::string& Folder) {
+    return Format("Cannot use the output folder %s: it is a symbolic link", {Folder});
 }
 
 std::string TOutputFolder::LockPath() const { return Folder_ + OutputFolderLockName; }
@@ -106,6 +122,15 @@ bool TOutputFolder::Claim(const std::string& Folder, std::string& Error) {
         return false;
     }
     Folder_ = UniIncludeTrailingBackslash(Folder);
+    // Neither the folder nor its disc folder may lead elsewhere: checked before the folder
+    // chain is made, so nothing is created through a link either.
+    const std::string Own = UniExcludeTrailingBackslash(Folder_);
+    for (const std::string& Path : {Own, fs::path(Own).parent_path().string()})
+        if (IsSymbolicLink(Path)) {
+            Error = LinkedOutputFolderError(Path);
+            Folder_.clear();
+            return false;
+        }
     if (!UniForceDirectories(Folder_) || !UniDirectoryExists(Folder_)) {
         // The reason is the failed call's, before a later look at the name overwrites it.
         const int Made = errno;

@@ -29,6 +29,13 @@ bool IsRunTemporaryFileName(const std::string& Name);
 // would remove its own input before reading it.
 std::string InputInOutputFolder(const std::string& Folder, const std::vector<std::string>& Files);
 
+// The first of DiscFolder, DiscFolder/VIDEO_TS and DiscFolder/AUDIO_TS that is a symbolic
+// link (the name as given); empty when none is. A run writes, and clears an earlier disc, only
+// in folders of its own: a link would carry both to wherever it points.
+std::string LinkedOutputFolder(const std::string& DiscFolder);
+// The refusal of such a folder: "Cannot use the output folder PATH: it is a symbolic link".
+std::string LinkedOutputFolderError(const std::string& Folder);
+
 class TOutputFolder {
 public:
     TOutputFolder() = default;
@@ -38,7 +45,8 @@ public:
 
     // Creates the folder when missing, locks it and removes the files of an earlier
     // disc. False with the reason in Error; "output folder in use" when another run
-    // holds it. Nothing is removed from a folder that could not be locked.
+    // holds it. Nothing is removed from a folder that could not be locked. The folder and
+    // the one holding it (the disc folder) must not be symbolic links.
     bool Claim(const std::string& Folder, std::string& Error);
     // Removes every file of the run's names (IFO and BUP files first, then VOB and
     // temporary files). False with the first failure in Error; the others are still tried.

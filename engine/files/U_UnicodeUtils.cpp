@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <strings.h>
 
 #include "engine/files/U_UnicodeUtils_Find.h"
@@ -73,6 +74,18 @@ std::int64_t UniFileSize(const std::string& Name) {
     struct stat st {};
     if (Name.empty() || ::stat(Name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
     return static_cast<std::int64_t>(st.st_size);
+}
+
+std::string UniRegularFileProblem(const std::string& Name) {
+    struct stat St {};
+    if (Name.empty()) return std::strerror(ENOENT);
+    if (::stat(Name.c_str(), &St) != 0) return std::strerror(errno);
+    if (S_ISDIR(St.st_mode)) return "it is a folder";
+    if (S_ISFIFO(St.st_mode)) return "it is a FIFO, not a file";
+    if (S_ISCHR(St.st_mode) || S_ISBLK(St.st_mode)) return "it is a device, not a file";
+    if (S_ISSOCK(St.st_mode)) return "it is a socket, not a file";
+    if (!S_ISREG(St.st_mode)) return "it is not a regular file";
+    return {};
 }
 
 bool UniFileExists(const std::string& Name) {

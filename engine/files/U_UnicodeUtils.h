@@ -45,6 +45,10 @@ int UniCreateNewFile(const std::string& Name);
 bool UniDeleteFile(const std::string& Name);
 std::int64_t UniFileSize(const std::string& Name);  // 0 when missing
 bool UniFileExists(const std::string& Name);        // an entry that is not a folder
+// Why Name is no regular file to read, following links: the system's reason when it cannot be
+// looked at ("No such file or directory"), "it is a folder", "it is a FIFO, not a file", "it is
+// a device, not a file", "it is a socket, not a file"; empty for a regular file.
+std::string UniRegularFileProblem(const std::string& Name);
 bool UniDirectoryExists(const std::string& Name);
 bool UniDirectoryIsEmpty(const std::string& Name);  // true for a missing folder
 bool UniForceDirectories(const std::string& Path);

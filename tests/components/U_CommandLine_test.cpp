@@ -84,3 +84,20 @@ TEST(CmdLine, ExistingPathIsAskedOfTheFileSystemByDefault) {
     std::filesystem::current_path(Before);
     EXPECT_EQ(C.Items(), (Strings{"take=2.mkv", "take", "3.mkv", "shutdown"}));
 }
+
+namespace orv {
+namespace {
+
+// Which items were given as switches: a name that lost its "-", "/" or "=", never a value after
+// "=", a plain argument or an absolute path.
+TEST(CmdLine, ItemsGivenAsSwitchesAreKnown) {
+    const TCmdLine C({"-auto", "TRUE", "/close", "/v/a.mkv", "--x=-5", "plain", "", "=y"},
+                     [](const std::string&) { return false; });
+    ASSERT_EQ(C.Items(), (std::vector<std::string>{"auto", "TRUE", "close", "/v/a.mkv", "-x", "5", "plain", "y"}));
+    const std::vector<bool> Expected = {true, false, true, false, true, false, false, true};
+    for (std::size_t I = 0; I < Expected.size(); ++I) EXPECT_EQ(C.IsSwitch(I), Expected[I]) << C.Items()[I];
+    EXPECT_FALSE(C.IsSwitch(Expected.size()));
+}
+
+}  // namespace
+}  // namespace orv

@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,7 @@
 #include "engine/inputs/U_av_inputs_Check.h"
 #include "engine/dvd/U_Menu_50.h"
 #include "engine/dvd/U_IFO_Scanner.h"
+#include "engine/files/U_OutputFolder.h"
 #include "engine/ffmpeg/U_IFODemux.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "engine/ffmpeg/U_RealVideo_decoder.h"
@@ -103,6 +105,7 @@ std::nullopt_t Refuse(const std::string& Why) {
 std::optional<TArguments> ParseArguments(int Argc, char** Argv) {
     TArguments A;
     bool StandardSet = false, ScreenSet = false, OptionsEnded = false;
+    std::set<std::string> Seen;  // the options given so far
     for (int i = 1; i < Argc; ++i) {
         const std::string Arg = Argv[i];
         if (OptionsEnded || Arg == "--") {
@@ -117,6 +120,10 @@ std::optional<TArguments> ParseArguments(int Argc, char** Argv) {
             if (i + 1 >= Argc) return std::nullopt;
             return std::string(Argv[++i]);
         };
+        // An option given twice would leave one of its values unused without a word; only
+        // --sub belongs to each FILE and may come again.
+        if (Arg.size() > 1 && Arg[0] == '-' && Arg != "--sub" && !Seen.insert(Arg).second)
+            return Refuse(Arg + " is given more than once");
         if (Arg == "--pal" || Arg == "--ntsc") {
             if (StandardSet) return Refuse("--pal and --ntsc exclude each other");
             StandardSet = true;
@@ -497,6 +504,12 @@ int Main(int Argc, char** Argv) {
     for (const TTitleInput& Input : *Inputs)
         if (!AddFile(C, Input)) return 1;
 
+    // A linked output folder would carry the disc elsewhere: refused as linked files are.
+    const std::string Linked = orv::LinkedOutputFolder(Out.string());
+    if (!Linked.empty()) {
+        std::cerr << "dvdconvert: " << orv::LinkedOutputFolderError(Linked) << "\n";
+        return 1;
+    }
     std::error_code Ec;
     fs::create_directories(Out / "VIDEO_TS", Ec);
     if (!Ec) fs::create_directories(Out / "AUDIO_TS", Ec);

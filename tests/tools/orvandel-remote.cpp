@@ -8,7 +8,7 @@
 // (wParam defaults to N x 256 + 1); N is 0 to 3. With -t or -n it then prints every notification it sees,
 // one line each: instance, code, lParam; it stops after COUNT of them or MS milliseconds.
 // "listening" on standard error says when it has subscribed. --handover gives the paths
-// (relative ones made absolute here; at least one) to every running instance.
+// (relative ones made absolute here; at least one) to the first running instance that takes them.
 //
 // Exit status: 0 done, 1 the command was refused or not taken or no instance took the list,
 // 2 wrong arguments, 3 no session bus, 4 fewer notifications than COUNT before the timeout.
@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption LParam({"l", "lparam"}, "A raw lParam.", "LPARAM");
     const QCommandLineOption Timeout({"t", "timeout"}, "Listen for notifications this many ms.", "MS");
     const QCommandLineOption Count({"n", "count"}, "Stop after this many notifications.", "COUNT");
-    const QCommandLineOption HandOver("handover", "Hand the paths given to every running instance.");
+    const QCommandLineOption HandOver("handover",
+                                      "Hand the paths given to the first running instance that takes them.");
     P.addOptions({Instance, Command, WParam, LParam, Timeout, Count, HandOver});
     P.addPositionalArgument("paths", "With --handover: the paths to hand over.");
     P.process(App);

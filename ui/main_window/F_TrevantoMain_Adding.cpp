@@ -22,6 +22,9 @@ constexpr const char* TxtUnsupported = "File \"%s\" is unsupported or not A/V fi
 constexpr const char* TxtNoVideo = "File \"%s\" not added (doesn't contain a video stream)";
 constexpr const char* TxtUnknownDuration = "File \"%s\" not added (Unknown duration)";
 constexpr const char* TxtSkippingSubtitle = "Skipping subtitle file \"%s\". Reason: Empty or unsupported format";
+constexpr const char* TxtLeftByLimit = "File \"%s\" not added: the project holds %d titles, its limit";
+constexpr const char* TxtBesideProject =
+    "File \"%s\" not added: the project file \"%s\" is loaded instead, and a project is loaded alone";
 constexpr const char* TxtSubtitleAlreadyUsed =
     "Subtitle File \"%s\" ignored, it is already included in this video segments.";
 
@@ -187,8 +190,16 @@ bool TFileAdder::RunBatch(std::vector<std::string> Pending) {
     for (const std::string& Path : Pending) {
         if (!IsProjectFileName(Path)) continue;
         const std::string Project = Path;
+        // Loading a project replaces the list, so nothing else of the batch can join it: each
+        // other path (a second project too) is named as not added, and the batch counts as
+        // failed.
+        for (const std::string& Other : Pending)
+            if (Other != Project) {
+                Warn(TxtBesideProject, {Other, Project});
+                Failed = true;
+            }
         if (OnLoadProject) OnLoadProject(Project);
-        return false;
+        return Failed;
     }
     std::vector<std::string> Expanded;
     for (std::string& Path : Pending) {
@@ -209,10 +220,14 @@ bool TFileAdder::RunBatch(std::vector<std::string> Pending) {
 
     // Second pass.
     std::vector<std::string> Used;
-    for (const std::string& Path : Pending) {
+    for (std::size_t I = 0; I < Pending.size(); ++I) {
+        const std::string& Path = Pending[I];
         if (Subtitles_.Matches(Path)) continue;
         if (Project_.Count() >= MaxProjectTitles) {
             Warn(TxtLimitReached, {MaxProjectTitles});
+            // Each path the limit leaves out is named, so none goes without a word.
+            for (std::size_t J = I; J < Pending.size(); ++J)
+                if (!Subtitles_.Matches(Pending[J])) Warn(TxtLeftByLimit, {Pending[J], MaxProjectTitles});
             break;
         }
         if (std::find(Used.begin(), Used.end(), Path) != Used.end()) {

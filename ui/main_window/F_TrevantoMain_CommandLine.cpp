@@ -16,11 +16,8 @@ TStartOptionsFiles TStartOptionsFiles::Real() {
     TStartOptionsFiles F;
     F.IsFile = [](const std::string& Path) { return UniFileExists(Path); };
     F.Problem = [](const std::string& Path) -> std::string {
-        struct stat St {};
         if (Path.empty()) return "no file named";
-        if (::stat(Path.c_str(), &St) != 0) return std::strerror(errno);
-        if (S_ISDIR(St.st_mode)) return "it is a folder";
-        return {};
+        return UniRegularFileProblem(Path);
     };
     F.ReadLines = [](const std::string& Path) -> std::optional<std::vector<std::string>> {
         struct stat St {};
@@ -68,6 +65,16 @@ std::string ProblemOf(const TStartOptionsFiles& Files, const std::string& Path) 
     return Files.IsFile(Path) ? std::string() : "no such file, or not a file";
 }
 
+// The value after option Name; "" when there is none, or when the item after it was given as
+// an option itself.
+std::string ValueOf(const TCmdLine& CmdLine, std::string_view Name) {
+    const std::vector<std::string>& Items = CmdLine.Items();
+    for (std::size_t I = 0; I < Items.size(); ++I)
+        if (SameTextNoCase(Items[I], std::string(Name)))
+            return I + 1 < Items.size() && !CmdLine.IsSwitch(I + 1) ? Items[I + 1] : std::string();
+    return {};
+}
+
 std::string Refusal(const std::string& Option, const std::string& Path, const std::string& Why) {
     return (Option.empty() ? std::string() : Option + " ") + "\"" + Path + "\": " + Why;
 }
@@ -78,13 +85,14 @@ TStartOptions ReadStartOptions(const TCmdLine& CmdLine, const TStartOptionsFiles
     TStartOptions O;
     O.UpdateControlFile = CmdLine.HasOption("co");
     if (CmdLine.HasOption("file")) {
-        const std::string Path = CmdLine.GetValue("file");
+        // An option right after "file" (an empty path is no item at all) is no file name.
+        const std::string Path = ValueOf(CmdLine, "file");
         if (!Path.empty())
             O.Files.push_back(Path);
         else
             O.Refused.push_back(Refusal("-file", Path, "no file named"));
     } else if (CmdLine.HasOption("fl")) {
-        const std::string List = CmdLine.GetValue("fl");
+        const std::string List = ValueOf(CmdLine, "fl");
         if (auto Lines = Files.ReadLines(List)) {
             O.Files = std::move(*Lines);
         } else {
@@ -98,6 +106,11 @@ TStartOptions ReadStartOptions(const TCmdLine& CmdLine, const TStartOptionsFiles
             bool TakesValue = false;
             if (IsOptionName(Items[I], TakesValue)) {
                 if (TakesValue) ++I;
+                continue;
+            }
+            // A switch that is none of the program's options is not taken for a file name.
+            if (CmdLine.IsSwitch(I)) {
+                O.Refused.push_back("-" + Items[I] + ": unknown option");
                 continue;
             }
             const std::string Why = ProblemOf(Files, Items[I]);

@@ -245,6 +245,16 @@ bool TConvertAction::PrepareOutputFolder(const TVideoSegmentstorage& Title, bool
     Driver_.OutputFiles.SetPath(Base + "/VIDEO_TS/");
     DvdFolder_ = Base + "/";
 
+    // A disc folder that is a link would have the disc written, and an earlier one erased,
+    // wherever it points: refused like a linked output file.
+    const std::string Linked = LinkedOutputFolder(Base);
+    if (!Linked.empty()) {
+        const std::string Why = LinkedOutputFolderError(Linked);
+        LogText(EVT_ERROR, Why);
+        Prompts_.ErrorBox(Why);
+        return false;
+    }
+
     std::error_code Ec;
     const fs::path VideoTs = fs::path(DvdFolder_) / "VIDEO_TS";
     const bool Filled = fs::is_directory(VideoTs, Ec) && !fs::is_empty(VideoTs, Ec);

@@ -62,9 +62,12 @@ void TFrm_TrevantoMain::LogEntryAdded(TSeverity Severity, const std::string& Tex
     if ((Severity == EVT_ERROR || Severity == EVT_CRITICAL) && JobFirstError_.empty()) JobFirstError_ = Text;
     SetTrayHint(Text);
     if (DkpLog_ && (Severity == EVT_WARNING || Severity == EVT_ERROR || Severity == EVT_CRITICAL)) DkpLog_->show();
-    // No one watches an unattended run's window: its errors go to the standard error as well.
+    // No one watches an unattended run's window: its errors and warnings (what was left out
+    // or replaced, and why) go to the standard error as well.
     if (UnattendedRun() && (Severity == EVT_ERROR || Severity == EVT_CRITICAL))
         std::fprintf(stderr, "Orvandel: %s\n", Text.c_str());
+    else if (UnattendedRun() && Severity == EVT_WARNING)
+        std::fprintf(stderr, "Orvandel: warning: %s\n", Text.c_str());
 }
 
 void TFrm_TrevantoMain::CreateInfoPanel() {

@@ -12,6 +12,7 @@
 #include "engine/ffmpeg/U_RealVideo_decoder.h"
 #include "engine/ffmpeg/U_wmv3_decoder.h"
 #include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_JobStatus.h"
 #include "ui/main_window/F_TrevantoMain_Wire.h"
 
 namespace orv {
@@ -23,10 +24,8 @@ bool TFrm_TrevantoMain::Startup() {
     // Remote control and the session lock (F_TrevantoMain_WireRemote.cpp).
     StartRemote();
 
-    // The job status other programs read.
-    Params_ = std::make_unique<TParamHolder>(Store_);
-    Params_->SetBaseKey(LayoutRegKey);
-    Params_->SetActive(true);
+    // The job status other programs read: the program's value and this instance's own.
+    Params_ = std::make_unique<TJobStatusHolder>(Store_, LayoutRegKey, Setup_.InstanceIndex);
     Params_->WriteString("Completion_Status", "idle");
 
     Log_->LogSystemInfo();
@@ -143,6 +142,8 @@ void TFrm_TrevantoMain::AddFilesDialog() {
         // Cancelling the dialog clears the automatic conversion.
         const bool WasAuto = AutoConvertPending_;
         AutoConvertPending_ = false;
+        // An unattended run shows no dialog: it had nothing to convert.
+        if (WasAuto && UnattendedRun()) Log_->Error(Translate("Nothing to convert: no file was given"));
         if (WasAuto) EndUnattendedRun();
         return;
     }
@@ -152,7 +153,10 @@ void TFrm_TrevantoMain::AddFilesDialog() {
 void TFrm_TrevantoMain::BatchFinished() {
     if (!AutoConvertPending_ || Converting_) return;
     AutoConvertPending_ = false;
-    if (Project_.Count() > 0) ConvertExecute();
+    if (Project_.Count() > 0)
+        ConvertExecute();
+    else
+        Log_->Error(Translate("Nothing to convert: no title could be added"));
     EndUnattendedRun();
 }
 

@@ -21,7 +21,20 @@ std::string SystemError(int Error) { return std::strerror(Error); }
 
 // The file's bytes, at most one more than the reader accepts (so a larger file is refused
 // by size, and a device never reads on for ever).
+// Decimal digits only, at most 9 of them (always within 32 bits).
+bool IsPlainCount(const std::string& Text) {
+    if (Text.empty() || Text.size() > 9) return false;
+    for (const char C : Text)
+        if (C < '0' || C > '9') return false;
+    return true;
+}
+
 bool ReadProjectBytes(const std::string& Path, std::string& Bytes, std::string& Error) {
+    // A project is a regular file: anything else is named for what it is.
+    if (const std::string Problem = UniRegularFileProblem(Path); !Problem.empty()) {
+        Error = orv::Format("the file cannot be opened (%s)", {Problem});
+        return false;
+    }
     const int Fd = UniFileOpen(Path, fmOpenRead | fmShareDenyNone);
     if (Fd < 0) {
         Error = orv::Format("the file cannot be opened (%s)", {SystemError(errno)});
@@ -140,6 +153,11 @@ void TProjectDocument::ReadInto(TVideo_segments_collection& Project, TMenuStorag
     if (!RootMatches()) return;
     TXmlPropertyStore Store(*Root_);
     if (auto M = Store.Child("menu", false)) ReadPublished(Menu, MenuStorageProperties(), *M, "menu");
+    // The rules read a count that is no number as -1 and then load no title at all; a title
+    // count that is not a plain number (negative, or beyond 32 bits) is damage and refused.
+    if (const TXmlElement* Segments = Root_->FindChild("segments"))
+        if (const TXmlElement* Count = Segments->FindChild("Count"); Count && !IsPlainCount(Count->Value))
+            throw EPropertyStoreError("segments/Count: the count \"" + Count->Value + "\" is not a number of titles");
     if (auto S = Store.Child("segments", false)) ReadPublished(Project, VideoSegmentsProperties(), *S, "segments");
 }
 
@@ -175,10 +193,11 @@ bool TProjectFile::CheckTitleFiles(const TVideoSegmentstorage& Title, std::strin
     if (Title.FileSet().Count() == 0) return false;
     const TFileCluster& Files = Title.FileSet().GetItem(0).Cluster();
     if (Files.Count() == 0) return false;
-    // Names in a project are full paths; a missing file is missing whatever size was recorded.
+    // Names in a project are full paths; a missing file is missing whatever size was recorded,
+    // and a FIFO, device or folder in a file's place is no file of the title either.
     for (int i = 0; i < Files.Count(); ++i) {
         BadFile = Files.GetItem(i).FileName;
-        if (!IsAbsolute(BadFile) || !UniFileExists(BadFile)) return false;
+        if (!IsAbsolute(BadFile) || !UniRegularFileProblem(BadFile).empty()) return false;
     }
     return Files.CheckFiles(BadFile);
 }
@@ -218,6 +237,7 @@ bool TProjectFile::Load(const std::string& Path) {
     }
     Menu_.Assign(Menu);
 
+    if (Loaded.Count() == 0) LogFmt(EVT_WARNING, "Project \"%s\" holds no title", Path);
     if (Loaded.Count() > MaxProjectTitles) {
         LogFmt(EVT_WARNING, "This save contains more segments (%d) than the limit (%d). Last segments will be removed.",
                Loaded.Count(), MaxProjectTitles);

@@ -55,13 +55,14 @@ int HandOver(const QDBusConnection& Bus, const std::vector<std::string>& Args, c
              int TimeoutMs) {
     QStringList List;
     for (const std::string& A : AbsoluteHandOverArgs(Args, Cwd)) List << QString::fromStdString(A);
-    int Taken = 0;
+    // The list goes to one instance only, the first in index order that takes it: two
+    // instances converting the same files would write the same output folder.
     for (int I = 0; I < MaxInstances; ++I) {
         QDBusMessage M = Call(I, RemoteHandOverMethod);
         M << List;
-        if (Send(Bus, M, TimeoutMs).Taken) ++Taken;
+        if (Send(Bus, M, TimeoutMs).Taken) return 1;
     }
-    return Taken;
+    return 0;
 }
 
 int HandOver(const std::vector<std::string>& Args) {

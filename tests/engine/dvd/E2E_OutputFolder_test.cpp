@@ -185,4 +185,31 @@ TEST(OutputFolderOfARun, LinksPlantedUnderTemporaryNamesAreNeverWrittenThrough) 
     EXPECT_EQ(DvdreadComplaints(Conv.Root(), 1), "");
 }
 
+// A disc folder or a VIDEO_TS folder that is a symbolic link is refused with the reason, as
+// linked output files are: nothing is written or removed where it points.
+TEST(OutputFolderOfARun, LinkedFoldersAreRefused) {
+    for (const bool DiscFolderLinked : {true, false}) {
+        SCOPED_TRACE(DiscFolderLinked ? "disc folder" : "VIDEO_TS");
+        TConversion Conv;
+        Conv.AddInput(*Conv.AddTitle("pal"), Clip("pal.mkv"));
+        const test::TempDir Elsewhere;
+        fs::create_directories(Elsewhere.file("VIDEO_TS"));
+        test::WriteFile(Elsewhere.file("VIDEO_TS/VIDEO_TS.IFO"), "precious");
+        const std::string Disc = Conv.Root() + "/disc";
+        if (DiscFolderLinked) {
+            fs::create_directory_symlink(Elsewhere.path(), Disc);
+        } else {
+            fs::create_directories(Disc);
+            fs::create_directory_symlink(Elsewhere.file("VIDEO_TS"), Disc + "/VIDEO_TS");
+        }
+        Conv.Driver().OutputFiles.SetPath(Disc + "/VIDEO_TS/");
+        EXPECT_FALSE(Conv.Run());
+        EXPECT_NE(Conv.Log().find("it is a symbolic link"), std::string::npos) << Conv.Log();
+        EXPECT_EQ(test::ReadFile(Elsewhere.file("VIDEO_TS/VIDEO_TS.IFO")), "precious");
+        std::vector<std::string> Left;
+        for (const auto& E : fs::directory_iterator(Elsewhere.file("VIDEO_TS"))) Left.push_back(E.path().filename());
+        EXPECT_EQ(Left, std::vector<std::string>{"VIDEO_TS.IFO"});
+    }
+}
+
 }  // namespace

@@ -117,6 +117,26 @@ TEST_F(DvdConvertTool, InputThatDoesNotOpenFails) {
     EXPECT_FALSE(fs::exists(VideoTs() + "VIDEO_TS.IFO"));
 }
 
+// An output folder that is a link (or holds VIDEO_TS or AUDIO_TS as links) is refused with
+// the reason before anything is written; nothing appears where the link points.
+TEST_F(DvdConvertTool, LinkedOutputFolderIsRefused) {
+    for (const std::string Linked : {"", "VIDEO_TS", "AUDIO_TS"}) {
+        SCOPED_TRACE(Linked.empty() ? "the folder" : Linked);
+        const test::TempDir Elsewhere;
+        fs::remove_all(Root());
+        if (Linked.empty()) {
+            fs::create_directory_symlink(Elsewhere.path(), Root());
+        } else {
+            fs::create_directories(Root());
+            fs::create_directory_symlink(Elsewhere.path(), Root() + "/" + Linked);
+        }
+        const test::TToolResult R = Convert({"-o", Root(), Clip("pal.mkv")});
+        EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
+        EXPECT_NE(R.Err.find("it is a symbolic link"), std::string::npos) << R.Err;
+        EXPECT_TRUE(fs::is_empty(Elsewhere.path())) << "written through the link";
+    }
+}
+
 struct TBadArguments {
     const char* Name;
     std::vector<std::string> Args;
@@ -145,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TBadArguments{"TargetNotANumber", {"--target-mb", "lots", "-o", "OUT", "CLIP"}},
                     TBadArguments{"TargetZero", {"--target-mb", "0", "-o", "OUT", "CLIP"}},
                     TBadArguments{"UnknownOption", {"--fast", "-o", "OUT", "CLIP"}},
+                    TBadArguments{"OutputTwice", {"-o", "OUT", "-o", "OUT", "CLIP"}},
+                    TBadArguments{"ThreadsTwice", {"--threads", "1", "--threads", "2", "-o", "OUT", "CLIP"}},
+                    TBadArguments{"MenuTitleTwice", {"--menu-title", "a", "--menu-title", "b", "-o", "OUT", "CLIP"}},
+                    TBadArguments{"NoMenuTwice", {"--no-menu", "--no-menu", "-o", "OUT", "CLIP"}},
                     TBadArguments{"SubtitleBeforeFile", {"-o", "OUT", "--sub", "a.srt", "CLIP"}},
                     TBadArguments{"NotASubtitleFile", {"-o", "OUT", "CLIP", "--sub", "a.txt"}}),
     [](const testing::TestParamInfo<TBadArguments>& I) { return std::string(I.param.Name); });

@@ -23,6 +23,8 @@
 #include "tests/support/TempDir.h"
 #include "ui/remote/F_TrevantoMain_RemoteClient.h"
 #include "ui/remote/F_TrevantoMain_Remote_Rules.h"
+#include "ui/main_window/F_TrevantoMain_JobStatus.h"
+#include "ui/project_file/F_TrevantoMain_ProjectFile.h"
 #include "ui/main_window/F_TrevantoMain_WireRemote.h"
 #include "ui/remote/U_Instances.h"
 
@@ -103,21 +105,30 @@ protected:
 
     // The program's log file and the job status in its store ("" before any was written).
     std::string LogText() const { return test::ReadFile(Dir.file("data/Kvu/orvandel.log")); }
-    std::string Status() const {
+    // Key "" is the program's key, shared by every instance; "Instance<N>" one instance's own.
+    std::string Status(const std::string& Key = "") const {
         const std::string Reg = Dir.file("config/KVU/registry.reg");
         if (!fs::exists(Reg)) return "";
         const std::string Text = test::ReadFile(Reg);
-        const std::string Key = "\"Completion_Status\"=\"";
-        const std::size_t At = Text.find(Key);
+        const std::string Header =
+            "[HKEY_CURRENT_USER\\Software\\KVU\\Orvandel" + (Key.empty() ? "" : "\\" + Key) + "]\n";
+        const std::size_t Section = Text.find(Header);
+        if (Section == std::string::npos) return "";
+        const std::size_t End = Text.find("\n[", Section + Header.size());
+        const std::string Values = Text.substr(Section, End == std::string::npos ? std::string::npos : End - Section);
+        const std::string Name = "\"Completion_Status\"=\"";
+        const std::size_t At = Values.find(Name);
         if (At == std::string::npos) return "";
-        const std::size_t B = At + Key.size();
-        return Text.substr(B, Text.find('"', B) - B);
+        const std::size_t B = At + Name.size();
+        return Values.substr(B, Values.find('"', B) - B);
     }
-    // An automatic run of Film that closes at its end, started and then paused while converting.
-    QProcess* PausedAutoRun(const std::string& Film) {
+    // An automatic run of Film that closes at its end, started and then paused while converting;
+    // it is to take instance slot Index.
+    QProcess* PausedAutoRun(const std::string& Film, int Index = 0) {
         QProcess* P = Program({"-auto", "TRUE", "-overwrite", "TRUE", "-close", QString::fromStdString(Film)});
-        EXPECT_TRUE(WaitFor([&] { return ServiceUp(0) && Status() == "converting"; }, 30000));
-        EXPECT_TRUE(SendRemoteCommand(Client, 0, RC_PAUSE).Taken);
+        EXPECT_TRUE(WaitFor([&] { return ServiceUp(Index) && Status(InstanceStatusKey(Index)) == "converting"; },
+                            30000));
+        EXPECT_TRUE(SendRemoteCommand(Client, Index, RC_PAUSE).Taken);
         return P;
     }
     // Nothing of a run is left in Folder: no VOB, no temporary muxer file, no lock.
@@ -302,6 +313,92 @@ TEST_F(ProgramInstances, AFileHandedToAnAutomaticInstanceIsConvertedBeforeItClos
     const std::string Log = LogText();
     EXPECT_EQ(Log.find(Dir.file("-auto")), std::string::npos) << Log;
     EXPECT_EQ(Log.find(Dir.file("TRUE")), std::string::npos) << Log;
+}
+
+// A file handed over while two automatic instances convert goes to one of them only: it is
+// converted once, both end with 0 and each instance's own status says "ok".
+TEST_F(ProgramInstances, AHandedOverFileGoesToOneInstanceOnly) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    const std::string One = Clip("one.avi", 6), Two = Clip("two.avi", 6);  // caught converting
+    const std::string Extra = Clip("extra.avi", 1);
+    QProcess* P0 = PausedAutoRun(One, 0);
+    QProcess* P1 = PausedAutoRun(Two, 1);
+    EXPECT_EQ(HandOver(Client, {Extra}, "/"), 1);
+    EXPECT_TRUE(SendRemoteCommand(Client, 0, RC_RESUME).Taken);
+    EXPECT_TRUE(SendRemoteCommand(Client, 1, RC_RESUME).Taken);
+    ExpectEnded(P0, 0, 120000);
+    ExpectEnded(P1, 0, 120000);
+    for (const char* Disc : {"one", "two", "extra"})
+        EXPECT_TRUE(fs::exists(Dir.file(std::string("work/") + Disc + "/VIDEO_TS/VIDEO_TS.IFO"))) << Disc;
+    EXPECT_EQ(Status(InstanceStatusKey(0)), "ok");
+    EXPECT_EQ(Status(InstanceStatusKey(1)), "ok");
+    EXPECT_EQ(Status(), "ok");
+    // Each instance adds its whole run to the one log file: the handed file was opened as often
+    // as a film converted once by one instance.
+    const std::string Log = LogText();
+    const auto Openings = [&Log](const std::string& Film) {
+        const std::string Line = "Opening file \"" + Film + "\"";
+        std::size_t Count = 0;
+        for (std::size_t At = Log.find(Line); At != std::string::npos; At = Log.find(Line, At + 1)) ++Count;
+        return Count;
+    };
+    EXPECT_GT(Openings(One), 0u) << Log;
+    EXPECT_EQ(Openings(Extra), Openings(One)) << Log;
+}
+
+// An unattended run never leaves something out without a word: what it does not add, and why,
+// and a run that has nothing to convert, are said on the standard error; a disc folder that is
+// a link is refused and nothing is written or erased where it points.
+TEST_F(ProgramInstances, UnattendedRunsNameWhatTheyLeaveOut) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    const std::string Film = Clip("film.avi", 1);
+    const std::string Good = Clip("good.avi", 1);
+    test::WriteFile(Dir.file("bad.Orvdoc"), "this is no project");
+    TVideo_segments_collection Empty;
+    TMenuStorage Menu;
+    const std::string NoTitles = ProjectFileBytes(Empty, Menu);
+    test::WriteFile(Dir.file("empty.Orvdoc"), NoTitles);
+    std::string Negative = NoTitles;
+    const std::size_t Count = Negative.find("<Count>0</Count>");
+    ASSERT_NE(Count, std::string::npos);
+    Negative.replace(Count, 16, "<Count>-1</Count>");
+    test::WriteFile(Dir.file("negative.Orvdoc"), Negative);
+    // The disc folder of good.avi leads elsewhere, to an earlier disc.
+    fs::create_directories(Dir.file("elsewhere/VIDEO_TS"));
+    test::WriteFile(Dir.file("elsewhere/VIDEO_TS/VIDEO_TS.IFO"), "precious");
+    fs::create_directory_symlink(Dir.file("elsewhere"), Dir.file("work/good"));
+
+    const struct {
+        const char* Name;
+        QStringList Args;
+        std::vector<std::string> Says;
+    } Cases[] = {
+        {"no file", {}, {"Nothing to convert: no file was given"}},
+        {"unknown option", {"-bogus"}, {"-bogus: unknown option", "Nothing to convert"}},
+        {"empty -file", {"-file", "", "-overwrite", "TRUE"}, {"-file \"\": no file named", "Nothing to convert"}},
+        {"bad project beside a film",
+         {QString::fromStdString(Film), QString::fromStdString(Dir.file("bad.Orvdoc"))},
+         {"is not a valid project file", "\"" + Film + "\" not added", "Nothing to convert"}},
+        {"project without titles", {QString::fromStdString(Dir.file("empty.Orvdoc"))}, {"holds no title"}},
+        {"negative title count", {QString::fromStdString(Dir.file("negative.Orvdoc"))}, {"is not a number of titles"}},
+        {"linked disc folder",
+         {"-overwrite", "TRUE", QString::fromStdString(Good)},
+         {Dir.file("work/good") + ": it is a symbolic link"}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QStringList Args = {"-auto", "TRUE", "-close"};
+        Args += C.Args;
+        QProcess* P = Program(Args);
+        ExpectEnded(P, 1, 60000);
+        const std::string Err = P->readAllStandardError().toStdString();
+        for (const std::string& Said : C.Says) EXPECT_NE(Err.find(Said), std::string::npos) << Said << "\n" << Err;
+    }
+    EXPECT_TRUE(test::ReadFile(Dir.file("elsewhere/VIDEO_TS/VIDEO_TS.IFO")) == "precious") << "written through the link";
+    std::vector<std::string> Left;
+    for (const auto& E : fs::recursive_directory_iterator(Dir.file("elsewhere")))
+        Left.push_back(E.path().lexically_relative(Dir.file("elsewhere")).string());
+    EXPECT_EQ(Left, std::vector<std::string>({"VIDEO_TS", "VIDEO_TS/VIDEO_TS.IFO"}));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ public:
     std::vector<std::string> Calls;
     std::vector<std::vector<std::string>> Lists;
     bool Converting = false;
+    bool Takes = true;  // TakesHandOvers
 
     void ShowPreviewPanel(bool Show) override { Add("preview", Show); }
     void ShowInfoPanel(bool Show) override { Add("info", Show); }
@@ -46,6 +47,7 @@ public:
     void RunInvisible() override { Calls.push_back("invisible"); }
     void CheckTrayAction(bool On) override { Add("tray", On); }
     bool IsConverting() const override { return Converting; }
+    bool TakesHandOvers() const override { return Takes; }
     void AppInstancesCmdLineReceived(const std::vector<std::string>& Paths) override { Lists.push_back(Paths); }
 
 private:
@@ -291,32 +293,55 @@ TEST_F(RemoteControlTest, CallerCheckAsksTheBusForTheCallersUser) {
     EXPECT_EQ(Seen, std::optional<std::uint32_t>(I.Remote->OwnUid));
 }
 
-TEST_F(RemoteControlTest, HandOverReachesRunningInstancesWithAbsolutePathsAndWaitsForAConversion) {
+// A handed-over list goes to one instance only: the first (in index order) that takes it.
+TEST_F(RemoteControlTest, HandOverGoesToTheFirstInstanceThatTakesItWithAbsolutePaths) {
     TInstance& I0 = Start(0);
     TInstance& I1 = Start(1);
-    I1.Window.Converting = true;
+    TInstance& I2 = Start(2);
     test::TempDir Work;
     const std::string Cwd = std::filesystem::canonical(Work.path()).string();
 
     QProcess* P = Tool({"--handover", "a.mkv", "sub/b c.mkv", "/abs/c.mkv"}, QString::fromStdString(Cwd));
     ASSERT_TRUE(Finish(P));
     EXPECT_EQ(P->exitCode(), 0) << P->readAllStandardError().toStdString();
-    EXPECT_EQ(P->readAllStandardOutput().toStdString(), "handed over to 2 instance(s)\n");
+    EXPECT_EQ(P->readAllStandardOutput().toStdString(), "handed over to 1 instance(s)\n");
     const std::vector<std::string> First = {Cwd + "/a.mkv", Cwd + "/sub/b c.mkv", "/abs/c.mkv"};
     ASSERT_TRUE(WaitFor([&] { return !I0.Window.Lists.empty(); }));
     EXPECT_EQ(I0.Window.Lists, std::vector<std::vector<std::string>>{First});
 
-    // The converting instance keeps every list until its conversion ends.
+    // An instance that refuses is passed over; the next one takes the list and nobody after it
+    // sees it.
+    I0.Window.Takes = false;
     const std::vector<std::string> Second = {"/x/second.mkv"};
-    EXPECT_EQ(OnThread([&] { return HandOver(Client, Second, "/"); }), 2);
-    ASSERT_TRUE(WaitFor([&] { return I0.Window.Lists.size() == 2; }));
-    Settle(I1);
-    EXPECT_TRUE(I1.Window.Lists.empty());
-    EXPECT_EQ(I1.Remote->QueuedHandOvers(), 2u);
-    I1.Window.Converting = false;
-    I1.Remote->DeliverHandOvers();
-    EXPECT_EQ(I1.Window.Lists, (std::vector<std::vector<std::string>>{First, Second}));
-    EXPECT_EQ(I1.Remote->QueuedHandOvers(), 0u);
+    EXPECT_EQ(OnThread([&] { return HandOver(Client, Second, "/"); }), 1);
+    ASSERT_TRUE(WaitFor([&] { return I1.Window.Lists.size() == 1; }));
+    Settle(I0);
+    Settle(I2);
+    EXPECT_EQ(I0.Window.Lists.size(), 1u);
+    EXPECT_EQ(I1.Window.Lists, std::vector<std::vector<std::string>>{Second});
+    EXPECT_TRUE(I2.Window.Lists.empty());
+    EXPECT_EQ(I2.Remote->QueuedHandOvers(), 0u);
+
+    // When none takes it, it is said to have reached nobody.
+    I1.Window.Takes = false;
+    I2.Window.Takes = false;
+    EXPECT_EQ(OnThread([&] { return HandOver(Client, {"/x/third.mkv"}, "/"); }), 0);
+}
+
+// A converting instance keeps every list it took until its conversion ends.
+TEST_F(RemoteControlTest, HandedOverListsWaitForAConversion) {
+    TInstance& I0 = Start(0);
+    I0.Window.Converting = true;
+    const std::vector<std::string> First = {"/x/first.mkv"}, Second = {"/x/second.mkv"};
+    EXPECT_EQ(OnThread([&] { return HandOver(Client, First, "/"); }), 1);
+    EXPECT_EQ(OnThread([&] { return HandOver(Client, Second, "/"); }), 1);
+    Settle(I0);
+    EXPECT_TRUE(I0.Window.Lists.empty());
+    EXPECT_EQ(I0.Remote->QueuedHandOvers(), 2u);
+    I0.Window.Converting = false;
+    I0.Remote->DeliverHandOvers();
+    EXPECT_EQ(I0.Window.Lists, (std::vector<std::vector<std::string>>{First, Second}));
+    EXPECT_EQ(I0.Remote->QueuedHandOvers(), 0u);
 }
 
 TEST_F(RemoteControlTest, ANameHeldElsewhereIsNeitherTakenNorWaitedFor) {

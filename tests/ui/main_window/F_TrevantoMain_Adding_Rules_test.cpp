@@ -95,15 +95,37 @@ TEST(AddingNames, ProjectAndManagerFilesWhateverTheirCase) {
     EXPECT_FALSE(IsDvdManagerFileName("/d/VIDEO_TS/VTS_01_0.IFO"));
 }
 
-// A project file among other paths: only the project is loaded, whatever else the batch holds.
-TEST(AddingBatch, ProjectFileLoadsOnlyTheProject) {
-    TAddingBench B;
-    B.Adder->Add({"/nowhere/z.avi", "/nowhere/Film.ORVDOC", "/nowhere/a.avi"});
-    EXPECT_EQ(B.LoadedProjects, std::vector<std::string>{"/nowhere/Film.ORVDOC"});
-    EXPECT_EQ(B.Project.Count(), 0);
-    EXPECT_EQ(B.Prompts.FailureBoxes, 0);
-    EXPECT_EQ(B.Finished, std::vector<bool>{false});
-    EXPECT_TRUE(B.Log.empty()) << B.LogText();
+// A project file among other paths: only the first project (in batch order) is loaded, and
+// every other path, a second project too, is named as not added; the batch counts as failed.
+TEST(AddingBatch, ProjectFileLoadsOnlyTheProjectAndNamesTheRest) {
+    const struct {
+        std::vector<std::string> Paths;
+        std::string Loaded;
+        std::vector<std::string> NotAdded;
+    } Cases[] = {
+        {{"/nowhere/z.avi", "/nowhere/Film.ORVDOC", "/nowhere/a.avi"},
+         "/nowhere/Film.ORVDOC",
+         {"/nowhere/a.avi", "/nowhere/z.avi"}},
+        {{"/nowhere/b.orvdoc", "/nowhere/x.avi", "/nowhere/A.Orvdoc"},
+         "/nowhere/A.Orvdoc",
+         {"/nowhere/b.orvdoc", "/nowhere/x.avi"}},
+        {{"/nowhere/only.orvdoc"}, "/nowhere/only.orvdoc", {}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Loaded);
+        TAddingBench B;
+        B.Adder->Add(C.Paths);
+        EXPECT_EQ(B.LoadedProjects, std::vector<std::string>{C.Loaded});
+        EXPECT_EQ(B.Project.Count(), 0);
+        for (const std::string& P : C.NotAdded)
+            EXPECT_EQ(B.CountLog(EVT_WARNING, "File \"" + P + "\" not added: the project file \"" + C.Loaded +
+                                                  "\" is loaded instead"),
+                      1)
+                << B.LogText();
+        EXPECT_EQ(B.Log.size(), C.NotAdded.size()) << B.LogText();
+        EXPECT_EQ(B.Prompts.FailureBoxes, C.NotAdded.empty() ? 0 : 1);
+        EXPECT_EQ(B.Finished, std::vector<bool>{!C.NotAdded.empty()});
+    }
 }
 
 // With 64 titles nothing more is added and the limit is logged once.
@@ -113,7 +135,9 @@ TEST(AddingBatch, FullProjectRefusesFurtherFiles) {
     B.Adder->Add({"/nowhere/a.avi", "/nowhere/b.avi"});
     EXPECT_EQ(B.Project.Count(), 64);
     EXPECT_EQ(B.CountLog(EVT_WARNING, "The limit in number of segments (64) has been reached. No other segments can be added."), 1);
-    EXPECT_EQ(B.Log.size(), 1u) << B.LogText();
+    EXPECT_EQ(B.CountLog(EVT_WARNING, "File \"/nowhere/a.avi\" not added: the project holds 64 titles, its limit"), 1);
+    EXPECT_EQ(B.CountLog(EVT_WARNING, "File \"/nowhere/b.avi\" not added: the project holds 64 titles, its limit"), 1);
+    EXPECT_EQ(B.Log.size(), 3u) << B.LogText();
     EXPECT_EQ(B.Prompts.FailureBoxes, 0);
 }
 

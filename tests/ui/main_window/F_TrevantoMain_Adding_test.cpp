@@ -229,6 +229,10 @@ TEST_F(Adding, LimitEndsTheBatch) {
     EXPECT_EQ(B.Project.Count(), 64);
     EXPECT_EQ(B.Project.GetItem(63).friendly_name, "a");
     EXPECT_EQ(B.CountLog(EVT_WARNING, "The limit in number of segments (64)"), 1) << B.LogText();
+    // The files left out are named.
+    for (const char* Name : {"b.avi", "c.avi"})
+        EXPECT_EQ(B.CountLog(EVT_WARNING, "File \"" + Tmp.file(Name) + "\" not added: the project holds 64 titles"), 1)
+            << B.LogText();
 }
 
 // A video beside an SRT file and a VobSub pair of its name gets both; the default subtitle

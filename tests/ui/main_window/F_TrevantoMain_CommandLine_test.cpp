@@ -1,6 +1,8 @@
 // The start-up options of the command line, and the instance slots.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <map>
 
 #include "tests/support/TempDir.h"
@@ -87,6 +89,8 @@ TEST(StartOptions, RefusedPathsAreNamedWithTheirReason) {
     test::TempDir D;
     test::WriteFile(D.file("film.avi"), "x");
     const std::string Film = D.file("film.avi"), Missing = D.file("missing.avi"), Folder = D.path().string();
+    const std::string Fifo = D.file("project.Orvdoc");
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
     const struct {
         std::vector<std::string> Args;
         std::vector<std::string> Files;
@@ -96,10 +100,19 @@ TEST(StartOptions, RefusedPathsAreNamedWithTheirReason) {
          {Film},
          {"\"" + Missing + "\": No such file or directory", "\"" + Folder + "\": it is a folder"}},
         {{"-fl", Missing}, {}, {"-fl \"" + Missing + "\": No such file or directory"}},
-        {{"-fl", "/dev/zero"}, {}, {"-fl \"/dev/zero\": it cannot be read as a list of files"}},
+        {{"-fl", "/dev/zero"}, {}, {"-fl \"/dev/zero\": it is a device, not a file"}},
         {{"-fl", Folder}, {}, {"-fl \"" + Folder + "\": it is a folder"}},
         {{"-file", ""}, {}, {"-file \"\": no file named"}},
         {{"-file", Missing}, {Missing}, {}},  // named by the adding, which says why
+        // An empty path is no item: the option after "file" is not taken for its file.
+        {{"-file", "", "-auto", "TRUE"}, {}, {"-file \"\": no file named"}},
+        {{"-file", "/close"}, {}, {"-file \"\": no file named"}},
+        // A switch that is no option of the program is said to be one, not a missing file.
+        {{"-bogus", Film}, {Film}, {"-bogus: unknown option"}},
+        {{Film, "/Bogus", "-auto", "TRUE"}, {Film}, {"-Bogus: unknown option"}},
+        // Things that are no files are named for what they are.
+        {{Fifo}, {}, {"\"" + Fifo + "\": it is a FIFO, not a file"}},
+        {{"/dev/null"}, {}, {"\"/dev/null\": it is a device, not a file"}},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Args.front() + " " + C.Args.back());

@@ -1,6 +1,8 @@
 #include "ui/project_file/F_TrevantoMain_ProjectFile.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -303,6 +305,36 @@ TEST_F(ProjectFileOnDisk, MissingFilesAndSubtitles) {
     EXPECT_EQ(Project.Count(), 0);
 }
 
+// A title file that is no regular file (a FIFO or a device in its place) is dropped like a
+// missing one, even when the size recorded for it is 0.
+TEST_F(ProjectFileOnDisk, TitleFilesThatAreNoRegularFilesDropTheirTitle) {
+    const std::string Path = Dir + "p.Orvdoc";
+    for (const bool Fifo : {true, false}) {
+        SCOPED_TRACE(Fifo ? "FIFO" : "device");
+        std::string Text = ProjectFileBytes(Project, Menu);
+        const std::string Winter = Dir + "winter.mkv";
+        const std::string Target = Fifo ? Winter : std::string("/dev/null");
+        if (!Fifo) Text.replace(Text.find(Winter + "</FileName>"), Winter.size(), Target);
+        const std::size_t Size = Text.find("<FileSize>", Text.find(Target + "</FileName>"));
+        Text.replace(Size, Text.find("</FileSize>", Size) + 11 - Size, "<FileSize>0</FileSize>");
+        WriteFile(Path, Text);
+        if (Fifo) {
+            fs::remove(Winter);
+            ASSERT_EQ(::mkfifo(Winter.c_str(), 0600), 0);
+        }
+        Log->Lines.clear();
+        TVideo_segments_collection Loaded;
+        TMenuStorage LoadedMenu;
+        TProjectFile Reader(Loaded, LoadedMenu, Prompts);
+        TLogCollector ReaderLog(Reader);
+        EXPECT_TRUE(Reader.Load(Path));
+        ASSERT_EQ(Loaded.Count(), 1);
+        EXPECT_EQ(Loaded.GetItem(0).friendly_name, Project.GetItem(0).friendly_name);
+        EXPECT_TRUE(ReaderLog.Contains(EVT_WARNING, "File not found or changed: \"" + Target + "\""))
+            << ReaderLog.All();
+    }
+}
+
 // Files refused before anything is read leave the project and the menu as they were.
 TEST_F(ProjectFileOnDisk, RefusedFilesChangeNothing) {
     const std::string Before = Bytes();
@@ -310,6 +342,13 @@ TEST_F(ProjectFileOnDisk, RefusedFilesChangeNothing) {
     const auto Replace = [&](const std::string& From, const std::string& To) {
         std::string R = Valid;
         R.replace(R.find(From), From.size(), To);
+        return R;
+    };
+    // The project's own title count replaced by Count.
+    const auto TitleCount = [&](const std::string& Count) {
+        std::string R = Valid;
+        const std::size_t At = R.find("<Count>", R.find("<segments>"));
+        R.replace(At, R.find("</Count>", At) + 8 - At, "<Count>" + Count + "</Count>");
         return R;
     };
     std::string WrongRoot = Valid;
@@ -336,6 +375,9 @@ TEST_F(ProjectFileOnDisk, RefusedFilesChangeNothing) {
          Replace("<frame_rate>00000000000000C80340</frame_rate>", "<frame_rate>0000000000000080FF7F</frame_rate>"),
          "frame_rate"},
         {"huge count", Replace("<Count>2</Count>", "<Count>1000000000</Count>"), "Count"},
+        {"negative title count", TitleCount("-1"), "segments/Count: the count \"-1\" is not a number of titles"},
+        {"title count of 2^31", TitleCount("2147483648"), "is not a number of titles"},
+        {"title count no number", TitleCount("two"), "is not a number of titles"},
         {"truncated", Valid.substr(0, Valid.size() / 2), "line"},
     };
     int Changes = 0;
@@ -358,6 +400,28 @@ TEST_F(ProjectFileOnDisk, RefusedFilesChangeNothing) {
     EXPECT_EQ(Changes, 0);
     EXPECT_FALSE(File.Load(Dir + "no such file.Orvdoc"));
     EXPECT_EQ(Bytes(), Before);
+    // What is no regular file is named for what it is, and never waited on.
+    const std::string Fifo = Dir + "pipe.Orvdoc";
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    for (const std::string& Path : {Fifo, std::string("/dev/null")}) {
+        Log->Lines.clear();
+        EXPECT_FALSE(File.Load(Path));
+        EXPECT_TRUE(Log->Contains(EVT_ERROR, Path == Fifo ? "it is a FIFO, not a file" : "it is a device, not a file"))
+            << Log->All();
+        EXPECT_FALSE(Log->Contains(EVT_ERROR, "No such file or directory")) << Log->All();
+    }
+    EXPECT_EQ(Bytes(), Before);
+}
+
+// A project file without titles loads as an empty project and says so.
+TEST_F(ProjectFileOnDisk, ProjectWithoutTitlesIsNamed) {
+    TVideo_segments_collection Empty;
+    TMenuStorage EmptyMenu;
+    const std::string Path = Dir + "empty.Orvdoc";
+    WriteFile(Path, ProjectFileBytes(Empty, EmptyMenu));
+    EXPECT_FALSE(File.Load(Path));
+    EXPECT_EQ(Project.Count(), 0);
+    EXPECT_TRUE(Log->Contains(EVT_WARNING, "Project \"" + Path + "\" holds no title")) << Log->All();
 }
 
 // Values the rules read leniently: numbers that are not numbers, other Boolean words.
