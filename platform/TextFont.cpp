@@ -1,6 +1,7 @@
 #include "platform/TextFont.h"
 
 #include <cstdlib>
+#include <limits>
 
 namespace orv {
 
@@ -16,6 +17,7 @@ int MulDiv(int A, int B, int C) {
         q = -q;
     }
     long long r = (std::llabs(p) * 2 + q) / (2 * q);
+    if (r > std::numeric_limits<int>::max()) return -1;  // no result (as the system's MulDiv)
     return static_cast<int>(p < 0 ? -r : r);
 }
 

@@ -131,6 +131,8 @@ Tav_titleset* AvConverter::AddTitleset(const std::string& Name) {
     auto Ts = std::make_unique<Tav_titleset>();
     Ts->OnLog = OnLog;
     Ts->ThreadCount = std::clamp(DecoderThreads, 1, 64);
+    // Its long steps (the subtitles) stop when the run is aborted.
+    Ts->OnContinue = [this] { return !Aborting(); };
     Tav_titleset* Added = Titlesets.Add(std::move(Ts));
     TitleNames.push_back(Name);
     CurrentTitleset = Added;

@@ -251,7 +251,10 @@ bool AvConverter::OpenOutput() {
         return false;
     }
 
-    if (!Ts->PrepareSubtitleStreams(IsPal)) {
+    const bool SubtitlesReady = Ts->PrepareSubtitleStreams(IsPal);
+    // An abort while the subtitles were prepared ends the run here, without a false report.
+    if (Aborting()) return false;
+    if (!SubtitlesReady) {
         LogFmt(EVT_ERROR, "Subtitle preparation failed, Some files may be missing/corrupted.");
         return false;
     }

@@ -109,6 +109,12 @@ public:
     // continue no other. Audio and subtitle streams are numbered from 0 without gaps; a
     // stream beyond the DVD's 8 audio or 32 sub-picture streams is discarded with a warning.
     int NumberDvdStreams();
+    // Asked by the long steps of the title set (loading and preparing subtitle files) between
+    // their pieces of work: false stops them (the conversion was aborted). The driver sets it;
+    // none means go on.
+    std::function<bool()> OnContinue;
+    bool Continue() const { return !OnContinue || OnContinue(); }
+
     // Lays the styles out for the PAL or NTSC picture, loads the external subtitle files
     // and adds one stream per used subtitle stream; its frames carry the new stream's
     // position in Streams. False (no frames) when a file does not load. Once per run.
