@@ -93,6 +93,10 @@ int32_t EngineOver(const std::string& Image, TRecorder& R) {
     Hwe_RegisterCallback(Handle, &TRecorder::Callback, &R);
     EXPECT_NE(Hwe_AddStdioDrive(Handle, Image.c_str()), 0);
     Hwe_SetWriter(Handle, Hwe_GetDvdWritersCount(Handle) - 1);
+    // At 16000 kB/s (a file target is held to the speed set) the 256 MiB image takes 16 s to
+    // write: the free, however late a loaded machine lets it come, meets a write under way,
+    // never a finished one (at full speed it was a race with the disk).
+    Hwe_SetWriteSpeed(Handle, 16000);
     return Handle;
 }
 

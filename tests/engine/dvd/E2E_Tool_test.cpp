@@ -117,9 +117,11 @@ TEST_F(DvdConvertTool, UsedUpBudgetEncodesTheKeptTitleAtTheLowestRate) {
     const std::size_t At = Probe.find("bit_rate=");
     ASSERT_NE(At, std::string::npos) << Probe;
     const long long Rate = std::stoll(Probe.substr(At + 9));
-    // The lowest video rate with the AC-3 audio and the packs around them; the default rate
-    // (6000 kbit/s) is far above.
-    EXPECT_LT(Rate, MinVideoBitRate + 192000 + 400000) << Probe;
+    // The lowest video rate with the AC-3 audio and the packs around them comes to under
+    // 1.5 Mbit/s on this short clip (its first pictures take more than their share); the
+    // default rate (6000 kbit/s) gives about 6 Mbit/s.
+    EXPECT_LT(Rate, 1500000) << Probe;
+    EXPECT_NE(R.Out.find("lowest rate, 300 kbit/s"), std::string::npos) << R.Out;
     EXPECT_EQ(DvdreadComplaints(Root(), 1), "");
 }
 
