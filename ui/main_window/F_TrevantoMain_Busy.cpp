@@ -270,6 +270,9 @@ void TFrm_TrevantoMain::AbortConversionAndWait() {
 bool TFrm_TrevantoMain::FormCloseQuery() {
     if (InCloseQuery_) return false;
     if (!ConfirmCancel()) return false;
+    // Closed while a conversion is prepared (the preparing steps process events): they stop
+    // and remove the folders they made instead of starting a run nobody waits for.
+    if (Pieces_->ConversionPreparing()) Pieces_->Abort();
     if (Copying_ || Burning_) CloseWhileCopyingOrBurning();
     if (Converting_ || Pieces_->ConversionRunning()) {
         AbortConversionAndWait();
