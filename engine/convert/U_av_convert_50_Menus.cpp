@@ -43,6 +43,8 @@ bool AvConverter::EncodeMenus(int Titles, bool Pal) {
         return false;
     }
     M.BuildPages(Names);
+    // Reading the background may take a while: an abort meanwhile ends the step here.
+    if (Aborting()) return false;
 
     const TMenuEvents Events{M};
     const int Rate = Pal ? 25 : 30;

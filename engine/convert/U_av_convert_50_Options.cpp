@@ -24,7 +24,10 @@ void AvConverter::SetTitlesetBitRate(Tav_titleset& Ts, std::int64_t Budget, std:
     const std::int64_t AudioRate = Ts.AudioBitRate();
     TVideoRateOptions R{Options_.VideoBitRate, Options_.VideoBitRateTolerance, Options_.RcMaxRate,
                         Options_.RcMinRate};
-    if (!ApplyVideoRate(static_cast<std::int64_t>(Rate), AudioRate, R)) return;
+    if (!ApplyVideoRate(static_cast<std::int64_t>(Rate), AudioRate, R))
+        LogFmt(EVT_WARNING, "The target size leaves (next to) no room for this title's video: it is encoded at the "
+                            "lowest rate, %d kbit/s",
+               R.BitRate / 1000);
     if (MaxVideoBitRate - AudioRate < MinVideoMaxRate)
         LogFmt(EVT_WARNING, "The audio streams take %d kbit/s; the video keeps a maximum of %d kbit/s",
                AudioRate / 1000, R.MaxRate / 1000);

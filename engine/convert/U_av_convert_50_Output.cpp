@@ -255,8 +255,11 @@ bool AvConverter::OpenOutput() {
     // that the next one replaces before a picture is not drawn at all.
     Ts->SubtitleFrames.SetAbortCheck([this] { return Aborting(); });
     Ts->SubtitleFrames.SetPicturePeriod(VideoPeriodTicks());
-    if (!Ts->PrepareSubtitleStreams(IsPal)) {
-        if (!Aborting()) LogFmt(EVT_ERROR, "Subtitle preparation failed, Some files may be missing/corrupted.");
+    const bool SubtitlesReady = Ts->PrepareSubtitleStreams(IsPal);
+    // An abort while the subtitles were prepared ends the run here, without a false report.
+    if (Aborting()) return false;
+    if (!SubtitlesReady) {
+        LogFmt(EVT_ERROR, "Subtitle preparation failed, Some files may be missing/corrupted.");
         return false;
     }
     ReportSubtitleFilesLoaded(*Ts);

@@ -55,14 +55,15 @@ double TitlesetVideoRate(std::int64_t BudgetBytes, std::int64_t RemainingUs, std
 }
 
 bool ApplyVideoRate(std::int64_t Rate, std::int64_t AudioBitRate, TVideoRateOptions& Options) {
-    if (Rate <= 0) return false;
+    const bool Enough = Rate >= MinVideoBitRate;
+    if (!Enough) Rate = MinVideoBitRate;
     std::int64_t Max = std::min(MaxVideoBitRate - AudioBitRate, MaxVideoBitRate);
     if (Max < MinVideoMaxRate) Max = MinVideoMaxRate;
     Options.MaxRate = Max;
     Options.MinRate = 0;
     Options.BitRate = std::min(Rate, Max);
     Options.Tolerance = Max;
-    return true;
+    return Enough;
 }
 
 std::int64_t VideoRateTolerance(std::int64_t BitRate, std::int64_t MaxRate, std::int64_t DurationUs) {

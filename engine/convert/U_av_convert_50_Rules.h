@@ -26,6 +26,10 @@ inline constexpr std::int64_t MaxVideoBitRate = 8500000;
 // The smallest maximum video rate left when the audio takes (nearly) all of the
 // DVD's rate: the encoder never gets a negative or empty budget.
 inline constexpr std::int64_t MinVideoMaxRate = 1000000;
+// The lowest video rate a title set is given: one that the budget leaves (next to)
+// nothing for is still encoded, and as small as the encoder can make it, never at the
+// default rate.
+inline constexpr std::int64_t MinVideoBitRate = 300000;
 
 // What the folder adds to the encoded streams, so that it fits the target: every
 // 2048-byte pack carries at most 2025 bytes of video (less with time stamps) and 2016
@@ -69,8 +73,8 @@ struct TVideoRateOptions {
 
 // Puts a (truncated) rate into the options: maximum rate 8,500,000 less the audio rate
 // (never below MinVideoMaxRate), minimum 0, bit rate the smaller of the rate and the
-// maximum, tolerance the maximum. A rate of 0 or below leaves the options unchanged;
-// false then.
+// maximum, tolerance the maximum. A rate below MinVideoBitRate (a used-up budget gives 0)
+// becomes MinVideoBitRate; false then (the caller may say so).
 bool ApplyVideoRate(std::int64_t Rate, std::int64_t AudioBitRate, TVideoRateOptions& Options);
 
 // The encoder's bit-rate tolerance for a title set lasting DurationUs: the encoder drifts

@@ -1,6 +1,7 @@
 #include "engine/dvd/U_Bitmap32Gradient.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "engine/drawing/U_Bitmap32_Text.h"
@@ -149,11 +150,45 @@ TTextEngine& TShadowedText::Engine() {
 
 int TShadowedText::Margin() const { return std::abs(XOffset) + Radius * Passes; }
 
-TShadowedText::TLayers TShadowedText::MakeLayers() {
+namespace {
+
+// The first Count code points of a UTF-8 text (all of it when it has no more).
+std::u32string FirstCodePoints(const std::string& Text, std::size_t Count) {
+    std::size_t End = 0, N = 0;
+    for (; End < Text.size(); ++End) {
+        if ((static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80) continue;  // a continuation byte
+        if (N == Count) break;
+        ++N;
+    }
+    return Utf8ToUtf32(End == Text.size() ? Text : Text.substr(0, End));
+}
+
+}  // namespace
+
+std::u32string TShadowedText::TextWithin(int Room) {
+    TTextEngine& engine = Engine();
+    engine.SelectFont(Font);
+    if (Room < 0) Room = 0;
+    // A character drawn takes a pixel at least: more than Room + 1 of them never fit (a run of
+    // characters without width may lose its end).
+    std::u32string text = FirstCodePoints(Text, static_cast<std::size_t>(Room) + 1);
+    auto Fits = [&](std::size_t N) {
+        return engine.LineExtent(std::u32string_view(text).substr(0, N), false).cx <= Room;
+    };
+    if (Fits(text.size())) return text;
+    std::size_t Good = 0, Bad = text.size();
+    while (Bad - Good > 1) {
+        const std::size_t Mid = Good + (Bad - Good) / 2;
+        (Fits(Mid) ? Good : Bad) = Mid;
+    }
+    text.resize(Good);
+    return text;
+}
+
+TShadowedText::TLayers TShadowedText::MakeLayers(const std::u32string& text) {
     TLayers L;
     TTextEngine& engine = Engine();
     engine.SelectFont(Font);
-    const std::u32string text = Utf8ToUtf32(Text);
     const TTextSize size = engine.LineExtent(text, false);
     L.TextWidth = size.cx;
     L.TextHeight = size.cy;
@@ -186,7 +221,7 @@ TShadowedText::TLayers TShadowedText::MakeLayers() {
 }
 
 TRect32 TShadowedText::DrawCentered(TBitmap32& Target, int X, int Y) {
-    TLayers L = MakeLayers();
+    TLayers L = MakeLayers(TextWithin(Target.Width()));
     const int left = X - L.Shadow.Width() / 2, top = Y - L.Shadow.Height() / 2;
     L.Shadow.DrawTo(Target, left, top);
     L.Text.DrawTo(Target, left, top);
@@ -194,7 +229,8 @@ TRect32 TShadowedText::DrawCentered(TBitmap32& Target, int X, int Y) {
 }
 
 TRect32 TShadowedText::DrawFitted(TBitmap32& Target, int X, int Y, int MaxWidth) {
-    TLayers L = MakeLayers();
+    const int Room = MaxWidth > 0 ? static_cast<int>(std::min<std::int64_t>(std::int64_t{MaxTextSqueeze} * MaxWidth, 1 << 20)) : 0;
+    TLayers L = MakeLayers(TextWithin(Room));
     const int m = Margin();
     const int top = Y - ((L.TextHeight + 1) / 2 + m);
     const int w = L.Shadow.Width(), h = L.Shadow.Height();

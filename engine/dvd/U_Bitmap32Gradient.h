@@ -75,11 +75,18 @@ public:
 
     void SetFont(const TTextFont& F) { Font = F; }
 
-    // Centred on (X, Y). Returns the rectangle the two layers cover on the target.
+    // Centred on (X, Y). Returns the rectangle the two layers cover on the target. A text
+    // wider than the target is cut (at a character) to the target's width: only what can be
+    // seen is drawn, so a very long text costs no more than a line across the target.
     TRect32 DrawCentered(TBitmap32& Target, int X, int Y);
     // Left edge at X, the text's middle at Y; squeezed (draft resampler) to MaxWidth when the
-    // layers with their margins would not fit. Returns the rectangle covered.
+    // layers with their margins would not fit. A text wider than MaxTextSqueeze x MaxWidth is
+    // first cut (at a character) to that width, so it stays legible and its layers small.
+    // Returns the rectangle covered.
     TRect32 DrawFitted(TBitmap32& Target, int X, int Y, int MaxWidth);
+
+    // How far DrawFitted squeezes a text at most; the rest of a longer text is left out.
+    static constexpr int MaxTextSqueeze = 2;
 
     // The margin around the text in the layers: |XOffset| + Radius x Passes.
     int Margin() const;
@@ -90,7 +97,9 @@ private:
         int TextWidth = 0, TextHeight = 0;
     };
     TTextEngine& Engine();
-    TLayers MakeLayers();
+    // The text, cut to its longest beginning that is at most Room pixels wide.
+    std::u32string TextWithin(int Room);
+    TLayers MakeLayers(const std::u32string& Text);
 
     TTextEngine* engine_;
     std::unique_ptr<TTextEngine> own_;

@@ -30,7 +30,8 @@ struct TRecorder {
     std::atomic<int> Calls{0};
     int32_t Handle = 0;
     bool FreeOnWriting = false;
-    std::atomic<bool> Freed{false};
+    std::atomic<bool> Freeing{false};  // the callback has taken on the free
+    std::atomic<bool> Freed{false};    // Hwe_Free has returned
     std::atomic<int> CallsAfterFree{0};
 
     static int32_t Callback(int32_t, int32_t Code, intptr_t Value, void* User) {
@@ -42,8 +43,15 @@ struct TRecorder {
             R->Codes.emplace_back(Code, Value);
         }
         R->Wake.notify_all();
-        if (Code == HweWriting && R->FreeOnWriting && !R->Freed.exchange(true))
+        if (Code == HweWriting && R->FreeOnWriting && !R->Freeing.exchange(true)) {
             Hwe_Free(R->Handle);  // from inside the callback, on the engine's worker
+            // Only now is the handle gone: the test waits for this, not for the start of the free.
+            {
+                std::lock_guard Lock(R->M);
+                R->Freed = true;
+            }
+            R->Wake.notify_all();
+        }
         return 0;
     }
     bool WaitFor(int32_t Code) {
@@ -85,6 +93,10 @@ int32_t EngineOver(const std::string& Image, TRecorder& R) {
     Hwe_RegisterCallback(Handle, &TRecorder::Callback, &R);
     EXPECT_NE(Hwe_AddStdioDrive(Handle, Image.c_str()), 0);
     Hwe_SetWriter(Handle, Hwe_GetDvdWritersCount(Handle) - 1);
+    // At 16000 kB/s (a file target is held to the speed set) the 256 MiB image takes 16 s to
+    // write: the free, however late a loaded machine lets it come, meets a write under way,
+    // never a finished one (at full speed it was a race with the disk).
+    Hwe_SetWriteSpeed(Handle, 16000);
     return Handle;
 }
 
@@ -112,8 +124,11 @@ TEST(HweClose, FreeFromInsideTheWorkersCallbackEndsTheWork) {
     const int32_t Handle = EngineOver(Dir.file("target.iso"), R);
     Hwe_StartIsoWriting(Handle, Source.c_str());
     ASSERT_TRUE(R.WaitFor(HweWriting));
-    while (!R.Freed) std::this_thread::yield();
-    EXPECT_EQ(Hwe_GetDvdWritersCount(Handle), -1);  // the handle is gone at once
+    {
+        std::unique_lock Lock(R.M);
+        ASSERT_TRUE(R.Wake.wait_for(Lock, std::chrono::minutes(1), [&] { return R.Freed.load(); }));
+    }
+    EXPECT_EQ(Hwe_GetDvdWritersCount(Handle), -1);  // the handle is gone once the free returned
     // Later engines reap the freed one (joining its worker).
     for (int I = 0; I < 2; ++I) {
         int32_t Other = 0;

@@ -510,15 +510,26 @@ int Main(int Argc, char** Argv) {
         std::cerr << "dvdconvert: " << orv::LinkedOutputFolderError(Linked) << "\n";
         return 1;
     }
+    // Until here an interrupt ends the program at once (nothing is written yet); from the
+    // folder on it is caught, so the folders made are removed again.
+    CatchInterrupts();
     std::error_code Ec;
+    const bool Existed = fs::exists(Out, Ec);
     fs::create_directories(Out / "VIDEO_TS", Ec);
     if (!Ec) fs::create_directories(Out / "AUDIO_TS", Ec);
     if (Ec) {
         std::cerr << "dvdconvert: cannot create " << (Out / "VIDEO_TS").string() << ": " << Ec.message() << "\n";
         return 1;
     }
+    if (Interrupted) {
+        // Removing a folder that is not empty fails and keeps it.
+        fs::remove(Out / "VIDEO_TS", Ec);
+        fs::remove(Out / "AUDIO_TS", Ec);
+        if (!Existed) fs::remove(Out, Ec);
+        Print("interrupted");
+        return 130;
+    }
 
-    CatchInterrupts();
     C.StartThread();
     {
         std::unique_lock<std::mutex> L(FinishMutex);

@@ -285,6 +285,9 @@ bool TFrm_TrevantoMain::FormCloseQuery() {
     if (InCloseQuery_) return false;
     // Work ended without asking (a close request of an unattended run) closes without a question.
     if (!CancelWithoutAsking_ && !ConfirmCancel()) return false;
+    // Closed while a conversion is prepared (the preparing steps process events): they stop
+    // and remove the folders they made instead of starting a run nobody waits for.
+    if (Pieces_->ConversionPreparing()) Pieces_->Abort();
     if (Copying_ || Burning_) CloseWhileCopyingOrBurning();
     if (Converting_ || Pieces_->ConversionRunning()) {
         AbortConversionAndWait();

@@ -21,7 +21,10 @@ namespace orv {
 bool TFrm_TrevantoMain::UnattendedRun() const { return QtPrompts_ && QtPrompts_->Unattended(); }
 
 bool TFrm_TrevantoMain::CancelWithoutAsking(const std::string& Why) {
-    const bool Converting = Converting_ || (Pieces_ && Pieces_->ConversionRunning());
+    // Preparing counts: the output folder is made then, and the preparing steps process
+    // events (where a signal is handled); cancelled, they stop and remove it.
+    const bool Converting =
+        Converting_ || (Pieces_ && (Pieces_->ConversionRunning() || Pieces_->ConversionPreparing()));
     const bool CopyingOrBurning = Copying_ || Burning_ || (Burn_ && Burn_->BurnPending);
     if (!(Converting || CopyingOrBurning) || InCloseQuery_) return false;
     CancelWithoutAsking_ = true;

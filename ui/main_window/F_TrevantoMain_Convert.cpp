@@ -104,6 +104,12 @@ void TConvertAction::SetPaused(bool Paused) {
 }
 
 void TConvertAction::Abort() {
+    if (Preparing_ && !Active_.load()) {
+        if (PrepareCancel_) return;
+        PrepareCancel_ = true;
+        LogLine("User cancellation requested");
+        return;
+    }
     if (!Converting() || CancelRequested_) return;
     CancelRequested_ = true;
     Driver_.SetPaused(false);
@@ -123,6 +129,7 @@ bool TConvertAction::Start(bool Overwrite, int RequestedPriority, bool PreviewVi
     // The window processes events while a title is prepared: a second start meanwhile is refused.
     if (Preparing_ || Active_.load() || Driver_.Running.load()) return false;
     Preparing_ = true;
+    PrepareCancel_ = false;
     const bool Started = Prepare(Overwrite, RequestedPriority, PreviewVisible);
     Preparing_ = false;
     return Started;
@@ -157,6 +164,7 @@ bool TConvertAction::Prepare(bool Overwrite, int RequestedPriority, bool Preview
             RemoveEmptyOutput();
             return false;
         }
+        if (PrepareCancelled()) return false;
     }
 
     PrepareTarget();
@@ -177,6 +185,17 @@ bool TConvertAction::Prepare(bool Overwrite, int RequestedPriority, bool Preview
         ResetDriver();
         return false;
     }
+    return true;
+}
+
+bool TConvertAction::PrepareCancelled() {
+    if (!PrepareCancel_) return false;
+    ResetDriver();
+    RemoveEmptyOutput();
+    // The job the program was started for ended; other programs read it as failed.
+    Store_.WriteString(CompletionStatusValue, "failed");
+    Listener_.StatusText(T("Conversion cancelled"));
+    LogLine("Conversion cancelled");
     return true;
 }
 

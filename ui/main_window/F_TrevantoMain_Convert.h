@@ -72,12 +72,15 @@ public:
     void SetPaused(bool Paused);
     bool Paused() const { return Driver_.Paused.load(); }
     // Asks the driver to stop (logged once per run); its finish event follows and ends the
-    // run as cancelled.
+    // run as cancelled. During the preparing steps (a signal handled while they process
+    // events) the preparing stops instead: no worker starts and the folders made go.
     void Abort();
     // From the start of the worker until the driver's finish event.
     bool Converting() const;
     // The preparing steps run (the window may process events meanwhile).
     bool Preparing() const { return Preparing_; }
+    // Either of the two: the output folder may hold files of this run that are not a disc.
+    bool Busy() const { return Preparing_ || Converting(); }
     // The priority chosen from the priority menu while converting.
     void SetPriority(TThreadPriority P);
     // The priority of the current or last run (the window checks its priority action).
@@ -132,6 +135,8 @@ private:
     // The first file of the project (input or subtitle) inside Folder; empty when none.
     std::string ProjectFileIn(const std::string& Folder) const;
     void PrepareTarget();
+    // A cancel came while the preparing steps processed events: they stop, leaving nothing.
+    bool PrepareCancelled();
     // Removes the folders of a failed run when they hold nothing.
     void RemoveEmptyOutput();
 
@@ -168,6 +173,7 @@ private:
     std::atomic<bool> InFinish_{false};  // the finish handler runs
     std::atomic<bool> CancelRequested_{false};  // the user cancelled this run
     bool Preparing_ = false;
+    bool PrepareCancel_ = false;  // Abort during the preparing steps
     std::atomic<std::uint32_t> Run_{0};
     std::atomic<int> CurrentTitleset_{0};
     TThreadPriority Priority_ = TThreadPriority::Normal;

@@ -11,6 +11,8 @@
 #include "engine/files/U_UnicodeUtils.h"
 #include "engine/project/U_VTHelper_Properties.h"
 #include "engine/base/Various_utils.h"
+#include "ui/project_file/F_TrevantoMain_ProjectFile_Values.h"
+#include "ui/project_file/F_TrevantoMain_ProjectFile_Values.h"
 #include "ui/project_file/XmlPropertyStore.h"
 
 namespace orv {
@@ -235,6 +237,8 @@ bool TProjectFile::Load(const std::string& Path) {
     } catch (const std::exception& E) {
         return Refuse(Path, E.what());
     }
+    // Numbers no run of the program makes are brought into its ranges before anything uses them.
+    ClampProjectValues(Loaded, Menu, [this](const std::string& Line) { Log(EVT_WARNING, Line); });
     Menu_.Assign(Menu);
 
     if (Loaded.Count() == 0) LogFmt(EVT_WARNING, "Project \"%s\" holds no title", Path);

@@ -11,6 +11,7 @@
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/RequireTool.h"
+#include "tests/support/RunTool.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -92,6 +93,35 @@ TEST_F(DvdConvertTool, TargetSizeBoundsTheVideo) {
     ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
     // 1 MiB for 3 s: about 2.5 Mbit/s of video instead of the 8.3 Mbit/s a full disc allows.
     EXPECT_LT(fs::file_size(VideoTs() + "VTS_01_1.VOB"), 1300u * 1024);
+    EXPECT_EQ(DvdreadComplaints(Root(), 1), "");
+}
+
+// A target that leaves nothing for the video: the titles after the first are left out, and
+// the one kept is encoded at the lowest rate, never at the default one.
+TEST_F(DvdConvertTool, UsedUpBudgetEncodesTheKeptTitleAtTheLowestRate) {
+    ORV_REQUIRE_TOOL("ffprobe");
+    std::vector<std::string> Args{"--target-mb", "0.05", "-o", Root()};
+    for (const char* Name : {"a.mkv", "b.mkv", "c.mkv"}) {
+        fs::copy_file(Clip("pal.mkv"), Dir.file(Name));
+        Args.push_back(Dir.file(Name));
+    }
+    const test::TToolResult R = Convert(Args);
+    ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+    EXPECT_NE(R.Out.find("title(s) left out of the disc"), std::string::npos) << R.Out;
+    EXPECT_NE(R.Out.find("more than the target size"), std::string::npos) << R.Out;
+    std::string Probe;
+    ASSERT_EQ(test::RunForOutput({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                  "format=bit_rate,duration", "-of", "default=nw=1", VideoTs() + "VTS_01_1.VOB"},
+                                 &Probe, test::TToolStream::Null),
+              0);
+    const std::size_t At = Probe.find("bit_rate=");
+    ASSERT_NE(At, std::string::npos) << Probe;
+    const long long Rate = std::stoll(Probe.substr(At + 9));
+    // The lowest video rate with the AC-3 audio and the packs around them comes to under
+    // 1.5 Mbit/s on this short clip (its first pictures take more than their share); the
+    // default rate (6000 kbit/s) gives about 6 Mbit/s.
+    EXPECT_LT(Rate, 1500000) << Probe;
+    EXPECT_NE(R.Out.find("lowest rate, 300 kbit/s"), std::string::npos) << R.Out;
     EXPECT_EQ(DvdreadComplaints(Root(), 1), "");
 }
 

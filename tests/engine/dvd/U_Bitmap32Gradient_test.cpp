@@ -246,6 +246,34 @@ TEST_F(ShadowedText, FittedTextIsSqueezedToTheMaximumWidth) {
     }
 }
 
+// A text far wider than its room draws only what can be seen: the characters handed to the
+// text engine (shadow and text) are bounded by the room, not by the text.
+TEST_F(ShadowedText, OnlyWhatFitsIsDrawn) {
+    T.Text = std::string(2000, 'A');  // 20000 pixels
+    TBitmap32 page(720, 100);
+    Engine.ClearCalls();
+    const TRect32 c = T.DrawCentered(page, 360, 50);
+    EXPECT_LE(c.Width(), 720 + 2 * T.Margin() + 10);
+    EXPECT_LE(Engine.Calls().size(), 2u * 72);
+    EXPECT_GE(Engine.Calls().size(), 2u * 70);  // the line is cut at a character, not emptied
+
+    Engine.ClearCalls();
+    const TRect32 f = T.DrawFitted(page, 20, 50, 300);
+    EXPECT_EQ(f.Width(), 300);
+    // Squeezed at most MaxTextSqueeze times: 600 pixels of text, 60 characters.
+    EXPECT_LE(Engine.Calls().size(), 2u * 60);
+    EXPECT_GE(Engine.Calls().size(), 2u * 58);
+
+    // A text of characters beyond ASCII is cut at a character too.
+    T.Text.clear();
+    for (int i = 0; i < 3000; ++i) T.Text += "\xC3\xA9";
+    Engine.ClearCalls();
+    T.DrawCentered(page, 360, 50);
+    ASSERT_FALSE(Engine.Calls().empty());
+    EXPECT_LE(Engine.Calls().size(), 2u * 72);
+    EXPECT_EQ(Engine.Calls().front().Char, U'\u00E9');
+}
+
 TEST_F(ShadowedText, AntiAliasedTextFromTheFreeTypeEngine) {
     TShadowedText own;  // its own FreeType engine
     own.Font.Name = "Arial";

@@ -68,6 +68,25 @@ TEST(MenuPagesRendered, APageSavedAsPng) {
     EXPECT_EQ(out, "png,720,540\n");
 }
 
+// A menu title and an entry of 300,000 characters: the page is drawn like any other (only
+// what fits on it is drawn), its layers have the page's size.
+TEST(MenuPagesRendered, HugeTitlesDrawOnlyWhatFits) {
+    TDVD_Menu_collection menu(true);
+    menu.Title = std::string(300000, 'W');
+    ASSERT_EQ(menu.BuildPages({std::string(300000, 'M'), "Dinner"}), 1);
+    TMenuPage& p = menu.GetPage(0);
+    p.Render(720, 540);
+    EXPECT_EQ(p.ForegroundLayer.Width(), 720);
+    EXPECT_EQ(p.ForegroundLayer.Height(), 540);
+    // Title and labels are there, and nothing of the labels reaches the last 50 pixels.
+    int Drawn = 0;
+    for (int y = 0; y < 540; ++y)
+        for (int x = 0; x < 720; ++x) Drawn += AlphaOf(p.ForegroundLayer.Pixel(x, y)) > 0;
+    EXPECT_GT(Drawn, 1000);
+    for (int y = static_cast<int>(540 * 0.2); y < static_cast<int>(540 * 0.8); ++y)
+        for (int x = 720 - 50; x < 720; ++x) ASSERT_EQ(AlphaOf(p.ForegroundLayer.Pixel(x, y)), 0) << x << "," << y;
+}
+
 TEST(MenuPagesRendered, BackgroundPictureFromAFile) {
     if (!test::ProgramOnPath("ffmpeg")) ORV_MISSING((::testing::Message() << "ffmpeg is missing").GetString());
     test::TempDir dir;

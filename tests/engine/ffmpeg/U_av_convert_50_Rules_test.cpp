@@ -53,21 +53,19 @@ TEST_P(ConvApplyRate, EncoderOptions) {
     EXPECT_EQ(ApplyVideoRate(c.Rate, c.Audio, o), c.Applied);
     EXPECT_EQ(o.BitRate, c.BitRate);
     EXPECT_EQ(o.MaxRate, c.MaxRate);
-    if (c.Applied) {
-        EXPECT_EQ(o.MinRate, 0);
-        EXPECT_EQ(o.Tolerance, c.MaxRate);
-    } else {
-        EXPECT_EQ(o.MinRate, 77);
-        EXPECT_EQ(o.Tolerance, 3000000);
-    }
+    // A rate below the lowest becomes the lowest: the default rate never stays.
+    EXPECT_EQ(o.MinRate, 0);
+    EXPECT_EQ(o.Tolerance, c.MaxRate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConvApplyRate,
     ::testing::Values(ApplyCase{"Ordinary", 2133333, 192000, true, 2133333, 8308000},
                       ApplyCase{"ZeroDurationStereoMp2", 8500000, 192000, true, 8308000, 8308000},
-                      ApplyCase{"ZeroRateLeavesOptions", 0, 192000, false, 6000000, 9000000},
-                      ApplyCase{"NegativeRateLeavesOptions", -5, 192000, false, 6000000, 9000000},
+                      ApplyCase{"ZeroRateGivesTheLowest", 0, 192000, false, MinVideoBitRate, 8308000},
+                      ApplyCase{"NegativeRateGivesTheLowest", -5, 192000, false, MinVideoBitRate, 8308000},
+                      ApplyCase{"TinyRateGivesTheLowest", 1000, 192000, false, MinVideoBitRate, 8308000},
+                      ApplyCase{"TheLowestItself", MinVideoBitRate, 192000, true, MinVideoBitRate, 8308000},
                       // Eight DTS tracks exceed the DVD rate: the video keeps a positive rate.
                       ApplyCase{"AudioAboveTheLimit", 4000000, 8 * 1536000, true, MinVideoMaxRate, MinVideoMaxRate}),
     [](const auto& I) { return std::string(I.param.Label); });

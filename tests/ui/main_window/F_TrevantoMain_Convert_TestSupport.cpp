@@ -122,6 +122,7 @@ bool TMainLoop::RunUntil(const std::function<bool()>& Done, std::chrono::seconds
             Call = std::move(Queue_.front());
             Queue_.pop_front();
         }
+        if (BeforeCall) BeforeCall();
         Call();
     }
 }

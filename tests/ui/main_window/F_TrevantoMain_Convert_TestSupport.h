@@ -48,6 +48,8 @@ public:
     bool Held() const;
     void Release();
     bool OnMain() const { return std::this_thread::get_id() == Main_; }
+    // Runs on the main thread before each call RunUntil takes from the queue.
+    std::function<void()> BeforeCall;
 
 private:
     std::thread::id Main_;
@@ -99,6 +101,10 @@ public:
     }
     void ErrorBox(const std::string& Text) override { Errors.push_back(Text); }
     void WarningBox(const std::string& Text) override { Warnings.push_back(Text); }
+    void ProcessEvents() override {
+        if (OnProcessEvents) OnProcessEvents();
+    }
+    std::function<void()> OnProcessEvents;  // what the window's event processing would run
     bool Answer = true;
     std::vector<std::string> Asked, Errors, Warnings;
 };

@@ -13,7 +13,9 @@
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/ProjectTestSupport.h"
+#include "ui/project_file/F_TrevantoMain_ProjectFile_Values.h"
 #include "ui/project_file/XmlPropertyStore.h"
+#include "ui/project_tree/U_ProjectTreeTexts.h"
 #include "tests/support/RequireTool.h"
 
 namespace orv {
@@ -446,6 +448,56 @@ TEST_F(ProjectFileOnDisk, LenientValues) {
     EXPECT_EQ(Menu.buttons_selected_color, 0x00FF00u);
     EXPECT_EQ(Menu.buttons_normal_color, 0xFFFF00u);
     EXPECT_EQ(Project.GetItem(0).FileSet().GetItem(0).aspect_ratio, 1.5f);  // a decimal typed by hand
+}
+
+// Numbers no run of the program makes (a hand-edited file) are brought into its ranges
+// with a warning each: nothing overflows where they are used, and a delay cannot make a
+// long title of a short clip.
+TEST_F(ProjectFileOnDisk, AbsurdNumbersAreClampedWithAWarning) {
+    std::string B = Bytes();
+    // The value of the first element named Name.
+    const auto Set = [&](const std::string& Name, const std::string& Value) {
+        const std::string Open = "<" + Name + ">", Close = "</" + Name + ">";
+        const std::size_t At = B.find(Open);
+        ASSERT_NE(At, std::string::npos) << Name;
+        const std::size_t End = B.find(Close, At);
+        B.replace(At + Open.size(), End - At - Open.size(), Value);
+    };
+    Set("duration_from_user", "9223372036854775807");
+    Set("duration_from_file", "-9223372036854775808");
+    Set("delay", "2147483647");
+    Set("start_Pts", "-9223372036854775808");
+    Set("GroupIndex", "-2147483648");
+    Set("real_frame_rate", "2147483647");
+    Set("source_id", "200");
+    Set("user_delay", "9223372036854775807");
+    Set("start", "9223372036854775807");
+    Set("Height", "-2147483648");
+    Set("Size", "100000");  // read after the height, it sets the height again
+    WriteFile(Dir + "p.Orvdoc", B);
+    ASSERT_TRUE(File.Load(Dir + "p.Orvdoc")) << Log->All();
+
+    const TVideoSegmentstorage& T = Project.GetItem(0);
+    const TAvFileCluster& C = T.FileSet().GetItem(0);
+    EXPECT_EQ(C.duration_from_user, MaxProjectTimeUs);
+    EXPECT_EQ(C.duration_from_file, 0);
+    EXPECT_EQ(C.start_Pts, -MaxProjectTimeUs);
+    EXPECT_EQ(C.GroupIndex, 0);
+    EXPECT_EQ(C.real_frame_rate, 0);  // the file's own rate
+    EXPECT_EQ(C.real_frame_rate_base, 0);
+    const Tsegment_stream& S = T.Streams().GetItem(0);
+    EXPECT_LE(S.delay, MaxProjectStreamDelayUs + std::abs(S.Pts_Offset));
+    EXPECT_LE(T.Chapters().GetItem(T.Chapters().Count() - 1).start, MaxProjectTimeUs / 1000);
+    const TExternal_Subt_Stream& Sub = T.External_Subts().GetItem(0).Streams().GetItem(0);
+    EXPECT_EQ(Sub.source_id, 31);
+    EXPECT_EQ(Sub.user_delay, MaxProjectSubtitleDelayUs);
+    EXPECT_EQ(Menu.Items_Font().Height, -MaxProjectFontPixels);
+    for (const char* Name : {"duration_from_user", "duration_from_file", "delay", "start_Pts", "GroupIndex",
+                             "real_frame_rate", "source_id", "user_delay", "chapter start", "Height"})
+        EXPECT_TRUE(Log->Contains(EVT_WARNING, std::string(Name) + " is out of range")) << Name << "\n" << Log->All();
+    // What reads them afterwards: the tree's summary adds the titles' durations up.
+    const TSummaryTexts Summary = SummaryTexts(Project, nullptr);
+    EXPECT_NE(Summary.Duration.find("Duration: "), std::string::npos);
 }
 
 }  // namespace
