@@ -69,14 +69,16 @@ std::string Mp4CopiedToMkv() {
     return Copied(MadeClip("start-aac.mp4", A), "start-aac-copied.mkv");
 }
 
-// VP9 with AC-3 and Opus at 24 pictures per second in MKV: the three start a few
-// milliseconds apart.
+// VP9 with AC-3 and Opus at 24 pictures per second in MKV, the pictures starting 20 ms
+// after the sound (most of a picture after the Opus stream's first packet).
 std::string Vp9Ac3Opus() {
-    return MadeClip("start-vp9-ac3-opus.mkv",
-                    {"-f", "lavfi", "-i", StartFlashVideo("24", 4, 2), "-f", "lavfi", "-i", StartBeepAudio(1000, 4, 2),
-                     "-f", "lavfi", "-i", StartBeepAudio(500, 4, 2), "-map", "0", "-map", "1", "-map", "2", "-c:v",
-                     "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-threads", "1", "-c:a:0", "ac3",
-                     "-c:a:1", "libopus", "-ac", "2"});
+    const std::string Video =
+        MadeClip("start-vp9-24.mkv", {"-f", "lavfi", "-i", StartFlashVideo("24", 4, 2), "-c:v", "libvpx-vp9",
+                                      "-deadline", "realtime", "-cpu-used", "8", "-threads", "1"});
+    return MadeClip("start-vp9-ac3-opus-20ms.mkv",
+                    {"-itsoffset", "0.02", "-i", Video, "-f", "lavfi", "-i", StartBeepAudio(1000, 4, 2), "-f", "lavfi",
+                     "-i", StartBeepAudio(500, 4, 2), "-map", "0:v", "-map", "1", "-map", "2", "-c:v", "copy", "-c:a:0",
+                     "ac3", "-c:a:1", "libopus", "-ac", "2"});
 }
 
 // The audio streams of a VOB in the order of their DVD stream numbers, as positions among
@@ -107,9 +109,7 @@ struct TStartCase {
 void PrintTo(const TStartCase& C, std::ostream* Os) { *Os << C.Label; }
 
 const TStartCase StartCases[] = {
-    {"MkvSoundLate300ms", [] { return LateSoundMkv25(0.3); }, 1},
     {"MkvSoundLate2s", [] { return LateSoundMkv25(2.0); }, 1},
-    {"MkvSoundLate4s", [] { return LateSoundMkv25(4.0); }, 1},
     {"TsSoundLate4s", [] { return Copied(LateSoundMkv25(4.0), "start-late-25-4000.ts"); }, 1},
     {"Mp4SoundLate4s", [] { return Copied(LateSoundMkv25(4.0), "start-late-25-4000.mp4"); }, 1},
     {"Mkv50SoundLate1200ms", [] { return LateSoundMkv("50", 1.2); }, 2, 2},
@@ -117,7 +117,7 @@ const TStartCase StartCases[] = {
     {"Vp9Ac3Opus24", Vp9Ac3Opus, 1},
 };
 // dvdconvert measures the start times on its own path: one case of each fault.
-const TStartCase ToolCases[] = {StartCases[2], StartCases[6]};
+const TStartCase ToolCases[] = {{"MkvSoundLate4s", [] { return LateSoundMkv25(4.0); }, 1}, StartCases[4]};
 
 class SourceStart : public testing::TestWithParam<TStartCase> {
 protected:
