@@ -372,8 +372,9 @@ int AvConverter::EncodeTitleset(int TitlesetNumber) {
         O.Stream->id = S.DvdStreamId;
         if (S.Discard) continue;
         // A negative delay: the stream began before the video's first whole picture and
-        // loses that much of its start.
-        const std::int64_t Delay = S.Delay - Shift;
+        // loses that much of its start. Sub-pictures are shown from a picture on: moved by
+        // less than a picture, one on a picture's time could slip to the picture before.
+        const std::int64_t Delay = KindOf(S) == AVMEDIA_TYPE_SUBTITLE ? S.Delay : S.Delay - Shift;
         O.SyncDelay += Delay;
         if (KindOf(S) == AVMEDIA_TYPE_SUBTITLE) O.Stream->start_time = std::max<std::int64_t>(Delay, 0) * 9 / 100;
         LogFmt(EVT_INFO, "Stream #%d Sync. delay : %3.2f ms", O.Index, static_cast<double>(Delay) / 1000.0);
