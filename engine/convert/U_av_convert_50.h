@@ -151,6 +151,9 @@ public:
     std::unique_ptr<SwrContext, TSwrDeleter> AudioResampler;
     std::unique_ptr<AVAudioFifo, TAudioFifoDeleter> AudioFifo;
     std::int64_t SyncDelay = 0;  // microseconds
+    // Encoded audio: samples (at the encoder's rate) still to be left out at the start,
+    // sound from before the title's start.
+    std::int64_t SkipSamples = 0;
 
     // Video: the last picture converted on the converting thread, which stands in for one
     // that cannot be converted there (the pictures keep their times).
@@ -365,6 +368,8 @@ private:
     bool DecodeAudio(TAV_Input_Stream& S, TAVOutputStream& O, const AVPacket* Packet);
     bool DecodeVideo(TAV_Input_Stream& S, TAVOutputStream& O, const AVPacket* Packet);
     bool DecodeSubtitle(TAV_Input_Stream& S, TAVOutputStream& O, AVPacket* Packet);
+    // What every stream's start delay loses so that the video begins on a whole picture.
+    std::int64_t StartShift() const;
     void EndOfInput(Tav_titleset& Ts, TAV_Input_Stream& Ended);
     void RemoveGap(Tav_titleset& Ts, TAV_Input_Stream& S, std::int64_t& Delta);
     bool EncodeAudio(TAV_Input_Stream& S, TAVOutputStream& O, const AVFrame* Samples);

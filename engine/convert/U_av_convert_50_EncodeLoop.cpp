@@ -3,6 +3,7 @@
 // large time gaps, decodes, keeps audio in sync with silence, encodes or copies, and
 // hands every packet with its placement record to the multiplexer.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/convert/U_av_convert_50.h"
@@ -22,6 +23,18 @@ void SourceLayout(const AVChannelLayout& In, int Channels, AVChannelLayout& Out)
         AvUtil.av_channel_layout_copy(&Out, &In);
     else
         AvUtil.av_channel_layout_default(&Out, Channels > 0 ? Channels : 2);
+}
+
+// The data pointers of Frame's samples from sample Skip on (planar or interleaved).
+void SkipSamplesIn(const AVFrame* Frame, int Skip, std::array<std::uint8_t*, AV_NUM_DATA_POINTERS>& From) {
+    const auto Format = static_cast<AVSampleFormat>(Frame->format);
+    const int Bytes = AvUtil.av_get_bytes_per_sample(Format);
+    const bool Planar = AvUtil.av_sample_fmt_is_planar(Format) != 0;
+    const int Channels = Frame->ch_layout.nb_channels;
+    const int Planes = Planar ? std::min(Channels, AV_NUM_DATA_POINTERS) : 1;
+    const std::size_t Step = static_cast<std::size_t>(Skip) * static_cast<std::size_t>(Bytes) *
+                             static_cast<std::size_t>(Planar ? 1 : Channels);
+    for (int p = 0; p < Planes; ++p) From[static_cast<std::size_t>(p)] = Frame->extended_data[p] + Step;
 }
 
 }  // namespace
@@ -311,6 +324,17 @@ void AvConverter::JoinContinuationStreams() {
     }
 }
 
+// The title's first video stream begins on a whole output picture: what its start
+// delay holds beyond that is taken off every stream's delay.
+std::int64_t AvConverter::StartShift() const {
+    for (const auto& Op : OutputStreams) {
+        const TAV_Input_Stream& S = *Op->InputStream;
+        if (S.Discard || S.Predecessor || KindOf(S) != AVMEDIA_TYPE_VIDEO) continue;
+        return PictureAlignedStartShift(S.Delay, FramePeriod_);
+    }
+    return 0;
+}
+
 // ---- the loop ----
 
 int AvConverter::EncodeTitleset(int TitlesetNumber) {
@@ -341,14 +365,19 @@ int AvConverter::EncodeTitleset(int TitlesetNumber) {
     Ts.CheckStreamDelays();
     Ts.NumberDvdStreams();
     JoinContinuationStreams();
+    const std::int64_t Shift = StartShift();
     for (auto& Op : OutputStreams) {
         TAVOutputStream& O = *Op;
         TAV_Input_Stream& S = *O.InputStream;
         O.Stream->id = S.DvdStreamId;
         if (S.Discard) continue;
-        O.SyncDelay += S.Delay;
-        if (KindOf(S) == AVMEDIA_TYPE_SUBTITLE) O.Stream->start_time = S.Delay * 9 / 100;
-        LogFmt(EVT_INFO, "Stream #%d Sync. delay : %3.2f ms", O.Index, static_cast<double>(S.Delay) / 1000.0);
+        // A negative delay: the stream began before the video's first whole picture and
+        // loses that much of its start. Sub-pictures are shown from a picture on: moved by
+        // less than a picture, one on a picture's time could slip to the picture before.
+        const std::int64_t Delay = KindOf(S) == AVMEDIA_TYPE_SUBTITLE ? S.Delay : S.Delay - Shift;
+        O.SyncDelay += Delay;
+        if (KindOf(S) == AVMEDIA_TYPE_SUBTITLE) O.Stream->start_time = std::max<std::int64_t>(Delay, 0) * 9 / 100;
+        LogFmt(EVT_INFO, "Stream #%d Sync. delay : %3.2f ms", O.Index, static_cast<double>(Delay) / 1000.0);
     }
 
     Output_->Context()->duration = Ts.TotalDuration();
@@ -521,7 +550,13 @@ bool AvConverter::DecodeAudio(TAV_Input_Stream& S, TAVOutputStream& O, const AVP
 bool AvConverter::WriteSilence(TAV_Input_Stream& S, TAVOutputStream& O) {
     (void)S;
     AVCodecContext* C = O.Encoder.get();
-    if (!C || !O.AudioFifo || O.SyncDelay <= 0) return false;
+    if (!C || !O.AudioFifo || O.SyncDelay == 0) return false;
+    if (O.SyncDelay < 0) {
+        // The sound before the title's start is left out instead.
+        O.SkipSamples += -O.SyncDelay * C->sample_rate / 1000000;
+        O.SyncDelay = 0;
+        return false;
+    }
     std::int64_t N = O.SyncDelay * C->sample_rate / 1000000;
     O.SyncDelay = 0;
     if (N <= 0) return false;
@@ -582,9 +617,15 @@ bool AvConverter::EncodeAudio(TAV_Input_Stream& S, TAVOutputStream& O, const AVF
     const int Got = AvCodec.swr_convert(O.AudioResampler.get(), Out->extended_data, Room,
                                         const_cast<const std::uint8_t**>(Samples->extended_data), Samples->nb_samples);
     if (Got < 0) return false;
-    if (Got > 0 &&
-        AvUtil.av_audio_fifo_write(O.AudioFifo.get(), reinterpret_cast<void**>(Out->extended_data), Got) < Got)
-        return false;
+    const int Skip = static_cast<int>(std::min<std::int64_t>(O.SkipSamples, Got));
+    O.SkipSamples -= Skip;
+    if (Got > Skip) {
+        std::array<std::uint8_t*, AV_NUM_DATA_POINTERS> From{};
+        SkipSamplesIn(Out.get(), Skip, From);
+        if (AvUtil.av_audio_fifo_write(O.AudioFifo.get(), reinterpret_cast<void**>(From.data()), Got - Skip) <
+            Got - Skip)
+            return false;
+    }
     return DrainAudioFifo(O);
 }
 
@@ -625,6 +666,8 @@ bool AvConverter::DrainAudioFifo(TAVOutputStream& O) {
 }
 
 void AvConverter::CopyAudio(TAV_Input_Stream& S, TAVOutputStream& O, AVPacket* Packet) {
+    // A frame that ends before the title's start is left out (a copied frame cannot be cut).
+    if (S.CurrentTime + O.SyncDelay + S.PacketDuration <= 0) return;
     Packet->pts = (S.CurrentTime + O.SyncDelay) * 9 / 100 + VideoPeriodTicks();
     Packet->dts = Packet->pts;
     Packet->duration = S.PacketDuration * 9 / 100;

@@ -214,6 +214,12 @@ int FirstPicturesToOutput(double V) {
     return 1 + static_cast<int>(RoundHalfEven(Capped));
 }
 
+std::int64_t PictureAlignedStartShift(std::int64_t VideoDelay, double FramePeriod) {
+    if (VideoDelay <= 0 || !(FramePeriod > 0)) return 0;
+    const double Whole = std::floor((static_cast<double>(VideoDelay) + 500.0) / FramePeriod);
+    return VideoDelay - std::llround(Whole * FramePeriod);
+}
+
 std::int64_t PictureFieldsDuration(int RepeatPict, TRational32 CodedRate) {
     if (CodedRate.Num <= 0 || CodedRate.Den <= 0) CodedRate = {30000, 1001};
     const std::int64_t Fields = 2 + std::clamp(RepeatPict, 0, 4);

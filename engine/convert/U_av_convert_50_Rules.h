@@ -175,6 +175,15 @@ int PicturesToOutput(bool TimeAdvanced, double V, std::int64_t Duplicated, std::
 // frame at the start (common in AVI) would otherwise put every picture a frame early.
 int FirstPicturesToOutput(double V);
 
+// The part of the video's start delay (microseconds after the title's earliest stream)
+// that is not a whole number of output pictures, FramePeriod microseconds each. It is
+// taken off every stream's delay: the video then begins on a whole picture (a start
+// shorter than one picture adds none), and the streams that began before it lose that
+// much of their start, so every stream keeps its place against the pictures. A start
+// within half a millisecond of a whole picture counts as on it (stamps are often whole
+// milliseconds). 0 for a video that starts first or without a frame period.
+std::int64_t PictureAlignedStartShift(std::int64_t VideoDelay, double FramePeriod);
+
 // How long a picture of soft-pulldown film is shown: its two fields and the RepeatPict
 // more that its flags repeat (the decoder's count of extra fields), at the coded rate
 // (30000/1001 when it is not known), in microseconds.

@@ -8,6 +8,7 @@
 
 #include "engine/files/U_SpannedFileStream.h"
 #include "engine/files/U_UnicodeUtils.h"
+#include "engine/inputs/U_av_inputs_StartScan.h"
 #include "engine/inputs/U_av_inputs_TitleSetHooks.h"
 #include "engine/ffmpeg/U_AvStreamText.h"
 
@@ -491,23 +492,34 @@ bool TAv_input_file::ScanStartTimes() {
     FirstPts.fill(Largest);
     FirstDts.fill(Largest);
     const unsigned count = Opened && FormatContext ? FormatContext->nb_streams : 0;
-    std::vector<int> counters(count, 12);
+    std::vector<bool> waited(count, false);
     for (unsigned i = 0; i < count; ++i) {
         const AVStream* st = FormatContext->streams[i];
         const AVMediaType type = st->codecpar->codec_type;
         // Streams that deliver no packets (skipped ones) are not waited for.
-        if ((type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && st->discard < AVDISCARD_ALL) counters[i] = 0;
+        waited[i] = (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && st->discard < AVDISCARD_ALL;
     }
+    // A stream may begin long after the others (sound added to a camera's pictures, a
+    // programme cut from a broadcast): the scan goes on until every used stream showed
+    // its first times, within a generous limit.
+    TStartScan scan(waited);
+    bool ended = false;
     if (count > 0) {
         TAvPacketPtr pkt = MakeAvPacket();
         for (;;) {
-            auto [lo, hi] = std::minmax_element(counters.begin(), counters.end());
-            if (*lo >= 12 || *hi >= 48 || Aborted) break;
-            if (!ReadPacket(pkt.get())) break;
+            if (scan.Settled() || Aborted) break;
+            if (scan.PastLimit(ReadStream_ ? ReadStream_->Position() : 0)) break;
+            if (!ReadPacket(pkt.get())) {
+                ended = true;
+                break;
+            }
             const int si = pkt->stream_index;
             if (si >= 0 && static_cast<unsigned>(si) < count) {
                 const AVStream* st = FormatContext->streams[si];
-                if (pkt->pts != AV_NOPTS_VALUE || pkt->dts != AV_NOPTS_VALUE) ++counters[static_cast<size_t>(si)];
+                const bool timed = pkt->pts != AV_NOPTS_VALUE || pkt->dts != AV_NOPTS_VALUE;
+                const std::int64_t time =
+                    timed ? ToMicroseconds(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, st->time_base) : 0;
+                scan.Count(si, timed, time);
                 if (st->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) {
                     // Sound begins where the decoder's output begins, after any priming it drops.
                     if (pkt->pts != AV_NOPTS_VALUE)
@@ -519,6 +531,12 @@ bool TAv_input_file::ScanStartTimes() {
             }
             AvCodec.av_packet_unref(pkt.get());
         }
+        // A used stream not met before the scan stopped short of the end begins after
+        // everything it read: at least that late (its delay is then too big to apply). One
+        // not met in the whole file has nothing to place and starts with the others.
+        if (!ended && !Aborted)
+            for (unsigned i = 0; i < count && i < MaxInputStreams; ++i)
+                if (scan.Unseen(static_cast<int>(i))) FirstPts[Slot(static_cast<int>(i))] = scan.Latest();
     }
     auto relative = [](std::array<std::int64_t, MaxInputStreams>& Entries) {
         std::int64_t base = *std::min_element(Entries.begin(), Entries.end());
@@ -528,7 +546,7 @@ bool TAv_input_file::ScanStartTimes() {
     };
     FirstPtsBase = relative(FirstPts);
     FirstDtsBase = relative(FirstDts);
-    StartTimesScanned = count > 0 && *std::min_element(counters.begin(), counters.end()) >= 12;
+    StartTimesScanned = scan.Complete();
     return StartTimesScanned;
 }
 

@@ -353,6 +353,18 @@ TEST(ConvFirstPicture, FillsTheStartGap) {
     for (const C& c : cases) EXPECT_EQ(FirstPicturesToOutput(c.V), c.N) << c.V;
 }
 
+// The video starts on a whole picture; the rest of its delay comes off every stream.
+TEST(ConvStartShift, LeavesTheVideoOnAWholePicture) {
+    struct C {
+        std::int64_t Delay;
+        double Period;
+        std::int64_t Shift;
+    } cases[] = {{0, 40000, 0},           {-300, 40000, 0},       {21000, 40000, 21000}, {39000, 40000, 39000},
+                 {40000, 40000, 0},       {39600, 40000, -400},   {40400, 40000, 400},   {300000, 40000, 20000},
+                 {33000, 1001000.0 / 30, -367}, {21000, 0, 0}};
+    for (const C& c : cases) EXPECT_EQ(PictureAlignedStartShift(c.Delay, c.Period), c.Shift) << c.Delay;
+}
+
 // A picture of soft-pulldown film lasts its fields: two, or three with a repeated one.
 TEST(ConvFieldTimes, APictureLastsItsFields) {
     struct C {

@@ -254,6 +254,38 @@ TEST_F(DeclaredStreams, ScanStartTimesGivesUpWhenOneStreamReachesFortyEight) {
     EXPECT_EQ(pkt->pos, 95);  // after the 48th video packet
 }
 
+// Packets are stamped with their number in 1/25 s: packet n lies at n x 40 ms.
+TEST_F(DeclaredStreams, ScanStartTimesWaitsForAStreamThatBeginsLate) {
+    for (int i = 0; i < 150; ++i) Format.Packets.push_back(PacketSpec{0, true});
+    for (int i = 0; i < 30; ++i) Format.Packets.insert(Format.Packets.end(), {PacketSpec{0, true}, PacketSpec{1, true}});
+    ASSERT_TRUE(Open({Video(352, 288), Audio()}));
+    EXPECT_TRUE(In->ScanStartTimes());
+    EXPECT_EQ(In->FirstPtsBase, 0);
+    EXPECT_EQ(In->GetFirstPts(0), 0);
+    EXPECT_EQ(In->GetFirstPts(1), 151 * 40000);  // the first sound, 6.04 s in
+}
+
+TEST_F(DeclaredStreams, ScanStartTimesOfAStreamWithoutPacketsIsTheStart) {
+    for (int i = 0; i < 100; ++i) Format.Packets.push_back(PacketSpec{0, true});
+    ASSERT_TRUE(Open({Video(352, 288), Audio()}));
+    EXPECT_FALSE(In->ScanStartTimes());
+    EXPECT_EQ(In->GetFirstPts(1), 0);
+    TAvPacketPtr pkt = MakeAvPacket();
+    EXPECT_FALSE(In->ReadPacket(pkt.get()));  // read to the end
+}
+
+TEST_F(DeclaredStreams, ScanStartTimesLooksAHundredSecondsFar) {
+    for (int i = 0; i < 2600; ++i) Format.Packets.push_back(PacketSpec{0, true});
+    Format.Packets.push_back(PacketSpec{1, true});
+    ASSERT_TRUE(Open({Video(352, 288), Audio()}));
+    EXPECT_FALSE(In->ScanStartTimes());
+    // The sound begins after all that was read: too late for its delay to be applied.
+    EXPECT_EQ(In->GetFirstPts(1), 2500 * 40000);
+    TAvPacketPtr pkt = MakeAvPacket();
+    ASSERT_TRUE(In->ReadPacket(pkt.get()));
+    EXPECT_EQ(pkt->pos, 2501);
+}
+
 TEST_F(DeclaredStreams, ScanStartTimesWithoutPacketsFindsNothing) {
     ASSERT_TRUE(Open({Video(352, 288), Audio()}));
     EXPECT_FALSE(In->ScanStartTimes());
