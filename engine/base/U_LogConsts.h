@@ -76,7 +76,8 @@ public:
     void SetSeverity(TSeverity V) { Severity_ = V; }
     void SetIndex(std::int32_t V) { Index_ = V; }
 
-    // Date and time, a tab, the severity word, a tab, the text.
+    // Date and time, a tab, the severity word, a tab, the text on one line (its control
+    // characters but the tab shown as their pictures, U+2400 to U+241F and U+2421).
     std::string AsString() const;
     std::string_view SeverityName() const { return SeverityWord(Severity_); }
 
