@@ -18,7 +18,7 @@ namespace {
 
 // The text with its control characters (but the tab) shown as their pictures: U+2400 plus
 // the code (a line feed becomes U+240A), U+2421 for DEL. A file name or a message with a
-// line break in it thus stays on its entry's one line.
+// line break in it thus stays on its entry's one line (the entry keeps its text).
 void AppendOneLine(std::string& r, const std::string& Text) {
     for (const char c : Text) {
         const auto u = static_cast<unsigned char>(c);

@@ -76,8 +76,7 @@ public:
     void SetSeverity(TSeverity V) { Severity_ = V; }
     void SetIndex(std::int32_t V) { Index_ = V; }
 
-    // Date and time, a tab, the severity word, a tab, the text on one line (its control
-    // characters but the tab shown as their pictures, U+2400 to U+241F and U+2421).
+    // Date and time, a tab, the severity word, a tab, the text.
     std::string AsString() const;
     std::string_view SeverityName() const { return SeverityWord(Severity_); }
 

@@ -35,8 +35,7 @@ void SavePng(const TBitmap32& Bitmap, const std::string& FileName);
 void SaveJpeg(const TBitmap32& Bitmap, const std::string& FileName, int Quality = 90);
 
 // Writes Bytes to FileName through a temporary name in the same folder; throws
-// std::runtime_error. A character device at FileName takes the bytes themselves; any other
-// name that is not a regular file (a folder, a FIFO) is refused and left as it is.
+// std::runtime_error.
 void WriteFileReplacing(const std::string& FileName, std::span<const std::uint8_t> Bytes);
 
 }  // namespace orv

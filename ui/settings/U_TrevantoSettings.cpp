@@ -14,6 +14,9 @@ namespace orv {
 
 namespace {
 
+// Lines of the store not understood that are named one by one; the rest are counted.
+constexpr std::size_t MaxStoreProblemsLogged = 10;
+
 std::string KnownLanguageCode(const std::string& Code) {
     // Row 0 ("Unspecified") has the empty code, so an unknown code selects it.
     return std::string(DvdLanguageByCode(Code)->Code2);

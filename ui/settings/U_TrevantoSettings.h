@@ -31,8 +31,6 @@ inline constexpr std::int32_t MaxMenuEntriesPerPage = 10;
 // The key below the current user's root and the sub-key that holds the settings.
 inline constexpr std::string_view SettingsRegKey = "Software\\KVU\\Orvandel";
 inline constexpr std::string_view SettingsRegSubKey = "settings";
-// Lines of the store not understood that are named one by one; the rest are counted.
-inline constexpr std::size_t MaxStoreProblemsLogged = 10;
 
 // Path without its trailing separators; the root "/" stays "/" (never the empty path).
 std::string ExcludeTrailingSeparator(std::string Path);

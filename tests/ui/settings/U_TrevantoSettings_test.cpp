@@ -249,10 +249,11 @@ TEST_F(SettingsTest, ManyDamagedLinesAreNamedFirstThenCounted) {
     TLogCollector Lines(Log);
     R.LoadOrReset(Store, Log);
     EXPECT_EQ(R.Gen_Theme, "Blue");
-    ASSERT_EQ(Lines.Lines.size(), MaxStoreProblemsLogged + 1) << Lines.Lines.size();
+    constexpr int Named = 10;
+    ASSERT_EQ(Lines.Lines.size(), Named + 1u) << Lines.Lines.size();
     EXPECT_NE(Lines.Lines[0].Text.find("registry.reg:6: "), std::string::npos) << Lines.Lines[0].Text;
     EXPECT_EQ(Lines.Lines.back().Severity, EVT_WARNING);
-    EXPECT_EQ(Lines.Lines.back().Text, "Settings store: " + std::to_string(Bad - MaxStoreProblemsLogged) +
+    EXPECT_EQ(Lines.Lines.back().Text, "Settings store: " + std::to_string(Bad - Named) +
                                            " more lines are not understood and are ignored");
 }
 
