@@ -1,6 +1,7 @@
 #include "platform/RegStore.h"
 
 #include <pwd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -152,6 +153,9 @@ struct TRegStore::TCache {
     struct TEntry {
         TRegFileStamp Stamp;
         std::shared_ptr<const TRegHive> Hive;
+        // Read within the file system's time resolution of its last change: an edit in place
+        // in that same moment would leave the stamp as it is, so the file is read again.
+        bool Racy = false;
     };
     std::mutex Lock;
     std::map<std::string, TEntry> Files;
@@ -166,14 +170,19 @@ std::shared_ptr<const TRegHive> TRegStore::Hive(const std::string& Path) const {
     if (const std::optional<TRegFileStamp> Now = StampRegFile(Path)) {
         std::lock_guard<std::mutex> Hold(Cache_->Lock);
         const auto It = Cache_->Files.find(Path);
-        if (It != Cache_->Files.end() && It->second.Stamp == *Now) return It->second.Hive;
+        if (It != Cache_->Files.end() && !It->second.Racy && It->second.Stamp == *Now) return It->second.Hive;
     }
     bool Exists = false;
     TRegFileStamp Read;
     const std::string Text = ReadRegFile(Path, &Exists, &Read);
     auto Parsed = std::make_shared<const TRegHive>(ParseRegText(Text, Path));
+    struct timespec Clock {};
+    ::clock_gettime(CLOCK_REALTIME, &Clock);
+    const long long NowNs = static_cast<long long>(Clock.tv_sec) * 1000000000LL + Clock.tv_nsec;
+    constexpr long long RacyNs = 2000000000LL;  // coarse file times (some file systems keep seconds)
+    const bool Racy = Read.Exists && NowNs - Read.ModifiedNs < RacyNs;
     std::lock_guard<std::mutex> Hold(Cache_->Lock);
-    Cache_->Files[Path] = {Read, Parsed};
+    Cache_->Files[Path] = {Read, Parsed, Racy};
     return Parsed;
 }
 
@@ -231,7 +240,8 @@ void TRegStore::EditFile(const std::function<void(TRegEditor&)>& Change) {
     if (const std::optional<TRegFileStamp> Now = StampRegFile(Paths_.UserFile); Now && Now->Exists) {
         auto Parsed = std::make_shared<const TRegHive>(ParseRegText(Text, Paths_.UserFile));
         std::lock_guard<std::mutex> Hold(Cache_->Lock);
-        Cache_->Files[Paths_.UserFile] = {*Now, Parsed};
+        // Under the lock no writer of the store changes it in place; this version is the file.
+        Cache_->Files[Paths_.UserFile] = {*Now, Parsed, false};
     }
 }
 

@@ -2,9 +2,11 @@
 // replaced by another program (or edited in place) is seen at the next read.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -24,8 +26,16 @@ std::string DamagedStore(int BadLines) {
     return T;
 }
 
+// Dates the file an hour back: a file changed within the last moments is read again every
+// time (the file system's times are coarse), which is not what these tests count.
+void DateBack(const std::string& Path) {
+    const struct timespec Times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), Times, 0), 0);
+}
+
 TEST_F(RegStoreTest, AFileIsReadOnceWhileItIsUnchanged) {
     WriteFile(Paths.UserFile, DamagedStore(2000));
+    DateBack(Paths.UserFile);
     TFolderEvents Events(fs::path(Paths.UserFile).parent_path().string());
     for (int n = 0; n < 100; ++n) {
         const TRegView V = Store.Read(ReadsCU);
@@ -82,6 +92,21 @@ TEST_F(RegStoreTest, AChangeByAnotherProgramIsSeenAtTheNextRead) {
     // The machine's file appearing later is seen too.
     WriteFile(Paths.MachineFile, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\KVU]\n\"M\"=dword:00000007\n");
     EXPECT_EQ(Store.ReadValue(ReadsCU, "Software\\KVU", "M"), TRegValue::Dword(7));
+}
+
+TEST_F(RegStoreTest, AFileJustChangedInPlaceIsReadAgainEvenWithTheSameStamp) {
+    // Two edits in place of the same size in one moment leave inode, size and (coarse) times
+    // as they were: a file read so soon after its change is not taken from what was read.
+    WriteFile(Paths.UserFile, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"A\"=\"one\"\n");
+    ASSERT_EQ(Store.ReadValue(ReadsCU, "Software", "A"), TRegValue::String("one"));
+    {
+        std::FILE* F = std::fopen(Paths.UserFile.c_str(), "r+");
+        ASSERT_NE(F, nullptr);
+        const std::string Same = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"A\"=\"two\"\n";
+        std::fwrite(Same.data(), 1, Same.size(), F);
+        std::fclose(F);
+    }
+    EXPECT_EQ(Store.ReadValue(ReadsCU, "Software", "A"), TRegValue::String("two"));
 }
 
 TEST_F(RegStoreTest, AStoreFileReplacedByAFifoOrFolderIsNeverReplaced) {

@@ -4,6 +4,11 @@
 // are named ten at a time and counted.
 #include <QApplication>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
 #include <filesystem>
 #include <string>
 
@@ -34,6 +39,10 @@ TStartWork StartAndCloseWith(int BadLines) {
     for (int k = 1; k <= BadLines; ++k)
         Text += "[HKEY_CURRENT_USER\\\\Software\\\\Junk\\\\K" + std::to_string(k) + "]\n\"V\"=dword:00000001\n\n";
     test::WriteFile(StoreFile, Text);
+    // Dated back: a file changed in the last moments is read again each time, which is not
+    // what is counted here.
+    const struct timespec Times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, StoreFile.c_str(), Times, 0), 0);
     fs::create_directories(F.LogFolder);
     test::TFolderEvents StoreEvents(fs::path(StoreFile).parent_path().string());
     test::TFolderEvents LogEvents(F.LogFolder);
