@@ -61,7 +61,7 @@ TStartWork StartAndCloseWith(int BadLines) {
     Work.StoreOpens = Store.Opened;
     Work.StoreWrites = Store.MovedTo;
     const auto Crash = LogEvents.For("gui_tests_crash.log");
-    Work.CrashFileStarts = Crash.Opened;
+    Work.CrashFileStarts = Crash.Opened + Crash.MovedTo;  // started in place, or replaced by a rename
     return Work;
 }
 
