@@ -1,5 +1,6 @@
 #include "components/C_LangFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "components/C_LangFile_Store.h"
 #include "components/C_VersionInfo.h"
 #include "engine/base/U_CodePageText.h"
+#include "engine/files/U_ReplaceTarget.h"
 #include "engine/files/U_UnicodeUtils.h"
 #include "platform/TextFont.h"
 
@@ -64,9 +66,48 @@ private:
     TStorefile& F_;
 };
 
+constexpr std::size_t MaxLangWarnings = 10;
+
+bool HasNonAscii(const std::string& T) {
+    return std::any_of(T.begin(), T.end(), [](char C) { return static_cast<unsigned char>(C) >= 0x80; });
+}
+
+// Texts in the system's character set. A file written in UTF-8 is read as UTF-8; a file
+// without any UTF-8 beyond ASCII is an older one in the ANSI page. A UTF-8 file with a text
+// that is not UTF-8 keeps its good texts and reads that one in the ANSI page, named in a
+// warning (the first few; the rest are counted).
+void DecodeSystemTexts(const std::string& FileName, const std::vector<std::string*>& Texts,
+                       std::vector<std::string>* Warnings) {
+    bool AnyUtf8 = false, AnyBad = false;
+    for (const std::string* T : Texts) {
+        const bool Valid = IsValidUtf8(*T);
+        AnyBad = AnyBad || !Valid;
+        AnyUtf8 = AnyUtf8 || (Valid && HasNonAscii(*T));
+    }
+    if (!AnyBad) return;
+    const std::uint32_t Ansi = TextCodePage(0, false);
+    std::size_t Bad = 0;
+    for (std::string* T : Texts) {
+        if (AnyUtf8 && IsValidUtf8(*T)) continue;
+        const bool Named = AnyUtf8 && !IsValidUtf8(*T);
+        *T = CodePageToUtf8(*T, Ansi);
+        if (!Named) continue;
+        if (++Bad <= MaxLangWarnings && Warnings) {
+            std::string Shown = T->size() > 80 ? T->substr(0, 77) + "..." : *T;
+            for (char& C : Shown)
+                if (static_cast<unsigned char>(C) < 0x20) C = ' ';
+            Warnings->push_back(FileName + ": a text is not UTF-8 and is read in code page " + std::to_string(Ansi) +
+                                ": \"" + Shown + "\"");
+        }
+    }
+    if (Bad > MaxLangWarnings && Warnings)
+        Warnings->push_back(FileName + ": " + std::to_string(Bad - MaxLangWarnings) +
+                            " more texts are not UTF-8 and are read in code page " + std::to_string(Ansi));
+}
+
 }  // namespace
 
-TLangFileData ReadLanguageFile(const std::string& FileName, bool HeaderOnly) {
+TLangFileData ReadLanguageFile(const std::string& FileName, bool HeaderOnly, std::vector<std::string>* Warnings) {
     TStorefile F;
     F.SetSignature(LangFileSignature);
     F.SetFilename(FileName);
@@ -158,14 +199,12 @@ TLangFileData ReadLanguageFile(const std::string& FileName, bool HeaderOnly) {
             }
         }
 
-        // One decision for the whole file: the system's text is UTF-8 when every text is.
         std::uint32_t Cp = CharsetCodePage(H.Format == 0 ? 1 : H.Charset);
         if (Cp == 0) {
-            bool AllUtf8 = true;
-            for (const std::string* T : Texts) AllUtf8 = AllUtf8 && IsValidUtf8(*T);
-            Cp = TextCodePage(0, AllUtf8);
+            DecodeSystemTexts(FileName, Texts, Warnings);
+        } else {
+            for (std::string* T : Texts) *T = CodePageToUtf8(*T, Cp);
         }
-        for (std::string* T : Texts) *T = CodePageToUtf8(*T, Cp);
         H.Info = SplitLangLines(Info);
     } catch (const TStorefileError& E) {
         throw TLangFileError(E.what());
@@ -180,6 +219,8 @@ void WriteLanguageFile(const std::string& FileName, const TLangFileData& Data) {
     auto Enc = [Cp](const std::string& Text) {
         return Cp == 0 ? Text : Utf32ToCodePage(Utf8ToUtf32(Text), Cp);
     };
+    if (std::string Why = ReplaceRefusal(FileName); !Why.empty())
+        throw TLangFileError(FileName + ": cannot be written (" + Why + ")");
     const std::string Tmp = FileName + ".tmp";
     UniDeleteFile(Tmp);
     try {

@@ -5,8 +5,9 @@
 //
 // Texts are kept here as UTF-8; in the file they are bytes of the character set the
 // header names. The file is read and written record by record; reading decodes every
-// text once the character set is known (for the system's character sets a file whose
-// texts are all valid UTF-8 is read as UTF-8, else in the ANSI page).
+// text once the character set is known (for the system's character sets a file with UTF-8
+// texts is read as UTF-8, one that is not UTF-8 text by text in the ANSI page with a
+// warning; a file without any UTF-8 beyond ASCII in the ANSI page).
 #pragma once
 
 #include <cstdint>
@@ -97,8 +98,10 @@ struct TLangFileData {
 int Format0PartCount(std::uint32_t NameType);
 
 // Reads a whole language file; throws TLangFileError naming the file and the reason.
-// HeaderOnly stops after the header records (groups are left empty).
-TLangFileData ReadLanguageFile(const std::string& FileName, bool HeaderOnly = false);
+// HeaderOnly stops after the header records (groups are left empty). Warnings, when given,
+// receives what was read but not as written (each naming the file and the text).
+TLangFileData ReadLanguageFile(const std::string& FileName, bool HeaderOnly = false,
+                               std::vector<std::string>* Warnings = nullptr);
 // Writes Data as a new file of its header's format (1 to 4; the fields of that format),
 // under a temporary name renamed into place; throws TLangFileError.
 void WriteLanguageFile(const std::string& FileName, const TLangFileData& Data);

@@ -129,8 +129,11 @@ void TLangList::ScanLanguageFiles() {
             const std::string File = FileNameOfCode(Code);
             if (!UniFileExists(File)) break;
             try {
-                const TLangFileData D = ReadLanguageFile(File);
+                std::vector<std::string> Warnings;
+                const TLangFileData D = ReadLanguageFile(File, false, &Warnings);
                 Languages_.push_back({D.Header.DisplayName(), Code});
+                for (const std::string& W : Warnings)
+                    if (Skipped_.insert(W).second) Report(EVT_WARNING, "Language file: %s", {W});
             } catch (const TLangFileError& E) {
                 // A file that cannot be read is left out (and named in the log); the next
                 // sub-number is tried.

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <typeinfo>
@@ -72,9 +75,11 @@ TLog::TLog(QObject* Parent, std::string LogFolder, std::string ExeName, std::int
     : QObject(Parent), InstanceIndex_(InstanceIndex) {
     LogFolder_ = LogFolder.empty() ? DefaultLogFolder() : std::move(LogFolder);
     while (LogFolder_.size() > 1 && LogFolder_.back() == '/') LogFolder_.pop_back();
-    std::error_code Ec;
-    fs::create_directories(LogFolder_, Ec);  // a failure shows when a file is written
     if (ExeName.empty()) ExeName = RunningExeName();
+    ExeStem_ = StemOf(ExeName);
+    std::error_code Ec;
+    fs::create_directories(LogFolder_, Ec);
+    if (Ec) TellStderr("the log folder " + LogFolder_ + " cannot be made (" + Ec.message() + ")");
     CrashBaseName_ = LogFolder_ + "/" + StemOf(ExeName) + "_crash";
     LogFileName = LogFolder_ + "/" + StemOf(ExeName) + ".log";
     OSDescription_ = MakeOSDescription();
@@ -140,7 +145,7 @@ void TLog::AddOnOwner(TSeverity Severity, std::string Text) {
     LastLogSeverity_ = Severity;
     if (OnLogEntryAdded) OnLogEntryAdded(this, LastLogSeverity_, LastLogEntry_);
     if (Severity <= EVT_CRITICAL) Seen_[Severity] = true;
-    SaveCrashFile();
+    SaveCrashFile(Entries_.back());
 }
 
 std::string TLog::CrashFileName() const {
@@ -151,6 +156,7 @@ std::string TLog::CrashFileName() const {
 
 void TLog::SetCrashLog(bool V) {
     CrashLog_ = V;
+    if (!V) Crash_.Close();
     UpdateCrashHandler();
 }
 
@@ -166,14 +172,30 @@ void TLog::UpdateCrashHandler() {
         CrashHandlerClearFile(CrashFileName());
 }
 
-void TLog::SaveCrashFile() {
+void TLog::SaveCrashFile(const TLoggedEvent& Added) {
     if (CrashSaveDisabled_ || !CrashLog_) return;
-    TSeveritySet Crash{EVT_INFO, EVT_WARNING, EVT_ERROR, EVT_CRITICAL, EVT_FILE, EVT_READ, EVT_WRITE, EVT_UNKNOWN};
-    std::vector<std::string> Lines;
-    FillStrings(Lines, Crash, 0);
-    if (WriteFileReplacing(CrashFileName(), JoinLogLines(Lines))) return;
+    static const TSeveritySet Crash{EVT_INFO,  EVT_WARNING, EVT_ERROR, EVT_CRITICAL,
+                                    EVT_FILE,  EVT_READ,    EVT_WRITE, EVT_UNKNOWN};
+    // The file is started with the entries so far (oldest first) when crash saving begins or
+    // its name changes; after that each entry is appended, so a long run costs no more per
+    // entry than a short one.
+    const std::string Name = CrashFileName();
+    std::string Why;
+    bool Ok;
+    if (Crash_.Path() != Name) {
+        std::string Bytes;
+        for (const TLoggedEvent& E : Entries_)
+            if (Crash.Contains(E.Severity())) Bytes += E.AsString() + "\r\n";
+        Ok = Crash_.Start(Name, Bytes, Why);
+    } else {
+        if (!Crash.Contains(Added.Severity())) return;
+        Ok = Crash_.Append(Added.AsString() + "\r\n", Why);
+    }
+    if (Ok) return;
+    Crash_.Close();
     CrashSaveDisabled_ = true;
     UpdateCrashHandler();
+    TellStderr("the crash file " + Name + " cannot be written (" + Why + ")");
     if (!CrashFailureReported_) {
         CrashFailureReported_ = true;
         ErrorFmt("Log file can't be saved on disk. Please select a different location - Current \"%s\"",
@@ -234,13 +256,30 @@ void TLog::SaveToFile(const std::string& FileName) {
             return JoinLogLines(Lines);
         };
     }
-    bool Written = LockedRewrite(Path, Make);
+    std::string Why;
+    bool Written = LockedRewrite(Path, Make, &Why);
     if (!Written) {
         std::string Retry = LogFileMode == LFM_DECORELOGFILE ? Bare : fs::path(Path).filename().string();
-        Written = LockedRewrite(Retry, Make);
+        std::string RetryWhy;
+        Written = LockedRewrite(Retry, Make, &RetryWhy);
+        std::error_code Ec;
+        const std::string Here = fs::absolute(Retry, Ec).string();
+        TellStderr("the log file " + Path + " cannot be written (" + Why + ")" +
+                   (Written ? "; it is written to " + Here + " instead"
+                            : "; neither can " + Here + " (" + RetryWhy + ")"));
     }
-    // The crash file goes only once the run is safely in the log file.
-    if (Written && CrashLog_) ::unlink(CrashFileName().c_str());
+    // The crash file goes only once the run is safely in the log file; a later entry starts
+    // it again.
+    if (Written && CrashLog_) {
+        Crash_.Close();
+        ::unlink(CrashFileName().c_str());
+    }
+}
+
+void TLog::TellStderr(const std::string& What) {
+    if (StderrTold_) return;
+    StderrTold_ = true;
+    std::fprintf(stderr, "%s: the log cannot be kept: %s\n", ExeStem_.c_str(), What.c_str());
 }
 
 void TLog::LogSystemInfo() {

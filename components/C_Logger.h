@@ -1,6 +1,6 @@
 // The program's logger: keeps every entry of the run, accepts reports from any thread
-// (they are handed to the thread that owns the logger and keep their order), rewrites a
-// crash file after every entry and writes the log file when it is destroyed.
+// (they are handed to the thread that owns the logger and keep their order), adds every
+// entry to a crash file as it comes and writes the log file when it is destroyed.
 #pragma once
 
 #include <QObject>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "components/C_Logger_Files.h"
 #include "engine/base/U_Format.h"
 #include "engine/base/U_LogConsts.h"
 #include "engine/base/U_Object.h"
@@ -88,11 +89,14 @@ private:
     bool OnOwnerThread() const;
     void AddOnOwner(TSeverity Severity, std::string Text);
     void DrainPending();
-    void SaveCrashFile();
+    void SaveCrashFile(const TLoggedEvent& Added);
     void UpdateCrashHandler();
+    // Tells stderr, once a run, that the log cannot be kept where it belongs.
+    void TellStderr(const std::string& What);
 
     std::string LogFolder_;
     std::string CrashBaseName_;
+    std::string ExeStem_;
     std::string OSDescription_;
     std::vector<TLoggedEvent> Entries_;  // oldest first
     std::string LastLogEntry_;
@@ -102,6 +106,8 @@ private:
     bool Seen_[4] = {false, false, false, false};
     bool CrashSaveDisabled_ = false;
     bool CrashFailureReported_ = false;
+    bool StderrTold_ = false;
+    TCrashJournal Crash_;
     // Entries other threads handed over, oldest first, until the owner thread takes them.
     std::mutex PendingLock_;
     std::vector<std::pair<TSeverity, std::string>> Pending_;

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "engine/files/U_ReplaceTarget.h"
 
 namespace orv {
 
@@ -65,12 +68,43 @@ std::vector<std::string> SplitLogLines(const std::string& Text) {
     return r;
 }
 
-bool LockedRewrite(const std::string& Path, const std::function<std::string(const std::string& Old)>& Make) {
-    int Fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+namespace {
+
+// Opens Path for writing without waiting on a FIFO; refuses anything but a regular file.
+int OpenRegularForWriting(const std::string& Path, int Flags, std::string* Why) {
+    if (std::string Refusal = ReplaceRefusal(Path); !Refusal.empty()) {
+        if (Why) *Why = Refusal;
+        errno = EINVAL;
+        return -1;
+    }
+    int Fd = ::open(Path.c_str(), Flags | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (Fd < 0) {
+        const int Err = errno;
+        if (Why) *Why = std::strerror(Err);
+        errno = Err;
+        return -1;
+    }
+    struct stat St;
+    if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+        ::close(Fd);
+        if (Why) *Why = ReplaceRefusal(Path).empty() ? "it is not a regular file" : ReplaceRefusal(Path);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+    return Fd;
+}
+
+}  // namespace
+
+bool LockedRewrite(const std::string& Path, const std::function<std::string(const std::string& Old)>& Make,
+                   std::string* Why) {
+    int Fd = OpenRegularForWriting(Path, O_RDWR, Why);
     if (Fd < 0) return false;
     bool Ok = false;
     while (::flock(Fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
+            if (Why) *Why = std::strerror(errno);
             ::close(Fd);
             return false;
         }
@@ -80,22 +114,44 @@ bool LockedRewrite(const std::string& Path, const std::function<std::string(cons
         std::string New = Make(Old);
         Ok = ::lseek(Fd, 0, SEEK_SET) == 0 && ::ftruncate(Fd, 0) == 0 && WriteAll(Fd, New) && ::fsync(Fd) == 0;
     }
+    if (!Ok && Why) *Why = std::strerror(errno);
     ::flock(Fd, LOCK_UN);
-    if (::close(Fd) != 0) Ok = false;
+    if (::close(Fd) != 0 && Ok) {
+        Ok = false;
+        if (Why) *Why = std::strerror(errno);
+    }
     return Ok;
 }
 
-bool WriteFileReplacing(const std::string& Path, const std::string& Bytes) {
-    // A temporary name of its own, so writers of the same file never rename each other's half.
-    std::string Tmp = Path + ".XXXXXX";
-    int Fd = ::mkostemp(Tmp.data(), O_CLOEXEC);
+bool TCrashJournal::Start(const std::string& Path, const std::string& Bytes, std::string& Why) {
+    Close();
+    // Appending keeps the fault report that the signal handler adds after every entry.
+    int Fd = OpenRegularForWriting(Path, O_WRONLY | O_APPEND, &Why);
     if (Fd < 0) return false;
-    ::fchmod(Fd, 0644);
-    bool Ok = WriteAll(Fd, Bytes);
-    if (::close(Fd) != 0) Ok = false;
-    if (Ok && std::rename(Tmp.c_str(), Path.c_str()) == 0) return true;
-    ::unlink(Tmp.c_str());
+    if (::ftruncate(Fd, 0) != 0 || !WriteAll(Fd, Bytes)) {
+        Why = std::strerror(errno);
+        ::close(Fd);
+        return false;
+    }
+    Fd_ = Fd;
+    Path_ = Path;
+    return true;
+}
+
+bool TCrashJournal::Append(const std::string& Bytes, std::string& Why) {
+    if (Fd_ < 0) {
+        Why = "the file is not open";
+        return false;
+    }
+    if (WriteAll(Fd_, Bytes)) return true;
+    Why = std::strerror(errno);
     return false;
+}
+
+void TCrashJournal::Close() {
+    if (Fd_ >= 0) ::close(Fd_);
+    Fd_ = -1;
+    Path_.clear();
 }
 
 }  // namespace orv

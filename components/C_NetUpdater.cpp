@@ -13,6 +13,7 @@
 
 #include "components/C_VersionInfo.h"
 #include "engine/base/U_Format.h"
+#include "engine/files/U_ReplaceTarget.h"
 #include "engine/files/U_UnicodeUtils.h"
 #include "engine/base/Various_utils.h"
 
@@ -339,6 +340,10 @@ void TNetUpdater::UpdateControlFile(const std::string& ProgramDir) {
     std::snprintf(Stamp, sizeof Stamp, "%04d/%02d/%02d %02d:%02d:%02d", P.Year, P.Month, P.Day, P.Hour, P.Minute,
                   P.Second);
     Lines.insert(Lines.begin(), CurrentVersion_ + "\t" + Stamp);
+    if (std::string Why = ReplaceRefusal(Path); !Why.empty()) {
+        if (ShowMessage) ShowMessage(Path + ": cannot be written (" + Why + ")");
+        return;
+    }
     UniForceDirectories(UniExtractFileDir(Path, false));
     const std::string Tmp = Path + ".tmp";
     {

@@ -1,9 +1,12 @@
 #include "platform/RegStore.h"
 
 #include <pwd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 #include "platform/RegStore_File.h"
 #include "platform/RegStore_Hive.h"
@@ -145,17 +148,43 @@ bool TRegEditor::DeleteKey(std::string_view Key) {
 
 // ---- store
 
-namespace {
+// Each file's keys as read last, with the stamp of the version read.
+struct TRegStore::TCache {
+    struct TEntry {
+        TRegFileStamp Stamp;
+        std::shared_ptr<const TRegHive> Hive;
+        // Read within the file system's time resolution of its last change: an edit in place
+        // in that same moment would leave the stamp as it is, so the file is read again.
+        bool Racy = false;
+    };
+    std::mutex Lock;
+    std::map<std::string, TEntry> Files;
+};
 
-std::shared_ptr<const TRegHive> ReadHive(const std::string& Path) {
+TRegStore::TRegStore(TRegStorePaths Paths) : Paths_(std::move(Paths)), Cache_(std::make_unique<TCache>()) {}
+TRegStore::~TRegStore() = default;
+TRegStore::TRegStore(TRegStore&&) noexcept = default;
+TRegStore& TRegStore::operator=(TRegStore&&) noexcept = default;
+
+std::shared_ptr<const TRegHive> TRegStore::Hive(const std::string& Path) const {
+    if (const std::optional<TRegFileStamp> Now = StampRegFile(Path)) {
+        std::lock_guard<std::mutex> Hold(Cache_->Lock);
+        const auto It = Cache_->Files.find(Path);
+        if (It != Cache_->Files.end() && !It->second.Racy && It->second.Stamp == *Now) return It->second.Hive;
+    }
     bool Exists = false;
-    const std::string Text = ReadRegFile(Path, &Exists);
-    return std::make_shared<const TRegHive>(ParseRegText(Text, Path));
+    TRegFileStamp Read;
+    const std::string Text = ReadRegFile(Path, &Exists, &Read);
+    auto Parsed = std::make_shared<const TRegHive>(ParseRegText(Text, Path));
+    struct timespec Clock {};
+    ::clock_gettime(CLOCK_REALTIME, &Clock);
+    const long long NowNs = static_cast<long long>(Clock.tv_sec) * 1000000000LL + Clock.tv_nsec;
+    constexpr long long RacyNs = 2000000000LL;  // coarse file times (some file systems keep seconds)
+    const bool Racy = Read.Exists && NowNs - Read.ModifiedNs < RacyNs;
+    std::lock_guard<std::mutex> Hold(Cache_->Lock);
+    Cache_->Files[Path] = {Read, Parsed, Racy};
+    return Parsed;
 }
-
-}  // namespace
-
-TRegStore::TRegStore(TRegStorePaths Paths) : Paths_(std::move(Paths)) {}
 
 bool TRegStore::Available(TRegRoot Root) { return Root == TRegRoot::CurrentUser || Root == TRegRoot::LocalMachine; }
 
@@ -165,8 +194,8 @@ TRegView TRegStore::Read(TRegRoot Root) const {
     TRegView V;
     if (!Available(Root)) return V;
     V.Layers_->Available = true;
-    if (Root == TRegRoot::CurrentUser) V.Hives_.push_back(ReadHive(Paths_.UserFile));
-    V.Hives_.push_back(ReadHive(Paths_.MachineFile));
+    if (Root == TRegRoot::CurrentUser) V.Hives_.push_back(Hive(Paths_.UserFile));
+    V.Hives_.push_back(Hive(Paths_.MachineFile));
     for (size_t I = 0; I < V.Hives_.size(); ++I) {
         const bool Machine = I + 1 == V.Hives_.size();
         V.Layers_->Layers.push_back({V.Hives_[I].get(), Machine ? TRegRoot::LocalMachine : TRegRoot::CurrentUser});
@@ -194,16 +223,26 @@ void TRegStore::Edit(TRegRoot Root, const std::function<void(TRegEditor&)>& Chan
 
 void TRegStore::EditFile(const std::function<void(TRegEditor&)>& Change) {
     TRegFileLock Lock(Paths_.UserFile);
-    bool Exists = false;
-    const std::string Text = ReadRegFile(Paths_.UserFile, &Exists);
-    TRegHive User = ParseRegText(Text, Paths_.UserFile);
-    const std::shared_ptr<const TRegHive> Machine = ReadHive(Paths_.MachineFile);
+    // Under the lock no other writer replaces the file, so the version read last is current
+    // when its stamp still matches.
+    TRegHive User = *Hive(Paths_.UserFile);
+    const std::shared_ptr<const TRegHive> Machine = Hive(Paths_.MachineFile);
     TRegLayers Layers;
     Layers.Available = true;
     Layers.Layers = {{&User, TRegRoot::CurrentUser}, {Machine.get(), TRegRoot::LocalMachine}};
     TRegEditor Editor(User, Layers);
     Change(Editor);
-    if (Editor.Changed_) ReplaceRegFile(Paths_.UserFile, FormatRegText(User));
+    if (!Editor.Changed_) return;
+    const std::string Text = FormatRegText(User);
+    ReplaceRegFile(Paths_.UserFile, Text);
+    // What was written is the version read last from now on (read back from the text, so its
+    // problems and their line numbers are those of the new file).
+    if (const std::optional<TRegFileStamp> Now = StampRegFile(Paths_.UserFile); Now && Now->Exists) {
+        auto Parsed = std::make_shared<const TRegHive>(ParseRegText(Text, Paths_.UserFile));
+        std::lock_guard<std::mutex> Hold(Cache_->Lock);
+        // Under the lock no writer of the store changes it in place; this version is the file.
+        Cache_->Files[Paths_.UserFile] = {*Now, Parsed, false};
+    }
 }
 
 std::optional<TRegValue> TRegStore::ReadValue(TRegRoot Root, std::string_view Key, std::string_view Name) const {

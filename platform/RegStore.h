@@ -3,9 +3,11 @@
 //
 // Two roots have files: the current user (read and written) and the local machine
 // (read only). The current user's view shows the machine's value of the same key path
-// wherever the user has none. Every read reads the files anew, so several programs see
-// each other's writes; every change locks the user file (flock on "<file>.lock"), reads
-// it, applies the change and replaces the file by a temporary file and a rename.
+// wherever the user has none. A file is read again only when it changed (its inode, size or
+// times differ from the version read last), so several programs see each other's writes;
+// every change locks the user file (flock on "<file>.lock"), takes its present content,
+// applies the change and, when something changed, replaces the file by a temporary file and
+// a rename.
 // The text layout is described in docs/ARCHITECTURE.md ("Registry store").
 #pragma once
 
@@ -131,6 +133,9 @@ private:
 class TRegStore {
 public:
     explicit TRegStore(TRegStorePaths Paths = TRegStorePaths::Default());
+    ~TRegStore();
+    TRegStore(TRegStore&&) noexcept;
+    TRegStore& operator=(TRegStore&&) noexcept;
 
     const TRegStorePaths& Paths() const { return Paths_; }
     // Roots that have a file (current user, local machine); the others hold nothing.
@@ -138,7 +143,8 @@ public:
     // Only the current user's part is ever written.
     static bool Writable(TRegRoot Root);
 
-    // Reads the root's files now. Throws TRegStoreError when a file exists but cannot be read.
+    // The root's files as they are now (each read again only when it changed since it was
+    // read last). Throws TRegStoreError when a file exists but cannot be read.
     TRegView Read(TRegRoot Root) const;
 
     // Locks the user file, reads it, runs Change and writes the result when something
@@ -161,7 +167,11 @@ public:
 
 private:
     void EditFile(const std::function<void(TRegEditor&)>& Change);
+    // The file's keys: the ones read last while the file is unchanged, else read anew.
+    std::shared_ptr<const TRegHive> Hive(const std::string& Path) const;
     TRegStorePaths Paths_;
+    struct TCache;
+    std::unique_ptr<TCache> Cache_;
 };
 
 }  // namespace orv

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/files/U_ReplaceTarget.h"
 #include "platform/RegStore.h"
 
 namespace orv {
@@ -55,8 +56,31 @@ private:
 
 }  // namespace
 
-std::string ReadRegFile(const std::string& Path, bool* Exists) {
+namespace {
+
+TRegFileStamp StampOf(const struct stat& St) {
+    TRegFileStamp S;
+    S.Exists = true;
+    S.Device = St.st_dev;
+    S.Inode = St.st_ino;
+    S.Size = static_cast<unsigned long long>(St.st_size);
+    S.ModifiedNs = static_cast<long long>(St.st_mtim.tv_sec) * 1000000000LL + St.st_mtim.tv_nsec;
+    S.ChangedNs = static_cast<long long>(St.st_ctim.tv_sec) * 1000000000LL + St.st_ctim.tv_nsec;
+    return S;
+}
+
+}  // namespace
+
+std::optional<TRegFileStamp> StampRegFile(const std::string& Path) {
+    struct stat St;
+    if (::stat(Path.c_str(), &St) == 0) return StampOf(St);
+    if (errno == ENOENT) return TRegFileStamp{};
+    return std::nullopt;
+}
+
+std::string ReadRegFile(const std::string& Path, bool* Exists, TRegFileStamp* Stamp) {
     *Exists = false;
+    if (Stamp) *Stamp = TRegFileStamp{};
     TFd F(::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (F.get() < 0) {
         if (errno == ENOENT) return {};
@@ -64,6 +88,7 @@ std::string ReadRegFile(const std::string& Path, bool* Exists) {
     }
     struct stat St;
     if (::fstat(F.get(), &St) != 0) Fail("cannot read", Path, errno);
+    if (Stamp) *Stamp = StampOf(St);
     if (!S_ISREG(St.st_mode)) throw TRegStoreError("cannot read " + Path + ": not a regular file");
     if (static_cast<unsigned long long>(St.st_size) > RegFileLimit)
         throw TRegStoreError("cannot read " + Path + ": larger than " + std::to_string(RegFileLimit) + " bytes");
@@ -105,6 +130,8 @@ void ReplaceRegFile(const std::string& Path, std::string_view Bytes) {
         char Real[PATH_MAX];
         if (::realpath(Path.c_str(), Real)) Target = Real;
     }
+    if (std::string Why = ReplaceRefusal(Target); !Why.empty())
+        throw TRegStoreError("cannot replace " + Target + ": " + Why);
     const std::string Folder = FolderOf(Target);
     MakeFolders(Folder);
     const size_t Slash = Target.rfind('/');

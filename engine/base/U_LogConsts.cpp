@@ -14,12 +14,33 @@ std::string_view TLoggedEvent::SeverityWord(TSeverity S) {
     }
 }
 
+namespace {
+
+// The text with its control characters (but the tab) shown as their pictures: U+2400 plus
+// the code (a line feed becomes U+240A), U+2421 for DEL. A file name or a message with a
+// line break in it thus stays on its entry's one line (the entry keeps its text).
+void AppendOneLine(std::string& r, const std::string& Text) {
+    for (const char c : Text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t') || u == 0x7F) {
+            const unsigned Picture = u == 0x7F ? 0x2421u : 0x2400u + u;
+            r += static_cast<char>(0xE0 | (Picture >> 12));
+            r += static_cast<char>(0x80 | ((Picture >> 6) & 0x3F));
+            r += static_cast<char>(0x80 | (Picture & 0x3F));
+        } else {
+            r += c;
+        }
+    }
+}
+
+}  // namespace
+
 std::string TLoggedEvent::AsString() const {
     std::string r = DateTimeToStr(Time_);
     r += '\t';
     r += SeverityName();
     r += '\t';
-    r += Text_;
+    AppendOneLine(r, Text_);
     return r;
 }
 

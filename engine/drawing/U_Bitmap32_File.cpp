@@ -2,10 +2,16 @@
 // temporary name.
 #include "engine/drawing/U_Bitmap32_File.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
+#include "engine/files/U_ReplaceTarget.h"
 #include "engine/files/U_SpannedFileStream.h"
 #include "engine/files/U_UnicodeUtils.h"
 
@@ -50,7 +56,36 @@ bool DecodePicture(std::span<const std::uint8_t> Data, TBitmap32& Bitmap, std::s
     return DecodeWithAvCodec(Data, Bitmap, Error);
 }
 
+namespace {
+
+// A character device named as the output (/dev/null, /dev/full, a terminal) takes the bytes
+// as a shell redirection would give them to it; it is never replaced by a file.
+void WriteIntoDevice(const std::string& FileName, std::span<const std::uint8_t> Bytes) {
+    const int Fd = ::open(FileName.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (Fd < 0) throw std::runtime_error("Cannot write " + FileName + ": " + std::strerror(errno));
+    std::size_t Done = 0;
+    int Err = 0;
+    while (Done < Bytes.size()) {
+        const ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
+        if (N < 0 && errno == EINTR) continue;
+        if (N <= 0) {
+            Err = N < 0 ? errno : EIO;
+            break;
+        }
+        Done += static_cast<std::size_t>(N);
+    }
+    if (::close(Fd) != 0 && Err == 0) Err = errno;
+    if (Err != 0) throw std::runtime_error("Cannot write " + FileName + ": " + std::strerror(Err));
+}
+
+}  // namespace
+
 void WriteFileReplacing(const std::string& FileName, std::span<const std::uint8_t> Bytes) {
+    if (TargetKind(FileName) == TTargetKind::CharDevice) {
+        WriteIntoDevice(FileName, Bytes);
+        return;
+    }
+    CheckReplaceable(FileName);
     const std::string temp = FileName + ".tmp";
     try {
         TWFileStream f(temp, fmCreate);

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/base/U_Format.h"
+#include "engine/files/U_ReplaceTarget.h"
 #include "engine/files/U_SpannedFileStream.h"
 #include "engine/files/U_UnicodeUtils.h"
 
@@ -166,6 +167,7 @@ void TIfo::SaveToFile(const std::string& FileName) {
     // leaves a truncated IFO in place of a good one.
     // A stale entry of the temporary name (a left-over file or a planted link) is
     // removed and the file made new, so nothing outside the folder is ever written.
+    CheckReplaceable(FileName);
     const std::string Temp = FileName + ".tmp";
     try {
         UniDeleteFile(Temp);

@@ -353,7 +353,7 @@ TEST_F(LangListFiles, AReferenceThatCannotBeWrittenSaysWhereAndWhy) {
     EXPECT_EQ(Lines[0].first, EVT_ERROR);
     const std::string Start = "[" + Dir.file("bin/lang/TRV_ORIGINAL.SPK") + "] ";
     EXPECT_EQ(Lines[0].second.rfind(Start, 0), 0u) << Lines[0].second;
-    EXPECT_NE(Lines[0].second.find(std::strerror(EISDIR)), std::string::npos) << Lines[0].second;  // why
+    EXPECT_NE(Lines[0].second.find("it is a folder"), std::string::npos) << Lines[0].second;  // why
     EXPECT_EQ(Shown, std::vector<std::string>{Lines[0].second});
     EXPECT_TRUE(List->Started());
 }

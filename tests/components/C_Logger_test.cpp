@@ -145,8 +145,9 @@ TEST(Logger, CrashFileFollowsEveryEntryAndGoesOnlyAfterTheLogFileIsWritten) {
         Log.Info("one");
         Log.Add(&Log, EVT_DEBUG, "not in the crash file");
         auto Lines = FileLines(Crash);
-        ASSERT_EQ(Lines.size(), 2u);
-        EXPECT_EQ(TextOf(Lines[0]), "one");
+        ASSERT_EQ(Lines.size(), 2u);  // oldest first
+        EXPECT_EQ(TextOf(Lines[0]), SessionStartedBanner);
+        EXPECT_EQ(TextOf(Lines[1]), "one");
     }
     EXPECT_FALSE(fs::exists(Crash));
     EXPECT_TRUE(fs::exists(Dir.file("orvtest.log")));
@@ -262,7 +263,7 @@ TEST_P(LoggerFault, ChildThatCrashesLeavesCrashFileNamingTheFault) {
     EXPECT_EQ(WTERMSIG(St), Sig);
     auto Lines = FileLines(Dir.file("orvtest_crash_2.log"));
     ASSERT_FALSE(Lines.empty());
-    EXPECT_EQ(TextOf(Lines[0]), "before the fault");
+    EXPECT_EQ(TextOf(Lines[0]), SessionStartedBanner);
     // The report: the signal as code and name at the interrupted instruction, then the
     // parameters: for the bad write its kind (address not mapped) and the address written to;
     // for abort() the kind (sent by the thread itself), the process and the user.
@@ -276,9 +277,9 @@ TEST_P(LoggerFault, ChildThatCrashesLeavesCrashFileNamingTheFault) {
             ? std::vector<std::string>{"Number of parameters 2", " 0 - " + Hex8(SEGV_MAPERR), " 1 - 0x00000010"}
             : std::vector<std::string>{"Number of parameters 3", " 0 - 0xfffffffa",
                                        " 1 - " + Hex8(static_cast<unsigned long>(p)), " 2 - " + Hex8(getuid())};
-    // The entries (newest first, ending with the opening banner), then the report.
+    // The entries (oldest first, from the opening banner), then the report.
     ASSERT_EQ(Lines.size(), 3 + Expected.size()) << ReadFile(Dir.file("orvtest_crash_2.log"));
-    EXPECT_EQ(TextOf(Lines[1]), SessionStartedBanner);
+    EXPECT_EQ(TextOf(Lines[1]), "before the fault");
     const std::string Head = std::string("Non Continuable Exception ") + (Sig == SIGSEGV ? "0x0000000b [SIGSEGV]"
                                                                                         : "0x00000006 [SIGABRT]");
     EXPECT_TRUE(std::regex_match(Lines[2], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\terror\t)" +

@@ -316,17 +316,20 @@ void TFrm_TrevantoMain::SaveDockPanel(QDockWidget* Panel) {
 }
 
 void TFrm_TrevantoMain::SaveLayout() {
-    SaveDockPanel(DkpPreview_);
-    SaveDockPanel(DkpInfo_);
-    SaveDockPanel(DkpLog_);
-    TMainLayout M;
-    M.Maximized = isMaximized();
-    // The window's frame position and its size, also when maximized.
-    M.Left = x();
-    M.Top = y();
-    M.Height = height();
-    M.Width = width();
-    SaveMainLayout(Registry_, M);
+    // Every value in one change of the store: the file is written once at most.
+    Registry_.WriteTogether([this] {
+        SaveDockPanel(DkpPreview_);
+        SaveDockPanel(DkpInfo_);
+        SaveDockPanel(DkpLog_);
+        TMainLayout M;
+        M.Maximized = isMaximized();
+        // The window's frame position and its size, also when maximized.
+        M.Left = x();
+        M.Top = y();
+        M.Height = height();
+        M.Width = width();
+        SaveMainLayout(Registry_, M);
+    });
 }
 
 void TFrm_TrevantoMain::PanelVisibleChanged(QDockWidget* Panel, bool Visible) {

@@ -36,16 +36,47 @@ std::string TLayoutRegistry::ReadRegString(const std::string& Name, const std::s
 void TLayoutRegistry::WriteRegBool(const std::string& Name, bool Value) { WriteRegInteger(Name, Value ? 1 : 0); }
 
 void TLayoutRegistry::WriteRegInteger(const std::string& Name, std::int32_t Value) {
+    Write(Name, TRegValue::Dword(static_cast<std::uint32_t>(Value)));
+}
+
+void TLayoutRegistry::WriteRegString(const std::string& Name, const std::string& Value) {
+    Write(Name, TRegValue::String(Value));
+}
+
+void TLayoutRegistry::Write(const std::string& Name, const TRegValue& Value) {
+    if (Together_) {
+        Pending_.emplace_back(Name, Value);
+        return;
+    }
     try {
-        Store_->WriteValue(TRegRoot::CurrentUser, Key_, Name, TRegValue::Dword(static_cast<std::uint32_t>(Value)));
+        Store_->WriteValue(TRegRoot::CurrentUser, Key_, Name, Value);
     } catch (const std::exception&) {
         // Layout values are not worth a message: the stored ones stay.
     }
 }
 
-void TLayoutRegistry::WriteRegString(const std::string& Name, const std::string& Value) {
+void TLayoutRegistry::WriteTogether(const std::function<void()>& Body) {
+    if (Together_) {
+        Body();
+        return;
+    }
+    Together_ = true;
+    Pending_.clear();
     try {
-        Store_->WriteValue(TRegRoot::CurrentUser, Key_, Name, TRegValue::String(Value));
+        Body();
+    } catch (...) {
+        Together_ = false;
+        Pending_.clear();
+        throw;
+    }
+    Together_ = false;
+    std::vector<std::pair<std::string, TRegValue>> Writes;
+    Writes.swap(Pending_);
+    if (Writes.empty()) return;
+    try {
+        Store_->Edit(TRegRoot::CurrentUser, [&](TRegEditor& E) {
+            for (const auto& [Name, Value] : Writes) E.SetValue(Key_, Name, Value);
+        });
     } catch (const std::exception&) {
     }
 }

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/RegStore.h"
@@ -26,11 +28,18 @@ public:
     void WriteRegInteger(const std::string& Name, std::int32_t Value);
     void WriteRegString(const std::string& Name, const std::string& Value);
 
+    // The writes Body makes reach the store in one change (one write of the file at most),
+    // in the order they were made.
+    void WriteTogether(const std::function<void()>& Body);
+
     TRegStore& Store() const { return *Store_; }
 
 private:
+    void Write(const std::string& Name, const TRegValue& Value);
     std::shared_ptr<TRegStore> Store_;
     std::string Key_;
+    bool Together_ = false;
+    std::vector<std::pair<std::string, TRegValue>> Pending_;
 };
 
 // One dockable panel's stored layout. CurrentDock: "*" for the panel's default dock, the

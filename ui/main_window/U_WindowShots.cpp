@@ -16,13 +16,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/files/U_ReplaceTarget.h"
 #include "ui/main_window/F_TrevantoMain.h"
 #include "ui/main_window/F_TrevantoMain_Wire.h"
 
 namespace orv {
 
 void SaveShotPicture(const QPixmap& Picture, const std::string& Path) {
-    if (!Picture.save(QString::fromStdString(Path)))
+    if (std::string Why = ReplaceRefusal(Path); !Why.empty())
+        std::fprintf(stderr, "Orvandel: cannot write %s: %s\n", Path.c_str(), Why.c_str());
+    else if (!Picture.save(QString::fromStdString(Path)))
         std::fprintf(stderr, "Orvandel: cannot write %s\n", Path.c_str());
     else
         std::fprintf(stderr, "Orvandel: wrote %s\n", Path.c_str());

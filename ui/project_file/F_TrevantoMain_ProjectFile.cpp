@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 
+#include "engine/files/U_ReplaceTarget.h"
 #include "engine/files/U_UnicodeUtils.h"
 #include "engine/project/U_VTHelper_Properties.h"
 #include "engine/base/Various_utils.h"
@@ -77,6 +78,8 @@ bool WriteAll(int Fd, const std::string& Bytes) {
 // Writes Bytes to a new file beside Target, flushes it to the disk and renames it over
 // Target, so the old file stays whole until the new one is complete.
 bool WriteFileReplacing(const std::string& Target, const std::string& Bytes, std::string& Error) {
+    Error = ReplaceRefusal(Target);
+    if (!Error.empty()) return false;
     const std::string Dir = UniExtractFileDir(Target, true);
     const std::string Name = UniExtractFileName(Target);
     std::random_device Seed;

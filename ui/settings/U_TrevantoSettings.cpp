@@ -14,6 +14,9 @@ namespace orv {
 
 namespace {
 
+// Lines of the store not understood that are named one by one; the rest are counted.
+constexpr std::size_t MaxStoreProblemsLogged = 10;
+
 std::string KnownLanguageCode(const std::string& Code) {
     // Row 0 ("Unspecified") has the empty code, so an unknown code selects it.
     return std::string(DvdLanguageByCode(Code)->Code2);
@@ -182,8 +185,15 @@ bool TTrevantoSettings::LoadOrReset(const TRegStore& Store, TLoggingObject& Log)
     try {
         Stt_TypeSettings_->Clear();
         TRegView View = Store.Read(TRegRoot::CurrentUser);
-        for (const TRegProblem& P : View.Problems())
-            Log.Log(EVT_WARNING, "Settings store: a line is not understood and is ignored (" + ProblemText(P) + ")");
+        // The first lines not understood are named by file and line; the rest are counted, so
+        // a badly damaged store does not flood the log.
+        const std::vector<TRegProblem>& Problems = View.Problems();
+        for (std::size_t I = 0; I < Problems.size() && I < MaxStoreProblemsLogged; ++I)
+            Log.Log(EVT_WARNING,
+                    "Settings store: a line is not understood and is ignored (" + ProblemText(Problems[I]) + ")");
+        if (Problems.size() > MaxStoreProblemsLogged)
+            Log.Log(EVT_WARNING, "Settings store: " + std::to_string(Problems.size() - MaxStoreProblemsLogged) +
+                                     " more lines are not understood and are ignored");
         const std::string Key = SettingsKeyPath();
         if (View.KeyExists(Key)) {
             TRegKeyStore Node(&View, nullptr, Key);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -197,6 +198,23 @@ TEST_F(ProjectFileOnDisk, FailedSaveKeepsTheOldFile) {
     EXPECT_FALSE(File.Save(Dir + "missing/folder/p"));
     for (const auto& E : fs::directory_iterator(Dir))
         EXPECT_EQ(E.path().filename().string().find(".tmp"), std::string::npos);
+}
+
+// A FIFO or a folder at the project's name stays what it is; the reason is logged.
+TEST_F(ProjectFileOnDisk, SaveOverAFifoOrFolderIsRefusedWithTheReason) {
+    for (const bool Fifo : {true, false}) {
+        SCOPED_TRACE(Fifo ? "FIFO" : "folder");
+        const std::string Target = Dir + (Fifo ? "pipe" : "folder") + ".Orvdoc";
+        if (Fifo)
+            ASSERT_EQ(::mkfifo(Target.c_str(), 0644), 0);
+        else
+            fs::create_directory(Target);
+        EXPECT_FALSE(File.Save(Target));
+        EXPECT_TRUE(Fifo ? fs::is_fifo(Target) : fs::is_directory(Target));
+        EXPECT_TRUE(Log->Contains(EVT_ERROR, "Project \"" + Target + "\" could not be saved: " +
+                                                 (Fifo ? "it is a FIFO" : "it is a folder")))
+            << Log->All();
+    }
 }
 
 // A file named after a newer or older program.

@@ -237,6 +237,26 @@ TEST_F(SettingsTest, ADamagedLineIsNamedAndTheOtherValuesAreKept) {
     EXPECT_NE(Lines.All().find("registry.reg:5"), std::string::npos) << Lines.All();
 }
 
+TEST_F(SettingsTest, ManyDamagedLinesAreNamedFirstThenCounted) {
+    std::string Text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\settings]\n"
+                       "\"Gen_Theme\"=\"Blue\"\n\n";
+    constexpr int Bad = 20000;
+    for (int k = 1; k <= Bad; ++k)
+        Text += "[HKEY_CURRENT_USER\\\\Software\\\\Junk\\\\K" + std::to_string(k) + "]\n";
+    WriteFile(Paths.UserFile, Text);
+    TTrevantoSettings R("/p");
+    TLoggingObject Log;
+    TLogCollector Lines(Log);
+    R.LoadOrReset(Store, Log);
+    EXPECT_EQ(R.Gen_Theme, "Blue");
+    constexpr int Named = 10;
+    ASSERT_EQ(Lines.Lines.size(), Named + 1u) << Lines.Lines.size();
+    EXPECT_NE(Lines.Lines[0].Text.find("registry.reg:6: "), std::string::npos) << Lines.Lines[0].Text;
+    EXPECT_EQ(Lines.Lines.back().Severity, EVT_WARNING);
+    EXPECT_EQ(Lines.Lines.back().Text, "Settings store: " + std::to_string(Bad - Named) +
+                                           " more lines are not understood and are ignored");
+}
+
 TEST_F(SettingsTest, AWorkingFolderThatIsNoAbsoluteFolderFallsBackToTheDefault) {
     const struct {
         const char* Name;
