@@ -198,7 +198,7 @@ int PicturesToOutput(bool TimeAdvanced, double V) {
     // flood the output, so one picture is repeated at most MaxPictureRepeats times.
     const double Capped = std::min(V, static_cast<double>(MaxPictureRepeats));
     if (!(Capped >= -0.5)) return 0;  // nearer to a slot already taken (or no number at all)
-    return std::max(0, PictureSlot(Capped) + 1);
+    return std::clamp(PictureSlot(Capped) + 1, 0, MaxPictureRepeats);
 }
 
 int FirstPicturesToOutput(double V) {
