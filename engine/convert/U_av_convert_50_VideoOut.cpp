@@ -208,19 +208,21 @@ void AvConverter::WriteVideoFrame(TAV_Input_Stream& S, TAVOutputStream& O, AVFra
     // The picture's time. The decoder hands pictures out later than their packets were
     // read (reordering, frame threads), so the packet just read would misplace them and
     // a constant-rate source would get repeats and drops. A picture without a time of
-    // its own (MPEG-2 in program streams stamps only some pictures; soft-pulldown film
-    // most of them not) begins where the picture before it ends; before any picture had
-    // a time it takes the packet's.
+    // its own takes the decoder's guess from its packet's decode time (B pictures in AVI
+    // or in program streams); without that either (MPEG-2 from a DVD title set stamps
+    // only some pictures, soft-pulldown film most of them not) it begins where the
+    // picture before it ends; before any picture had a time it takes the packet's.
     std::int64_t Time = S.CurrentTime;
     bool Advanced = S.TimeAdvanced;
-    if (Decoded->pts != AV_NOPTS_VALUE && S.Stream) {
+    const std::int64_t Stamp = Decoded->pts != AV_NOPTS_VALUE ? Decoded->pts : Decoded->best_effort_timestamp;
+    if (Stamp != AV_NOPTS_VALUE && S.Stream) {
         std::int64_t Offset = S.Offset;
-        const auto Read = O.PacketOffsets.find(Decoded->pts);
+        const auto Read = O.PacketOffsets.find(Stamp);
         if (Read != O.PacketOffsets.end()) {
             Offset = Read->second;
             O.PacketOffsets.erase(Read);
         }
-        const std::int64_t Us = AvUtil.av_rescale_q(Decoded->pts, S.Stream->time_base, AVRational{1, AV_TIME_BASE});
+        const std::int64_t Us = AvUtil.av_rescale_q(Stamp, S.Stream->time_base, AVRational{1, AV_TIME_BASE});
         const TPictureClock Clock = PictureClock(Us, S.FirstTime, Offset, O.LastPictureTime);
         Time = Clock.Time;
         Advanced = Clock.Advanced;
