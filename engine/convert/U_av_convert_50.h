@@ -177,8 +177,8 @@ public:
     // was read, by the packet's presentation time; the latest picture time so far.
     std::map<std::int64_t, std::int64_t> PacketOffsets;
     std::int64_t LastPictureTime = NoPictureTime;
-    // Video of soft-pulldown film: where the fields of the latest picture end (its time
-    // plus its two or three fields), the time of a next picture that has none.
+    // Video: where the fields of the latest picture end (its time plus its two or three
+    // fields), the time of a next picture that has none.
     std::int64_t NextFieldTime = NoPictureTime;
     // Video: the title's time (90 kHz) at which this stream's pictures begin. A continuation
     // part's VOB counts its times from 0, the external subtitles from the title's start.
@@ -387,6 +387,8 @@ private:
     // _VideoOut
     bool PrepareGeometry(TAVOutputStream& O, int DecoderWidth, int DecoderHeight);
     void WriteVideoFrame(TAV_Input_Stream& S, TAVOutputStream& O, AVFrame* Decoded);
+    // How long a decoded picture of the stream is shown, in microseconds.
+    std::int64_t PictureDuration(const TAV_Input_Stream& S, const AVFrame* Decoded) const;
     bool ConvertPicture(TAVOutputStream& O, AVFrame* Decoded, AVFrame*& Picture);
     // Sends one picture (none: drain) and hands over every packet that comes out;
     // Chapters places cells and interleaves sub-pictures. The number of packets.

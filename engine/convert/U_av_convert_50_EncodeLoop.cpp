@@ -137,7 +137,8 @@ int AvConverter::PrepareVideo(TAVOutputStream& O, TAV_Input_Stream& S) {
     O.PictureHeight = C->height;
     O.PictureFormat = C->pix_fmt;
     if (!PrepareGeometry(O, In.Width, In.Height)) return ENC_NO_PICTURE;
-    if (O.Pad || O.Resample)
+    // Only bands are worth a line: a picture that is merely scaled has none.
+    if ((O.Pad || O.Resample) && (O.PadLeft || O.PadTop || O.PadRight || O.PadBottom))
         LogFmt(EVT_INFO, "Padded source image : Left %d, Top %d, Right %d, Bottom %d", O.PadLeft, O.PadTop, O.PadRight,
                O.PadBottom);
     O.EncodingNeeded = true;

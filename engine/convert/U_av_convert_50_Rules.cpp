@@ -186,32 +186,26 @@ TGeometry ChooseGeometry(int EncoderWidth, int EncoderHeight, int DecoderWidth, 
     return TGeometry::Scaled;
 }
 
-TRepeatDropThresholds RepeatDropThresholds(std::int64_t Duplicated, std::int64_t Dropped) {
-    if (Duplicated == 0 || Dropped == 0) return {};
-    const double Q = (1.0 - static_cast<double>(std::llabs(Duplicated - Dropped)) /
-                                static_cast<double>(Duplicated + Dropped)) *
-                     4.0;
-    const double T = std::max(Q, 1.5);
-    return {T, -T};
+int PictureSlot(double V) {
+    // Rounded to the nearer slot; a picture half-way between two slots, or up to
+    // SlotTieMargin past half-way (stamps rounded to the millisecond or to a coarse time
+    // base), belongs to the earlier one.
+    return static_cast<int>(std::ceil(V - 0.5 - SlotTieMargin));
 }
 
-int PicturesToOutput(bool TimeAdvanced, double V, std::int64_t Duplicated, std::int64_t Dropped) {
+int PicturesToOutput(bool TimeAdvanced, double V) {
     if (!TimeAdvanced) return 1;
-    const TRepeatDropThresholds T = RepeatDropThresholds(Duplicated, Dropped);
-    if (V < T.Lower) return 0;
-    if (V >= T.Upper) {
-        // Gaps above 30 s are removed before they get here; a broken stamp must still
-        // not flood the output, so one picture is repeated at most MaxRepeats times.
-        const double Capped = std::min(V, static_cast<double>(MaxPictureRepeats));
-        return static_cast<int>(RoundHalfEven(Capped));
-    }
-    return 1;
+    // Gaps above 30 s are removed before they get here; a broken stamp must still not
+    // flood the output, so one picture is repeated at most MaxPictureRepeats times.
+    const double Capped = std::min(V, static_cast<double>(MaxPictureRepeats));
+    if (!(Capped >= -0.5)) return 0;  // nearer to a slot already taken (or no number at all)
+    return std::clamp(PictureSlot(Capped) + 1, 0, MaxPictureRepeats);
 }
 
 int FirstPicturesToOutput(double V) {
     if (!(V > 0)) return 1;
     const double Capped = std::min(V, static_cast<double>(MaxPictureRepeats - 1));
-    return 1 + static_cast<int>(RoundHalfEven(Capped));
+    return 1 + std::max(0, PictureSlot(Capped));
 }
 
 std::int64_t PictureAlignedStartShift(std::int64_t VideoDelay, double FramePeriod) {

@@ -153,26 +153,32 @@ TGeometry ChooseGeometry(int EncoderWidth, int EncoderHeight, int DecoderWidth, 
 
 // ---- frame-rate conversion by repeating and dropping ----
 
-struct TRepeatDropThresholds {
-    double Upper = 1.5;
-    double Lower = -1.0;
-};
-// 1.5 / -1.0 until both repeats and drops have happened; then +-max(1.5, q) with
-// q = (1 - |dup - drop| / (dup + drop)) x 4.
-TRepeatDropThresholds RepeatDropThresholds(std::int64_t Duplicated, std::int64_t Dropped);
+// Every output picture (slot j, at j frame periods) shows the source picture nearest to
+// its time: a picture is output for the free slots up to the one nearest to it. V is the
+// picture's time in frame periods less the pictures output so far (the next free slot).
+
+// How far past half-way between two slots a picture still belongs to the earlier one,
+// in frame periods: stamps rounded to the millisecond are off by up to 1/66 of a frame
+// at 59.94 pictures per second, and a 50 or 59.94 source halved must keep the pictures
+// at the slots' own times, not the ones half-way.
+inline constexpr double SlotTieMargin = 1.0 / 16;
 
 // The most copies of one picture (a 30 s gap at 29.97 frames per second is about 900).
 inline constexpr int MaxPictureRepeats = 1000;
 
-// How many times the picture is output: 1 when time has not advanced; else from
-// v = (current time + sync delay) / frame period - pictures output so far: 0 below the
-// lower threshold, round(v) from the upper one, 1 otherwise.
-int PicturesToOutput(bool TimeAdvanced, double V, std::int64_t Duplicated, std::int64_t Dropped);
+// The slot nearest to a picture V frame periods after the next free slot, relative to
+// it (0: the next free slot, -1: the slot before it).
+int PictureSlot(double V);
+
+// How many times the picture is output: 1 when time has not advanced; else up to and
+// including its nearest slot: 0 when that slot is already taken (the picture is
+// dropped), more than 1 when slots before it are still free (it is repeated).
+int PicturesToOutput(bool TimeAdvanced, double V);
 // The same for a stream's first picture, V frame periods after the start of the
 // title's earliest stream: the slots before it are filled with it, as a gap later in
-// the stream is filled, so it is shown at its own time: 1 + round(V) pictures (at most
-// MaxPictureRepeats), one for a start less than half a frame late. A gap of a single
-// frame at the start (common in AVI) would otherwise put every picture a frame early.
+// the stream is filled, so it is shown at its own time (at most MaxPictureRepeats
+// pictures). A gap of a single frame at the start (common in AVI) would otherwise put
+// every picture a frame early.
 int FirstPicturesToOutput(double V);
 
 // The part of the video's start delay (microseconds after the title's earliest stream)

@@ -39,6 +39,18 @@ bool RenewBuffers(AVFrame* F) {
 
 }  // namespace
 
+std::int64_t AvConverter::PictureDuration(const TAV_Input_Stream& S, const AVFrame* Decoded) const {
+    // Two fields and the ones its flags repeat, at the coded rate; the stream's own rate
+    // when the decoder knows none.
+    const TAvDecoder* D = S.InputFile->Decoder(S.Stream->index);
+    AVRational Rate = D && D->Context() ? D->Context()->framerate : AVRational{0, 1};
+    if (Rate.num <= 0 || Rate.den <= 0) Rate = S.Stream->avg_frame_rate;
+    if (Rate.num <= 0 || Rate.den <= 0) Rate = S.Stream->r_frame_rate;
+    if ((Rate.num <= 0 || Rate.den <= 0) && S.InputFile->FrameDuration > 0)
+        return S.InputFile->FrameDuration * (2 + std::clamp(Decoded->repeat_pict, 0, 4)) / 2;
+    return PictureFieldsDuration(Decoded->repeat_pict, {Rate.num, Rate.den});
+}
+
 void AvConverter::ComputeBands(AVCodecContext* Encoder, const TAv_input_file& Input) {
     const TPads P = ComputeBandsFor(Options_.FrameAspect, Input.AspectRatio, Encoder->width, Encoder->height);
     Options_.PadTop = P.Top;
@@ -195,40 +207,36 @@ void AvConverter::WriteVideoFrame(TAV_Input_Stream& S, TAVOutputStream& O, AVFra
     if (!O.EncoderOpen || !Decoded || Decoded->width <= 0 || Decoded->height <= 0) return;
     // The picture's time. The decoder hands pictures out later than their packets were
     // read (reordering, frame threads), so the packet just read would misplace them and
-    // a constant-rate source would get repeats and drops; a picture without a time of
-    // its own takes the packet's.
+    // a constant-rate source would get repeats and drops. A picture without a time of
+    // its own takes the decoder's guess from its packet's decode time (B pictures in AVI
+    // or in program streams); without that either (MPEG-2 from a DVD title set stamps
+    // only some pictures, soft-pulldown film most of them not) it begins where the
+    // picture before it ends; before any picture had a time it takes the packet's.
     std::int64_t Time = S.CurrentTime;
     bool Advanced = S.TimeAdvanced;
-    const bool FieldTimed = S.Stream && S.InputFile && S.InputFile->SoftPulldownFilm();
-    if (Decoded->pts != AV_NOPTS_VALUE && S.Stream) {
+    const std::int64_t Stamp = Decoded->pts != AV_NOPTS_VALUE ? Decoded->pts : Decoded->best_effort_timestamp;
+    if (Stamp != AV_NOPTS_VALUE && S.Stream) {
         std::int64_t Offset = S.Offset;
-        const auto Read = O.PacketOffsets.find(Decoded->pts);
+        const auto Read = O.PacketOffsets.find(Stamp);
         if (Read != O.PacketOffsets.end()) {
             Offset = Read->second;
             O.PacketOffsets.erase(Read);
         }
-        const std::int64_t Us = AvUtil.av_rescale_q(Decoded->pts, S.Stream->time_base, AVRational{1, AV_TIME_BASE});
+        const std::int64_t Us = AvUtil.av_rescale_q(Stamp, S.Stream->time_base, AVRational{1, AV_TIME_BASE});
         const TPictureClock Clock = PictureClock(Us, S.FirstTime, Offset, O.LastPictureTime);
         Time = Clock.Time;
         Advanced = Clock.Advanced;
         if (Advanced) O.LastPictureTime = Time;
-    } else if (FieldTimed && O.NextFieldTime != NoPictureTime) {
-        // Soft-pulldown film: most pictures carry no time; each begins where the fields
-        // of the picture before it end.
+    } else if (O.NextFieldTime != NoPictureTime) {
         Time = O.NextFieldTime;
         Advanced = O.LastPictureTime == NoPictureTime || Time > O.LastPictureTime;
         if (Advanced) O.LastPictureTime = Time;
     }
-    if (FieldTimed) {
-        const TAvDecoder* D = S.InputFile->Decoder(S.Stream->index);
-        const AVRational Coded = D && D->Context() ? D->Context()->framerate : AVRational{0, 1};
-        O.NextFieldTime = Time + PictureFieldsDuration(Decoded->repeat_pict, {Coded.num, Coded.den});
-    }
+    if (S.Stream && S.InputFile) O.NextFieldTime = Time + PictureDuration(S, Decoded);
     // How many times this picture is output.
     const double V = (static_cast<double>(Time) + static_cast<double>(O.SyncDelay)) / FramePeriod_ -
                      static_cast<double>(O.OutputTime);
-    const int N = O.OutputTime == 0 ? FirstPicturesToOutput(V)
-                                    : PicturesToOutput(Advanced, V, FramesDuplicated_, FramesDropped_);
+    const int N = O.OutputTime == 0 ? FirstPicturesToOutput(V) : PicturesToOutput(Advanced, V);
     if (N == 0) {
         ++FramesDropped_;
         return;

@@ -3,10 +3,12 @@
 // audio sync thresholds and which audio is carried unchanged.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine/convert/U_av_convert_50_Rules.h"
 
@@ -313,7 +315,6 @@ struct RepeatCase {
     const char* Label;
     bool Advanced;
     double V;
-    std::int64_t Dup, Drop;
     int N;
 };
 
@@ -321,27 +322,24 @@ class ConvRepeatDrop : public ::testing::TestWithParam<RepeatCase> {};
 
 TEST_P(ConvRepeatDrop, PicturesOut) {
     const RepeatCase& c = GetParam();
-    EXPECT_EQ(PicturesToOutput(c.Advanced, c.V, c.Dup, c.Drop), c.N);
+    EXPECT_EQ(PicturesToOutput(c.Advanced, c.V), c.N);
 }
 
+// Each slot shows the picture nearest to it; a tie (up to 1/16 of a frame past half-way)
+// goes to the earlier slot.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConvRepeatDrop,
-    ::testing::Values(RepeatCase{"TimeNotAdvanced", false, -50, 0, 0, 1},
-                      RepeatCase{"InStep", true, 0.2, 0, 0, 1},
-                      RepeatCase{"JustBelowUpper", true, 1.49, 0, 0, 1},
-                      RepeatCase{"UpperRepeats", true, 1.5, 0, 0, 2},
-                      RepeatCase{"FarBehindRepeatsMore", true, 3.6, 0, 0, 4},
-                      RepeatCase{"AtLowerKept", true, -1.0, 0, 0, 1},
-                      RepeatCase{"BelowLowerDropped", true, -1.01, 0, 0, 0},
-                      RepeatCase{"OnlyDropsSoFar", true, -1.2, 0, 9, 0},
-                      // Equal repeats and drops widen the window to +-4 pictures.
-                      RepeatCase{"EqualWideLower", true, -3.9, 5, 5, 1},
-                      RepeatCase{"EqualWideUpper", true, 3.9, 5, 5, 1},
-                      RepeatCase{"EqualBeyondLower", true, -4.1, 5, 5, 0},
-                      RepeatCase{"EqualBeyondUpper", true, 4.1, 5, 5, 4},
-                      // Mostly drops: q = (1 - 8/10) x 4 = 0.8, the window stays at 1.5.
-                      RepeatCase{"UnbalancedKeepsMinimum", true, -1.6, 1, 9, 0},
-                      RepeatCase{"WildTimeIsBounded", true, 1e12, 0, 0, MaxPictureRepeats}),
+    ::testing::Values(RepeatCase{"TimeNotAdvanced", false, -50, 1},
+                      RepeatCase{"InStep", true, 0.2, 1},
+                      RepeatCase{"SlightlyEarlyKept", true, -0.4, 1},
+                      RepeatCase{"HalfWayToTakenSlotDropped", true, -0.5, 0},
+                      RepeatCase{"NearerTakenSlotDropped", true, -0.7, 0},
+                      RepeatCase{"HalfWayToNextSlotKeptOnce", true, 0.5, 1},
+                      RepeatCase{"MillisecondPastHalfWayKeptOnce", true, 0.53, 1},
+                      RepeatCase{"NearerNextSlotRepeats", true, 0.6, 2},
+                      RepeatCase{"FarBehindRepeatsMore", true, 3.6, 5},
+                      RepeatCase{"NoNumberDropped", true, std::nan(""), 0},
+                      RepeatCase{"WildTimeIsBounded", true, 1e12, MaxPictureRepeats}),
     [](const auto& I) { return std::string(I.param.Label); });
 
 // A stream's first picture fills the slots before its own time, as a later gap is filled.
@@ -376,19 +374,55 @@ TEST(ConvFieldTimes, APictureLastsItsFields) {
     for (const C& c : cases) EXPECT_EQ(PictureFieldsDuration(c.Repeat, c.Rate), c.Us) << c.Repeat;
 }
 
-TEST(ConvRepeatDropRun, ThirtyFpsSourceIntoPalDropsAboutOneInSix) {
-    // 29.97 source, output 25/1: v falls by about 0.166 per source picture.
-    const double Period = 40000.0, Source = 1000000.0 * 1001 / 30000;
-    std::int64_t Out = 0, Dup = 0, Drop = 0;
-    for (int i = 0; i < 600; ++i) {
-        double v = i * Source / Period - static_cast<double>(Out);
-        int n = PicturesToOutput(true, v, Dup, Drop);
-        if (n == 0) ++Drop;
-        if (n > 1) Dup += n - 1;
-        Out += n;
+// Runs pictures at the given times (in output frame periods) through the rule; the
+// source picture shown in each output slot.
+std::vector<int> SlotsShown(const std::vector<double>& Times) {
+    std::vector<int> Shown;
+    for (std::size_t i = 0; i < Times.size(); ++i) {
+        const double v = Times[i] - static_cast<double>(Shown.size());
+        const int n = Shown.empty() ? FirstPicturesToOutput(v) : PicturesToOutput(true, v);
+        for (int k = 0; k < n; ++k) Shown.push_back(static_cast<int>(i));
     }
-    EXPECT_EQ(Dup, 0);
-    EXPECT_NEAR(static_cast<double>(Drop), 600.0 / 6, 2);
+    return Shown;
+}
+
+TEST(ConvRepeatDropRun, ThirtyFpsSourceIntoPalDropsAboutOneInSix) {
+    // 29.97 source, output 25/1: one picture in six is dropped, none repeated, and every
+    // slot shows the picture nearest to it.
+    std::vector<double> Times;
+    for (int i = 0; i < 600; ++i) Times.push_back(i * (1000000.0 * 1001 / 30000) / 40000.0);
+    const std::vector<int> Shown = SlotsShown(Times);
+    EXPECT_NEAR(static_cast<double>(600 - Shown.size()), 600.0 / 6, 2);
+    for (std::size_t j = 1; j < Shown.size(); ++j) {
+        ASSERT_GT(Shown[j], Shown[j - 1]) << j;
+        EXPECT_LE(std::fabs(Times[static_cast<std::size_t>(Shown[j])] - static_cast<double>(j)), 0.5 + SlotTieMargin) << j;
+    }
+}
+
+TEST(ConvRepeatDropRun, HalvedRateKeepsThePicturesAtTheSlotTimes) {
+    // 50 and 59.94 pictures per second into 25 and 29.97, with stamps rounded to the
+    // millisecond: the even pictures, whose times are the slots' own.
+    for (const double Source : {20000.0, 1000000.0 * 1001 / 60000}) {
+        const double Period = 2 * Source;
+        std::vector<double> Times;
+        for (int i = 0; i < 1200; ++i) Times.push_back(std::round(i * Source / 1000) * 1000 / Period);
+        const std::vector<int> Shown = SlotsShown(Times);
+        ASSERT_EQ(Shown.size(), 600u) << Source;
+        for (std::size_t j = 0; j < Shown.size(); ++j) ASSERT_EQ(Shown[j], static_cast<int>(2 * j)) << Source << " slot " << j;
+    }
+}
+
+TEST(ConvRepeatDropRun, VariableRateSourceStaysOnItsTimes) {
+    // 30 pictures per second, then 24, into 25: no slot is more than three quarters of a
+    // frame away from its picture's time, however many repeats and drops came before (a
+    // repeated picture fills the free slots before its own).
+    std::vector<double> Times;
+    double T = 0;
+    for (int i = 0; i < 150; ++i, T += 1.0 / 30) Times.push_back(T * 25);
+    for (int i = 0; i < 120; ++i, T += 1.0 / 24) Times.push_back(T * 25);
+    const std::vector<int> Shown = SlotsShown(Times);
+    for (std::size_t j = 0; j < Shown.size(); ++j)
+        EXPECT_LE(std::fabs(Times[static_cast<std::size_t>(Shown[j])] - static_cast<double>(j)), 0.75) << j;
 }
 
 TEST(ConvPictureClock, PicturesAreTimedByTheirOwnStamps) {

@@ -75,7 +75,8 @@ TEST_F(Conversion, PalClipBecomesADvdTitleSet) {
     EXPECT_NE(Rec.Status.back().find("average video bitrate"), std::string::npos);
     EXPECT_TRUE(Rec.Has("PAL 25 FPS output format set automatically"));
     EXPECT_TRUE(Rec.Has("Fullscreen (4:3) set automatically"));
-    EXPECT_TRUE(Rec.Has("Padded source image"));  // 352x288 is scaled into the frame
+    // 352x288 of square pixels is narrower than 4:3: scaled between side bands.
+    EXPECT_TRUE(Rec.Has("Padded source image : Left 24, Top 0, Right 24, Bottom 0")) << Rec.All();
     EXPECT_FALSE(Conv->Running.load());
     EXPECT_FALSE(Conv->HasWorker());
 
@@ -127,6 +128,8 @@ TEST_F(Conversion, FilmSourceGetsNtscPulldown) {
     EXPECT_EQ(S[0].at("avg_frame_rate"), "30000/1001");
     EXPECT_TRUE(Rec.Has("NTSC 29.97 FPS output format set automatically"));
     EXPECT_TRUE(Rec.Has("Video Stream #0 Pulldown : 23.976 -> 29.97 Fps"));
+    // 320x240 is 4:3: only scaled, no bands, so no padding line.
+    EXPECT_FALSE(Rec.Has("Padded source image")) << Rec.All();
     EXPECT_TRUE(Conv->Titlesets[0].VobuCollection->Pulldown);
     EXPECT_EQ(Conv->Titlesets[0].VobuCollection->FrameRate(), 30);
     // Two pictures in four repeat a field: 48 pictures show as 60 frames.
