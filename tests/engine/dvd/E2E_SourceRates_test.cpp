@@ -195,8 +195,10 @@ TEST_P(SourceRates, EveryPictureNearestToItsTimeAndInSync) {
     Judge(Was, Conv.Vob(1), Conv.Log());
 }
 
-TEST_P(SourceRates, DvdconvertAlike) {
-    if (!GetParam().Tool) GTEST_SKIP() << "the engine's row covers it";
+// dvdconvert takes its own path to the driver: the rows marked for it.
+class SourceRatesByTool : public SourceRates {};
+
+TEST_P(SourceRatesByTool, DvdconvertAlike) {
     ASSERT_FALSE(DvdconvertPath().empty());
     std::string Was;
     const std::string In = Source(Was);
@@ -208,16 +210,28 @@ TEST_P(SourceRates, DvdconvertAlike) {
     Judge(Was, Dir.str() + "disc/VIDEO_TS/VTS_01_1.VOB", R.Out + R.Err);
 }
 
+const TRateCase RateCases[] = {
+    {"FiftyToPal", TRateSource::Clip, "50", "mp4", true, false, 0, true},
+    {"FiftyNineToNtsc", TRateSource::Clip, "60000/1001", "mp4", false, false, 0, false},
+    {"PhoneThirtyThenTwentyFourToPal", TRateSource::Clip, "vfr", "mp4", true, true, 1, true},
+    {"PhoneThirtyThenTwentyFourToNtsc", TRateSource::Clip, "vfr", "mp4", false, false, 1, false},
+    {"OwnPalDisc", TRateSource::OwnDisc, "25", "mp4", true, false, 0, true},
+    {"OwnPalVob", TRateSource::OwnVob, "25", "mp4", true, false, 0, false},
+    {"OwnNtscDisc", TRateSource::OwnDisc, "30000/1001", "mp4", false, false, 0, false},
+    {"OwnNtscVob", TRateSource::OwnVob, "30000/1001", "mp4", false, false, 0, false}};
+
 INSTANTIATE_TEST_SUITE_P(
-    Rows, SourceRates,
-    testing::Values(TRateCase{"FiftyToPal", TRateSource::Clip, "50", "mp4", true, false, 0, true},
-                    TRateCase{"FiftyNineToNtsc", TRateSource::Clip, "60000/1001", "mp4", false, false, 0, false},
-                    TRateCase{"PhoneThirtyThenTwentyFourToPal", TRateSource::Clip, "vfr", "mp4", true, true, 1, true},
-                    TRateCase{"PhoneThirtyThenTwentyFourToNtsc", TRateSource::Clip, "vfr", "mp4", false, false, 1, false},
-                    TRateCase{"OwnPalDisc", TRateSource::OwnDisc, "25", "mp4", true, false, 0, true},
-                    TRateCase{"OwnPalVob", TRateSource::OwnVob, "25", "mp4", true, false, 0, false},
-                    TRateCase{"OwnNtscDisc", TRateSource::OwnDisc, "30000/1001", "mp4", false, false, 0, false},
-                    TRateCase{"OwnNtscVob", TRateSource::OwnVob, "30000/1001", "mp4", false, false, 0, false}),
+    Rows, SourceRates, testing::ValuesIn(RateCases),
     [](const testing::TestParamInfo<TRateCase>& I) { return std::string(I.param.Label); });
+
+std::vector<TRateCase> ToolRows() {
+    std::vector<TRateCase> Rows;
+    for (const TRateCase& C : RateCases)
+        if (C.Tool) Rows.push_back(C);
+    return Rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SourceRatesByTool, testing::ValuesIn(ToolRows()),
+                         [](const testing::TestParamInfo<TRateCase>& I) { return std::string(I.param.Label); });
 
 }  // namespace

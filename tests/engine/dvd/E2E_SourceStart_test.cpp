@@ -101,9 +101,6 @@ struct TStartCase {
     std::string (*Make)();
     // Source pictures per disc picture (2 for 50 per second).
     int PicturesPerDiscPicture;
-    // Disc pictures the rate conversion may add or leave out (its own count is judged
-    // with the rates, not here).
-    int RateSlack = 0;
 };
 
 void PrintTo(const TStartCase& C, std::ostream* Os) { *Os << C.Label; }
@@ -112,7 +109,7 @@ const TStartCase StartCases[] = {
     {"MkvSoundLate2s", [] { return LateSoundMkv25(2.0); }, 1},
     {"TsSoundLate4s", [] { return Copied(LateSoundMkv25(4.0), "start-late-25-4000.ts"); }, 1},
     {"Mp4SoundLate4s", [] { return Copied(LateSoundMkv25(4.0), "start-late-25-4000.mp4"); }, 1},
-    {"Mkv50SoundLate1200ms", [] { return LateSoundMkv("50", 1.2); }, 2, 2},
+    {"Mkv50SoundLate1200ms", [] { return LateSoundMkv("50", 1.2); }, 2},
     {"MkvPicturesLate21ms", Mp4CopiedToMkv, 1},
     {"Vp9Ac3Opus24", Vp9Ac3Opus, 1},
 };
@@ -133,7 +130,7 @@ protected:
         EXPECT_EQ(DecodeErrors(Vob), "");
         const int SourcePictures = DecodedFrames(Source_);
         ASSERT_GT(SourcePictures, 0);
-        EXPECT_NEAR(DecodedFrames(Vob), SourcePictures / GetParam().PicturesPerDiscPicture, GetParam().RateSlack)
+        EXPECT_EQ(DecodedFrames(Vob), SourcePictures / GetParam().PicturesPerDiscPicture)
             << Log;
         const std::size_t Audio = ProbeStreams(Source_).size() - 1;
         ASSERT_GE(Audio, 1u);
