@@ -9,7 +9,7 @@
 #include "engine/inputs/U_av_inputs.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "engine/ffmpeg/U_AvDynLib.h"
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 
 using namespace orv;
 

@@ -12,7 +12,7 @@
 #include "engine/ffmpeg/U_AvOutput.h"
 #include "engine/ffmpeg/U_AvRegistry.h"
 #include "engine/ffmpeg/U_AvStreamIO.h"
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 #include "tests/support/TempDir.h"
 
 using namespace orv;

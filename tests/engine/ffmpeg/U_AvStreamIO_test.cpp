@@ -8,7 +8,7 @@
 
 #include "engine/files/U_FileFog.h"
 #include "engine/ffmpeg/U_AvStreamIO.h"
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 #include "tests/support/RequireTool.h"
 
 using namespace orv;

@@ -14,7 +14,7 @@
 #include "engine/inputs/U_av_inputs.h"
 #include "engine/dvd/U_IFO_Languages.h"
 #include "engine/ffmpeg/U_IFODemux.h"
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 #include "tests/support/DvdSourceDiscs.h"
 #include "tests/support/LsdvdReport.h"
 #include "tests/support/RunTool.h"

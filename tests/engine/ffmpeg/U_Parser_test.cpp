@@ -13,7 +13,7 @@
 
 #include "engine/ffmpeg/U_AvPointers.h"
 #include "engine/ffmpeg/U_Parser.h"
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 #include "tests/support/DvdSourceDiscs.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
@@ -365,7 +365,7 @@ protected:
 TempDir* AudioStreams::Dir_ = nullptr;
 bool AudioStreams::Made_ = true;
 
-TBytes ReadBytes(const std::string& File) {
+TBytes ReadParserFixture(const std::string& File) {
     const std::string S = ReadFile(File);
     return TBytes(S.begin(), S.end());
 }
@@ -373,7 +373,7 @@ TBytes ReadBytes(const std::string& File) {
 TEST_F(AudioStreams, Ac3HeadersDescribeEveryFrameAsTheLibraryParserCutsIt) {
     for (const char* Name : {"stereo48.ac3", "surround44.ac3", "mono32.ac3"}) {
         SCOPED_TRACE(Name);
-        const auto Frames = LibraryFrames(AV_CODEC_ID_AC3, ReadBytes(File(Name)));
+        const auto Frames = LibraryFrames(AV_CODEC_ID_AC3, ReadParserFixture(File(Name)));
         ASSERT_GT(Frames.size(), 30u);
         for (const TLibFrame& F : Frames) {
             TAudioHeader H;
@@ -391,7 +391,7 @@ TEST_F(AudioStreams, DtsParserCutsTheFramesTheLibraryParserCuts) {
     std::mt19937 Rng(3);
     for (const char* Name : {"stereo768.dts", "surround1536.dts"}) {
         SCOPED_TRACE(Name);
-        const TBytes Data = ReadBytes(File(Name));
+        const TBytes Data = ReadParserFixture(File(Name));
         const auto Lib = LibraryFrames(AV_CODEC_ID_DTS, Data);
         ASSERT_GT(Lib.size(), 50u);
         // Whole, in packets of DVD size and in random pieces.
@@ -417,7 +417,7 @@ TEST_F(AudioStreams, DtsParserCutsTheFramesTheLibraryParserCuts) {
 }
 
 TEST_F(AudioStreams, DtsParserDescribesTheStreamToTheLibrary) {
-    const TBytes Data = ReadBytes(File("surround1536.dts"));
+    const TBytes Data = ReadParserFixture(File("surround1536.dts"));
     auto Instance = DtsParser().Create();
     TAvCodecContextPtr C(AvCodec.avcodec_alloc_context3(nullptr));
     const std::uint8_t* F = nullptr;

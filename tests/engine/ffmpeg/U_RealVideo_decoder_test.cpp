@@ -10,7 +10,7 @@
 #include "engine/ffmpeg/U_AvRegistry.h"
 #include "engine/ffmpeg/U_RealVideo_decoder.h"
 #include "tests/engine/ffmpeg/AddedDecoders_Support.h"
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 #include "tests/support/RequireTool.h"
 
 using namespace orv;

@@ -12,7 +12,7 @@
 
 #include "engine/ffmpeg/U_AVCODEC_50.h"
 #include "engine/ffmpeg/U_SliceExecutor.h"
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 
 using namespace orv;
 

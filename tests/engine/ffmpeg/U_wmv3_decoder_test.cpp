@@ -12,7 +12,7 @@
 #include "engine/ffmpeg/U_AvRegistry.h"
 #include "engine/ffmpeg/U_wmv3_decoder.h"
 #include "tests/engine/ffmpeg/AddedDecoders_Support.h"
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 #include "tests/support/RequireTool.h"
 
 using namespace orv;

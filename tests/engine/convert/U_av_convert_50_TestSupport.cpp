@@ -1,4 +1,4 @@
-#include "tests/engine/ffmpeg/U_av_convert_50_TestSupport.h"
+#include "tests/engine/convert/U_av_convert_50_TestSupport.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 
 namespace orv::convtest {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/inputs/U_av_inputs_TitleSet.h"
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 #include "tests/support/TempDir.h"
 
 using namespace orv;

@@ -7,7 +7,7 @@
 #include "engine/project/U_VTHelper.h"
 #include "engine/project/U_VTHelper_Properties.h"
 #include "engine/inputs/U_av_inputs.h"
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/RequireTool.h"
 

@@ -14,7 +14,7 @@
 
 #include "engine/audio/U_AudioPlayer.h"
 #include "engine/files/U_FileFog.h"
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/RequireTool.h"

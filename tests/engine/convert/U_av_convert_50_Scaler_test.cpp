@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/convert/U_av_convert_50_Scaler.h"
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 #include "tests/support/RequireTool.h"
 
 using namespace orv;

@@ -14,8 +14,8 @@
 #include <set>
 #include <thread>
 
-#include "tests/engine/ffmpeg/AvTestSupport.h"
-#include "tests/engine/ffmpeg/U_av_convert_50_TestSupport.h"
+#include "tests/support/AvTestSupport.h"
+#include "tests/engine/convert/U_av_convert_50_TestSupport.h"
 #include "tests/support/TempDir.h"
 
 using namespace orv;

@@ -13,7 +13,7 @@
 #include "engine/inputs/U_av_inputs_TitleSet.h"
 #include "engine/inputs/U_av_inputs_TitleSetHooks.h"
 #include "engine/dvd/U_IFO_Languages.h"
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 #include "tests/support/TempDir.h"
 
 using namespace orv;

@@ -1,4 +1,4 @@
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "engine/inputs/U_av_inputs_Rules.h"
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 
 using namespace orv;
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/subtitles/U_SttFileFormats.h"
-#include "tests/engine/ffmpeg/AvTestSupport.h"
-#include "tests/engine/ffmpeg/U_av_convert_50_TestSupport.h"
+#include "tests/support/AvTestSupport.h"
+#include "tests/engine/convert/U_av_convert_50_TestSupport.h"
 #include "tests/support/TempDir.h"
 
 using namespace orv;

@@ -10,7 +10,7 @@
 #include "engine/convert/U_av_convert_50_EncoderOptions.h"
 #include "engine/ffmpeg/U_AVCODEC_50.h"
 #include "engine/ffmpeg/U_AvPointers.h"
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 
 using namespace orv;
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/inputs/U_av_inputs.h"
-#include "tests/engine/ffmpeg/AvTestSupport.h"
+#include "tests/support/AvTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/RequireTool.h"
 
