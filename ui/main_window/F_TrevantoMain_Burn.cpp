@@ -22,11 +22,8 @@ namespace orv {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The files a conversion job read: every file of every title, its subtitle files, the menu
-// background. An image file never replaces one of them.
-std::vector<std::string> JobInputFiles(const TVideo_segments_collection& Project, const TMenuStorage& Menu) {
+// Every file of every cluster of every title, in project order.
+std::vector<std::string> SourceFiles(const TVideo_segments_collection& Project) {
     std::vector<std::string> Files;
     for (int t = 0; t < Project.Count(); ++t) {
         const TVideoSegmentstorage& Title = Project[t];
@@ -34,6 +31,18 @@ std::vector<std::string> JobInputFiles(const TVideo_segments_collection& Project
             const TFileCluster& Cluster = Title.FileSet()[c].Cluster();
             for (int i = 0; i < Cluster.Count(); ++i) Files.push_back(Cluster.GetItem(i).FileName);
         }
+    }
+    return Files;
+}
+
+namespace {
+
+// The files a conversion job read: every file of every title, its subtitle files, the menu
+// background. An image file never replaces one of them.
+std::vector<std::string> JobInputFiles(const TVideo_segments_collection& Project, const TMenuStorage& Menu) {
+    std::vector<std::string> Files = SourceFiles(Project);
+    for (int t = 0; t < Project.Count(); ++t) {
+        const TVideoSegmentstorage& Title = Project[t];
         for (int i = 0; i < Title.External_Subts().Count(); ++i) Files.push_back(Title.External_Subts()[i].filename);
     }
     if (Menu.present()) Files.push_back(Menu.background);

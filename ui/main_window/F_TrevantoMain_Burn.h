@@ -20,6 +20,12 @@ class QAction;
 
 namespace orv {
 
+class TVideo_segments_collection;
+
+// Every file of every cluster of every title, in project order (what the copy of the sources
+// copies, and what an image file may never replace).
+std::vector<std::string> SourceFiles(const TVideo_segments_collection& Project);
+
 struct TMainBurn {
     // Runs the media check (shown modally by default: TFrm_CheckMedia::Execute); true for OK.
     using TRunCheckMedia = std::function<bool(TFrm_CheckMedia& Dialog, TCheckMediaEngine& Engine, char WriterLetter,

@@ -17,19 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every file of every cluster of every title, in project order.
-std::vector<std::string> SourceFiles(const TVideo_segments_collection& Project) {
-    std::vector<std::string> Files;
-    for (int t = 0; t < Project.Count(); ++t) {
-        const TVideoSegmentstorage& Title = Project[t];
-        for (int c = 0; c < Title.FileSet().Count(); ++c) {
-            const TFileCluster& Cluster = Title.FileSet()[c].Cluster();
-            for (int i = 0; i < Cluster.Count(); ++i) Files.push_back(Cluster.GetItem(i).FileName);
-        }
-    }
-    return Files;
-}
-
 std::int64_t FilesBytes(const std::vector<std::string>& Files) {
     std::int64_t Total = 0;
     for (const auto& F : Files) {
