@@ -4,6 +4,7 @@
 // hands every packet with its placement record to the multiplexer.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/convert/U_av_convert_50.h"
@@ -378,7 +379,9 @@ int AvConverter::EncodeTitleset(int TitlesetNumber) {
         const std::int64_t Delay = KindOf(S) == AVMEDIA_TYPE_SUBTITLE ? S.Delay : S.Delay - Shift;
         O.SyncDelay += Delay;
         if (KindOf(S) == AVMEDIA_TYPE_SUBTITLE) O.Stream->start_time = std::max<std::int64_t>(Delay, 0) * 9 / 100;
-        LogFmt(EVT_INFO, "Stream #%d Sync. delay : %3.2f ms", O.Index, static_cast<double>(Delay) / 1000.0);
+        // A few microseconds either side of zero read as zero, never as "-0.00".
+        const double DelayMs = std::llabs(Delay) < 5 ? 0.0 : static_cast<double>(Delay) / 1000.0;
+        LogFmt(EVT_INFO, "Stream #%d Sync. delay : %3.2f ms", O.Index, DelayMs);
     }
 
     Output_->Context()->duration = Ts.TotalDuration();
