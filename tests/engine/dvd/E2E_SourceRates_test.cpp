@@ -213,7 +213,7 @@ TEST_P(SourceRatesByTool, DvdconvertAlike) {
 const TRateCase RateCases[] = {
     {"FiftyToPal", TRateSource::Clip, "50", "mp4", true, false, 0, true},
     {"FiftyNineToNtsc", TRateSource::Clip, "60000/1001", "mp4", false, false, 0, false},
-    {"PhoneThirtyThenTwentyFourToPal", TRateSource::Clip, "vfr", "mp4", true, true, 1, true},
+    {"PhoneThirtyThenTwentyFourToPal", TRateSource::Clip, "vfr", "mp4", true, true, 1, false},
     {"PhoneThirtyThenTwentyFourToNtsc", TRateSource::Clip, "vfr", "mp4", false, false, 1, false},
     {"OwnPalDisc", TRateSource::OwnDisc, "25", "mp4", true, false, 0, true},
     {"OwnPalVob", TRateSource::OwnVob, "25", "mp4", true, false, 0, false},

@@ -287,16 +287,15 @@ protected:
             std::memcpy(Pictures[i].data(), Bytes.data() + i * Words * 4, Words * 4);
         return Pictures;
     }
-    // The index of the picture Seconds after the film's start, 25 a second from the first
-    // picture's time as ffprobe gives it (an AVI with B pictures starts its pictures a frame late).
-    static std::size_t PictureAt(const std::string& Name, int Seconds) {
+    // How many pictures after the film's start its first picture comes, 25 a second, from the
+    // times ffprobe gives (an AVI with B pictures starts its pictures a frame late).
+    static double FirstPictureOffset(const std::string& Name) {
         const TToolRun Start = RunProgram({"ffprobe", "-v", "error", "-show_entries", "format=start_time", "-of",
                                            "csv=p=0", Dir_->file(Name)});
         const TToolRun First = RunProgram({"ffprobe", "-v", "error", "-show_entries", "frame=best_effort_timestamp_time",
                                            "-of", "csv=p=0", Dir_->file(Name)});
         EXPECT_TRUE(Start.Exited && Start.ExitCode == 0 && First.Exited && First.ExitCode == 0);
-        const double Frames = (std::atof(Start.Out.c_str()) + Seconds - std::atof(First.Out.c_str())) * 25;
-        return static_cast<std::size_t>(std::lround(Frames));
+        return (std::atof(First.Out.c_str()) - std::atof(Start.Out.c_str())) * 25;
     }
     static double MeanDifference(const TPreviewPicture& P, const std::vector<std::uint32_t>& Ref) {
         EXPECT_EQ(P.Pixels.size(), Ref.size());
@@ -383,6 +382,7 @@ TEST_F(PreviewSource, EveryContainerShowsThePictureOfTheChosenTime) {
         ASSERT_NE(Panel->PreviewInput(), nullptr);
         ASSERT_EQ(Panel->Slider()->maximum(), 12);
         const std::vector<std::vector<std::uint32_t>> Pictures = AllPictures(C.Name);
+        const double Offset = FirstPictureOffset(C.Name);
         ASSERT_GE(Pictures.size(), 300u);
         for (int Seconds : {5, 3, 9, 7, 1, 11}) {
             SCOPED_TRACE(Seconds);
@@ -393,7 +393,7 @@ TEST_F(PreviewSource, EveryContainerShowsThePictureOfTheChosenTime) {
             // Nearest to the picture of that time, not to its neighbours (colour conversions of
             // the two decodes may differ a little).
             const TPreviewPicture Shown = Panel->Sink()->CopyPicture();
-            const std::size_t N = PictureAt(C.Name, Seconds);
+            const std::size_t N = static_cast<std::size_t>(std::lround(Seconds * 25 - Offset));
             ASSERT_TRUE(N > 0 && N + 1 < Pictures.size());
             const double Own = MeanDifference(Shown, Pictures[N]);
             EXPECT_LT(Own, 8.0);
