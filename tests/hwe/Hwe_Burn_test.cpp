@@ -20,6 +20,7 @@
 #include <dvdread/ifo_read.h>
 
 #include "hwe/Hwe_Api.h"
+#include "tests/hwe/HweTestEngine.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/RequireTool.h"
@@ -28,76 +29,6 @@ using namespace orv::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-// What the engine reported through its callback.
-class TEvents {
-public:
-    static int32_t Callback(int32_t, int32_t Code, intptr_t Value, void* User) {
-        auto* Self = static_cast<TEvents*>(User);
-        std::lock_guard Lock(Self->mutex_);
-        if (Code == HweMessage)
-            Self->Messages.emplace_back(reinterpret_cast<const char*>(Value));
-        Self->Codes.emplace_back(Code, Value);
-        // A job ends with 16 or 17 (a failure of its own reason comes first).
-        if (Code == HweFinished && (Value == HweResFailed || Value == HweResOk))
-            Self->done_ = true;
-        Self->wake_.notify_all();
-        if (Self->OnCode)
-            Self->OnCode(Code);
-        return 0;
-    }
-    // The first result of code 9 (waits for the job's end; -1 when it did not come within a minute).
-    int32_t WaitFinished() {
-        std::unique_lock Lock(mutex_);
-        if (!wake_.wait_for(Lock, std::chrono::minutes(1), [&] { return done_; }))
-            return -1;
-        for (const auto& [Code, Value] : Codes)
-            if (Code == HweFinished)
-                return static_cast<int32_t>(Value);
-        return -1;
-    }
-    bool Saw(int32_t Code) {
-        std::lock_guard Lock(mutex_);
-        for (const auto& C : Codes)
-            if (C.first == Code)
-                return true;
-        return false;
-    }
-    bool MessageContains(const std::string& Part) {
-        std::lock_guard Lock(mutex_);
-        for (const auto& M : Messages)
-            if (M.find(Part) != std::string::npos)
-                return true;
-        return false;
-    }
-    void Reset() {
-        std::lock_guard Lock(mutex_);
-        Codes.clear();
-        Messages.clear();
-        done_ = false;
-    }
-    std::function<void(int32_t)> OnCode;
-    std::vector<std::pair<int32_t, intptr_t>> Codes;
-    std::vector<std::string> Messages;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool done_ = false;
-};
-
-// One engine with a pseudo-drive over Image selected.
-struct TEngine {
-    int32_t Handle = 0;
-    TEvents Events;
-    explicit TEngine(const std::string& Image) {
-        EXPECT_EQ(Hwe_Init("", 0, &Handle), 0);
-        Hwe_RegisterCallback(Handle, &TEvents::Callback, &Events);
-        EXPECT_NE(Hwe_AddStdioDrive(Handle, Image.c_str()), 0);
-        Hwe_SetWriter(Handle, Hwe_GetDvdWritersCount(Handle) - 1);
-    }
-    ~TEngine() { Hwe_Free(Handle); }
-};
 
 bool RunTool(const std::vector<std::string>& Args, std::string* Out = nullptr, std::string* Why = nullptr) {
     TToolOptions O;

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "hwe/Hwe_Api.h"
+#include "tests/hwe/HweTestEngine.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
@@ -34,60 +35,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The engine's reports: messages, and the results of code 9.
-class TImageFileEvents {
-public:
-    static int32_t Callback(int32_t, int32_t Code, intptr_t Value, void* User) {
-        auto* Self = static_cast<TImageFileEvents*>(User);
-        std::lock_guard Lock(Self->mutex_);
-        if (Code == HweMessage) Self->Messages.emplace_back(reinterpret_cast<const char*>(Value));
-        if (Code == HweWriting) Self->Wrote = true;
-        if (Code == HweFinished) {
-            Self->Results.push_back(static_cast<int32_t>(Value));
-            if (Value == HweResFailed || Value == HweResOk) Self->done_ = true;
-        }
-        Self->wake_.notify_all();
-        return 0;
-    }
-    // The job's first result (-1 when its end did not come within two minutes).
-    int32_t Wait() {
-        std::unique_lock Lock(mutex_);
-        if (!wake_.wait_for(Lock, std::chrono::minutes(2), [&] { return done_; })) return -1;
-        return Results.front();
-    }
-    std::string AllMessages() {
-        std::lock_guard Lock(mutex_);
-        std::string All;
-        for (const auto& M : Messages) All += M + "\n";
-        return All;
-    }
-    void Reset() {
-        std::lock_guard Lock(mutex_);
-        Messages.clear();
-        Results.clear();
-        Wrote = done_ = false;
-    }
-    std::vector<std::string> Messages;
-    std::vector<int32_t> Results;
-    bool Wrote = false;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool done_ = false;
-};
-
-struct TImageFileEngine {
-    int32_t Handle = 0;
-    TImageFileEvents Events;
-    explicit TImageFileEngine(const std::string& Image) {
-        EXPECT_EQ(Hwe_Init("", 0, &Handle), 0);
-        Hwe_RegisterCallback(Handle, &TImageFileEvents::Callback, &Events);
-        EXPECT_NE(Hwe_AddStdioDrive(Handle, Image.c_str()), 0);
-        Hwe_SetWriter(Handle, Hwe_GetDvdWritersCount(Handle) - 1);
-        Hwe_SetDontAutoEject(Handle, -1);
-    }
-    ~TImageFileEngine() { Hwe_Free(Handle); }
+// The engine over Image, without the eject at the end.
+struct TImageFileEngine : TEngine {
+    explicit TImageFileEngine(const std::string& Image) : TEngine(Image) { Hwe_SetDontAutoEject(Handle, -1); }
     std::string ImageFile() {
         char Buffer[4096];
         return std::string(Buffer, static_cast<size_t>(Hwe_GetWriterImageFile(Handle, Buffer, sizeof Buffer)));
@@ -184,12 +134,12 @@ TEST_F(HweImageFile, AFileThatHoldsDataIsReplacedOnlyWithConsentAndThroughANewFi
                 Hwe_StartIsoWriting(E.Handle, Source.c_str());
             else
                 Hwe_StartDataWriting(E.Handle, Dir.file("data").c_str(), "DATA");
-            return E.Events.Wait();
+            return E.Events.WaitFinished();
         };
         EXPECT_EQ(Start(), HweResNotReady);
         EXPECT_NE(E.Events.AllMessages().find("Error: the image file " + Target + " holds data"), std::string::npos)
             << E.Events.AllMessages();
-        EXPECT_FALSE(E.Events.Wrote);
+        EXPECT_FALSE(E.Events.Saw(HweWriting));
         EXPECT_EQ(ReadFile(Target), Film);
 
         Hwe_SetReplaceImage(E.Handle, -1);
@@ -236,7 +186,7 @@ TEST_F(HweImageFile, AFileOfTheJobItselfIsNeverWritten) {
             Hwe_StartIsoWriting(E.Handle, Source.c_str());
         else
             Hwe_StartDataWriting(E.Handle, Dir.file("data").c_str(), "DATA");
-        EXPECT_EQ(E.Events.Wait(), HweResNotReady);
+        EXPECT_EQ(E.Events.WaitFinished(), HweResNotReady);
         EXPECT_NE(E.Events.AllMessages().find("Error: the image file " + C.Target + C.Reason), std::string::npos)
             << E.Events.AllMessages();
     }
@@ -273,9 +223,9 @@ TEST_F(HweImageFile, AMediumTooSmallIsRefusedBeforeTheImageIsBuilt) {
         {
             TImageFileEngine E(Dir.file("small/disc.iso"));
             Hwe_StartDataWriting(E.Handle, Dir.file("data").c_str(), "DATA");
-            Result = E.Events.Wait();
+            Result = E.Events.WaitFinished();
             Messages = E.Events.AllMessages();
-            Wrote = E.Events.Wrote;
+            Wrote = E.Events.Saw(HweWriting);
         }
         WriteFile(Report, std::to_string(Result) + " " + (Wrote ? "wrote" : "-") + "\n" + Messages);
         _exit(0);
@@ -322,9 +272,9 @@ TEST_F(HweImageFile, AnAbortWhileTheImageIsBuiltStopsGenisoimageAndLeavesNothing
     ::close(Fd);
     ASSERT_NE(Pid.find('\n'), std::string::npos) << "genisoimage did not start";
     Hwe_AbortWrite(E.Handle);
-    EXPECT_EQ(E.Events.Wait(), HweResFailed);
+    EXPECT_EQ(E.Events.WaitFinished(), HweResFailed);
     unsetenv("TMPDIR");
-    EXPECT_FALSE(E.Events.Wrote);
+    EXPECT_FALSE(E.Events.Saw(HweWriting));
     // Waited for by the engine before the end was reported: no such process any more.
     EXPECT_NE(::kill(static_cast<pid_t>(std::stol(Pid)), 0), 0);
     EXPECT_TRUE(fs::is_empty(Dir.file("tmp")));

@@ -101,6 +101,16 @@ int RunForOutput(const std::vector<std::string>& Args, std::string* Out, TToolSt
     return R.ExitCode;
 }
 
+std::vector<std::string> OutputLines(const std::vector<std::string>& Args) {
+    std::string Out;
+    RunForOutput(Args, &Out, TToolStream::Null);
+    std::vector<std::string> Lines;
+    std::istringstream In(Out);
+    for (std::string L; std::getline(In, L);)
+        if (!L.empty()) Lines.push_back(L);
+    return Lines;
+}
+
 bool ProgramOnPath(const std::string& Name) {
     const char* Path = std::getenv("PATH");
     std::stringstream Dirs(Path ? Path : "/usr/bin:/bin");

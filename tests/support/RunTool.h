@@ -39,6 +39,9 @@ TToolRun RunProgram(const std::vector<std::string>& Args, const TToolOptions& Op
 // in *Out (when Out is given and it started); standard error goes where Err says.
 int RunForOutput(const std::vector<std::string>& Args, std::string* Out, TToolStream Err);
 
+// The lines of its standard output that are not empty (standard error dropped).
+std::vector<std::string> OutputLines(const std::vector<std::string>& Args);
+
 // True when an executable Name is found in PATH (/usr/bin:/bin when PATH is unset).
 bool ProgramOnPath(const std::string& Name);
 

@@ -63,19 +63,9 @@ struct TDiscMarks {
     std::vector<double> Subpictures;
 };
 
-std::vector<std::string> OutputLines(const std::vector<std::string>& Argv) {
-    std::string Out;
-    test::RunForOutput(Argv, &Out, test::TToolStream::Null);
-    std::vector<std::string> Lines;
-    std::istringstream In(Out);
-    for (std::string L; std::getline(In, L);)
-        if (!L.empty()) Lines.push_back(L);
-    return Lines;
-}
-
 std::vector<double> SubpictureTimes(const std::string& Vob) {
     std::vector<double> T;
-    for (const std::string& L : OutputLines({"ffprobe", "-v", "error", "-select_streams", "s", "-show_entries",
+    for (const std::string& L : test::OutputLines({"ffprobe", "-v", "error", "-select_streams", "s", "-show_entries",
                                              "packet=pts_time", "-of", "csv=p=0", Vob}))
         if (L != "N/A") T.push_back(std::atof(L.c_str()));
     return T;
@@ -88,7 +78,7 @@ double BeepOffset(const std::string& Vob, int Audio, double At) {
                               ",atrim=start=" + std::to_string(std::max(0.0, At - 0.3)) + ":end=" +
                               std::to_string(At + 0.3) + ",asetnsamples=n=48:p=0,astats=metadata=1:reset=1";
     double Best = NAN;
-    for (const std::string& L : OutputLines({"ffprobe", "-v", "error", "-f", "lavfi", "-i", Graph, "-show_entries",
+    for (const std::string& L : test::OutputLines({"ffprobe", "-v", "error", "-f", "lavfi", "-i", Graph, "-show_entries",
                                              "frame=pts_time:frame_tags=lavfi.astats.Overall.Peak_level", "-of",
                                              "csv=p=0"})) {
         const std::size_t Comma = L.find(',');
@@ -104,7 +94,7 @@ TDiscMarks DiscMarksOf(const std::string& Vob, int AudioStreams) {
     for (const TFlash& F : FindFlashes(Vob)) M.Flashes.push_back(F.Time);
     // Audio stream indexes as ffmpeg's movie sources count them: all streams of the file.
     std::vector<int> Audio;
-    const auto Lines = OutputLines({"ffprobe", "-v", "error", "-show_entries", "stream=index,codec_type", "-of",
+    const auto Lines = test::OutputLines({"ffprobe", "-v", "error", "-show_entries", "stream=index,codec_type", "-of",
                                     "csv=p=0", Vob});
     for (const std::string& L : Lines)
         if (L.find(",audio") != std::string::npos) Audio.push_back(std::atoi(L.c_str()));

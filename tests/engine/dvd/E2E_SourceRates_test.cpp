@@ -44,21 +44,11 @@ struct TRateCase {
 
 void PrintTo(const TRateCase& C, std::ostream* Os) { *Os << C.Label; }
 
-std::vector<std::string> RateOutputLines(const std::vector<std::string>& Argv) {
-    std::string Out;
-    test::RunForOutput(Argv, &Out, test::TToolStream::Null);
-    std::vector<std::string> Lines;
-    std::istringstream In(Out);
-    for (std::string L; std::getline(In, L);)
-        if (!L.empty()) Lines.push_back(L);
-    return Lines;
-}
-
 // The mean luma of a crop of every decoded picture, with its time (seconds).
 std::vector<std::pair<double, double>> CropLevels(const std::string& File, const std::string& Crop) {
     std::vector<std::pair<double, double>> Out;
     const std::string Graph = "movie=filename='" + File + "',crop=" + Crop + ",signalstats";
-    for (const std::string& L : RateOutputLines({"ffprobe", "-v", "error", "-f", "lavfi", "-i", Graph,
+    for (const std::string& L : test::OutputLines({"ffprobe", "-v", "error", "-f", "lavfi", "-i", Graph,
                                                  "-show_entries", "frame=pts_time:frame_tags=lavfi.signalstats.YAVG",
                                                  "-of", "csv=p=0"})) {
         const std::size_t Comma = L.find(',');
