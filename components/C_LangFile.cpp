@@ -35,17 +35,19 @@ std::string JoinLangLines(const std::vector<std::string>& Lines) {
 }
 
 std::vector<std::string> SplitLangLines(const std::string& Text) {
+    // Lines end with CR LF, so a line break inside a text (a bare LF) stays in its line. A text
+    // without any CR LF comes from a writer that ends lines with LF or CR alone: each ends a line.
+    const bool Crlf = Text.find("\r\n") != std::string::npos;
     std::vector<std::string> R;
     std::size_t P = 0;
     while (P < Text.size()) {
-        std::size_t E = Text.find_first_of("\r\n", P);
+        const std::size_t E = Crlf ? Text.find("\r\n", P) : Text.find_first_of("\r\n", P);
         if (E == std::string::npos) {
             R.push_back(Text.substr(P));
             break;
         }
         R.push_back(Text.substr(P, E - P));
-        if (Text[E] == '\r' && E + 1 < Text.size() && Text[E + 1] == '\n') ++E;
-        P = E + 1;
+        P = E + (Crlf ? 2 : 1);
     }
     return R;
 }

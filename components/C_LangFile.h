@@ -106,7 +106,9 @@ TLangFileData ReadLanguageFile(const std::string& FileName, bool HeaderOnly = fa
 // under a temporary name renamed into place; throws TLangFileError.
 void WriteLanguageFile(const std::string& FileName, const TLangFileData& Data);
 
-// Lines joined with CR LF after each; and split back (a last line without CR LF counts).
+// Lines joined with CR LF after each; and split back (a last line without CR LF counts). A
+// line break inside a line is a bare LF and stays in it; a text with no CR LF at all is split
+// at each LF or CR.
 std::string JoinLangLines(const std::vector<std::string>& Lines);
 std::vector<std::string> SplitLangLines(const std::string& Text);
 

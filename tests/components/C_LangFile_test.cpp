@@ -340,9 +340,32 @@ TEST(LangFile, DamagedFilesGiveClearErrors) {
 }
 
 TEST(LangFile, LinesSplitAndJoin) {
-    EXPECT_EQ(SplitLangLines("a\r\n\r\nb\r\n"), (std::vector<std::string>{"a", "", "b"}));
-    EXPECT_EQ(SplitLangLines("a\r\nb"), (std::vector<std::string>{"a", "b"}));
+    struct TCase {
+        std::string Text;
+        std::vector<std::string> Lines;
+    };
+    for (const TCase& C : {
+             TCase{"a\r\n\r\nb\r\n", {"a", "", "b"}},
+             TCase{"a\r\nb", {"a", "b"}},
+             TCase{"", {}},
+             // A line break inside a text stays in its line.
+             TCase{"one\r\nHolds data.\nPress Burn.\r\nthree\r\n", {"one", "Holds data.\nPress Burn.", "three"}},
+             TCase{"\n\r\nx\ny\n\r\n", {"\n", "x\ny\n"}},
+             TCase{"a\rb\r\n", {"a\rb"}},
+             // A writer that ends its lines with LF or CR alone.
+             TCase{"a\nb\n", {"a", "b"}},
+             TCase{"a\rb\rc", {"a", "b", "c"}},
+         }) {
+        EXPECT_EQ(SplitLangLines(C.Text), C.Lines) << C.Text;
+        if (C.Text.size() >= 2 && C.Text.compare(C.Text.size() - 2, 2, "\r\n") == 0) {
+            EXPECT_EQ(JoinLangLines(C.Lines), C.Text);
+        }
+    }
     EXPECT_EQ(JoinLangLines({"a", "b"}), "a\r\nb\r\n");
+    // Any lines (but one with CR LF inside) come back as they were joined.
+    const std::vector<std::string> Lines{"x", "The image file \"%s\" holds data (%s).\nPress Burn to replace it.",
+                                         "", "\n", "last\r"};
+    EXPECT_EQ(SplitLangLines(JoinLangLines(Lines)), Lines);
 }
 
 }  // namespace
