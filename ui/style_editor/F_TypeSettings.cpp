@@ -359,6 +359,9 @@ void TFrm_TypeSettings::BuildControls() {
 
     connect(cb_style_name, &QComboBox::activated, this, &TFrm_TypeSettings::cb_style_nameSelect);
     // Enter in the name box renames the style instead of reaching the dialog's default button.
+    // The keys of a user go to the focused combo box (its line edit's focus proxy), which hands
+    // them to the line edit past any filter; a key sent to the line edit itself comes in there.
+    cb_style_name->installEventFilter(this);
     cb_style_name->lineEdit()->installEventFilter(this);
     connect(cb_style_name->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { Rename(cb_style_name->lineEdit()->text(), true); });
@@ -468,7 +471,8 @@ bool TFrm_TypeSettings::Rename(const QString& Name, bool Later) {
 }
 
 bool TFrm_TypeSettings::eventFilter(QObject* Object, QEvent* Event) {
-    if (Event->type() == QEvent::KeyPress && cb_style_name && Object == cb_style_name->lineEdit()) {
+    if (Event->type() == QEvent::KeyPress && cb_style_name &&
+        (Object == cb_style_name || Object == cb_style_name->lineEdit())) {
         const int Key = static_cast<QKeyEvent*>(Event)->key();
         if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
             Rename(cb_style_name->lineEdit()->text(), false);

@@ -330,10 +330,10 @@ TEST_F(TypeSettingsEditor, NewDeleteRenameAndDefault) {
     EXPECT_EQ(Messages, (std::vector<std::string>{"The name \"ALPHA\" is already taken by another style (names are "
                                                   "compared without regard to case).",
                                                   "A style needs a name."}));
-    // Typed into the combo and accepted.
-    Dlg.cb_style_name->lineEdit()->selectAll();
-    QTest::keyClicks(Dlg.cb_style_name->lineEdit(), "Gamma");
-    QTest::keyClick(Dlg.cb_style_name->lineEdit(), Qt::Key_Return);
+    // Typed into the combo (where the keys of a user who clicked into it go) and accepted.
+    QTest::keyClick(Dlg.cb_style_name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Dlg.cb_style_name, "Gamma");
+    QTest::keyClick(Dlg.cb_style_name, Qt::Key_Return);
     EXPECT_EQ(Dlg.CurrentEntry()->Name(), "Gamma");
     EXPECT_EQ(Dlg.cb_style_name->itemText(1), "Gamma");
     EXPECT_EQ(Dlg.gb_style_name->title().left(21), "Current Style [Gamma]");
@@ -387,13 +387,21 @@ TEST_F(TypeSettingsEditor, EnterInTheNameBoxRenamesWithoutClosing) {
         {"", "Big", "A style needs a name."},
         {"Large", "Large", ""},
     };
+    // The user clicks into the box and types: the keys go where the focus is (the combo box,
+    // not its inner line edit).
+    auto ClickIntoTheBox = [&] {
+        QTest::mouseClick(Dlg.cb_style_name->lineEdit(), Qt::LeftButton);
+        QWidget* Focus = QApplication::focusWidget();
+        EXPECT_EQ(Focus, Dlg.cb_style_name);
+        return Focus;
+    };
     for (const TCase& C : Cases) {
         Messages.clear();
-        QLineEdit* Box = Dlg.cb_style_name->lineEdit();
-        Box->setFocus();
-        Box->selectAll();
+        QWidget* Box = ClickIntoTheBox();
+        ASSERT_NE(Box, nullptr);
+        QTest::keyClick(Box, Qt::Key_A, Qt::ControlModifier);
         if (*C.Typed) QTest::keyClicks(Box, QString::fromUtf8(C.Typed)); else QTest::keyClick(Box, Qt::Key_Delete);
-        QTest::keyClick(Box, Qt::Key_Return);
+        for (Qt::Key Enter : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(Box, Enter);
         QApplication::processEvents();
         EXPECT_TRUE(Dlg.isVisible()) << C.Typed;
         EXPECT_EQ(Closed, 0) << C.Typed;
@@ -408,9 +416,12 @@ TEST_F(TypeSettingsEditor, EnterInTheNameBoxRenamesWithoutClosing) {
     // Leaving the box with a refused name: the text goes back and the message follows (the
     // other style is not chosen instead).
     Messages.clear();
-    Dlg.cb_style_name->lineEdit()->selectAll();
-    QTest::keyClicks(Dlg.cb_style_name->lineEdit(), "DEFAULT");
-    Dlg.spe_left->setFocus();
+    QWidget* Box = ClickIntoTheBox();
+    ASSERT_NE(Box, nullptr);
+    QTest::keyClick(Box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Box, "DEFAULT");
+    QTest::mouseClick(Dlg.spe_left, Qt::LeftButton);
+    EXPECT_NE(QApplication::focusWidget(), Dlg.cb_style_name);
     ASSERT_TRUE(WaitFor([&] { return !Messages.empty(); }, 5000));
     EXPECT_EQ(Dlg.CurrentEntry()->Name(), "Large");
     EXPECT_EQ(Dlg.cb_style_name->currentText(), "Large");
