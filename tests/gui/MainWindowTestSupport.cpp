@@ -133,7 +133,7 @@ std::unique_ptr<TFrm_TrevantoMain> TWindowFixture::Make(std::vector<std::string>
     S.Remote.PowerOff = std::make_unique<TCountingPowerOff>(PowerOffs);
     S.ShellOpen = [this](const std::string& Address) {
         ShellOpened.push_back(Address);
-        return true;
+        return Opener ? Opener(Address) : true;
     };
     S.ProgramDataFolder = ProgramDataFolder.empty() ? Dir.file("program") : ProgramDataFolder;
     S.AskUpdateQuestion = [this](bool& DontAsk) {

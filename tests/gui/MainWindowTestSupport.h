@@ -96,8 +96,10 @@ public:
     std::optional<QDBusConnection> SessionBus, SystemBus;
     // Power-offs the windows made here asked for (the real one is never called).
     int PowerOffs = 0;
-    // What the windows made here opened with the desktop (nothing is really opened).
+    // What the windows made here opened with the desktop (nothing is really opened unless
+    // Opener is set: it is called in the window's place and its answer is the window's).
     std::vector<std::string> ShellOpened;
+    std::function<bool(const std::string&)> Opener;
     // The program's own files (lang/, update/): Dir/program unless set.
     std::string ProgramDataFolder;
     // The update question: its answers (none left: No), the "Do not ask again" box, how often it

@@ -80,7 +80,7 @@ struct TMainWindowSetup {
 
     TMainDialogs* Dialogs = nullptr;  // nullptr: the real dialogs (modal loops through RunModal)
     TRunModal RunModal;               // nullptr: exec
-    // Opens a document or address with the desktop ("Online Help"); nullptr: ShellOpen.
+    // Opens a document or address with the desktop ("Online Help", "Open Log file"); nullptr: ShellOpen.
     std::function<bool(const std::string&)> ShellOpen;
 };
 

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QThread>
-#include <QDesktopServices>
 #include <QDockWidget>
 #include <QSystemTrayIcon>
 #include <QLabel>
@@ -13,9 +12,9 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 
 #include "engine/base/U_Format.h"
+#include "engine/base/Various_utils.h"
 #include "ui/main_window/F_TrevantoMain.h"
 #include "ui/main_window/F_TrevantoMain_Wire.h"
 #include "ui/main_window/U_MainIcons.h"
@@ -316,8 +315,11 @@ void TFrm_TrevantoMain::closeEvent(QCloseEvent* Event) {
 }
 
 void TFrm_TrevantoMain::OpenLogFile() {
+    // Handed to the desktop like every other opener; a file it cannot open (none written yet, no
+    // program for it) is said.
     const std::string Path = Log_->LogFileName;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Path)));
+    if (Setup_.ShellOpen ? Setup_.ShellOpen(Path) : ShellOpen(Path)) return;
+    Log_->Warning(Format(Translate("\"%s\" could not be opened."), {Path}));
 }
 
 }  // namespace orv

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/Various_utils.h"
+#include "tests/gui/FakeOpenerPath.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
 #include "tests/support/RequireTool.h"
@@ -344,6 +345,34 @@ TEST(MainWindowMenus, MenusButtonsAndHelp) {
     EXPECT_EQ(W->DockPreview()->isHidden(), !Hidden);
     QTest::mouseClick(Button, Qt::LeftButton);
     EXPECT_EQ(W->DockPreview()->isHidden(), Hidden);
+}
+
+// "Open Log file" (in the help menu) hands the log file to the desktop's opener, a fake one on
+// PATH here, and says so in the log when the opener reports a failure.
+TEST(MainWindowMenus, OpenLogFileSaysWhenTheDesktopCannotOpenIt) {
+    struct TCase {
+        int ExitCode;
+        bool Said;
+    };
+    for (const TCase& C : {TCase{0, false}, TCase{2, true}, TCase{4, true}}) {
+        TWindowFixture F;
+        test::TempDir Bin;
+        test::TFakeOpenerPath Opener(Bin, C.ExitCode);
+        // The opener's status is waited for as long as it takes, so a slow machine gives the same answer.
+        F.Opener = [](const std::string& P) { return ShellOpen(P, std::chrono::minutes(2)); };
+        auto W = Started(F);
+        auto* Help = W->findChild<QMenu*>("MnuHelp");
+        ASSERT_NE(Help, nullptr);
+        QAction* Open = nullptr;
+        for (QAction* A : Help->actions())
+            if (A->objectName() == "ActOpenLog") Open = A;
+        ASSERT_NE(Open, nullptr);
+        Open->trigger();
+        const std::string LogFile = W->Log().LogFileName;
+        EXPECT_EQ(Opener.Opened(), LogFile + "\n") << C.ExitCode;
+        const std::string Warning = "\"" + LogFile + "\" could not be opened.";
+        EXPECT_EQ(test::LogHas(W->Log(), EVT_WARNING, Warning), C.Said) << C.ExitCode;
+    }
 }
 
 TEST(MainWindowMenus, ShortcutsSaveAndLoad) {

@@ -7,11 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <cstdlib>
-
 #include "engine/base/Various_utils.h"
+#include "tests/gui/FakeOpenerPath.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "ui/project_tree/U_ProjectTreePrompts.h"
@@ -19,25 +16,7 @@
 namespace orv {
 namespace {
 
-// PATH holds a folder with a fake xdg-open (and the standard folders) while the object lives.
-class TFakeOpenerPath {
-public:
-    TFakeOpenerPath(const test::TempDir& Dir, int ExitCode) {
-        test::WriteFile(Dir.file("xdg-open"), "#!/bin/sh\nexit " + std::to_string(ExitCode) + "\n");
-        chmod(Dir.file("xdg-open").c_str(), 0755);
-        const char* Old = std::getenv("PATH");
-        Had_ = Old != nullptr;
-        Saved_ = Old ? Old : "";
-        setenv("PATH", (Dir.str() + ":/usr/bin:/bin").c_str(), 1);
-    }
-    ~TFakeOpenerPath() {
-        if (Had_) setenv("PATH", Saved_.c_str(), 1); else unsetenv("PATH");
-    }
-
-private:
-    bool Had_ = false;
-    std::string Saved_;
-};
+using test::TFakeOpenerPath;
 
 TEST(ProjectTreeQtPrompts, ASubtitleFileTheDesktopCannotOpenIsSaid) {
     struct TCase {
@@ -66,6 +45,7 @@ TEST(ProjectTreeQtPrompts, ASubtitleFileTheDesktopCannotOpenIsSaid) {
         Closer.stop();
         test::SetModalExpected(false);
         EXPECT_EQ(Shown, C.Said ? "\"/films/Film.srt\" could not be opened." : "") << C.ExitCode;
+        EXPECT_EQ(Path.Opened(), "/films/Film.srt\n") << C.ExitCode;
     }
 }
 
