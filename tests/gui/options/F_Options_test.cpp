@@ -232,8 +232,10 @@ TEST_F(OptionsDialog, TypedTargetSizes) {
         {"4700 MB", 4700}, {"  700", 700}, {"12 34", 1234}, {"x12y3", 330}, {"abc", 4400}};
     Open(Settings);
     for (const auto& [Text, Value] : Cases) {
-        Dlg.CbTargetSize->lineEdit()->clear();
-        QTest::keyClicks(Dlg.CbTargetSize->lineEdit(), Text);
+        // Typed into the combo box (its line edit passes the focus to it).
+        QTest::keyClick(Dlg.CbTargetSize, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Dlg.CbTargetSize, Qt::Key_Delete);
+        QTest::keyClicks(Dlg.CbTargetSize, Text);
         EXPECT_EQ(Dlg.CbTargetSize->currentText().toStdString(), Text);
         EXPECT_EQ(Dlg.Enc_target_size(), Value) << Text;
     }

@@ -526,6 +526,9 @@ TEST_F(ProjectTree, EditingAMenuEntryShowsItsPage) {
     Menu.Setentries_per_pages(4);
     MakeTree();
     Tree->show();
+    // Active, so that the keys typed go where a user's would: the focused editor.
+    Tree->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
     QSignalSpy Page(Tree.get(), &TProjectTree::MenuPageRequested);
     // Double-click on the sixth title's menu-text row: the input box, then page 1.
     Prompts.Text = "Sixth";
@@ -545,7 +548,9 @@ TEST_F(ProjectTree, EditingAMenuEntryShowsItsPage) {
     ASSERT_TRUE(Edit);
     EXPECT_EQ(Edit->text(), "Sixth");
     EXPECT_TRUE(Tree->ActRemoveSegment->shortcut().isEmpty());
-    Edit->setText(QStringLiteral("Last one"));
+    ASSERT_EQ(QApplication::focusWidget(), Edit);
+    QTest::keyClick(Edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Edit, QStringLiteral("Last one"));
     QTest::keyClick(Edit, Qt::Key_Return);
     EXPECT_TRUE(test::WaitFor([&] { return Project[5].friendly_name == "Last one"; }, 5000));
     EXPECT_EQ(Tree->ActRemoveSegment->shortcut(), QKeySequence(Qt::Key_Delete));
@@ -651,6 +656,9 @@ TEST_F(ProjectTree, AMovedChapterMustStayInsideItsTitle) {
     T.Chapters().AddAt(16000);
     MakeTree(QAbstractItemModelTester::FailureReportingMode::Warning);
     Tree->show();
+    // Active, so that the keys typed go where a user's would: the focused editor.
+    Tree->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
     Tree->expandAll();
     const std::string Refused = "Warning:A chapter must start before the end of its title (00:20).";
     auto Warnings = [&] {
@@ -682,15 +690,18 @@ TEST_F(ProjectTree, AMovedChapterMustStayInsideItsTitle) {
         for (auto* W : Tree->findChildren<TChapterTimeSpinBox*>())
             if (W->isVisible()) Editor = W;
         if (!Editor) return false;
-        auto* Line = Editor->findChild<QLineEdit*>();
-        Line->selectAll();
-        QTest::keyClicks(Line, QString::fromLatin1(Typed));
-        QTest::keyClick(Line, Qt::Key_Return);
+        // Typed where the keys go: the editor has the focus.
+        QWidget* Focus = QApplication::focusWidget();
+        EXPECT_EQ(Focus, Editor.data());
+        if (!Focus) return false;
+        QTest::keyClick(Focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(Focus, QString::fromLatin1(Typed));
+        QTest::keyClick(Focus, Qt::Key_Return);
         const bool Closed = test::WaitFor([&] { return !Editor || !Editor->isVisible(); }, 5000);
         QApplication::processEvents();
         // Enter on the first chapter opened the next one's editor: left with Escape.
         for (auto* W : Tree->findChildren<TChapterTimeSpinBox*>())
-            if (W->isVisible()) QTest::keyClick(W->findChild<QLineEdit*>(), Qt::Key_Escape);
+            if (W->isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         return Closed;
     };
     ASSERT_TRUE(TypeInPlace(0, "5:00"));
@@ -808,6 +819,9 @@ TEST_F(ProjectTree, InPlaceEditorsWriteThroughTheModel) {
     TVideoSegmentstorage& T = AddRichTitle();
     MakeTree(QAbstractItemModelTester::FailureReportingMode::Warning);
     Tree->show();
+    // Active, so that the keys typed go where a user's would: the focused editor.
+    Tree->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
     Tree->expandAll();
     auto OpenOn = [&](const QModelIndex& I) -> QWidget* {
         Tree->scrollTo(I);
@@ -825,11 +839,15 @@ TEST_F(ProjectTree, InPlaceEditorsWriteThroughTheModel) {
             return nullptr;
         };
         QPointer<QWidget> E = Editor;
-        QTest::keyClick(Editor->focusProxy() ? Editor->focusProxy() : Editor, Qt::Key_Return);
+        // Enter where the keys go: the editor, or the part of it that has the focus.
+        QWidget* Focus = QApplication::focusWidget();
+        EXPECT_TRUE(Focus && (Focus == Editor || Editor->isAncestorOf(Focus)));
+        if (!Focus) return false;
+        QTest::keyClick(Focus, Qt::Key_Return);
         if (!test::WaitFor([&] { return !E || !E->isVisible(); }, 5000)) return false;
         QApplication::processEvents();
         // Enter opened the next row's editor: it is left with Escape.
-        if (QWidget* Moved = Shown()) QTest::keyClick(Moved->focusProxy() ? Moved->focusProxy() : Moved, Qt::Key_Escape);
+        if (Shown()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         return test::WaitFor([&] { return !Shown(); }, 5000);
     };
 
@@ -838,9 +856,10 @@ TEST_F(ProjectTree, InPlaceEditorsWriteThroughTheModel) {
         auto* Chapter = qobject_cast<TChapterTimeSpinBox*>(OpenOn(At({1, 2, Row})));
         if (!Chapter) return std::string("no editor");
         const std::string Shown = Chapter->text().toStdString();
-        auto* Line = Chapter->findChild<QLineEdit*>();
-        Line->selectAll();
-        QTest::keyClicks(Line, QString::fromLatin1(Typed));
+        QWidget* Focus = QApplication::focusWidget();
+        if (Focus != Chapter) return std::string("not focused");
+        QTest::keyClick(Focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(Focus, QString::fromLatin1(Typed));
         return Commit(Chapter) ? Shown : std::string("not closed");
     };
     EXPECT_EQ(TypeChapter(0, "1:20"), "00:30");
@@ -861,9 +880,10 @@ TEST_F(ProjectTree, InPlaceEditorsWriteThroughTheModel) {
                                  TOffsetCase{"1200", 1200LL * 1000 - 500000}}) {
         auto* Offset = qobject_cast<QSpinBox*>(OpenOn(At({1, 4, 10})));
         ASSERT_TRUE(Offset) << C.Typed;
-        auto* Line = Offset->findChild<QLineEdit*>();
-        Line->selectAll();
-        QTest::keyClicks(Line, QString::fromLatin1(C.Typed));
+        QWidget* Focus = QApplication::focusWidget();
+        ASSERT_EQ(Focus, Offset) << C.Typed;
+        QTest::keyClick(Focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(Focus, QString::fromLatin1(C.Typed));
         ASSERT_TRUE(Commit(Offset)) << C.Typed;
         EXPECT_EQ(T.Streams()[3].delay, C.DelayUs) << C.Typed;
     }
@@ -873,7 +893,7 @@ TEST_F(ProjectTree, InPlaceEditorsWriteThroughTheModel) {
     Offset->setValue(40000);
     EXPECT_EQ(Offset->value(), 30000);
     QPointer<QWidget> Dropped = Offset;
-    QTest::keyClick(Offset->findChild<QLineEdit*>(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(test::WaitFor([&] { return !Dropped || !Dropped->isVisible(); }, 5000));
     EXPECT_EQ(T.Streams()[3].delay, 1200LL * 1000 - 500000);
 

@@ -74,7 +74,16 @@ protected:
         Tree->SetPrompts(&Prompts);
         Tree->resize(700, 500);
         Tree->show();
+        // Active, so that keys go where a user's would: the focused part of the editor.
+        Tree->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
         Tree->expandAll();
+    }
+    // The widget a user's keys reach, when it is the editor or a part of it.
+    static QWidget* FocusIn(TFrame_SetSttFont* F) {
+        QWidget* Focus = QApplication::focusWidget();
+        EXPECT_TRUE(Focus && (Focus == F || F->isAncestorOf(Focus)));
+        return Focus && (Focus == F || F->isAncestorOf(Focus)) ? Focus : F;
     }
     TExternal_Subt_Stream& Stream() { return Project[0].External_Subts()[0].Streams()[0]; }
     // The stream's row in the tree; its editor opened with F2.
@@ -177,7 +186,7 @@ TEST_F(SubtitleFrame, TheStyleEditorWorksOnTheTitlesStylesWithTheFirstLinesAsSam
     ASSERT_EQ(Balloons.size(), 1u);
     EXPECT_NE(Balloons[0].find("Привет, мир"), std::string::npos);
     // Enter ends the editing as well.
-    QTest::keyClick(F->Stt_lang, Qt::Key_Return);
+    QTest::keyClick(FocusIn(F), Qt::Key_Return);
     ASSERT_TRUE(Closed(F));
     EXPECT_EQ(Stream().Style, "Big");
     EXPECT_EQ(Stream().language, "en");
@@ -187,7 +196,7 @@ TEST_F(SubtitleFrame, EscapeLeavesTheStreamAsItWas) {
     TFrame_SetSttFont* F = Open();
     ASSERT_NE(F, nullptr);
     F->Stt_Style->setCurrentIndex(1);
-    QTest::keyClick(F->Stt_lang, Qt::Key_Escape);
+    QTest::keyClick(FocusIn(F), Qt::Key_Escape);
     ASSERT_TRUE(Closed(F));
     EXPECT_EQ(Stream().Style, "Plain");
 }

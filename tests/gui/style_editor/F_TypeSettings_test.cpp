@@ -320,6 +320,10 @@ TEST_F(TypeSettingsEditor, NewDeleteRenameAndDefault) {
     TTypeSettingList Styles;
     Names(Styles, {"Alpha", "Beta"});
     Dlg.Prepare(Styles, "Beta");
+    // Shown, so that the buttons are clicked and the keys typed as a user does.
+    Dlg.show();
+    Dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dlg));
     EXPECT_TRUE(Dlg.bt_delete_style->isEnabled());
 
     // Renaming to another style's name in another case is refused, and the editor says why.
@@ -331,14 +335,16 @@ TEST_F(TypeSettingsEditor, NewDeleteRenameAndDefault) {
                                                   "compared without regard to case).",
                                                   "A style needs a name."}));
     // Typed into the combo (where the keys of a user who clicked into it go) and accepted.
-    QTest::keyClick(Dlg.cb_style_name, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(Dlg.cb_style_name, "Gamma");
-    QTest::keyClick(Dlg.cb_style_name, Qt::Key_Return);
+    QTest::mouseClick(Dlg.cb_style_name->lineEdit(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), Dlg.cb_style_name);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "Gamma");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(Dlg.CurrentEntry()->Name(), "Gamma");
     EXPECT_EQ(Dlg.cb_style_name->itemText(1), "Gamma");
     EXPECT_EQ(Dlg.gb_style_name->title().left(21), "Current Style [Gamma]");
 
-    Dlg.bt_new_styleClick();
+    QTest::mouseClick(Dlg.bt_new_style, Qt::LeftButton);
     ASSERT_EQ(Dlg.WorkingList().Count(), 3);
     TTypeSettingEntry* Added = Dlg.CurrentEntry();
     EXPECT_EQ(Added, Dlg.WorkingList().GetItem(2));
@@ -346,22 +352,27 @@ TEST_F(TypeSettingsEditor, NewDeleteRenameAndDefault) {
     EXPECT_EQ(Dlg.cb_style_name->count(), 3);
 
     // Delete shows the style before the deleted one.
-    Dlg.bt_delete_styleClick();
+    QTest::mouseClick(Dlg.bt_delete_style, Qt::LeftButton);
     EXPECT_EQ(Dlg.CurrentEntry()->Name(), "Gamma");
-    Dlg.cb_style_nameSelect(0);
-    Dlg.bt_delete_styleClick();
+    // The first style chosen from the list (the arrow key in the name box).
+    QTest::keyClick(Dlg.cb_style_name, Qt::Key_Up);
+    EXPECT_EQ(Dlg.CurrentEntry()->Name(), "Alpha");
+    QTest::mouseClick(Dlg.bt_delete_style, Qt::LeftButton);
     EXPECT_EQ(Dlg.CurrentEntry()->Name(), "Gamma");
     EXPECT_EQ(Dlg.WorkingList().Count(), 1);
     EXPECT_FALSE(Dlg.bt_delete_style->isEnabled());
-    Dlg.bt_delete_styleClick();
+    QTest::mouseClick(Dlg.bt_delete_style, Qt::LeftButton);
     EXPECT_EQ(Dlg.WorkingList().Count(), 1);
 
     // Default: the defaults and a fresh name, shown again.
     Dlg.spe_outline_size->setValue(8);
-    Dlg.bt_defaultClick();
+    QTest::mouseClick(Dlg.bt_default, Qt::LeftButton);
     EXPECT_EQ(Dlg.CurrentEntry()->OutlineSize(), 2);
     EXPECT_EQ(Dlg.spe_outline_size->value(), 2);
     EXPECT_EQ(Dlg.cb_style_name->itemText(0), QString::fromStdString(Dlg.CurrentEntry()->Name()));
+    EXPECT_TRUE(Dlg.isVisible());
+    Dlg.hide();
+    Dlg.Finish();
 }
 
 // Enter in the name box finishes the rename and leaves the dialog open; a refused name goes
