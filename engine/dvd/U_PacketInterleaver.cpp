@@ -53,6 +53,12 @@ std::size_t TAvPacketList::Add(std::unique_ptr<TAvPacketContainer> Container) {
     return static_cast<std::size_t>(It - Items_.begin());
 }
 
+std::unique_ptr<TAvPacketContainer> TAvPacketList::Remove(std::size_t Index) {
+    std::unique_ptr<TAvPacketContainer> C = std::move(Items_.at(Index));
+    Items_.erase(Items_.begin() + static_cast<std::ptrdiff_t>(Index));
+    return C;
+}
+
 std::size_t TAvPacketList::IndexOf(const TAvPacketContainer* C) const {
     for (std::size_t I = 0; I < Items_.size(); ++I)
         if (Items_[I].get() == C) return I;
@@ -276,13 +282,47 @@ bool TAvPacketInterleaver::TryRelease() {
     return false;
 }
 
+void TAvPacketInterleaver::EndWithTheVideo(TAvPacketContainer& U) {
+    // The last unit lasts as long as its pictures: sound or a sub-picture that outlasts
+    // them would stretch it past what a VOBU may span. What starts after the last
+    // picture has ended is left out; what starts before stays whole. The unit's length
+    // counts in decode times, as the VOBU's start does; the end of the last picture
+    // shown is a presentation time, as the others' times are.
+    std::int64_t End = NoTimestamp, ShownUntil = NoTimestamp;
+    for (std::size_t I = 0; I < Queue_.Count(); ++I) {
+        const TAvPacketContainer& C = Queue_[I];
+        if (C.Kind != MPK_VIDEO || C.VobId != U.VobId) continue;
+        End = std::max(End, SatAdd(C.Dts, C.Duration));
+        ShownUntil = std::max(ShownUntil, SatAdd(C.Pts != NoTimestamp ? C.Pts : C.Dts, C.Duration));
+    }
+    U.UnitDuration = SatSub(End, U.Dts);
+    std::size_t Dropped = 0;
+    for (std::size_t I = Queue_.Count(); I-- > 0;) {
+        TAvPacketContainer& C = Queue_[I];
+        if (C.Kind == MPK_VIDEO || C.VobId != U.VobId) continue;
+        const std::int64_t Start = C.Pts != NoTimestamp ? C.Pts : C.Dts;
+        if (Start < ShownUntil) continue;
+        std::unique_ptr<TAvPacketContainer> Gone = Queue_.Remove(I);
+        if (Gone->Kind == MPK_AUDIO) {
+            const auto N = static_cast<std::size_t>(Gone->StreamId & 7);
+            AudioTime_[N] = SatSub(AudioTime_[N], Gone->Duration);
+        }
+        if (Gone->Spilled)
+            --SpilledCount_;
+        else
+            MemoryInUse_ -= Gone->Size;
+        ++Dropped;
+    }
+    if (SpilledCount_ == 0 && Dropped > 0) Spill_->Rewind();
+    DroppedAtEnd_ += Dropped;
+}
+
 bool TAvPacketInterleaver::Flush() {
     Output_.clear();
     while (!GopStarts_.empty()) {
         if (GopStarts_.size() == 1) {
             TAvPacketContainer* U = GopStarts_.front();
-            const TAvPacketContainer& Last = Queue_.Last();
-            U->UnitDuration = SatSub(SatAdd(Last.Dts, Last.Duration), U->Dts);
+            EndWithTheVideo(*U);
             MoveUnit(nullptr);
             GopStarts_.clear();
             return true;

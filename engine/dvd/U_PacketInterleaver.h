@@ -89,6 +89,8 @@ public:
 
     // Position of C counted from the head; Count() when C is not in the list.
     std::size_t IndexOf(const TAvPacketContainer* C) const;
+    // Removes and returns the entry at Index (which must exist).
+    std::unique_ptr<TAvPacketContainer> Remove(std::size_t Index);
     // Removes and returns the head entry; the list must not be empty.
     std::unique_ptr<TAvPacketContainer> ExtractFirst();
     void Clear() { Items_.clear(); }
@@ -124,6 +126,8 @@ public:
     // payload cannot be read back.
     bool TryRelease();
     // At the end of the stream: True when a unit was moved into Output; call until False.
+    // The last unit ends with its last picture: audio and sub-pictures that start after
+    // it are left out (counted in DroppedAtEnd).
     bool Flush();
 
     // The containers of the unit last released, in queue order; the caller takes them.
@@ -140,6 +144,7 @@ public:
     bool AudioActive(int N) const { return AudioActive_.at(static_cast<std::size_t>(N)); }
     std::int64_t AudioTime(int N) const { return AudioTime_.at(static_cast<std::size_t>(N)); }
     std::int64_t MemoryInUse() const { return MemoryInUse_; }
+    std::size_t DroppedAtEnd() const { return DroppedAtEnd_; }
 
 private:
     class TSpillFile;
@@ -152,6 +157,9 @@ private:
     // Moves the oldest unit into Output; false when nothing could be moved.
     bool ReleaseOldest();
     void ReadBack(TAvPacketContainer& C);
+    // Gives the last unit, started by U, the length of its pictures and leaves out what
+    // starts after them.
+    void EndWithTheVideo(TAvPacketContainer& U);
 
     std::string TempFileName_;
     std::int64_t SpillThreshold_;
@@ -164,6 +172,7 @@ private:
     std::array<std::int64_t, AudioStreamCount> AudioTime_{};
     std::int64_t MemoryInUse_ = 0;
     std::size_t SpilledCount_ = 0;  // queued containers whose payload lies in the file
+    std::size_t DroppedAtEnd_ = 0;
     std::unique_ptr<TSpillFile> Spill_;
 };
 

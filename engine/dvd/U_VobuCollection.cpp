@@ -183,10 +183,12 @@ std::int64_t TVobuCollection::DurationInFrames() const {
 std::int64_t TVobuCollection::DurationMs() const { return Vobus_.empty() ? 0 : Vobus_.back().EndPts / 90; }
 
 std::unique_ptr<TTime_Map> TVobuCollection::BuildTimeMap(int UnitSeconds) const {
-    if (UnitSeconds <= 0 || UnitSeconds > 255 || Vobus_.empty()) return nullptr;
-    const std::int64_t N = RoundHalfEven(static_cast<double>(DurationMs()) / (UnitSeconds * 1000.0));
-    if (N <= 0) return nullptr;
-    const int Entries = static_cast<int>(std::min<std::int64_t>(N, 65535));
+    if (UnitSeconds <= 0 || UnitSeconds > 255) return nullptr;
+    // A title shorter than half a unit still gets its map, with no entries: players and
+    // readers look for one map per title.
+    const std::int64_t N =
+        Vobus_.empty() ? 0 : RoundHalfEven(static_cast<double>(DurationMs()) / (UnitSeconds * 1000.0));
+    const int Entries = static_cast<int>(std::clamp<std::int64_t>(N, 0, 65535));
     auto Map = std::make_unique<TTime_Map>();
     Map->SetFrameRate(FrameRate_);
     const int Counts[1] = {Entries};

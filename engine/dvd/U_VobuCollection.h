@@ -155,7 +155,7 @@ public:
     // End PTS of the last VOBU / 90; 0 when empty.
     std::int64_t DurationMs() const;
     // A time map with one map of round(DurationMs / (Unit x 1000)) entries of Unit
-    // seconds each; none when that is 0.
+    // seconds each (a short title's map has none); none only for a unit outside 1-255.
     std::unique_ptr<TTime_Map> BuildTimeMap(int UnitSeconds) const;
 
     // Statistics.

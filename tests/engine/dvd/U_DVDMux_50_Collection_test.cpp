@@ -116,7 +116,14 @@ TEST(DvdMuxCollection, TimeMapEntriesAndCellChanges) {
     EXPECT_EQ(Map->GetEntry(0, 0), 300u);                // VOBU 4 starts at 4.04 s: entry VOBU 3
     EXPECT_EQ(Map->GetEntry(0, 1), 700u | 0x80000000u);  // VOBU 8 (cell 2) found: entry VOBU 7
     EXPECT_EQ(Map->GetEntry(0, 2), 900u);                // past the last start: the last VOBU
-    EXPECT_EQ(C.BuildTimeMap(30), nullptr);              // 10 s / 30 s rounds to 0
+    // 10 s / 30 s rounds to 0: the map is there, with no entries.
+    auto Short = C.BuildTimeMap(30);
+    ASSERT_NE(Short, nullptr);
+    ASSERT_EQ(Short->GetCount(), 1);
+    EXPECT_EQ(Short->GetTimeUnit(0), 30);
+    EXPECT_EQ(Short->GetEntryCount(0), 0);
+    EXPECT_EQ(TVobuCollection().BuildTimeMap(4)->GetEntryCount(0), 0);  // no VOBU at all
+    EXPECT_EQ(C.BuildTimeMap(0), nullptr);
 }
 
 }  // namespace

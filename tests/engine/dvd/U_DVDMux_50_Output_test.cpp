@@ -131,7 +131,8 @@ TEST_F(DvdMuxOutput, NtscTitleSetIntoVobParts) {
     EXPECT_EQ(Collection.AudioAttributes(0)[3], 'r');
     EXPECT_EQ(Collection.AudioAttributes(0)[1], 1);  // 2 channels
     EXPECT_EQ(Collection.SubpictureAttributes(0)[2], 'd');
-    EXPECT_TRUE(Log.empty()) << Joined(Log);
+    // The sound runs on after the 100 NTSC pictures: the title ends with them.
+    EXPECT_EQ(Log, std::vector<std::string>{"31 packets of sound or sub-pictures after the last picture were left out"});
 
     const std::vector<TNavRead> Navs = ReadNavPacks(Vob);
     ASSERT_FALSE(Navs.empty());

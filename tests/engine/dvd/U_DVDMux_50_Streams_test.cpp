@@ -110,8 +110,10 @@ TEST_F(DvdMuxStreams, CollectionDescribesTheWrittenVob) {
     EXPECT_EQ(C.Cells[0].Duration, C[C.Count() - 1].EndPts - C[0].StartPts);
     EXPECT_EQ(C[0].StartPts, 3600);
     for (int i = 1; i < C.Count(); ++i) EXPECT_EQ(C[i].StartPts, C[i - 1].EndPts) << i;
-    // The last unit lasts to the end of its last packet, the last audio frame.
-    EXPECT_EQ(C[C.Count() - 1].EndPts, 3600 + (3600 + 124 * 2880 + 2880));
+    // The last unit ends with its last picture (the 100th), though the last audio
+    // frame, which starts before that, ends a picture later.
+    EXPECT_EQ(C[C.Count() - 1].EndPts, 3600 + 100 * 3600);
+    EXPECT_EQ(3600 + (3600 + 124 * 2880 + 2880), 3600 + 101 * 3600);
     EXPECT_EQ(C.DurationMs(), C[C.Count() - 1].EndPts / 90);
     EXPECT_EQ(C.OverflowCount, 0);
 }
@@ -358,8 +360,9 @@ TEST_F(DvdMuxStreams, StampsPastTheClockRangeAreCounted) {
     TFeedList F;
     AddVideo(F, SplitMpeg2Video(Fixtures().VideoPal), TVideoPlan{});
     AddAudio(F, SplitAc3(Fixtures().Ac3), 1, 0, 2880, 3600);
-    // A sub-picture unit 26.5 hours on: its PTS does not fit 33 bits.
-    AddSubpicture(F, MakeSpu(352, 60, 1, 90000), 2, 0, (std::int64_t{1} << 33) + 3600, 90000);
+    // A sub-picture unit two seconds before the video's start: its PTS falls below the
+    // clock's start. (One 26.5 hours on would come after the last picture and be left out.)
+    AddSubpicture(F, MakeSpu(352, 60, 1, 90000), 2, 0, 3600 - 2 * 90000, 90000);
     Finalise(F);
     R = MuxToMemory(Dir.str(), MakeSetup("", {TDvdAudioCodec::Ac3}, 1, 4000000), F);
     EXPECT_EQ(R->Collection.OutOfRangeStamps, 1);

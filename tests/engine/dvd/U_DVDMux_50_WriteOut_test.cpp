@@ -106,9 +106,10 @@ TBytes CollectionText(const TVobuCollection& C) {
     return TBytes(T.begin(), T.end());
 }
 
-// Fingerprints of the multiplexer that held VOBUs for 120 s, for MakeLongFeed.
-const char* const kVobMd5 = "0722b116d3a09057e5eff428c02d8180";
-const char* const kCollectionMd5 = "5890fa7667bb7d704f797e73919d6ede";
+// Fingerprints of the multiplexer that held VOBUs for 120 s, for MakeLongFeed, with the
+// title ending at its last picture (the sound after it left out).
+const char* const kVobMd5 = "41a24d70902e62648114c9c1d8558f3f";
+const char* const kCollectionMd5 = "2d688fe886001fb6ddd42f0a7f7a538c";
 
 class DvdMuxWriteOut : public testing::Test {
 protected:

@@ -7,6 +7,7 @@
 
 #ifdef ORV_HAVE_DVDREAD
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -173,6 +174,60 @@ TEST(DvdStructureDvdread, LongTitleHasATimeMap) {
     ASSERT_EQ(R.Vts(1)->vts_tmapt->nr_of_tmaps, 1);
     EXPECT_EQ(R.Vts(1)->vts_tmapt->tmap[0].tmu, 4);
     EXPECT_EQ(R.Vts(1)->vts_tmapt->tmap[0].nr_of_entries, 2);
+}
+
+// Every title set has a time map table with one map per program chain, however short
+// its title: a title shorter than half the 4-second unit gets a map with no entries.
+TEST(DvdStructureDvdread, EveryTitleSetHasATimeMap) {
+    auto Short = [](int Frames, int Rate = 25) {
+        TSetPlan P = OneVobSet(1, Rate);
+        P.Cells[0].Vobus = 1;
+        P.Cells[0].VobuFrames = Frames;
+        return P;
+    };
+    TSetPlan Long = OneVobSet(2);
+    for (TCellPlan& C : Long.Cells) C.Vobus = 10;  // 9.6 s
+    struct TCase {
+        const char* Name;
+        std::vector<TSetPlan> Sets;
+        std::vector<int> Entries;  // per title set
+    };
+    const std::vector<TCase> Cases = {
+        {"0.12s", {Short(3)}, {0}},
+        {"0.52s", {Short(13)}, {0}},
+        {"0.92s", {Short(23)}, {0}},
+        {"1s", {Short(25)}, {0}},
+        {"1.12s", {Short(28)}, {0}},
+        {"1s NTSC", {Short(30, 30)}, {0}},
+        {"a long title and a very short one", {Long, Short(3), Long}, {2, 0, 2}},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TDisc Disc(Case.Sets, true);
+        std::string Error;
+        ASSERT_TRUE(Disc.Build(&Error)) << Error;
+        const int Sets = static_cast<int>(Case.Sets.size());
+        TDvdreadView R(Disc.Root(), Sets);
+        ASSERT_TRUE(R.AllOpen()) << R.Complaints();
+        EXPECT_EQ(R.Complaints(), "");
+        for (int n = 1; n <= Sets; ++n) {
+            SCOPED_TRACE(n);
+            const ifo_handle_t& Vts = *R.Vts(n);
+            ASSERT_NE(Vts.vts_tmapt, nullptr);
+            ASSERT_EQ(Vts.vts_tmapt->nr_of_tmaps, Vts.vts_pgcit->nr_of_pgci_srp);
+            EXPECT_EQ(Vts.vts_tmapt->tmap[0].tmu, 4);
+            EXPECT_EQ(Vts.vts_tmapt->tmap[0].nr_of_entries, Case.Entries[static_cast<std::size_t>(n - 1)]);
+        }
+        // libdvdnav plays every title through.
+        TPlayScript Script;
+        Script.MaxCells = 2 * Sets + 4;
+        const TPlayTrace T = PlayFromFirstPlay(Disc.Root(), Script);
+        EXPECT_EQ(T.Error, "");
+        EXPECT_EQ(T.Log, "");
+        for (int n = 1; n <= Sets; ++n)
+            EXPECT_NE(std::find(T.Cells.begin(), T.Cells.end(), "T" + std::to_string(n) + " C1"), T.Cells.end())
+                << n;
+    }
 }
 
 // The title's commands: it marks itself playing and records its number, shows

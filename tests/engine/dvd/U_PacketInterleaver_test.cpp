@@ -98,7 +98,9 @@ public:
     // Ids of the unit in Output, after checking every payload; empties Output.
     std::vector<std::uint32_t> Take() {
         std::vector<std::uint32_t> Ids;
+        std::int64_t Duration = 0;
         for (const auto& C : I_.Output()) {
+            if (Duration == 0) Duration = C->UnitDuration;
             EXPECT_FALSE(C->Spilled);
             EXPECT_EQ(C->Data.size(), C->Size);
             const std::uint32_t Id = PayloadId(C->Data);
@@ -112,6 +114,7 @@ public:
             ++Released_[Id];
         }
         I_.Output().clear();
+        UnitDurations.push_back(Duration);
         return Ids;
     }
     void FlushAll() {
@@ -124,6 +127,8 @@ public:
     }
 
     std::vector<std::vector<std::uint32_t>> Units;
+    // Per unit taken, the duration its start carries.
+    std::vector<std::int64_t> UnitDurations;
 
 private:
     TAvPacketInterleaver& I_;
@@ -346,8 +351,9 @@ TEST_F(InterleaverTest, FlushReleasesRemainingUnitsOneAtATime) {
     ASSERT_TRUE(I.Flush());
     const auto& Last = I.Output();
     ASSERT_EQ(Last.size(), 6u);
-    // Duration from its own start to the end of the last queued packet.
-    EXPECT_EQ(Last[0]->UnitDuration, 4 * Frame + 1 + 9000);
+    // Duration from its own start to the end of its last picture; the sound that starts
+    // before that end stays in the unit, whole.
+    EXPECT_EQ(Last[0]->UnitDuration, 5 * Frame);
     auto G3a = G3;
     G3a.push_back(A);
     EXPECT_EQ(F.Take(), G3a);
@@ -355,6 +361,57 @@ TEST_F(InterleaverTest, FlushReleasesRemainingUnitsOneAtATime) {
     EXPECT_EQ(I.Queue().Count(), 0u);
     EXPECT_EQ(I.MemoryInUse(), 0);
     F.ExpectAllReleasedOnce();
+}
+
+// The last unit ends with its pictures, however long the sound or a sub-picture runs
+// on: a VOBU spans at most a second. What starts after the last picture is left out,
+// what starts before it stays. Three GOPs of 12 pictures (1.44 s); AudioFrame 32 ms.
+TEST_F(InterleaverTest, LastUnitEndsWithItsPictures) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::uint8_t> AudioStreams;  // identifiers, each with sound up to AudioEnd
+        std::int64_t AudioEnd;                   // ticks after the video's start
+        std::int64_t SubpictureStart, SubpictureDuration;  // none when the duration is 0
+        std::size_t Dropped;
+    };
+    constexpr std::int64_t VideoEnd = 3 * Gop;
+    auto FramesFrom = [](std::int64_t From, std::int64_t To) {
+        std::size_t N = 0;
+        for (std::int64_t T = 0; T < To; T += AudioFrame)
+            if (T >= From) ++N;
+        return N;
+    };
+    const std::vector<TCase> Cases = {
+        {"SoundEndsWithTheVideo", {0x80}, VideoEnd, 0, 0, 0},
+        {"SoundEndsBeforeTheVideo", {0x80}, VideoEnd - 9000, 0, 0, 0},
+        {"SoundOutlasts0.3s", {0x80}, VideoEnd + 27000, 0, 0, FramesFrom(VideoEnd, VideoEnd + 27000)},
+        {"SoundOutlasts1.5s", {0x80}, VideoEnd + 135000, 0, 0, FramesFrom(VideoEnd, VideoEnd + 135000)},
+        {"SoundOutlasts5s", {0x80}, VideoEnd + 450000, 0, 0, FramesFrom(VideoEnd, VideoEnd + 450000)},
+        {"TwoSoundStreamsOutlast", {0x80, 0x81}, VideoEnd + 135000, 0, 0,
+         2 * FramesFrom(VideoEnd, VideoEnd + 135000)},
+        {"SubpictureShownPastTheEnd", {0x80}, VideoEnd, VideoEnd - Gop, 5 * 90000, 0},
+        {"SubpictureAfterTheEnd", {0x80}, VideoEnd, VideoEnd + 9000, 90000, 1},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        std::vector<int> Ids(Case.AudioStreams.begin(), Case.AudioStreams.end());
+        TAvPacketInterleaver I(Dir.str(), Ids);
+        TFeeder F(I);
+        F.ReleaseAfterAdd = true;
+        for (int G = 0; G < 3; ++G) F.AddGop(G * Gop, G ? Gop : 0);
+        for (std::uint8_t Sid : Case.AudioStreams)
+            for (std::int64_t T = 0; T < Case.AudioEnd; T += AudioFrame) F.Audio(T, AudioFrame, Sid);
+        if (Case.SubpictureDuration > 0) {
+            TMuxPacketInfo Info = AudioInfo(0x20);
+            Info.Kind = MPK_SUBPICTURE;
+            F.Add(Case.SubpictureStart, Case.SubpictureDuration, &Info, 9);
+        }
+        F.FlushAll();
+        EXPECT_EQ(I.DroppedAtEnd(), Case.Dropped);
+        EXPECT_EQ(I.Queue().Count(), 0u);
+        EXPECT_EQ(I.MemoryInUse(), 0);
+        EXPECT_EQ(F.UnitDurations, (std::vector<std::int64_t>{Gop, Gop, Gop}));
+    }
 }
 
 // ---- VOB changes ----
