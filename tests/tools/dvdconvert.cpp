@@ -39,6 +39,7 @@
 #include "engine/base/U_Format.h"
 #include "engine/convert/U_av_convert_50.h"
 #include "platform/MallocArenas.h"
+#include "platform/StandardStreams.h"
 #include "engine/inputs/U_av_inputs.h"
 #include "engine/inputs/U_av_inputs_Check.h"
 #include "engine/dvd/U_Menu_50.h"
@@ -560,6 +561,8 @@ int Main(int Argc, char** Argv) {
 }  // namespace orv
 
 int main(int Argc, char** Argv) {
+    // Output into a pipe whose reader quit (`| head`) loses words, never the run.
+    orv::GuardStandardStreams();
     orv::LimitMallocArenas();
     return orv::Main(Argc, Argv);
 }
