@@ -12,7 +12,8 @@
 // finish events run directly on the worker (no main-thread queue here), the main thread
 // waits for the finish event. Ctrl-C or SIGTERM aborts the run and removes its files.
 // Exit code 0 when the folder was written, 1 when the conversion failed (also when
-// another run holds the folder), 2 on bad arguments, 130 after an interruption.
+// another run holds the folder), 2 on bad arguments, 130 after an interruption. Output into
+// a pipe whose reader quit (`| head`) or a closed output is lost; the run goes on.
 #include <unistd.h>
 
 #include <algorithm>
