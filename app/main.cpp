@@ -4,17 +4,18 @@
 //
 // Exit code: 0; 1 when the engine did not load, or when a start with "auto TRUE" did not end
 // its conversion with a DVD folder (failed, aborted, or nothing could be added); 128 + the
-// signal when SIGTERM, SIGINT or SIGHUP ended it; for a start beyond the last instance, 1 when
-// a path of it was not handed over.
+// signal when SIGTERM, SIGINT or SIGHUP ended it (a signal that came after an automatic run's
+// job had ended leaves the job's code); for a start beyond the last instance, 1 when a path of
+// it was not handed over. A closed standard output or error (a reader that quit) loses words only.
 #include <QApplication>
 #include <QTimer>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/MallocArenas.h"
+#include "platform/StandardStreams.h"
 #include "ui/main_window/F_TrevantoMain.h"
 #include "ui/main_window/F_TrevantoMain_CommandLine.h"
 #include "ui/remote/F_TrevantoMain_RemoteClient.h"
@@ -52,6 +53,7 @@ int HandOverToRunning(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    orv::GuardStandardStreams();
     orv::LimitMallocArenas();
     QApplication App(argc, argv);
     QApplication::setApplicationName("Orvandel");
@@ -70,17 +72,16 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) Setup.Arguments.emplace_back(argv[i]);
     Setup.InstanceIndex = Index;
     Setup.Remote.PowerOff = orv::ProgramPowerOff();
-    orv::TFrm_TrevantoMain Window(std::move(Setup));
     // SIGTERM, SIGINT and SIGHUP end the program as a cancel: the work under way is stopped and
-    // cleaned up, the status and the log are written, and the exit code is 128 + the signal.
+    // cleaned up, the status and the log are written, and the exit code is 128 + the signal
+    // (F_TrevantoMain_Cancel.cpp). Made before the window, so that they stay caught while it ends.
     orv::TTermSignals Signals;
+    orv::TFrm_TrevantoMain Window(std::move(Setup));
     bool Ending = false;  // a second signal while the first is handled changes nothing
     QObject::connect(&Signals, &orv::TTermSignals::Received, &Window, [&Window, &Ending](int Signal) {
         if (Ending) return;
         Ending = true;
-        Window.CancelAndExit("Ended by signal " + std::to_string(Signal) + " (" + ::strsignal(Signal) +
-                                 "): the work under way is cancelled",
-                             128 + Signal);
+        QCoreApplication::exit(Window.EndBySignal(Signal));
     });
     Window.show();
     // The start-up runs on the first activation; a platform without activation (offscreen)
@@ -88,5 +89,8 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &Window, [&Window] { Window.Startup(); });
     orv::InstallWindowShots(Window);
     const int Loop = App.exec();
+    // A signal that came while the program was ending by itself, after the event loop's last turn.
+    if (!Ending)
+        if (const int Signal = Signals.TakePending()) return Window.EndBySignal(Signal);
     return Loop != 0 ? Loop : Window.ExitCode();
 }

@@ -62,9 +62,19 @@ int TImageBuilder::Run(std::vector<std::string> Args, const std::string& Output,
     posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&Actions, 1, Output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&Actions, 2, LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // A program that ignores SIGPIPE for itself hands that on across exec: the tool gets the
+    // default back.
+    posix_spawnattr_t Attr;
+    posix_spawnattr_init(&Attr);
+    sigset_t Defaults;
+    sigemptyset(&Defaults);
+    sigaddset(&Defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&Attr, &Defaults);
+    posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETSIGDEF);
     pid_t Pid = 0;
-    const int Rc = stopped_ ? ECANCELED : posix_spawnp(&Pid, "genisoimage", &Actions, nullptr, Argv.data(), environ);
+    const int Rc = stopped_ ? ECANCELED : posix_spawnp(&Pid, "genisoimage", &Actions, &Attr, Argv.data(), environ);
     posix_spawn_file_actions_destroy(&Actions);
+    posix_spawnattr_destroy(&Attr);
     if (Rc != 0) {
         *Error = Rc == ECANCELED ? "stopped" : std::string("cannot start genisoimage: ") + std::strerror(Rc);
         return -1;

@@ -17,6 +17,7 @@
 
 #include "engine/base/U_Format.h"
 #include "engine/files/U_UnicodeUtils.h"
+#include "platform/StandardStreams.h"
 
 extern char** environ;
 
@@ -199,10 +200,13 @@ bool ShellOpen(const std::string& Target, std::chrono::milliseconds StatusWait) 
     // An argument vector, never a shell: the target cannot become a command.
     std::string prog = "xdg-open";
     char* argv[] = {prog.data(), const_cast<char*>(Target.c_str()), nullptr};
-    // A session of its own keeps the opener out of the program's terminal signals.
+    // A session of its own keeps the opener out of the program's terminal signals; the
+    // signals the program ignores for itself (SIGPIPE) come back to their default in it.
     posix_spawnattr_t attr;
     if (posix_spawnattr_init(&attr) != 0) return false;
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    const sigset_t Defaults = ChildSignalDefaults();
+    posix_spawnattr_setsigdefault(&attr, &Defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
     pid_t pid;
     const int rc = posix_spawnp(&pid, "xdg-open", nullptr, &attr, argv, environ);
     posix_spawnattr_destroy(&attr);

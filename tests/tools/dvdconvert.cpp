@@ -12,7 +12,8 @@
 // finish events run directly on the worker (no main-thread queue here), the main thread
 // waits for the finish event. Ctrl-C or SIGTERM aborts the run and removes its files.
 // Exit code 0 when the folder was written, 1 when the conversion failed (also when
-// another run holds the folder), 2 on bad arguments, 130 after an interruption.
+// another run holds the folder), 2 on bad arguments, 130 after an interruption. Output into
+// a pipe whose reader quit (`| head`) or a closed output is lost; the run goes on.
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,7 @@
 #include "engine/base/U_Format.h"
 #include "engine/convert/U_av_convert_50.h"
 #include "platform/MallocArenas.h"
+#include "platform/StandardStreams.h"
 #include "engine/inputs/U_av_inputs.h"
 #include "engine/inputs/U_av_inputs_Check.h"
 #include "engine/dvd/U_Menu_50.h"
@@ -560,6 +562,8 @@ int Main(int Argc, char** Argv) {
 }  // namespace orv
 
 int main(int Argc, char** Argv) {
+    // Output into a pipe whose reader quit (`| head`) loses words, never the run.
+    orv::GuardStandardStreams();
     orv::LimitMallocArenas();
     return orv::Main(Argc, Argv);
 }

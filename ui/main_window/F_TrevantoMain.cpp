@@ -77,7 +77,7 @@ TFrm_TrevantoMain::TFrm_TrevantoMain(TMainWindowSetup Setup, QWidget* Parent)
     };
     TLoggingObject SettingsLog;
     SettingsLog.OnLog = Log_->FmtReceiver();
-    Settings_->LoadOrReset(*Store_, SettingsLog);
+    Settings_->LoadOrReset(*Store_, SettingsLog, &SettingsUnread_);
 
     CmdLine_ = std::make_unique<TCmdLine>(Setup_.Arguments);
 

@@ -127,6 +127,10 @@ public:
     // Cancels without asking, then ends the event loop with Code (1 for a cancelled run when
     // Code is 0); nothing of the closing path runs (no layout stored).
     void CancelAndExit(const std::string& Why, int Code);
+    // A termination signal: cancels the work under way without asking, says what it did in the
+    // log and on the standard error, and gives the program's exit code: 128 + Signal, or the
+    // job's own code when an automatic run's job had ended before the signal could cancel it.
+    int EndBySignal(int Signal);
 
     // Busy state.
     bool Converting() const { return Converting_; }
@@ -153,6 +157,8 @@ public:
     void JobFinished(TJobResult Result);
     // How the last job ended.
     const TJobResult& JobResult() const { return JobResult_; }
+    // "Completion_Status" (and this instance's own); a value that cannot be written is logged.
+    void WriteJobStatus(const std::string& Status);
 
     // Burning, copying the sources and the end of a job (F_TrevantoMain_Burn*.cpp).
     TMainBurn& Burn() { return *Burn_; }
@@ -411,7 +417,9 @@ private:
     bool HandOverJob_ = false;          // the next handed-over list starts an automatic job
     bool StoreWriteFailureLogged_ = false;
     TJobResult JobResult_;
+    bool JobEnded_ = false;      // JobResult_ is the end of the last job; no other began since
     std::string JobFirstError_;  // the first error logged since the job began
+    std::string SettingsUnread_;  // why the settings store could not be read (defaults used)
     bool AutoConvertPending_ = false;  // the next completed adding starts the conversion
 
     // Widgets.

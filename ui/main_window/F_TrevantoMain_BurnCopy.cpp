@@ -34,6 +34,12 @@ void TFrm_TrevantoMain::ConversionJobNext(const TJobResult& Result) {
         JobFinished(Result);
         return;
     }
+    // Work ended from outside while the conversion wrote its last files: the disc is made, but
+    // the copy or the burn that was to follow is not started, and the job is cancelled.
+    if (CancelWithoutAsking_ && (Settings_->Burn_AddOriginalFilesToDvd || Settings_->Burn_On_Dvd)) {
+        JobFinished(TJobResult::Cancelled());
+        return;
+    }
     if (Burn_->Engine) Burn_->Engine->SetEnablePolling(true);
     TConvertAction* Convert = Pieces_->Impl->Convert.get();
     TBrowseTree* Copier = Burn_->Copier.get();

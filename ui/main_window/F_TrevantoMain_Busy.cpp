@@ -16,6 +16,7 @@
 #include "engine/base/U_Format.h"
 #include "engine/base/Various_utils.h"
 #include "ui/main_window/F_TrevantoMain.h"
+#include "ui/main_window/F_TrevantoMain_Convert.h"
 #include "ui/main_window/F_TrevantoMain_Wire.h"
 #include "ui/main_window/U_MainIcons.h"
 
@@ -198,14 +199,28 @@ void TFrm_TrevantoMain::ConversionFinished(const TJobResult& Result) {
     UpdateSummary();
 }
 
+void TFrm_TrevantoMain::WriteJobStatus(const std::string& Status) {
+    if (!Params_ || Params_->WriteString(CompletionStatusValue, Status)) return;
+    // A store that cannot be read cannot take it either (it is never replaced): said, so that
+    // no one takes an earlier job's status for this one's.
+    Log_->ErrorFmt(Translate("The job status \"%s\" cannot be written to the settings store%s"),
+                   {Status, SettingsUnread_.empty() ? std::string() : " (" + SettingsUnread_ + ")"});
+}
+
 void TFrm_TrevantoMain::BeginJob() {
     JobFirstError_.clear();
     JobResult_ = TJobResult::Failed({});
+    JobEnded_ = false;
 }
 
 void TFrm_TrevantoMain::JobFinished(TJobResult Result) {
     if (Result.Outcome == TJobOutcome::Failed && Result.Reason.empty()) Result.Reason = JobFirstError_;
     JobResult_ = Result;
+    JobEnded_ = true;
+    // Every job that did not end well is "failed" for other programs, also one that never
+    // reached a conversion (nothing could be added, the preparing failed), whose status would
+    // otherwise still tell an earlier job.
+    if (!Result.Succeeded()) WriteJobStatus("failed");
     // An automatic run reports its result as the program's exit code.
     // Every job counts: one that failed makes the run fail, also when a handed-over one follows.
     if (StartOptions_.AutoConvert) ExitCode_ = Result.Succeeded() && ExitCode_ == 0 ? 0 : 1;

@@ -1,7 +1,9 @@
 // Ending the work under way without asking: what a close request of an unattended run, the
 // remote "terminate" and the termination signals do. The conversion is aborted and waited for
 // (its finish removes the partial files and writes the status), a copy is cancelled, a burn
-// aborted; the log is written when the window goes, at the end of the program.
+// aborted; the log is written when the window goes, at the end of the program. Work that ended
+// complete before the cancel could reach it (a disc written before the abort was seen) is not
+// called cancelled: the exit code, the status and the standard error tell the same end.
 #include <QAction>
 #include <QCoreApplication>
 #include <QSignalBlocker>
@@ -10,7 +12,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
+#include "engine/base/U_Format.h"
 #include "ui/main_window/F_TrevantoMain.h"
 #include "ui/main_window/F_TrevantoMain_Burn.h"
 #include "ui/main_window/F_TrevantoMain_Convert.h"
@@ -26,20 +30,31 @@ bool TFrm_TrevantoMain::CancelWithoutAsking(const std::string& Why) {
     const bool Converting =
         Converting_ || (Pieces_ && (Pieces_->ConversionRunning() || Pieces_->ConversionPreparing()));
     const bool CopyingOrBurning = Copying_ || Burning_ || (Burn_ && Burn_->BurnPending);
-    if (!(Converting || CopyingOrBurning) || InCloseQuery_) return false;
+    // An automatic job that is still to come (its files being added, a handed-over list
+    // waiting) is work under way too: it will not run.
+    const bool JobWaiting = StartOptions_.AutoConvert && Pieces_ &&
+                            (AutoConvertPending_ || HandOverJob_ || Pieces_->AddBusy());
+    if (!(Converting || CopyingOrBurning || JobWaiting) || InCloseQuery_) return false;
     CancelWithoutAsking_ = true;
-    Log_->Warning(Why);
-    std::fprintf(stderr, "Orvandel: %s\n", Why.c_str());
+    AutoConvertPending_ = false;
+    HandOverJob_ = false;
     // Whatever ends now ends the job as failed (the finish reports it so); the program closes,
     // not the box of a job's end.
     if (CopyingOrBurning) {
         CloseWhileCopyingOrBurning();
         // The burn's own result may not arrive before the program ends.
-        if (Params_) Params_->WriteString(CompletionStatusValue, "failed");
+        WriteJobStatus("failed");
     }
     if (Converting) {
         AbortConversionAndWait();
+        // The abort came after the conversion had written its disc, and nothing of the job was
+        // left to do: the job ended complete, nothing was cancelled.
+        if (!CopyingOrBurning && JobEnded_ && JobResult_.Succeeded()) return false;
+    } else if (!CopyingOrBurning) {
+        WriteJobStatus("failed");
     }
+    Log_->Warning(Why);
+    std::fprintf(stderr, "Orvandel: %s\n", Why.c_str());
     if (StartOptions_.AutoConvert) ExitCode_ = 1;
     return true;
 }
@@ -53,6 +68,31 @@ void TFrm_TrevantoMain::CancelAndExit(const std::string& Why, int Code) {
     const bool Cancelled = CancelWithoutAsking(Why);
     // A cancelled run is no success, whatever the caller's code.
     QCoreApplication::exit(Code == 0 && Cancelled ? 1 : Code);
+}
+
+int TFrm_TrevantoMain::EndBySignal(int Signal) {
+    const std::string Ended = Format("Ended by signal %d (%s)", {Signal, std::string(::strsignal(Signal))});
+    if (CancelWithoutAsking(Ended + ": the work under way is cancelled")) return 128 + Signal;
+    // Nothing was cancelled. An automatic run's exit code tells its job: one that had ended
+    // (also while the signal waited for the conversion's end) keeps its code and its status.
+    std::string Text;
+    int Code = 128 + Signal;
+    if (JobEnded_) {
+        const std::string After = Format("after the job had ended (%s): nothing was cancelled",
+                                         {std::string(JobResult_.Succeeded() ? "ok" : "failed")});
+        if (StartOptions_.AutoConvert) {
+            Text = Format("Signal %d (%s) came ", {Signal, std::string(::strsignal(Signal))}) + After;
+            Code = ExitCode_;
+        } else {
+            Text = Ended + " " + After;
+        }
+    } else {
+        Text = Ended + ": no work was under way";
+    }
+    Log_->Warning(Text);
+    // An unattended run's warnings reach the standard error through the log already.
+    if (!UnattendedRun()) std::fprintf(stderr, "Orvandel: %s\n", Text.c_str());
+    return Code;
 }
 
 }  // namespace orv

@@ -50,7 +50,15 @@ bool TFrm_TrevantoMain::Startup() {
 
     ReadCommandLine();
     StartupControlFile();
-    if (!StartOptions_.Files.empty())
+    if (UnattendedRun() && !SettingsUnread_.empty()) {
+        // Nobody would see what the default settings in their place do (another working
+        // folder, burning on): an unattended job is refused rather than run with them.
+        Log_->ErrorFmt(Translate("The settings cannot be read (%s): the unattended job is refused rather than run "
+                                 "with the default settings"),
+                       {SettingsUnread_});
+        AutoConvertPending_ = false;
+        JobFinished(TJobResult::Failed({}));
+    } else if (!StartOptions_.Files.empty())
         AddFiles(StartOptions_.Files);
     else if (StartOptions_.AutoConvert)
         AddFilesDialog();

@@ -53,6 +53,18 @@ TTermSignals::~TTermSignals() {
     ReadFd = -1;
 }
 
+int TTermSignals::TakePending() {
+    if (!Notifier_) return 0;
+    int First = 0;
+    unsigned char Bytes[16];
+    for (;;) {
+        const ssize_t N = ::read(ReadFd, Bytes, sizeof Bytes);
+        if (N <= 0) break;
+        if (First == 0) First = Bytes[0];
+    }
+    return First;
+}
+
 void TTermSignals::ReadPipe() {
     unsigned char Bytes[16];
     for (;;) {

@@ -21,6 +21,10 @@ public:
     // False when the pipe or a handler could not be set up (the signals keep their defaults).
     bool Active() const { return Notifier_ != nullptr; }
 
+    // The first signal that arrived but was not reported yet (the event loop ended before its
+    // turn), 0 when none; the others are dropped.
+    int TakePending();
+
 signals:
     // A termination signal arrived (its number); every arrival is reported.
     void Received(int Signal);

@@ -180,8 +180,9 @@ void TTrevantoSettings::Load(const TRegStore& Store) {
     if (Stt_TypeSettings_->Count() == 0) Stt_TypeSettings_->Add();
 }
 
-bool TTrevantoSettings::LoadOrReset(const TRegStore& Store, TLoggingObject& Log) {
+bool TTrevantoSettings::LoadOrReset(const TRegStore& Store, TLoggingObject& Log, std::string* Unread) {
     bool Complete = true;
+    if (Unread) Unread->clear();
     try {
         Stt_TypeSettings_->Clear();
         TRegView View = Store.Read(TRegRoot::CurrentUser);
@@ -220,6 +221,7 @@ bool TTrevantoSettings::LoadOrReset(const TRegStore& Store, TLoggingObject& Log)
     } catch (const std::exception& E) {  // TRegStoreError: the store file cannot be read
         Log.Log(EVT_WARNING, "Load settings error. Reset to defaults.");
         Log.Log(EVT_INFO, E.what());
+        if (Unread) *Unread = E.what();
         SetDefaults();
         return false;
     }

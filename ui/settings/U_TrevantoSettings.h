@@ -52,8 +52,9 @@ public:
     // a warning naming it; a line of the store that is not understood is named in a warning; a
     // working folder that is empty or not absolute becomes the default one, with a warning. A
     // store file that cannot be read logs "Load settings error. Reset to defaults." (and the
-    // reason) and applies every default. False when anything fell back.
-    bool LoadOrReset(const TRegStore& Store, TLoggingObject& Log);
+    // reason) and applies every default; Unread, when given, then receives the reason (else it
+    // is emptied). False when anything fell back.
+    bool LoadOrReset(const TRegStore& Store, TLoggingObject& Log, std::string* Unread = nullptr);
     // Writes every property. Throws TRegStoreError when the store cannot be written.
     void Save(TRegStore& Store) const;
 

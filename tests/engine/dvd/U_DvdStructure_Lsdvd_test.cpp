@@ -18,7 +18,6 @@ namespace {
 
 // Readers of lsdvd's Python-style output.
 constexpr auto& Tracks = LsdvdTracks;
-constexpr auto& ListOf = LsdvdList;
 constexpr auto& First = LsdvdFirst;
 
 // A playing time as lsdvd shows it: whole milliseconds, the frames at 25 or
@@ -81,15 +80,15 @@ TEST(DvdStructureLsdvd, ShowsTheTitlesChaptersCellsAndTimesWeBuilt) {
                 Lasts.push_back(std::to_string(C.Cells[c].LastSector));
                 StartCells.push_back(c + 1);
             }
-            const std::string Cells = ListOf(T[k], "cell"), Chapters = ListOf(T[k], "chapter");
+            const std::string Cells = LsdvdList(T[k], "cell"), Chapters = LsdvdList(T[k], "chapter");
             EXPECT_EQ(LsdvdValues(Cells, "length"), CellLengths);
             EXPECT_EQ(LsdvdValues(Cells, "first_sector"), Firsts);
             EXPECT_EQ(LsdvdValues(Cells, "last_sector"), Lasts);
             EXPECT_EQ(LsdvdValues(Chapters, "length"), ChapterLengths);
             EXPECT_EQ(LsdvdValues(Chapters, "startcell"), Strings(StartCells));
-            EXPECT_EQ(LsdvdValues(ListOf(T[k], "audio"), "langcode").size(),
+            EXPECT_EQ(LsdvdValues(LsdvdList(T[k], "audio"), "langcode").size(),
                       static_cast<std::size_t>(C.AudioStreamCount()));
-            EXPECT_EQ(LsdvdValues(ListOf(T[k], "subp"), "langcode").size(),
+            EXPECT_EQ(LsdvdValues(LsdvdList(T[k], "subp"), "langcode").size(),
                       static_cast<std::size_t>(C.SubpictureCount()));
         }
     }
@@ -121,10 +120,10 @@ TEST(DvdStructureLsdvd, ChaptersStopAtNinetyNine) {
     ASSERT_EQ(Error, "");
     const auto T = Tracks(Report);
     ASSERT_EQ(T.size(), 1u);
-    const auto StartCells = LsdvdValues(ListOf(T[0], "chapter"), "startcell");
+    const auto StartCells = LsdvdValues(LsdvdList(T[0], "chapter"), "startcell");
     ASSERT_EQ(StartCells.size(), 99u);
     EXPECT_EQ(StartCells.back(), "99");
     // 22 cells of 12 frames in the last chapter.
-    EXPECT_EQ(LsdvdValues(ListOf(T[0], "chapter"), "length").back(), Seconds(22 * 12 * 40));
-    EXPECT_EQ(LsdvdValues(ListOf(T[0], "cell"), "first_sector").size(), 120u);
+    EXPECT_EQ(LsdvdValues(LsdvdList(T[0], "chapter"), "length").back(), Seconds(22 * 12 * 40));
+    EXPECT_EQ(LsdvdValues(LsdvdList(T[0], "cell"), "first_sector").size(), 120u);
 }

@@ -6,12 +6,17 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +24,7 @@
 #include "tests/gui/remote/F_TrevantoMain_Remote_TestBus.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
+#include "tests/support/LsdvdReport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/TempDir.h"
 #include "ui/remote/F_TrevantoMain_RemoteClient.h"
@@ -399,6 +405,199 @@ TEST_F(ProgramInstances, UnattendedRunsNameWhatTheyLeaveOut) {
     for (const auto& E : fs::recursive_directory_iterator(Dir.file("elsewhere")))
         Left.push_back(E.path().lexically_relative(Dir.file("elsewhere")).string());
     EXPECT_EQ(Left, std::vector<std::string>({"VIDEO_TS", "VIDEO_TS/VIDEO_TS.IFO"}));
+}
+
+
+// The disc of an automatic run in the working folder: lsdvd (libdvdread) reads one title of
+// it, and nothing of the run is left beside it.
+void ExpectFinishedDisc(const std::string& Root) {
+    std::string Error;
+    EXPECT_EQ(test::LsdvdTitlesOf(Root, &Error).size(), 1u) << Error;
+    std::error_code Ec;
+    for (const auto& E : fs::recursive_directory_iterator(Root, Ec)) {
+        const std::string Name = E.path().filename().string();
+        EXPECT_NE(Name, "Muxer.Tmp");
+        EXPECT_NE(Name, ".Orvandel.lock");
+    }
+}
+
+// An automatic run whose standard output or error goes into a pipe that its reader closes
+// (at once, or after three lines) finishes its disc: the words are lost, never the job. The
+// program starts as a shell starts it, SIGPIPE at its default. The power-off stand-in
+// ("shutdown") writes its line to the standard output at the job's end.
+TEST_F(ProgramInstances, AClosedOutputPipeLosesWordsNotTheJob) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    ORV_REQUIRE_TOOL("lsdvd");
+    const std::string Film = Clip("piped.avi", 1);
+    enum TReader { Reads, ClosesAtOnce, ClosesAfterThreeLines };
+    const struct {
+        const char* Name;
+        TReader Out, Err;
+    } Cases[] = {{"stdout closed", ClosesAtOnce, Reads},
+                 {"stderr closed", Reads, ClosesAtOnce},
+                 {"both closed", ClosesAtOnce, ClosesAtOnce},
+                 {"stderr after three lines", Reads, ClosesAfterThreeLines}};
+    const std::string Store = test::ReadFile(Dir.file("config/KVU/registry.reg"));
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        test::WriteFile(Dir.file("config/KVU/registry.reg"), Store);
+        fs::remove_all(Dir.file("data"));
+        fs::remove_all(Dir.file("work/piped"));
+        // Started as a shell starts it (SIGPIPE at its default, nothing blocked), without a
+        // session bus (its library would ignore SIGPIPE for the whole program), its two outputs
+        // into pipes whose reading ends are held here.
+        QProcessEnvironment E = Env();
+        E.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/orvandel-bus"));
+        std::vector<std::string> Vars;
+        for (const QString& V : E.toStringList()) Vars.push_back(V.toStdString());
+        std::vector<char*> Envp;
+        for (std::string& V : Vars) Envp.push_back(V.data());
+        Envp.push_back(nullptr);
+        std::vector<std::string> Args = {ORV_PROGRAM, "-auto", "TRUE", "-overwrite", "TRUE", "-shutdown", Film};
+        std::vector<char*> Argv;
+        for (std::string& A : Args) Argv.push_back(A.data());
+        Argv.push_back(nullptr);
+        const TReader Readers[2] = {C.Out, C.Err};
+        int Pipes[2][2];
+        posix_spawn_file_actions_t Actions;
+        posix_spawn_file_actions_init(&Actions);
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(::pipe2(Pipes[k], O_CLOEXEC), 0);
+            posix_spawn_file_actions_adddup2(&Actions, Pipes[k][1], k + 1);
+        }
+        posix_spawnattr_t Attr;
+        posix_spawnattr_init(&Attr);
+        sigset_t Default, None;
+        sigemptyset(&Default);
+        sigaddset(&Default, SIGPIPE);
+        sigemptyset(&None);
+        posix_spawnattr_setsigdefault(&Attr, &Default);
+        posix_spawnattr_setsigmask(&Attr, &None);
+        posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        pid_t Pid = -1;
+        ASSERT_EQ(posix_spawn(&Pid, Argv[0], &Actions, &Attr, Argv.data(), Envp.data()), 0);
+        posix_spawnattr_destroy(&Attr);
+        posix_spawn_file_actions_destroy(&Actions);
+        int Fds[2], Lines[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            ::close(Pipes[k][1]);
+            Fds[k] = Pipes[k][0];
+            ::fcntl(Fds[k], F_SETFL, O_NONBLOCK);
+            if (Readers[k] == ClosesAtOnce) ::close(std::exchange(Fds[k], -1));
+        }
+        int WaitStatus = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            for (int k = 0; k < 2; ++k) {
+                char Ch;
+                while (Fds[k] >= 0 && ::read(Fds[k], &Ch, 1) == 1)
+                    if (Ch == '\n' && ++Lines[k] == 3 && Readers[k] == ClosesAfterThreeLines)
+                        ::close(std::exchange(Fds[k], -1));
+            }
+            return ::waitpid(Pid, &WaitStatus, WNOHANG) == Pid;
+        }, 60000));
+        for (int Fd : Fds)
+            if (Fd >= 0) ::close(Fd);
+        EXPECT_TRUE(WIFEXITED(WaitStatus)) << "ended by signal " << (WIFSIGNALED(WaitStatus) ? WTERMSIG(WaitStatus) : 0);
+        EXPECT_EQ(WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : -1, 0);
+        EXPECT_EQ(Status(), "ok");
+        EXPECT_EQ(Status(InstanceStatusKey(0)), "ok");
+        ExpectFinishedDisc(Dir.file("work/piped"));
+        // The log went where it belongs, not only into the crash file.
+        EXPECT_NE(LogText().find("Conversion completed in"), std::string::npos);
+    }
+}
+
+// A signal that comes after the disc and its status were written, while the job's end is
+// under way (held here: the power-off stand-in writes into a full pipe that this test drains
+// only after the signal was sent), cancels nothing: the exit code, the status and the
+// standard error all tell a finished job.
+TEST_F(ProgramInstances, ASignalAfterTheJobEndedKeepsTheJobsCodeAndStatus) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    ORV_REQUIRE_TOOL("lsdvd");
+    const std::string Film = Clip("late.avi", 1);
+    const std::string Fifo = Dir.file("stdout.fifo");
+    const std::string Store = test::ReadFile(Dir.file("config/KVU/registry.reg"));
+    for (const int Signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(Signal);
+        // No status of the run before.
+        test::WriteFile(Dir.file("config/KVU/registry.reg"), Store);
+        fs::remove_all(Dir.file("data"));
+        fs::remove_all(Dir.file("work/late"));
+        fs::remove(Fifo);
+        ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+        // Read and write ends held here; the pipe is filled, so the program's first line waits.
+        const int Held = ::open(Fifo.c_str(), O_RDWR | O_NONBLOCK);
+        ASSERT_GE(Held, 0);
+        const std::string Block(4096, 'x');
+        while (::write(Held, Block.data(), Block.size()) > 0) {
+        }
+        Processes.push_back(std::make_unique<QProcess>());
+        QProcess* P = Processes.back().get();
+        P->setProcessEnvironment(Env());
+        P->setStandardOutputFile(QString::fromStdString(Fifo), QIODevice::Append);
+        P->start(QString::fromLatin1(ORV_PROGRAM),
+                 {"-auto", "TRUE", "-overwrite", "TRUE", "-shutdown", QString::fromStdString(Film)});
+        ASSERT_TRUE(P->waitForStarted(10000));
+        ASSERT_TRUE(WaitFor([&] { return Status() == "ok"; }, 60000));
+        ::kill(static_cast<pid_t>(P->processId()), Signal);
+        char Buf[4096];
+        ASSERT_TRUE(WaitFor([&] {
+            while (::read(Held, Buf, sizeof Buf) > 0) {
+            }
+            return P->state() == QProcess::NotRunning;
+        }, 60000));
+        ::close(Held);
+        ExpectEnded(P, 0);
+        EXPECT_EQ(Status(), "ok");
+        EXPECT_EQ(Status(InstanceStatusKey(0)), "ok");
+        ExpectFinishedDisc(Dir.file("work/late"));
+        const std::string Said = "came after the job had ended (ok): nothing was cancelled";
+        EXPECT_NE(P->readAllStandardError().toStdString().find(Said), std::string::npos);
+        EXPECT_NE(LogText().find(Said), std::string::npos) << LogText();
+    }
+}
+
+// An automatic instance that takes a handed-over file it cannot convert ends with 1, and its
+// status and the program's say "failed", not the "ok" of its own job before.
+TEST_F(ProgramInstances, AFailedHandedOverJobLeavesAFailedStatus) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    const std::string First = Clip("before.avi", 6);  // long enough to be caught converting
+    test::WriteFile(Dir.file("junk.mkv"), "junk");
+    QProcess* P = PausedAutoRun(First);
+    EXPECT_EQ(HandOver(Client, {Dir.file("junk.mkv")}, "/"), 1);
+    EXPECT_TRUE(SendRemoteCommand(Client, 0, RC_RESUME).Taken);
+    ExpectEnded(P, 1, 120000);
+    EXPECT_TRUE(fs::exists(Dir.file("work/before/VIDEO_TS/VIDEO_TS.IFO")));
+    EXPECT_EQ(Status(), "failed");
+    EXPECT_EQ(Status(InstanceStatusKey(0)), "failed");
+}
+
+// A settings store too large to be read gives no settings: an unattended run does not go on
+// with the defaults (another working folder, burning on) but refuses its job, says why on the
+// standard error, ends with 1, and leaves the store as it was.
+TEST_F(ProgramInstances, AnUnreadableStoreRefusesTheUnattendedJob) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    const std::string Film = Clip("big.avi", 1);
+    const std::string Reg = Dir.file("config/KVU/registry.reg");
+    std::string Text = test::ReadFile(Reg) + "[HKEY_CURRENT_USER\\Software\\KVU\\Orvandel]\n\"Completion_Status\"=\"ok\"\n\n";
+    while (Text.size() <= 16 * 1024 * 1024) Text += "; " + std::string(1000, 'x') + "\n";
+    test::WriteFile(Reg, Text);
+    QProcessEnvironment E = Env();
+    E.insert(QStringLiteral("HOME"), QString::fromStdString(Dir.file("home")));
+    Processes.push_back(std::make_unique<QProcess>());
+    QProcess* P = Processes.back().get();
+    P->setProcessEnvironment(E);
+    P->start(QString::fromLatin1(ORV_PROGRAM), {"-auto", "TRUE", "-overwrite", "TRUE", "-close", QString::fromStdString(Film)});
+    ASSERT_TRUE(P->waitForStarted(10000));
+    ExpectEnded(P, 1, 60000);
+    const std::string Err = P->readAllStandardError().toStdString();
+    EXPECT_NE(Err.find("The settings cannot be read"), std::string::npos) << Err;
+    EXPECT_NE(Err.find("larger than"), std::string::npos) << Err;
+    EXPECT_NE(Err.find("The job status \"failed\" cannot be written"), std::string::npos) << Err;
+    // Nothing was converted, neither in the store's working folder nor in the default one.
+    EXPECT_FALSE(fs::exists(Dir.file("work/big")));
+    EXPECT_FALSE(fs::exists(Dir.file("home/Documents/Orvandel/big")));
+    EXPECT_TRUE(test::ReadFile(Reg) == Text) << "the store was changed";
 }
 
 }  // namespace
