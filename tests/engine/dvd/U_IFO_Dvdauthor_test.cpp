@@ -27,7 +27,7 @@ using namespace orv::test;
 namespace {
 
 // Readers of lsdvd's Python-style output.
-constexpr auto& ListOf = structtest::LsdvdList;
+constexpr auto& ListIn = structtest::LsdvdList;
 constexpr auto& ValuesOf = structtest::LsdvdValues;
 constexpr auto& FirstOf = structtest::LsdvdFirst;
 
@@ -81,7 +81,7 @@ std::string IfoDvdauthor::Missing_, IfoDvdauthor::Failure_, IfoDvdauthor::Lsdvd_
 }  // namespace
 
 TEST_F(IfoDvdauthor, TitlesAndAttributesAsLsdvdReportsThem) {
-    const std::string Track = ListOf(Lsdvd_, "track");
+    const std::string Track = ListIn(Lsdvd_, "track");
     ASSERT_FALSE(Track.empty()) << Lsdvd_;
     EXPECT_EQ(FirstOf(Lsdvd_, "vmg_id"), Vmg_.GetIdentifier());
     EXPECT_EQ(FirstOf(Track, "vts_id"), Vts_.GetIdentifier());
@@ -98,7 +98,7 @@ TEST_F(IfoDvdauthor, TitlesAndAttributesAsLsdvdReportsThem) {
     EXPECT_EQ(std::stoi(FirstOf(Track, "width")), A.GetPictureWidth());
     EXPECT_EQ(std::stoi(FirstOf(Track, "height")), A.GetPictureHeight());
 
-    const std::string Audio = ListOf(Track, "audio");
+    const std::string Audio = ListIn(Track, "audio");
     const auto Formats = ValuesOf(Audio, "format"), Rates = ValuesOf(Audio, "frequency"),
                Channels = ValuesOf(Audio, "channels"), Langs = ValuesOf(Audio, "langcode");
     ASSERT_EQ(static_cast<int>(Formats.size()), A.GetAudioCount());
@@ -110,10 +110,10 @@ TEST_F(IfoDvdauthor, TitlesAndAttributesAsLsdvdReportsThem) {
         EXPECT_EQ(std::stoi(Channels[i]), A.GetAudioChannels(a)) << a;
         EXPECT_EQ(Langs[i] == "xx" ? std::string() : Langs[i], A.GetAudioLanguage(a)) << a;
     }
-    EXPECT_EQ(static_cast<int>(ValuesOf(ListOf(Track, "subp"), "langcode").size()), A.GetSubpictureCount());
+    EXPECT_EQ(static_cast<int>(ValuesOf(ListIn(Track, "subp"), "langcode").size()), A.GetSubpictureCount());
 
     // lsdvd prints the PGC colour table as stored: 0, Y, Cr, Cb.
-    const std::string Palette = ListOf(Track, "palette");
+    const std::string Palette = ListIn(Track, "palette");
     std::vector<std::string> Entries;
     const std::regex Hex("'([0-9a-f]{6})'");
     for (auto It = std::sregex_iterator(Palette.begin(), Palette.end(), Hex); It != std::sregex_iterator(); ++It)
@@ -124,8 +124,8 @@ TEST_F(IfoDvdauthor, TitlesAndAttributesAsLsdvdReportsThem) {
 }
 
 TEST_F(IfoDvdauthor, ChaptersAndCellsAsLsdvdReportsThem) {
-    const std::string Track = ListOf(Lsdvd_, "track");
-    const std::string Chapters = ListOf(Track, "chapter"), Cells = ListOf(Track, "cell");
+    const std::string Track = ListIn(Lsdvd_, "track");
+    const std::string Chapters = ListIn(Track, "chapter"), Cells = ListIn(Track, "cell");
     const auto StartCells = ValuesOf(Chapters, "startcell");
     ASSERT_EQ(static_cast<int>(StartCells.size()), Vmg_.TT_SRPT().GetChapters(0));
     ASSERT_EQ(Vts_.VTS_PTT_SRPT().GetChapterCount(), Vmg_.TT_SRPT().GetChapters(0));
