@@ -516,6 +516,7 @@ bool AvConverter::OutputPacket(TAV_Input_Stream& S, AVPacket* Packet) {
 bool AvConverter::DecodeAudio(TAV_Input_Stream& S, TAVOutputStream& O, const AVPacket* Packet) {
     TAvDecoder* D = S.InputFile->Decoder(S.Stream->index);
     if (!D) return false;
+    const std::int64_t SoundEnd = S.AudioDecodedTime.Time();
     const int Sent = D->SendPacket(Packet);
     std::vector<TAvFramePtr> Frames;
     for (;;) {
@@ -524,21 +525,28 @@ bool AvConverter::DecodeAudio(TAV_Input_Stream& S, TAVOutputStream& O, const AVP
         if (R < 0) break;
         if (F->nb_samples <= 0) continue;
         const int Rate = F->sample_rate > 0 ? F->sample_rate : D->Context()->sample_rate;
-        if (Rate > 0) S.AudioDecodedTime += static_cast<std::int64_t>(F->nb_samples) * 1000000 / Rate;
+        S.AudioDecodedTime.Add(F->nb_samples, Rate);
         Frames.push_back(std::move(F));
     }
     // A packet that does not decode is skipped.
     if (Sent < 0 && Sent != AVERROR_EOF && Frames.empty()) return true;
 
     // Audio sync: the packet's end time is ahead of the audio decoded so far.
+    std::int64_t HoleAfter = 0;
     if (Packet && S.TimeAdvanced && S.HasDuration) {
         const std::int64_t Threshold = AudioSyncThreshold(S.Stream->codecpar->codec_id);
-        const std::int64_t Gap = S.NextTime - S.AudioDecodedTime;
-        if (Threshold > 0 && Gap > Threshold) {
+        const std::int64_t At = S.AudioDecodedTime.Time();
+        const std::int64_t Gap = S.AudioDecodedTime.Sync(S.NextTime, Threshold);
+        if (Gap > 0) {
             LogFmt(EVT_INFO, "Stream #%d - Audio sync at %.2f ms: %.2f ms added", S.Index,
-                   static_cast<double>(S.AudioDecodedTime) / 1000.0, static_cast<double>(Gap) / 1000.0);
-            S.AudioDecodedTime = S.NextTime;
-            O.SyncDelay += Gap;
+                   static_cast<double>(At) / 1000.0, static_cast<double>(Gap) / 1000.0);
+            // The silence goes where the sound stopped: before this packet's sound when the
+            // packet starts late, after it when only its duration holds the hole (MP4 stores
+            // a hole as the length of the packet before it).
+            if (O.EncodingNeeded && !Frames.empty() && S.CurrentTime - SoundEnd <= Threshold)
+                HoleAfter = Gap;
+            else
+                O.SyncDelay += Gap;
         }
     }
     if (!O.EncodingNeeded) return true;
@@ -547,6 +555,10 @@ bool AvConverter::DecodeAudio(TAV_Input_Stream& S, TAVOutputStream& O, const AVP
     for (auto& F : Frames) {
         WriteSilence(S, O);
         if (!EncodeAudio(S, O, F.get())) Ok = false;
+    }
+    if (HoleAfter > 0) {
+        O.SyncDelay += HoleAfter;
+        WriteSilence(S, O);
     }
     return Ok;
 }

@@ -141,7 +141,7 @@ struct TMsf {
 TMsf SectorToMsf(std::int32_t Sector);
 std::int32_t MsfToSector(const TMsf& Msf);
 // Two BCD digits as a number; -1 when a digit is not decimal.
-int BcdToInt(std::uint8_t Bcd);
+int BcdByteToInt(std::uint8_t Bcd);
 
 // ---------------------------------------------------------------------------------
 // Raw CD sectors

@@ -48,7 +48,7 @@ std::int32_t MsfToSector(const TMsf& Msf) {
     return f - LeadInFrames;
 }
 
-int BcdToInt(std::uint8_t Bcd) {
+int BcdByteToInt(std::uint8_t Bcd) {
     const int hi = Bcd >> 4, lo = Bcd & 0x0F;
     if (hi > 9 || lo > 9) return -1;
     return hi * 10 + lo;

@@ -230,7 +230,8 @@ bool TReadMethodDriver::MeasureOffset(std::int32_t Start) {
         if (std::memcmp(run + p, sync.data(), sync.size()) != 0) continue;
         std::memcpy(LastRawSector_.data(), run + p, CdRawSectorSize);
         CdScrambleSector(LastRawSector_.data());
-        const int m = BcdToInt(LastRawSector_[12]), s = BcdToInt(LastRawSector_[13]), f = BcdToInt(LastRawSector_[14]);
+        const int m = BcdByteToInt(LastRawSector_[12]), s = BcdByteToInt(LastRawSector_[13]),
+                  f = BcdByteToInt(LastRawSector_[14]);
         if (m < 0 || s < 0 || f < 0 || s >= 60 || f >= 75) continue;
         const std::int32_t found = MsfToSector(TMsf{m, s, f});
         const std::int64_t shift = static_cast<std::int64_t>(found - Start) * CdRawSectorSize - p;

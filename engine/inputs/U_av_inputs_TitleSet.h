@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/inputs/U_av_inputs.h"
+#include "engine/inputs/U_av_inputs_AudioClock.h"
 #include "engine/inputs/U_av_inputs_ExternalStreams.h"
 #include "engine/dvd/U_VobuCollection.h"
 #include "engine/subtitles/U_SttBase.h"
@@ -61,7 +62,7 @@ public:
     std::int64_t PacketDuration = 0;
     bool TimeAdvanced = false;
     bool HasDuration = false;
-    std::int64_t AudioDecodedTime = 0;
+    TAudioClock AudioDecodedTime;
 };
 
 // The owning list of a title set's streams.

@@ -70,11 +70,11 @@ TEST(ReadDriverAddresses, MsfCarriesTheTwoSecondOffsetAndLeadInAddressesWrap) {
 }
 
 TEST(ReadDriverAddresses, BcdDigitsAndByteOrder) {
-    EXPECT_EQ(BcdToInt(0x00), 0);
-    EXPECT_EQ(BcdToInt(0x59), 59);
-    EXPECT_EQ(BcdToInt(0x99), 99);
-    EXPECT_EQ(BcdToInt(0x5A), -1);
-    EXPECT_EQ(BcdToInt(0xA0), -1);
+    EXPECT_EQ(BcdByteToInt(0x00), 0);
+    EXPECT_EQ(BcdByteToInt(0x59), 59);
+    EXPECT_EQ(BcdByteToInt(0x99), 99);
+    EXPECT_EQ(BcdByteToInt(0x5A), -1);
+    EXPECT_EQ(BcdByteToInt(0xA0), -1);
     std::uint8_t b[4] = {};
     StoreBE32(b, 0x12345678);
     EXPECT_EQ(b[0], 0x12);
