@@ -187,12 +187,13 @@ void TBrowseTree::ProgressTick() {
 void TBrowseTree::Execute() {
     const std::shared_ptr<TAlive> Alive = Alive_;
     try {
-        UniForceDirectories(Root_.TargetName);
+        // Every copy is made below the held target folder, never through a name that could
+        // have become a link meanwhile.
+        TTargetFolder Target;
+        std::string Why;
+        if (!OpenTargetFolder(Root_.TargetName, Target, Why))
+            LogFmt(EVT_ERROR, "COPY ORIGINAL: Can't copy into \"%s\" (%s)", Root_.TargetName, Why);
         int Fd;
-        do {
-            Fd = ::open(Root_.TargetName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        } while (Fd < 0 && errno == EINTR);
-        TFd Target(Fd);
         TFd Source;
         if (!Root_.Name.empty()) {
             do {
@@ -200,10 +201,17 @@ void TBrowseTree::Execute() {
             } while (Fd < 0 && errno == EINTR);
             Source = TFd(Fd);
         }
-        CopyEntries(Root_, Source.Get(), Target.Get());
+        CopyEntries(Root_, Source.Get(), Target.Folder.Get());
+        // A folder swapped for another (or a link) during the copy no longer holds the copies
+        // under the target's name.
+        const bool Moved = Target.Folder.Valid() && !TargetFolderInPlace(Target);
+        if (Moved)
+            LogFmt(EVT_ERROR, "COPY ORIGINAL: Folder \"%s\" was replaced during the copy", Root_.TargetName);
         if (Cancel_) {
             Result_ = TCopyResult::Cancelled;
             Log(EVT_WARNING, "COPY ORIGINAL: Copy cancelled");
+        } else if (Moved) {
+            Result_ = TCopyResult::Failed;
         } else if (Failed_ > 0) {
             Result_ = TCopyResult::Failed;
             LogFmt(EVT_ERROR, "COPY ORIGINAL: %d file(s) not copied", Failed_.load());

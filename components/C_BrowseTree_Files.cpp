@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "components/C_BrowseTree.h"
+#include "engine/files/U_UnicodeUtils.h"
 
 namespace orv {
 
@@ -78,6 +80,61 @@ int OpenListFile(const std::string& Path) {
         Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (Fd < 0 && errno == EINTR);
     return RegularOnly(Fd);
+}
+
+namespace {
+
+bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+
+// Why a folder could not be opened at Name below Dir (Err from the opening).
+std::string FolderProblem(int Dir, const char* Name, int Err) {
+    struct stat St {};
+    if (::fstatat(Dir, Name, &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(St.st_mode)) return "it is a symbolic link";
+    return std::generic_category().message(Err);
+}
+
+}  // namespace
+
+bool OpenTargetFolder(const std::string& Path, TTargetFolder& Target, std::string& Why) {
+    Target = TTargetFolder();
+    const std::string Own = UniExcludeTrailingBackslash(Path);
+    const size_t Slash = Own.rfind('/');
+    Target.Name = Slash == std::string::npos ? Own : Own.substr(Slash + 1);
+    Target.ParentPath = Slash == std::string::npos ? std::string(".") : Slash == 0 ? std::string("/") : Own.substr(0, Slash);
+    if (!IsSingleComponent(Target.Name)) {
+        Why = "not a folder name";
+        return false;
+    }
+    // The folders above the holding folder are the user's path, links included.
+    const size_t Above = Target.ParentPath.rfind('/');
+    if (Above != std::string::npos && Above > 0) UniForceDirectories(Target.ParentPath.substr(0, Above));
+    int Fd;
+    for (int Step = 0; Step < 2; ++Step) {
+        const bool IsParent = Step == 0;
+        const int Dir = IsParent ? AT_FDCWD : Target.Parent.Get();
+        const std::string& Name = IsParent ? Target.ParentPath : Target.Name;
+        // mkdir never follows a link at the name: a link there stays and the opening refuses it.
+        ::mkdirat(Dir, Name.c_str(), 0777);
+        do {
+            Fd = ::openat(Dir, Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        } while (Fd < 0 && errno == EINTR);
+        if (Fd < 0) {
+            Why = FolderProblem(Dir, Name.c_str(), errno);
+            if (IsParent) Why = Target.ParentPath + ": " + Why;
+            return false;
+        }
+        (IsParent ? Target.Parent : Target.Folder) = TFd(Fd);
+    }
+    return true;
+}
+
+bool TargetFolderInPlace(const TTargetFolder& Target) {
+    struct stat HeldParent {}, NamedParent {}, Held {}, Named {};
+    return ::fstat(Target.Parent.Get(), &HeldParent) == 0 &&
+           ::fstatat(AT_FDCWD, Target.ParentPath.c_str(), &NamedParent, AT_SYMLINK_NOFOLLOW) == 0 &&
+           SameFile(HeldParent, NamedParent) && ::fstat(Target.Folder.Get(), &Held) == 0 &&
+           ::fstatat(Target.Parent.Get(), Target.Name.c_str(), &Named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           SameFile(Held, Named);
 }
 
 void TakeFindData(const TUniFindData& Data, TFileEntry& Entry) {

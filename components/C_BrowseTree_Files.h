@@ -49,6 +49,21 @@ int OpenBelow(int Dir, const std::string& Name, bool AsFolder);
 // Opens a regular file by its full path for reading (links followed); -1 otherwise.
 int OpenListFile(const std::string& Path);
 
+// The folder a copy writes into, held open with the folder that holds it. Neither may be a
+// symbolic link: a link there (left before, or put in place while the copy runs) would carry
+// the copies, and the removal of earlier copies, to wherever it points.
+struct TTargetFolder {
+    TFd Parent;
+    TFd Folder;
+    std::string ParentPath;
+    std::string Name;
+};
+// Makes Path (a folder; its missing parents too) and opens it and its parent without following
+// a link at either. False with the reason in Why ("it is a symbolic link", or the system's).
+bool OpenTargetFolder(const std::string& Path, TTargetFolder& Target, std::string& Why);
+// True while both folders still stand under their names (nothing was swapped in).
+bool TargetFolderInPlace(const TTargetFolder& Target);
+
 // Fills attributes, permission bits, times and (for a regular file) size from a find record.
 void TakeFindData(const TUniFindData& Data, TFileEntry& Entry);
 

@@ -7,6 +7,7 @@
 #include "engine/files/U_FileFog_Parts.h"
 #include "engine/base/U_Format.h"
 #include "engine/files/U_UnicodeUtils.h"
+#include "engine/inputs/U_av_inputs_TitleSetMath.h"
 
 namespace orv {
 
@@ -81,7 +82,7 @@ void TFileCluster::SetPath(const std::string& P) { Path_ = UniIncludeTrailingBac
 TFileAtom& TFileCluster::AddFile(const std::string& FileName, std::int64_t Limit) {
     auto a = std::make_unique<TFileAtom>();
     a->FileName = FileName;
-    if (!Items_.empty()) a->Cluster_offset = Items_.back()->Cluster_offset + Items_.back()->Capacity;
+    if (!Items_.empty()) a->Cluster_offset = SatAdd(Items_.back()->Cluster_offset, Items_.back()->Capacity);
     a->FileSize_ = UniFileSize(FileName);
     a->Capacity = std::max(a->FileSize_, Limit);
     Items_.push_back(std::move(a));
@@ -193,7 +194,7 @@ bool TFileCluster::DeleteFiles() {
 
 std::int64_t TFileCluster::TotalSize() const {
     std::int64_t t = 0;
-    for (const auto& a : Items_) t += a->FileSize_;
+    for (const auto& a : Items_) t = SatAdd(t, a->FileSize_);
     return t;
 }
 
@@ -219,7 +220,7 @@ TFileClusterReadOnlyStream::TFileClusterReadOnlyStream(TFileCluster* Cluster, bo
             Cluster_ = nullptr;
             throw std::runtime_error(Format("File \"%s\" missing or modified", {name}));
         }
-        Size_ += a.FileSize();
+        Size_ = SatAdd(Size_, a.FileSize());
     }
     CurrentIndex_ = 0;
     Cluster_->Stream_ = this;
@@ -241,9 +242,9 @@ std::int64_t TFileClusterReadOnlyStream::Read(void* Buffer, std::int64_t Count) 
     std::int64_t total = 0;
     while (Count > 0) {
         TFileAtom& a = Cluster_->GetItem(CurrentIndex_);
-        std::int64_t n = std::min(a.Cluster_offset + a.FileSize() - Position_, Count);
+        std::int64_t n = std::min(SatSub(SatAdd(a.Cluster_offset, a.FileSize()), Position_), Count);
         if (n > 0 && Position_ >= a.Cluster_offset && a.Stream) {
-            a.Stream->Seek(Position_ - a.Cluster_offset, soBeginning);
+            a.Stream->Seek(SatSub(Position_, a.Cluster_offset), soBeginning);
             std::int64_t got = a.Stream->Read(out + total, n);
             total += got;
             Position_ += got;
@@ -267,18 +268,18 @@ std::int64_t TFileClusterReadOnlyStream::Seek(std::int64_t Offset, TSeekOrigin O
         case soBeginning: Position_ = Offset; break;
         case soCurrent:
             if (Offset == 0) return Position_;
-            Position_ += Offset;
+            Position_ = SatAdd(Position_, Offset);
             break;
-        case soEnd: Position_ = Size_ + Offset; break;
+        case soEnd: Position_ = SatAdd(Size_, Offset); break;
     }
     if (!Cluster_) return Position_;
     for (int i = 0; i < Cluster_->Count(); ++i) {
         CurrentIndex_ = i;
         TFileAtom& a = Cluster_->GetItem(i);
-        if (a.Cluster_offset <= Position_ && Position_ < a.Cluster_offset + a.Capacity) {
+        if (a.Cluster_offset <= Position_ && Position_ < SatAdd(a.Cluster_offset, a.Capacity)) {
             if (!a.Stream) return Position_;
-            std::int64_t r = a.Stream->Seek(Position_ - a.Cluster_offset, soBeginning);
-            if (r >= 0) Position_ = r + a.Cluster_offset;
+            std::int64_t r = a.Stream->Seek(SatSub(Position_, a.Cluster_offset), soBeginning);
+            if (r >= 0) Position_ = SatAdd(r, a.Cluster_offset);
             return Position_;
         }
     }
@@ -317,19 +318,19 @@ std::int64_t TFileClusterRWStream::Write(const void* Buffer, std::int64_t Count)
     // Start in the part that holds the position.
     {
         TFileAtom& cur = Cluster_->GetItem(CurrentIndex_);
-        if (Position_ < cur.Cluster_offset || Position_ >= cur.Cluster_offset + cur.Capacity) {
+        if (Position_ < cur.Cluster_offset || Position_ >= SatAdd(cur.Cluster_offset, cur.Capacity)) {
             for (int i = 0; i < Cluster_->Count(); ++i) {
                 TFileAtom& a = Cluster_->GetItem(i);
                 CurrentIndex_ = i;
-                if (a.Cluster_offset <= Position_ && Position_ < a.Cluster_offset + a.Capacity) break;
+                if (a.Cluster_offset <= Position_ && Position_ < SatAdd(a.Cluster_offset, a.Capacity)) break;
             }
         }
     }
     while (Count > 0) {
         const int idx = CurrentIndex_;
         TFileAtom& a = Cluster_->GetItem(idx);
-        const std::int64_t within = Position_ - a.Cluster_offset;
-        std::int64_t n = std::min(a.Capacity - within, Count);
+        const std::int64_t within = SatSub(Position_, a.Cluster_offset);
+        std::int64_t n = std::min(SatSub(a.Capacity, within), Count);
         if (n > 0 && within >= 0) {
             if (!OpenItemForWrite(idx)) throw std::runtime_error(Format("Cannot create file %s", {a.FileName}));
             if (!Truncated_[static_cast<size_t>(idx)]) {
@@ -343,8 +344,8 @@ std::int64_t TFileClusterRWStream::Write(const void* Buffer, std::int64_t Count)
             total += n;
             Position_ += n;
             Count -= n;
-            if (Position_ - a.Cluster_offset > a.FileSize_) a.FileSize_ = Position_ - a.Cluster_offset;
-            Size_ = std::max(Size_, a.Cluster_offset + a.FileSize_);
+            if (SatSub(Position_, a.Cluster_offset) > a.FileSize_) a.FileSize_ = SatSub(Position_, a.Cluster_offset);
+            Size_ = std::max(Size_, SatAdd(a.Cluster_offset, a.FileSize_));
         }
         if (Count > 0) {
             if (idx >= Cluster_->Count() - 1) break;  // the set is full
@@ -358,7 +359,7 @@ void TFileClusterRWStream::SetSize(std::int64_t NewSize) {
     if (!Cluster_) return;
     for (int i = 0; i < Cluster_->Count(); ++i) {
         TFileAtom& a = Cluster_->GetItem(i);
-        std::int64_t part = std::min(NewSize - a.Cluster_offset, a.Capacity);
+        std::int64_t part = std::min(SatSub(NewSize, a.Cluster_offset), a.Capacity);
         if (part > 0) {
             if (!OpenItemForWrite(i)) throw std::runtime_error(Format("Cannot create file %s", {a.FileName}));
             a.Stream->SetSize(part);
@@ -366,7 +367,7 @@ void TFileClusterRWStream::SetSize(std::int64_t NewSize) {
         } else if (a.Stream) {
             a.Stream->SetSize(0);
         }
-        Position_ = part + a.Cluster_offset;
+        Position_ = SatAdd(part, a.Cluster_offset);
     }
     Size_ = Position_;
 }

@@ -86,10 +86,12 @@ bool IsRunTemporaryFileName(const std::string& Name) {
     return N.size() > 4 && N.compare(N.size() - 4, 4, ".TMP") == 0 && IsNavigationFileName(N.substr(0, N.size() - 4));
 }
 
-std::string LinkedOutputFolder(const std::string& DiscFolder) {
+std::string LinkedOutputFolder(const std::string& DiscFolder, const std::vector<std::string>& More) {
     const std::string Disc = UniExcludeTrailingBackslash(DiscFolder);
     for (const std::string& Path : {Disc, Disc + "/VIDEO_TS", Disc + "/AUDIO_TS"})
         if (IsSymbolicLink(Path)) return Path;
+    for (const std::string& Name : More)
+        if (IsSymbolicLink(Disc + "/" + Name)) return Disc + "/" + Name;
     return {};
 }
 

@@ -29,10 +29,11 @@ bool IsRunTemporaryFileName(const std::string& Name);
 // would remove its own input before reading it.
 std::string InputInOutputFolder(const std::string& Folder, const std::vector<std::string>& Files);
 
-// The first of DiscFolder, DiscFolder/VIDEO_TS and DiscFolder/AUDIO_TS that is a symbolic
-// link (the name as given); empty when none is. A run writes, and clears an earlier disc, only
-// in folders of its own: a link would carry both to wherever it points.
-std::string LinkedOutputFolder(const std::string& DiscFolder);
+// The first of DiscFolder, DiscFolder/VIDEO_TS and DiscFolder/AUDIO_TS (then the folders
+// named in More, below DiscFolder) that is a symbolic link (the name as given); empty when none
+// is. A run writes, and clears an earlier disc, only in folders of its own: a link would carry
+// both to wherever it points.
+std::string LinkedOutputFolder(const std::string& DiscFolder, const std::vector<std::string>& More = {});
 // The refusal of such a folder: "Cannot use the output folder PATH: it is a symbolic link".
 std::string LinkedOutputFolderError(const std::string& Folder);
 

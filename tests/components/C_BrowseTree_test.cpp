@@ -13,9 +13,11 @@
 #include <deque>
 #include <filesystem>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "tests/support/TempDir.h"
 
@@ -544,3 +546,70 @@ TEST(BrowseTree, ACancelWithWaitingFromTheStartedHandlerReturns) {
     EXPECT_EQ(Run.Tree->LastResult(), TCopyResult::Cancelled);
     EXPECT_FALSE(fs::exists(Dir.file("out/1 - a")));
 }
+
+namespace {
+
+// The folder a copy writes into (the DVD folder's ORIGINAL) and the folder holding it are never
+// written through when they are links: one left there before the copy is refused with the
+// reason, one swapped in while the copy runs finds the copies in the folder held from the start
+// and fails the copy. Either way the file of the same name behind the link keeps its bytes.
+TEST(BrowseTree, ALinkedTargetFolderIsNeverWrittenThrough) {
+    struct TCase {
+        const char* What;
+        std::function<void(const TempDir&)> Before;  // before the copy starts
+        bool SwapDuringCopy;
+        std::string Expected;  // an error line holds this
+    };
+    const auto LinkAt = [](const std::string& Name) {
+        return [Name](const TempDir& D) {
+            fs::create_directories(fs::path(D.file(Name)).parent_path());
+            fs::create_directory_symlink(D.file("victim"), D.file(Name));
+        };
+    };
+    const TCase Cases[] = {
+        {"ORIGINAL a link", LinkAt("dvd/ORIGINAL"), false,
+         "COPY ORIGINAL: Can't copy into \"%DIR%/dvd/ORIGINAL\" (it is a symbolic link)"},
+        {"ORIGINAL a link to nowhere",
+         [](const TempDir& D) {
+             fs::create_directories(D.file("dvd"));
+             fs::create_directory_symlink(D.file("victim/new"), D.file("dvd/ORIGINAL"));
+         },
+         false, "COPY ORIGINAL: Can't copy into \"%DIR%/dvd/ORIGINAL\" (it is a symbolic link)"},
+        {"the DVD folder a link", LinkAt("dvd"), false,
+         "COPY ORIGINAL: Can't copy into \"%DIR%/dvd/ORIGINAL\" (%DIR%/dvd: it is a symbolic link)"},
+        {"ORIGINAL swapped for a link during the copy", [](const TempDir&) {}, true,
+         "COPY ORIGINAL: Folder \"%DIR%/dvd/ORIGINAL\" was replaced during the copy"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        TempDir Dir;
+        const std::string Film = RandomBytes(2 * Block + 10, 7), Kept = "the user's own file";
+        WriteFile(Dir.file("in/film.avi"), Film);
+        WriteFile(Dir.file("victim/1 - film.avi"), Kept);
+        C.Before(Dir);
+        TCopyRun Run;
+        bool Swapped = false;
+        if (C.SwapDuringCopy)
+            Run.Tree->OnCopyBlock = [&](TObject*, std::uint64_t) {
+                if (std::exchange(Swapped, true)) return;
+                fs::rename(Dir.file("dvd/ORIGINAL"), Dir.file("dvd/held"));
+                fs::create_directory_symlink(Dir.file("victim"), Dir.file("dvd/ORIGINAL"));
+            };
+        ASSERT_TRUE(Run.Tree->AddFileList({Dir.file("in/film.avi")}));
+        ASSERT_TRUE(Run.CopyInto(Dir.file("dvd/ORIGINAL/")));
+        std::string Expected = C.Expected;
+        for (size_t P; (P = Expected.find("%DIR%")) != std::string::npos;) Expected.replace(P, 5, Dir.path().string());
+        EXPECT_EQ(Run.Tree->LastResult(), TCopyResult::Failed);
+        EXPECT_TRUE(Run.Log.Contains(EVT_ERROR, Expected)) << Run.Log.All();
+        EXPECT_EQ(ReadFile(Dir.file("victim/1 - film.avi")), Kept);
+        // Nothing else appeared behind the link.
+        EXPECT_EQ(std::distance(fs::directory_iterator(Dir.file("victim")), fs::directory_iterator()), 1);
+        if (C.SwapDuringCopy) {
+            EXPECT_TRUE(Swapped);
+            // The copy went on into the folder held from the start, never through the link.
+            EXPECT_EQ(ReadFile(Dir.file("dvd/held/1 - film.avi")), Film);
+        }
+    }
+}
+
+}  // namespace

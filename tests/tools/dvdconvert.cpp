@@ -45,6 +45,7 @@
 #include "engine/inputs/U_av_inputs_Check.h"
 #include "engine/dvd/U_Menu_50.h"
 #include "engine/dvd/U_IFO_Scanner.h"
+#include "engine/files/U_MadeFolders.h"
 #include "engine/files/U_OutputFolder.h"
 #include "engine/ffmpeg/U_IFODemux.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
@@ -515,19 +516,18 @@ int Main(int Argc, char** Argv) {
     // Until here an interrupt ends the program at once (nothing is written yet); from the
     // folder on it is caught, so the folders made are removed again.
     CatchInterrupts();
+    // A run that ends without a disc removes the folders it made (as far as they are empty),
+    // never one that was there before.
+    TMadeFolders Made;
     std::error_code Ec;
-    const bool Existed = fs::exists(Out, Ec);
-    fs::create_directories(Out / "VIDEO_TS", Ec);
-    if (!Ec) fs::create_directories(Out / "AUDIO_TS", Ec);
-    if (Ec) {
-        std::cerr << "dvdconvert: cannot create " << (Out / "VIDEO_TS").string() << ": " << Ec.message() << "\n";
-        return 1;
-    }
+    for (const char* Sub : {"VIDEO_TS", "AUDIO_TS"})
+        if (!Made.Make((Out / Sub).string(), Ec)) {
+            std::cerr << "dvdconvert: cannot create " << (Out / Sub).string() << ": " << Ec.message() << "\n";
+            Made.RemoveEmpty();
+            return 1;
+        }
     if (Interrupted) {
-        // Removing a folder that is not empty fails and keeps it.
-        fs::remove(Out / "VIDEO_TS", Ec);
-        fs::remove(Out / "AUDIO_TS", Ec);
-        if (!Existed) fs::remove(Out, Ec);
+        Made.RemoveEmpty();
         Print("interrupted");
         return 130;
     }
@@ -547,6 +547,7 @@ int Main(int Argc, char** Argv) {
     }
     C.WaitForWorker();
     const bool Ok = C.Succeeded.load();
+    if (!Ok) Made.RemoveEmpty();
     if (!Ok && Interrupted) {
         Print("interrupted");
         return 130;

@@ -54,7 +54,7 @@ void TFrm_TrevantoMain::ConversionJobNext(const TJobResult& Result) {
             Copier->AddFileList(Files);
             Copier->OnLog = Log_->FmtReceiver();
             // The rest follows the copy's end (CopyFinished).
-            if (Copier->Start(DvdFolder_ + "ORIGINAL/")) return;
+            if (Copier->Start(DvdFolder_ + OriginalsFolderName + "/")) return;
             Log_->Error(Translate("The copy of the original files could not start"));
         }
         Copier->Clear();
@@ -100,6 +100,13 @@ void TFrm_TrevantoMain::CopyFinished() {
     LogBuiltFolderSize();
     // A copy cancelled by closing the window goes no further.
     if (Closing_) return;
+    // Originals that did not reach the folder (a file that could not be read or written, a
+    // linked or swapped ORIGINAL folder) make the job fail: the disc would lack them.
+    if (Burn_->Copier && Burn_->Copier->LastResult() == TCopyResult::Failed) {
+        if (Params_) Params_->WriteString(CompletionStatusValue, "failed");
+        JobFinished(TJobResult::Failed({}));
+        return;
+    }
     if (Settings_->Burn_On_Dvd) {
         StartBurn(false, GetVolumeName(true));
     } else {

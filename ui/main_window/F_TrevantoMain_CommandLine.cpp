@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/base/Various_utils.h"
@@ -34,7 +35,46 @@ TStartOptionsFiles TStartOptionsFiles::Real() {
         }
         return Lines;
     };
+    std::error_code Ec;
+    F.Cwd = std::filesystem::current_path(Ec).string();
+    if (Ec) F.Cwd.clear();
     return F;
+}
+
+std::string AbsoluteStartPath(const std::string& Path, const std::string& Base) {
+    if (Path.empty() || (Path.front() != '/' && Base.empty())) return Path;
+    const std::string Joined = Path.front() == '/' ? Path : Base + "/" + Path;
+    const bool Relative = Joined.front() != '/';
+    // The path built so far, and where each of its components starts with whether it may be
+    // taken back by a "..": Q/c/.. is Q exactly when c is a folder that is no link.
+    std::string Out;
+    struct TKept {
+        std::size_t Start;
+        bool Folder;
+    };
+    std::vector<TKept> Kept;
+    std::size_t Begin = 0;
+    while (Begin <= Joined.size()) {
+        std::size_t End = Joined.find('/', Begin);
+        if (End == std::string::npos) End = Joined.size();
+        const std::string Name = Joined.substr(Begin, End - Begin);
+        Begin = End + 1;
+        if (Name.empty() || Name == ".") continue;
+        if (Name == "..") {
+            if (!Kept.empty() && Kept.back().Folder) {
+                Out.resize(Kept.back().Start);
+                Kept.pop_back();
+                continue;
+            }
+            if (Kept.empty() && !Relative) continue;  // the root's parent is the root
+        }
+        const std::size_t Start = Out.size();
+        Out += (Out.empty() && Relative) ? Name : "/" + Name;
+        struct stat St {};
+        Kept.push_back({Start, Name != ".." && ::lstat(Out.c_str(), &St) == 0 && S_ISDIR(St.st_mode)});
+    }
+    if (Out.empty()) return Relative ? std::string(".") : std::string("/");
+    return Out;
 }
 
 namespace {
@@ -88,13 +128,17 @@ TStartOptions ReadStartOptions(const TCmdLine& CmdLine, const TStartOptionsFiles
         // An option right after "file" (an empty path is no item at all) is no file name.
         const std::string Path = ValueOf(CmdLine, "file");
         if (!Path.empty())
-            O.Files.push_back(Path);
+            O.Files.push_back(AbsoluteStartPath(Path, Files.Cwd));
         else
             O.Refused.push_back(Refusal("-file", Path, "no file named"));
     } else if (CmdLine.HasOption("fl")) {
-        const std::string List = ValueOf(CmdLine, "fl");
+        const std::string List = AbsoluteStartPath(ValueOf(CmdLine, "fl"), Files.Cwd);
         if (auto Lines = Files.ReadLines(List)) {
-            O.Files = std::move(*Lines);
+            // A relative line names a file beside the list, wherever the program was started.
+            const std::size_t Slash = List.rfind('/');
+            const std::string ListFolder =
+                Slash == std::string::npos ? Files.Cwd : Slash == 0 ? std::string("/") : List.substr(0, Slash);
+            for (const std::string& Line : *Lines) O.Files.push_back(AbsoluteStartPath(Line, ListFolder));
         } else {
             std::string Why = List.empty() ? std::string("no file named") : ProblemOf(Files, List);
             if (Why.empty()) Why = "it cannot be read as a list of files";
@@ -113,11 +157,12 @@ TStartOptions ReadStartOptions(const TCmdLine& CmdLine, const TStartOptionsFiles
                 O.Refused.push_back("-" + Items[I] + ": unknown option");
                 continue;
             }
-            const std::string Why = ProblemOf(Files, Items[I]);
+            const std::string Path = AbsoluteStartPath(Items[I], Files.Cwd);
+            const std::string Why = ProblemOf(Files, Path);
             if (Why.empty())
-                O.Files.push_back(Items[I]);
+                O.Files.push_back(Path);
             else
-                O.Refused.push_back(Refusal("", Items[I], Why));
+                O.Refused.push_back(Refusal("", Path, Why));
         }
     }
     O.AutoConvert = IsTrue(CmdLine.GetValue("auto"));

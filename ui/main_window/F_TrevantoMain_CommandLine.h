@@ -33,9 +33,17 @@ struct TStartOptionsFiles {
     std::function<std::string(const std::string& Path)> Problem;
     // The lines of a list file; nothing when it cannot be read.
     std::function<std::optional<std::vector<std::string>>(const std::string& Path)> ReadLines;
+    // The folder the program was started in: paths of the command line are taken from there
+    // (the lines of a list from the list's folder). Empty: paths are kept as they are given.
+    std::string Cwd;
     // The real file system.
     static TStartOptionsFiles Real();
 };
+
+// Path as a full path: a relative one taken from the folder Base (kept as it is when Base is
+// empty). "." components go, and "name/.." goes where name is a folder and no link, so the
+// path names the same file as before.
+std::string AbsoluteStartPath(const std::string& Path, const std::string& Base);
 
 TStartOptions ReadStartOptions(const TCmdLine& CmdLine, const TStartOptionsFiles& Files = TStartOptionsFiles::Real());
 

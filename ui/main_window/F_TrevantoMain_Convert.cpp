@@ -168,6 +168,18 @@ bool TConvertAction::Prepare(bool Overwrite, int RequestedPriority, bool Preview
     }
 
     PrepareTarget();
+    // The originals go into the disc folder's ORIGINAL after the run: a link there is refused
+    // now, like a linked VIDEO_TS, before anything is written.
+    const std::string Linked =
+        OriginalsIncluded_ ? LinkedOutputFolder(DvdFolder_, {OriginalsFolderName}) : std::string();
+    if (!Linked.empty()) {
+        const std::string Why = LinkedOutputFolderError(Linked);
+        LogText(EVT_ERROR, Why);
+        Prompts_.ErrorBox(Why);
+        ResetDriver();
+        RemoveEmptyOutput();
+        return false;
+    }
     Driver_.PreviewEnabled = PreviewVisible;
     Priority_ = ConversionPriority(RequestedPriority, Settings_.Enc_Conversion_priority);
     Driver_.SetPriority(Priority_);
@@ -183,6 +195,7 @@ bool TConvertAction::Prepare(bool Overwrite, int RequestedPriority, bool Preview
         Active_ = false;
         LogText(EVT_ERROR, E.what());
         ResetDriver();
+        RemoveEmptyOutput();
         return false;
     }
     return true;
@@ -275,6 +288,9 @@ bool TConvertAction::PrepareOutputFolder(const TVideoSegmentstorage& Title, bool
     }
 
     std::error_code Ec;
+    Made_.Keep();
+    // A disc folder that was there before the run stays, also when the run fails.
+    const bool DiscFolderExisted = fs::exists(fs::symlink_status(Base, Ec));
     const fs::path VideoTs = fs::path(DvdFolder_) / "VIDEO_TS";
     const bool Filled = fs::is_directory(VideoTs, Ec) && !fs::is_empty(VideoTs, Ec);
     if (Filled) {
@@ -297,13 +313,19 @@ bool TConvertAction::PrepareOutputFolder(const TVideoSegmentstorage& Title, bool
             if (Ec) LogFmt(EVT_WARNING, "The folder %s could not be erased: %s", DvdFolder_, Ec.message());
         }
     }
-    fs::create_directories(fs::path(DvdFolder_) / "AUDIO_TS", Ec);
-    if (Ec) {
+    // The working folder (a setting) and a disc folder erased on request are made again and
+    // kept; the folders made below are removed again by a run that makes no disc.
+    std::error_code Ignored;
+    fs::create_directories(Settings_.Gen_Workingfolder, Ignored);
+    if (DiscFolderExisted) fs::create_directory(Base, Ignored);
+    for (const char* Sub : {"AUDIO_TS", "VIDEO_TS"}) {
+        if (Made_.Make(DvdFolder_ + Sub, Ec)) continue;
         // Nothing can be written there (a read-only working folder): say why once and stop
         // before the driver would fail on the same folder.
-        const std::string Why = Format(T("The folder %s could not be created: %s"), {DvdFolder_ + "AUDIO_TS", Ec.message()});
+        const std::string Why = Format(T("The folder %s could not be created: %s"), {DvdFolder_ + Sub, Ec.message()});
         LogText(EVT_ERROR, Why);
         Prompts_.ErrorBox(Why);
+        RemoveEmptyOutput();
         return false;
     }
     Store_.WriteString(DvdFolderValue, DvdFolder_);

@@ -20,11 +20,15 @@
 #include "engine/base/U_Object.h"
 #include "engine/project/U_VTHelper.h"
 #include "engine/convert/U_av_convert_50.h"
+#include "engine/files/U_MadeFolders.h"
 #include "ui/main_window/F_TrevantoMain_Convert_Rules.h"
 #include "ui/main_window/F_TrevantoMain_JobResult.h"
 #include "ui/settings/U_TrevantoSettings.h"
 
 namespace orv {
+
+// The folder beside VIDEO_TS and AUDIO_TS that the source files are copied into.
+inline constexpr const char* OriginalsFolderName = "ORIGINAL";
 
 // The questions and boxes of the convert action (tests answer them).
 class TConvertPrompts {
@@ -178,6 +182,7 @@ private:
     std::atomic<int> CurrentTitleset_{0};
     TThreadPriority Priority_ = TThreadPriority::Normal;
     std::string DvdFolder_;
+    TMadeFolders Made_;  // the output folders this run made
     std::string OutputName_;
     std::string FinishText_;
     bool OriginalsIncluded_ = false;

@@ -128,6 +128,7 @@ void TConvertAction::HandleFinished(bool Success) {
         // With the originals, the copy step logs the size once they are in.
         if (!OriginalsIncluded_) LogBuiltFolderSize();
         Result = TJobResult::Ok(DvdFolder_);
+        Made_.Keep();
     } else {
         // The job status and the remote result know no cancel: a cancelled run failed.
         Store_.WriteString(CompletionStatusValue, "failed");
@@ -150,12 +151,8 @@ void TConvertAction::HandleFinished(bool Success) {
 }
 
 void TConvertAction::RemoveEmptyOutput() {
-    if (DvdFolder_.empty() || !SafeToEraseFolder(DvdFolder_, Settings_.Gen_Workingfolder, HomeFolder)) return;
-    // Removing a folder that is not empty fails and leaves it as it is.
-    std::error_code Ec;
-    fs::remove(fs::path(DvdFolder_) / "VIDEO_TS", Ec);
-    fs::remove(fs::path(DvdFolder_) / "AUDIO_TS", Ec);
-    fs::remove(fs::path(DvdFolder_), Ec);
+    // Only the folders this run made, as far as they are empty: one that was there before stays.
+    Made_.RemoveEmpty();
 }
 
 void TConvertAction::LogBuiltFolderSize() {

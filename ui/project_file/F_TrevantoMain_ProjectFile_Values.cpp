@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/base/U_Format.h"
+#include "engine/inputs/U_av_inputs_TitleSetMath.h"
 
 namespace orv {
 
@@ -56,6 +57,15 @@ void ClampCluster(TClamper& C, const std::string& Where, TAvFileCluster& F) {
     }
     C.Unknown(Where, "aspect_ratio", F.aspect_ratio, 100.0);
     C.Unknown(Where, "frame_rate", F.frame_rate, MaxProjectFrameRate);
+    // A file's place in its set is the sum of the sizes of the files before it; the program
+    // writes no other. (A size itself must be the file's own, or the title is not loaded.)
+    TFileCluster& Files = F.Cluster();
+    std::int64_t Offset = 0;
+    for (int i = 0; i < Files.Count(); ++i) {
+        TFileAtom& A = Files.GetItem(i);
+        C.Range(Where, "Cluster_offset", A.Cluster_offset, Offset, Offset);
+        Offset = SatAdd(Offset, std::max<std::int64_t>(A.FileSize(), 0));
+    }
 }
 
 void ClampStream(TClamper& C, const std::string& Where, Tsegment_stream& S) {

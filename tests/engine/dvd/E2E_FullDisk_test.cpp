@@ -137,7 +137,9 @@ TEST(FullDiskTool, DvdconvertReportsTheReasonAndLeavesNoFiles) {
     EXPECT_NE(R.Err.find("error: DVD multiplexer"), std::string::npos) << R.Err;
     EXPECT_NE(R.Err.find("No space left on device"), std::string::npos) << R.Err;
     EXPECT_NE(R.Err.find("Conversion failed"), std::string::npos) << R.Err;
-    EXPECT_EQ(FolderEntries(Dir.file("disc/VIDEO_TS")), std::vector<std::string>{});
+    // No file of the run is left, nor the folders it made for them.
+    EXPECT_FALSE(fs::exists(Dir.file("disc/VIDEO_TS")));
+    EXPECT_FALSE(fs::exists(Dir.file("disc/AUDIO_TS")));
 }
 
 }  // namespace

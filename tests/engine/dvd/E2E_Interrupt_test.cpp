@@ -1,5 +1,5 @@
 // dvdconvert interrupted during a run: Ctrl-C or SIGTERM aborts it, which removes
-// its files, prints "interrupted" and exits with 130; a killed run cannot clean up, but
+// its files and the folders it made, prints "interrupted" and exits with 130; a killed run cannot clean up, but
 // it leaves no disc behind either, since an earlier disc's IFO files went first.
 #include <gtest/gtest.h>
 
@@ -42,7 +42,8 @@ TEST_P(InterruptedTool, AbortsRemovesItsFilesAndExitsWith130) {
     EXPECT_NE(Out.find("\ninterrupted\n"), std::string::npos) << Out;
     EXPECT_EQ(Out.find("Conversion failed"), std::string::npos) << Out;
     EXPECT_EQ(Out.find("Progress 100%"), std::string::npos) << Out;
-    EXPECT_EQ(FolderEntries(VideoTs()), std::vector<std::string>{}) << Out;
+    // The folders the run made (the disc folder, its VIDEO_TS and AUDIO_TS) are gone as well.
+    EXPECT_FALSE(fs::exists(Root())) << (fs::exists(VideoTs()) ? FolderEntries(VideoTs()).size() : 0) << Out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedTool, ::testing::Values(SIGINT, SIGTERM),

@@ -212,4 +212,52 @@ TEST(OutputFolderOfARun, LinkedFoldersAreRefused) {
     }
 }
 
+// A dvdconvert run that fails before it writes anything removes the folders it made, its
+// new folders above the disc folder too, and never one that was there before the run.
+TEST(OutputFolderOfARun, AFailedDvdconvertRunRemovesTheFoldersItMadeAndNoOther) {
+    if (DvdconvertPath().empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
+    const test::TempDir Dir;
+    // A disc folder whose VIDEO_TS can be made but not its lock file: the name is too long.
+    std::string Long = Dir.file("long");
+    while (Long.size() < 4080 - 201) Long += "/" + std::string(200, 'd');
+    Long += "/" + std::string(4080 - Long.size() - 1, 'e');
+    const std::string Held = Dir.file("held");
+    const struct {
+        const char* What;
+        std::string Disc;
+        std::vector<std::string> Before;  // folders there before the run, below Dir
+        std::vector<std::string> Left;    // what is left of Disc and its folders
+    } Cases[] = {
+        {"new folders", Long, {}, {}},
+        {"an existing disc folder", Long, {Long.substr(Dir.path().string().size() + 1)}, {""}},
+        {"an existing disc folder with AUDIO_TS",
+         Long,
+         {Long.substr(Dir.path().string().size() + 1) + "/AUDIO_TS"},
+         {"", "/AUDIO_TS"}},
+        {"a folder another program holds", Held, {"held/VIDEO_TS"}, {"", "/VIDEO_TS"}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        fs::remove_all(Dir.file("long"));
+        fs::remove_all(Held);
+        for (const std::string& F : C.Before) fs::create_directories(Dir.file(F));
+        const int Fd = ::open((Held + "/VIDEO_TS/" + OutputFolderLockName).c_str(), O_RDWR | O_CREAT, 0644);
+        if (Fd >= 0) {
+            ASSERT_EQ(::flock(Fd, LOCK_EX | LOCK_NB), 0);
+        }
+        const test::TToolResult R = test::RunTool({DvdconvertPath(), "--no-menu", "-o", C.Disc, Clip("pal.mkv")});
+        if (Fd >= 0) ::close(Fd);
+        EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
+        EXPECT_NE(R.Err.find("Conversion failed"), std::string::npos) << R.Err;
+        std::vector<std::string> Left;
+        for (const char* Name : {"", "/VIDEO_TS", "/AUDIO_TS"})
+            if (fs::exists(C.Disc + Name)) Left.push_back(Name);
+        EXPECT_EQ(Left, C.Left);
+        // Nothing of the new folders above the disc folder is left either.
+        if (C.Before.empty()) {
+            EXPECT_FALSE(fs::exists(Dir.file("long")));
+        }
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 
 #include "tests/support/TempDir.h"
@@ -120,6 +121,67 @@ TEST(StartOptions, RefusedPathsAreNamedWithTheirReason) {
         EXPECT_EQ(O.Files, C.Files);
         EXPECT_EQ(O.Refused, C.Refused);
     }
+}
+
+// A path of the command line is a full path from the folder the program was started in; a
+// line of a list is one from the list's folder. "." goes, and so does "name/.." where name is a
+// folder and no link (through a link, ".." leads elsewhere, so it stays).
+TEST(StartOptions, RelativePathsBecomeFullPaths) {
+    test::TempDir D;
+    const std::string Root = D.path().string();
+    for (const char* F : {"media/film.avi", "film2.avi", "lists/film3.avi", "elsewhere/film4.avi"})
+        test::WriteFile(D.file(F), "x");
+    std::filesystem::create_directories(D.file("media/sub"));
+    std::filesystem::create_directories(D.file("elsewhere/deep"));
+    std::filesystem::create_directory_symlink(D.file("elsewhere/deep"), D.file("media/link"));
+    test::WriteFile(D.file("lists/list.txt"), "film3.avi\r\n../media/film.avi\n./../film2.avi\n" + D.file("film2.avi") + "\n");
+    TStartOptionsFiles Real = TStartOptionsFiles::Real();
+    Real.Cwd = D.file("media");
+    const struct {
+        std::vector<std::string> Args;
+        std::vector<std::string> Files;
+        std::vector<std::string> Refused;
+    } Cases[] = {
+        {{"film.avi"}, {Root + "/media/film.avi"}, {}},
+        {{"./film.avi", "../film2.avi"}, {Root + "/media/film.avi", Root + "/film2.avi"}, {}},
+        {{"-file", "../film2.avi"}, {Root + "/film2.avi"}, {}},
+        {{"-file", "sub/.././film.avi"}, {Root + "/media/film.avi"}, {}},
+        {{"-file", "gone.avi"}, {Root + "/media/gone.avi"}, {}},  // named by the adding
+        {{"-fl", "../lists/list.txt"},
+         {Root + "/lists/film3.avi", Root + "/media/film.avi", Root + "/film2.avi", Root + "/film2.avi"},
+         {}},
+        {{"-fl", "list.txt"}, {}, {"-fl \"" + Root + "/media/list.txt\": No such file or directory"}},
+        // Through the link, ".." is the folder above the link's target.
+        {{"link/../film4.avi"}, {Root + "/media/link/../film4.avi"}, {}},
+        {{"gone.avi", "../media//film.avi"},
+         {Root + "/media/film.avi"},
+         {"\"" + Root + "/media/gone.avi\": No such file or directory"}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Args.front() + " " + C.Args.back());
+        const TStartOptions O = ReadStartOptions(TCmdLine(C.Args), Real);
+        EXPECT_EQ(O.Files, C.Files);
+        EXPECT_EQ(O.Refused, C.Refused);
+    }
+}
+
+TEST(StartOptions, AbsoluteStartPathTable) {
+    const struct {
+        const char *Path, *Base, *Full;
+    } Cases[] = {
+        {"a.mkv", "/home/u", "/home/u/a.mkv"},
+        {"a.mkv", "/home/u/", "/home/u/a.mkv"},
+        {"./a.mkv", "/", "/a.mkv"},
+        {"/x/./b.mkv", "/home/u", "/x/b.mkv"},
+        {"a.mkv", "", "a.mkv"},  // no folder to take it from: kept as given
+        {"", "/home/u", ""},
+        {"/..", "", "/"},
+        {"/../x.mkv", "/home", "/x.mkv"},
+        // A folder that does not exist may be a link to come: its ".." stays.
+        {"no-such-folder/../a.mkv", "/", "/no-such-folder/../a.mkv"},
+        {"../a.mkv", "/tmp", "/a.mkv"},
+    };
+    for (const auto& C : Cases) EXPECT_EQ(AbsoluteStartPath(C.Path, C.Base), C.Full) << C.Path << " from " << C.Base;
 }
 
 TEST(InstanceSlots, LowestFreeSlotAndAFifthIsRefused) {

@@ -259,6 +259,32 @@ TEST(ConvertAction, AFileThatCannotBePreparedStopsWithABox) {
     EXPECT_FALSE(fs::exists(R.Work() + "/missing"));
 }
 
+// A run that stops before its conversion removes the folders it made, and only those: a DVD
+// folder, or an AUDIO_TS in it, that was there before stays, and so does the working folder.
+TEST(ConvertAction, AFailedRunRemovesOnlyTheFoldersItMade) {
+    const struct {
+        std::vector<std::string> Before;  // below the working folder
+        std::vector<std::string> Left;
+    } Cases[] = {
+        {{}, {}},
+        {{"missing"}, {"missing"}},
+        {{"missing/AUDIO_TS"}, {"missing", "missing/AUDIO_TS"}},
+        {{"missing/VIDEO_TS", "missing/AUDIO_TS"}, {"missing", "missing/AUDIO_TS", "missing/VIDEO_TS"}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Before.empty() ? std::string("nothing before") : C.Before.back());
+        TConvertRig R;
+        AddNamedTitle(R.Project, R.Dir.file("missing.mkv"));
+        for (const std::string& F : C.Before) fs::create_directories(R.Work() + "/" + F);
+        EXPECT_FALSE(R.Action->Start(false, 0, false));
+        std::vector<std::string> Left;
+        for (const char* F : {"missing", "missing/AUDIO_TS", "missing/VIDEO_TS"})
+            if (fs::exists(R.Work() + "/" + F)) Left.push_back(F);
+        EXPECT_EQ(Left, C.Left);
+        EXPECT_TRUE(fs::is_directory(R.Work()));
+    }
+}
+
 // A working folder where nothing can be made: one error with the system's reason, in the log
 // and in a box, and no run (which would fail on the same folder with a second message).
 TEST(ConvertAction, AnOutputFolderThatCannotBeMadeStopsWithItsReasonOnce) {

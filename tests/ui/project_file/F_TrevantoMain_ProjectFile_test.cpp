@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
+#include "engine/files/U_FileFog.h"
 #include "tests/support/LogCollector.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
@@ -516,6 +518,62 @@ TEST_F(ProjectFileOnDisk, AbsurdNumbersAreClampedWithAWarning) {
     // What reads them afterwards: the tree's summary adds the titles' durations up.
     const TSummaryTexts Summary = SummaryTexts(Project, nullptr);
     EXPECT_NE(Summary.Duration.find("Duration: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// A file's place in its set (Cluster_offset) is the sum of the sizes before it; any other
+// number (near the 64-bit limits, negative, or one whose end overflows) is set right with a
+// warning, and the title's files then read as one stream, byte for byte.
+TEST_F(ProjectFileOnDisk, ClusterOffsetsAreTheSizesBeforeThem) {
+    const std::string Max = "9223372036854775807", Min = "-9223372036854775808";
+    const struct {
+        const char* What;
+        std::string First, Second;  // the two parts of the first title (1000 and 500 bytes)
+    } Cases[] = {
+        {"near the top", "9223372036854775797", "1000"}, {"the top", Max, Max},
+        {"the bottom", Min, Min},                         {"negative", "-1", "-1000"},
+        {"end beyond the top", "0", "9223372036854775000"}, {"one byte off", "0", "999"},
+    };
+    const std::string Bytes1500 = ReadFile(Dir + "summer.avi") + ReadFile(Dir + "summer.avi.001");
+    ASSERT_EQ(Bytes1500.size(), 1500u);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        std::string B = Bytes();
+        std::size_t At = 0;
+        for (const std::string& Value : {C.First, C.Second}) {
+            const std::string Open = "<Cluster_offset>", Close = "</Cluster_offset>";
+            At = B.find(Open, At);
+            ASSERT_NE(At, std::string::npos);
+            const std::size_t End = B.find(Close, At);
+            B.replace(At + Open.size(), End - At - Open.size(), Value);
+            At = End;
+        }
+        WriteFile(Dir + "p.Orvdoc", B);
+        Log->Lines.clear();
+        ASSERT_TRUE(File.Load(Dir + "p.Orvdoc")) << Log->All();
+        EXPECT_FALSE(Log->Contains(EVT_WARNING, "File not found or changed")) << Log->All();
+        ASSERT_GE(Project.Count(), 1);
+        TFileCluster& Files = Project.GetItem(0).FileSet().GetItem(0).Cluster();
+        ASSERT_EQ(Files.Count(), 2);
+        EXPECT_EQ(Files.GetItem(0).Cluster_offset, 0);
+        EXPECT_EQ(Files.GetItem(1).Cluster_offset, 1000);
+        EXPECT_TRUE(Log->Contains(EVT_WARNING, "title 1: Cluster_offset is out of range")) << Log->All();
+        // Read through the file set as a conversion opens it: across the parts' border too.
+        std::unique_ptr<TFileClusterReadOnlyStream> S = Files.OpenReadStream();
+        EXPECT_EQ(S->GetSize(), 1500);
+        std::string Got(1500, '\0');
+        EXPECT_EQ(S->Read(Got.data(), 1500), 1500);
+        EXPECT_EQ(Got, Bytes1500);
+        EXPECT_EQ(S->Seek(990, soBeginning), 990);
+        std::string Across(20, '\0');
+        EXPECT_EQ(S->Read(Across.data(), 20), 20);
+        EXPECT_EQ(Across, Bytes1500.substr(990, 20));
+    }
 }
 
 }  // namespace
