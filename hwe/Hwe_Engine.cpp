@@ -23,6 +23,11 @@ namespace {
 
 std::mutex LibraryMutex;
 int LibraryUsers = 0;
+// libburn's message queue is one for the process: a write's start and the messages it left are
+// taken under this lock, so no other engine takes a refusal meant for that write.
+std::mutex QueueMutex;
+// libburn's code of "A drive operation is still going on": the drive refused the job.
+constexpr int DriveStillBusyCode = 0x00020102;
 // Callbacks this thread is inside of (an engine may be freed from its own callback).
 thread_local int CallbackDepth = 0;
 
@@ -92,11 +97,13 @@ THweEngine::THweEngine(int32_t Handle) : handle_(Handle) {
 THweEngine::~THweEngine() {
     Close();
     // A Close from the worker's own callback could not join it: the worker ends here.
-    if (worker_.joinable()) {
-        if (worker_.get_id() == std::this_thread::get_id())
-            worker_.detach();
+    for (std::thread* T : {&worker_, &retired_}) {
+        if (!T->joinable())
+            continue;
+        if (T->get_id() == std::this_thread::get_id())
+            T->detach();
         else
-            worker_.join();
+            T->join();
     }
     if (poller_.joinable()) {
         if (poller_.get_id() == std::this_thread::get_id())
@@ -140,9 +147,11 @@ bool THweEngine::Reap() {
     const auto Self = std::this_thread::get_id();
     if (worker_.joinable() && worker_.get_id() != Self)
         worker_.join();
+    if (retired_.joinable() && retired_.get_id() != Self)
+        retired_.join();
     if (poller_.joinable() && poller_.get_id() != Self)
         poller_.join();
-    return !worker_.joinable() && !poller_.joinable();
+    return !worker_.joinable() && !retired_.joinable() && !poller_.joinable();
 }
 
 void THweEngine::RegisterCallback(THweCallback Callback, void* User) {
@@ -181,14 +190,22 @@ void THweEngine::Message(const std::string& Text) {
     Emit(HweMessage, reinterpret_cast<intptr_t>(Text.c_str()));
 }
 
-void THweEngine::DrainLibraryMessages() {
+std::vector<THweEngine::TLibraryMessage> THweEngine::TakeLibraryMessages() {
+    std::vector<TLibraryMessage> Taken;
     int Code = 0, Errno = 0;
     char Text[BURN_MSGS_MESSAGE_LEN];
     char Severity[80];
+    std::lock_guard Lock(QueueMutex);
     while (burn_msgs_obtain(const_cast<char*>("SORRY"), &Code, Text, &Errno, Severity) == 1) {
         const bool Fatal = std::strcmp(Severity, "FATAL") == 0 || std::strcmp(Severity, "ABORT") == 0;
-        Message(std::string(Fatal ? "Critical error: " : "Error: ") + Text);
+        Taken.push_back({Code, std::string(Fatal ? "Critical error: " : "Error: ") + Text});
     }
+    return Taken;
+}
+
+void THweEngine::DrainLibraryMessages() {
+    for (const auto& M : TakeLibraryMessages())
+        Message(M.Text);
 }
 
 void THweEngine::AddDrive(TDrive Drive) {
@@ -440,8 +457,17 @@ void THweEngine::Start(TJob Job, std::string First, std::string Second, bool Fas
         Message("Error: the writer is busy");
         return;
     }
-    if (worker_.joinable())
-        worker_.join();
+    if (worker_.joinable()) {
+        // Started from the callback that reported the end of the last job, on its worker: that
+        // worker ends once the callback returns and is joined later.
+        if (worker_.get_id() == std::this_thread::get_id()) {
+            if (retired_.joinable())
+                retired_.join();
+            retired_ = std::move(worker_);
+        } else {
+            worker_.join();
+        }
+    }
     abort_ = false;
     try {
         worker_ = std::thread([this, Job, First = std::move(First), Second = std::move(Second), Fast, Format] {
@@ -706,17 +732,33 @@ int32_t THweEngine::BurnTo(burn::burn_drive* Drive, const std::string& Path) {
     } else {
         Mode = std::string("Info: Writing in ") + WriteTypeName(Chosen) + " mode";
     }
+    std::vector<TLibraryMessage> Refusals, Others;
     if (Chosen == BURN_WRITE_NONE) {
         Result = HweResInitFailed;
     } else {
         burn_drive_set_speed(Drive, 0, writeSpeed_);
-        burn_disc_write(Opts, Disc);
+        // libburn refuses a write, with a message and nothing else, while a job of its own on
+        // the same drive has not quite ended (a cancelled write winding down after its drive
+        // reported idle): that write never begins and is tried again shortly.
+        for (int Try = 0;; ++Try) {
+            Refusals.clear();
+            {
+                std::lock_guard Queue(QueueMutex);
+                burn_disc_write(Opts, Disc);
+            }
+            for (auto& M : TakeLibraryMessages())
+                (M.Code == DriveStillBusyCode ? Refusals : Others).push_back(std::move(M));
+            if (Refusals.empty() || abort_ || Try >= 50)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         Lock.unlock();
         burn_progress Progress {};
         while (burn_drive_get_status(Drive, nullptr) == BURN_DRIVE_SPAWNING)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         bool Cancelled = false;
         burn_drive_status State;
+        // The end is reported only once the drive is idle.
         while ((State = burn_drive_get_status(Drive, &Progress)) != BURN_DRIVE_IDLE) {
             if (abort_ && !Cancelled) {
                 burn_drive_cancel(Drive);
@@ -729,7 +771,8 @@ int32_t THweEngine::BurnTo(burn::burn_drive* Drive, const std::string& Path) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         Lock.lock();
-        Result = burn_drive_wrote_well(Drive) && !abort_ ? HweResOk : HweResFailed;
+        // A write that was refused never began: libburn still says it went well.
+        Result = Refusals.empty() && burn_drive_wrote_well(Drive) && !abort_ ? HweResOk : HweResFailed;
     }
     burn_write_opts_free(Opts);
     burn_disc_free(Disc);
@@ -744,6 +787,13 @@ int32_t THweEngine::BurnTo(burn::burn_drive* Drive, const std::string& Path) {
         Message(std::string("Error: no write mode fits the media: ") + Reasons);
     else if (!Mode.empty())
         Message(Mode);
+    for (const auto& M : Others)
+        Message(M.Text);
+    if (!Refusals.empty()) {
+        for (const auto& M : Refusals)
+            Message(M.Text);
+        Message("Error: the drive did not take the write: nothing was written");
+    }
     DrainLibraryMessages();
     return Result;
 }

@@ -80,6 +80,12 @@ public:
 private:
     void Emit(int32_t Code, intptr_t Value);
     void Message(const std::string& Text);
+    struct TLibraryMessage {
+        int Code;
+        std::string Text;  // with "Error: " or "Critical error: " in front
+    };
+    // The messages libburn queued (of every engine of the process), taken from its queue.
+    static std::vector<TLibraryMessage> TakeLibraryMessages();
     void DrainLibraryMessages();
     void ReportMedia();
     // Sends Status as the media event with the poll lock held in Lock (let go during the call).
@@ -113,6 +119,7 @@ private:
     std::atomic<int32_t> writeSpeed_{0};
 
     std::thread worker_;
+    std::thread retired_;  // the last job's worker when the next job was started from its callback
     std::atomic<bool> busy_{false}, abort_{false}, replaceImage_{false};
     std::mutex builderMutex_;
     TImageBuilder* builder_ = nullptr;
