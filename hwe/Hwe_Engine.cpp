@@ -1,4 +1,5 @@
 #include "hwe/Hwe_Engine.h"
+#include "hwe/Hwe_PartFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <random>
 
 #include <libburn/libburn.h>
 #include <fcntl.h>
@@ -642,27 +642,19 @@ int32_t THweEngine::WriteImage(const std::string& Path) {
 // is replaced rather than written through, and a failed or aborted write removes the new file
 // and leaves the target as it was.
 int32_t THweEngine::WriteImageFile(const std::string& Path, const std::string& Target) {
-    const fs::path T(Target);
-    std::random_device Random;
-    std::string Temp;
-    int Fd = -1;
-    for (int Try = 0; Try < 100 && Fd < 0; ++Try) {
-        char Suffix[16];
-        std::snprintf(Suffix, sizeof Suffix, "%08x", static_cast<unsigned>(Random()));
-        Temp = (T.parent_path() / ("." + T.filename().string() + "." + Suffix + ".part")).string();
-        Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (Fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (Fd < 0) {
-        Message("Error: cannot make a new file beside " + Target + ": " + std::strerror(errno));
+    // A burn of this target that was killed outright (or cut by a power loss) left its part file.
+    for (const std::string& Stale : RemoveStalePartFiles(Target))
+        Message("Info: Removed the part file " + Stale + " that an earlier burn of " + Target + " left behind");
+    TPartFile Part;
+    std::string Why;
+    if (!Part.Create(Target, &Why)) {
+        Message("Error: cannot make a new file beside " + Target + ": " + Why);
         return HweResNoAccess;
     }
-    ::close(Fd);
+    const std::string& Temp = Part.Path();
     burn_drive_info* Info = nullptr;
     std::string Address = "stdio:" + Temp;
     if (burn_drive_scan_and_grab(&Info, Address.data(), 1) != 1 || !Info) {
-        ::unlink(Temp.c_str());
         DrainLibraryMessages();
         Message("Error: cannot open the drive " + Address);
         return HweResInitFailed;
@@ -679,8 +671,9 @@ int32_t THweEngine::WriteImageFile(const std::string& Path, const std::string& T
         Message("Error: the image could not be put in place as " + Target + ": " + std::strerror(errno));
         Result = HweResFailed;
     }
-    if (Result != HweResOk)
-        ::unlink(Temp.c_str());
+    // A part file that did not become the target goes with Part.
+    if (Result == HweResOk)
+        Part.Keep();
     return Result;
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -96,6 +97,14 @@ private:
     bool done_ = false;
     std::vector<int32_t> ends_;
 };
+
+// An image file of Megabytes MiB of Fill bytes (a source for burns of any size); returns Path.
+inline std::string MakeFilledImage(const std::string& Path, int Megabytes, char Fill) {
+    std::ofstream Out(Path, std::ios::binary);
+    const std::string Chunk(1 << 20, Fill);
+    for (int I = 0; I < Megabytes; ++I) Out << Chunk;
+    return Path;
+}
 
 // One engine with a pseudo-drive over Image selected.
 struct TEngine {

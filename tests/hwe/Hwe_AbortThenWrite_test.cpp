@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string MakeImage(const std::string& Path, int Megabytes, char Fill) {
-    std::ofstream Out(Path, std::ios::binary);
-    const std::string Chunk(1 << 20, Fill);
-    for (int I = 0; I < Megabytes; ++I) Out << Chunk;
-    return Path;
-}
-
 TEST(HweAbortThenWrite, AWriteRightAfterAnAbortWritesTheImageOrSaysItFailed) {
     struct TCase {
         const char* What;
@@ -41,8 +34,8 @@ TEST(HweAbortThenWrite, AWriteRightAfterAnAbortWritesTheImageOrSaysItFailed) {
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.What);
         TempDir Dir;
-        const std::string First = MakeImage(Dir.file("first.iso"), 64, 'a');
-        const std::string Second = MakeImage(Dir.file("second.iso"), 8, 'b');
+        const std::string First = MakeFilledImage(Dir.file("first.iso"), 64, 'a');
+        const std::string Second = MakeFilledImage(Dir.file("second.iso"), 8, 'b');
         const std::string Target = Dir.file("target.iso");
         TEngine E(Target);
         Hwe_SetDontAutoEject(E.Handle, -1);
