@@ -310,11 +310,54 @@ void THweEngine::SendMedia(int32_t Status, std::unique_lock<std::mutex>& Lock) {
         lastStatus_ = UnknownStatus;
 }
 
+TFileSystem THweEngine::FileSystemHeld() {
+    TFileSystem None;
+    if (!drive_)
+        return None;
+    const int32_t Status = StatusOf(drive_);
+    if (Status != 0 && Status != 1)
+        return None;
+    // Only a medium written in place (DVD+RW, DVD-RAM, formatted DVD-RW, BD-RE; a pseudo-drive
+    // over a file) keeps what it held while libburn calls it blank.
+    burn_multi_caps* Caps = nullptr;
+    const bool Overwriteable = burn_disc_get_multi_caps(drive_, BURN_WRITE_NONE, &Caps, 0) > 0 && Caps &&
+                               Caps->start_adr == 1;
+    if (Caps)
+        burn_disc_free_multi_caps(&Caps);
+    if (!Overwriteable)
+        return None;
+    int Capacity = 0;
+    if (burn_get_read_capacity(drive_, &Capacity, 0) <= 0 || Capacity <= 16)
+        return None;
+    burn_drive* Drive = drive_;
+    return FindFileSystem([Drive, Capacity](int64_t Sector, int Count, std::string* Data) {
+        Count = static_cast<int>(std::min<int64_t>(Count, Capacity - Sector));
+        if (Count <= 0)
+            return false;
+        Data->assign(static_cast<size_t>(Count) * 2048, '\0');
+        off_t Got = 0;
+        // Quiet: a read error only means there is nothing to find.
+        const int Rc = burn_read_data(Drive, Sector * 2048, Data->data(), static_cast<off_t>(Data->size()), &Got,
+                                      2 | 8 | 16);
+        Data->resize(Rc > 0 ? static_cast<size_t>(Got) : 0);
+        return !Data->empty();
+    });
+}
+
+TFileSystem THweEngine::MediumFileSystem() {
+    std::lock_guard Lock(mutex_);
+    return busy_ ? TFileSystem{} : FileSystemHeld();
+}
+
 int32_t THweEngine::MediaStatus() {
     std::lock_guard Lock(mutex_);
     if (!drive_)
         return -1;
     const int32_t Status = StatusOf(drive_);
+    // libburn takes a rewritable medium for blank whatever it holds: one that holds a file
+    // system is full, a user's data written over only when the user agrees.
+    if ((Status == 0 || Status == 1) && !busy_ && FileSystemHeld().Found)
+        return 2;
     // libburn takes any image file for a blank medium: one that holds data is full.
     if ((Status == 0 || Status == 1) && selected_ >= 0 && drives_[selected_].Pseudo)
         return ImageFileStatus(ImageFileOf(drives_[selected_]));
@@ -588,24 +631,33 @@ void THweEngine::Run(TJob Job, const std::string& First, const std::string& Seco
 
 int32_t THweEngine::CheckTarget(TJob Job, const std::string& Source) {
     TDrive Drive;
+    TFileSystem Held;
     {
         std::lock_guard Lock(mutex_);
         if (!drive_ || selected_ < 0)
             return HweResNotReady;
         Drive = drives_[selected_];
+        Held = FileSystemHeld();
     }
-    if (!Drive.Pseudo)
-        return 0;
+    std::error_code Ec;
+    const std::string Target = Drive.Pseudo ? ImageFileOf(Drive) : std::string();
     // An image file is never one of the job's own files: not the image being burned, nothing
     // inside the folder being burned.
-    const std::string Target = ImageFileOf(Drive);
-    std::error_code Ec;
-    if (Job == TJob::Iso ? fs::equivalent(Source, Target, Ec) : PathInside(Target, Source)) {
+    if (Drive.Pseudo && (Job == TJob::Iso ? fs::equivalent(Source, Target, Ec) : PathInside(Target, Source))) {
         Message("Error: the image file " + Target +
                 (Job == TJob::Iso ? " is the image being burned" : " lies inside the folder being burned") +
                 ": nothing is written to it");
         return HweResNotReady;
     }
+    // A rewritable medium (or an image file) that holds a file system is written over only
+    // when the user agrees, like an image file that holds data.
+    if (Held.Found && !replaceImage_) {
+        Message("Error: the medium holds the file system \"" + Held.Volume + "\" (" + Megabytes(Held.Bytes) +
+                "): it is written over only when the user agrees");
+        return HweResNotReady;
+    }
+    if (!Drive.Pseudo)
+        return 0;
     switch (ImageFileStatus(Target)) {
     case 0: return 0;
     case 2:
