@@ -848,28 +848,38 @@ int32_t THweEngine::BlankMedia(bool Fast, bool Format) {
     if (!drive_)
         return HweResNotReady;
     burn_drive* Drive = drive_;
-    int32_t Failure = HweResEraseFailed;
-    if (Format) {
-        Emit(HweFormatting, 0);
-        burn_disc_format(Drive, 0, 0);
-        Failure = HweResFormatFailed;
-    } else {
-        if (!burn_disc_erasable(Drive)) {
-            Lock.unlock();
-            Message("Error: the media cannot be erased");
-            return HweResEraseFailed;
-        }
-        Emit(HweErasing, 0);
-        burn_disc_erase(Drive, Fast ? 1 : 0);
+    const int32_t Failure = Format ? HweResFormatFailed : HweResEraseFailed;
+    if (!Format && !burn_disc_erasable(Drive)) {
+        Lock.unlock();
+        Message("Error: the media cannot be erased");
+        return HweResEraseFailed;
     }
+    // Reported with the engine's lock let go: the callback may ask the engine at once.
     Lock.unlock();
+    Emit(Format ? HweFormatting : HweErasing, 0);
+    Lock.lock();
+    {
+        std::lock_guard Queue(QueueMutex);
+        if (Format)
+            burn_disc_format(Drive, 0, 0);
+        else
+            burn_disc_erase(Drive, Fast ? 1 : 0);
+    }
+    // A job the drive refused (a job of libburn's own still on it) never began: it failed.
+    bool Refused = false;
+    std::vector<TLibraryMessage> Messages = TakeLibraryMessages();
+    for (const auto& M : Messages)
+        Refused = Refused || M.Code == DriveStillBusyCode;
+    Lock.unlock();
+    for (const auto& M : Messages)
+        Message(M.Text);
     burn_progress Progress {};
     while (burn_drive_get_status(Drive, &Progress) != BURN_DRIVE_IDLE) {
         if (Format && Progress.sectors > 0)
             Emit(HweFormatting, static_cast<intptr_t>(int64_t(Progress.sector) * 65535 / Progress.sectors));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    const bool Good = burn_drive_wrote_well(Drive);
+    const bool Good = !Refused && burn_drive_wrote_well(Drive);
     DrainLibraryMessages();
     return Good ? HweResOk : Failure;
 }
