@@ -305,7 +305,9 @@ TEST(HweDrives, BlankingOrFormattingAnImageFileEndsWithItsFailure) {
         Hwe_Blank(E.Handle, -1, C.Format ? -1 : 0);
         EXPECT_EQ(E.Events.WaitFinished(), C.Result) << E.Events.AllMessages();
         EXPECT_EQ(E.Events.WaitEnd(1), HweResFailed);
-        if (C.Report >= 0) EXPECT_TRUE(E.Events.Saw(C.Report));
+        if (C.Report >= 0) {
+            EXPECT_TRUE(E.Events.Saw(C.Report));
+        }
     }
     EXPECT_EQ(ReadFile(Dir.file("disc.iso")), std::string(4096, 'd'));
 }
