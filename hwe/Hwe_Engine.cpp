@@ -145,12 +145,22 @@ void THweEngine::Close() {
 
 bool THweEngine::Reap() {
     const auto Self = std::this_thread::get_id();
-    if (worker_.joinable() && worker_.get_id() != Self)
-        worker_.join();
-    if (retired_.joinable() && retired_.get_id() != Self)
-        retired_.join();
+    // Taken out under the lock and joined outside it: a worker's callback may start a job.
+    std::thread Worker, Retired;
+    {
+        std::lock_guard Lock(threadsMutex_);
+        if (worker_.joinable() && worker_.get_id() != Self)
+            Worker = std::move(worker_);
+        if (retired_.joinable() && retired_.get_id() != Self)
+            Retired = std::move(retired_);
+    }
+    if (Worker.joinable())
+        Worker.join();
+    if (Retired.joinable())
+        Retired.join();
     if (poller_.joinable() && poller_.get_id() != Self)
         poller_.join();
+    std::lock_guard Lock(threadsMutex_);
     return !worker_.joinable() && !retired_.joinable() && !poller_.joinable();
 }
 
@@ -500,25 +510,43 @@ void THweEngine::Start(TJob Job, std::string First, std::string Second, bool Fas
         Message("Error: the writer is busy");
         return;
     }
-    if (worker_.joinable()) {
-        // Started from the callback that reported the end of the last job, on its worker: that
-        // worker ends once the callback returns and is joined later.
-        if (worker_.get_id() == std::this_thread::get_id()) {
-            if (retired_.joinable())
-                retired_.join();
-            retired_ = std::move(worker_);
-        } else {
-            worker_.join();
+    std::string Failure;
+    std::thread Ended;  // the last job's worker, joined once the lock is let go
+    {
+        // Only the caller that took busy_ gets here; Reap takes the threads out under this lock.
+        std::lock_guard Threads(threadsMutex_);
+        {
+            std::lock_guard Lock(mutex_);
+            if (closed_) {
+                busy_ = false;
+                return;
+            }
+        }
+        if (worker_.joinable()) {
+            // Started from the callback that reported the end of the last job, on its worker: that
+            // worker ends once the callback returns and is joined later.
+            if (worker_.get_id() == std::this_thread::get_id()) {
+                Ended = std::move(retired_);
+                retired_ = std::move(worker_);
+            } else {
+                Ended = std::move(worker_);
+            }
+        }
+        abort_ = false;
+        try {
+            worker_ = std::thread([this, Job, First = std::move(First), Second = std::move(Second), Fast, Format] {
+                Run(Job, First, Second, Fast, Format);
+            });
+        } catch (const std::exception& E) {
+            Failure = E.what();
         }
     }
-    abort_ = false;
-    try {
-        worker_ = std::thread([this, Job, First = std::move(First), Second = std::move(Second), Fast, Format] {
-            Run(Job, First, Second, Fast, Format);
-        });
-    } catch (const std::exception& E) {
+    // Its job has ended (busy_ was free): at most its last callback is still under way.
+    if (Ended.joinable())
+        Ended.join();
+    if (!Failure.empty()) {
         busy_ = false;
-        Message(std::string("Error: cannot start the work: ") + E.what());
+        Message("Error: cannot start the work: " + Failure);
         Emit(HweFinished, HweResInitFailed);
         Emit(HweFinished, HweResFailed);
     }
@@ -795,7 +823,9 @@ int32_t THweEngine::BurnTo(burn::burn_drive* Drive, const std::string& Path) {
                 (M.Code == DriveStillBusyCode ? Refusals : Others).push_back(std::move(M));
             if (Refusals.empty() || abort_ || Try >= 50)
                 break;
+            Lock.unlock();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            Lock.lock();
         }
         Lock.unlock();
         burn_progress Progress {};

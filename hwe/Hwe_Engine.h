@@ -125,6 +125,7 @@ private:
     std::atomic<int32_t> writeSpeed_{0};
 
     std::thread worker_;
+    std::mutex threadsMutex_;  // worker_ and retired_ (a job may be started from a worker's callback)
     std::thread retired_;  // the last job's worker when the next job was started from its callback
     std::atomic<bool> busy_{false}, abort_{false}, replaceImage_{false};
     std::mutex builderMutex_;

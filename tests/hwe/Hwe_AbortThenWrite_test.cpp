@@ -37,21 +37,27 @@ TEST(HweAbortThenWrite, AWriteRightAfterAnAbortWritesTheImageOrSaysItFailed) {
         const std::string First = MakeFilledImage(Dir.file("first.iso"), 64, 'a');
         const std::string Second = MakeFilledImage(Dir.file("second.iso"), 8, 'b');
         const std::string Target = Dir.file("target.iso");
+        std::atomic<bool> Aborted{false}, Restarted{false};  // outlive the engine's callbacks
         TEngine E(Target);
         Hwe_SetDontAutoEject(E.Handle, -1);
+        // At 16000 kB/s (a file target is held to the speed set) the first image takes 4 s: its
+        // first progress report, however late a loaded machine sends it, meets a write under way.
+        Hwe_SetWriteSpeed(E.Handle, 16000);
         const int32_t Handle = E.Handle;
-        std::atomic<bool> Aborted{false}, Restarted{false};
         E.Events.OnCode = [&, Handle](int32_t Code) {
             if (Code == C.AbortOn && !Aborted.exchange(true)) Hwe_AbortWrite(Handle);
             // The end of the aborted job starts the next one on the engine's own thread.
-            if (C.FromCallback && Code == HweFinished && Aborted && !Restarted.exchange(true))
+            if (C.FromCallback && Code == HweFinished && Aborted && !Restarted.exchange(true)) {
+                Hwe_SetWriteSpeed(Handle, 0);
                 Hwe_StartIsoWriting(Handle, Second.c_str());
+            }
         };
         Hwe_StartIsoWriting(Handle, First.c_str());
         ASSERT_EQ(E.Events.WaitFinished(), HweResFailed) << E.Events.AllMessages();
         EXPECT_TRUE(Aborted);
         if (!C.FromCallback) {
             E.Events.Reset();
+            Hwe_SetWriteSpeed(Handle, 0);
             Hwe_StartIsoWriting(Handle, Second.c_str());
         }
         const int32_t Result = C.FromCallback ? E.Events.WaitEnd(2) : E.Events.WaitFinished();
