@@ -59,6 +59,7 @@ struct THweEntries {
     int32_t (*GetWriteSpeeds)(int32_t, uint32_t*, int32_t) = nullptr;
     int32_t (*GetWriterImageFile)(int32_t, char*, int32_t) = nullptr;
     void (*SetReplaceImage)(int32_t, int32_t) = nullptr;
+    int32_t (*GetMediaFileSystem)(int32_t, char*, int32_t, int64_t*) = nullptr;
 };
 
 namespace {
@@ -107,7 +108,7 @@ bool LoadEngineLibrary() {
     HWE_BIND(SetPreferDVDRSao); HWE_BIND(SetMediaToRom); HWE_BIND(GetWriterMode); HWE_BIND(GetDeviceName);
     HWE_BIND(GetMediaVolumeName); HWE_BIND(GetWriterSupportedMediaList); HWE_BIND(GetSuitableMediaList);
     HWE_BIND(GetMediaWriteSpeeds); HWE_BIND(GetWriteSpeeds); HWE_BIND(GetWriterImageFile);
-    HWE_BIND(SetReplaceImage);
+    HWE_BIND(SetReplaceImage); HWE_BIND(GetMediaFileSystem);
 #undef HWE_BIND
     return true;
 }
@@ -311,6 +312,21 @@ std::string TBurningEngine::GetWriterImageFile() {
 void TBurningEngine::SetReplaceImage(bool Value) {
     if (Entries()->SetReplaceImage)
         Entries()->SetReplaceImage(handle_, B(Value));
+}
+
+bool TBurningEngine::GetMediaFileSystem(std::string& Volume, std::int64_t& Bytes) {
+    Volume.clear();
+    Bytes = 0;
+    if (!Entries()->GetMediaFileSystem)
+        return false;
+    char Buffer[256] = {};
+    int64_t Size = 0;
+    if (Entries()->GetMediaFileSystem(handle_, Buffer, sizeof Buffer, &Size) == 0)
+        return false;
+    Buffer[sizeof Buffer - 1] = '\0';
+    Volume = Buffer;
+    Bytes = Size;
+    return true;
 }
 
 void TBurningEngine::GetWriterSupportedMediaList(std::string& Text) {

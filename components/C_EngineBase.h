@@ -150,6 +150,9 @@ public:
     // file that holds data (the library writes over none without it).
     std::string GetWriterImageFile();
     void SetReplaceImage(bool Value);
+    // True when the selected rewritable medium holds a file system (the library then reports it
+    // as holding data and writes over it only with the consent above): its volume name and size.
+    bool GetMediaFileSystem(std::string& Volume, std::int64_t& Bytes);
 
 private:
     friend struct TEngineCallbackBridge;

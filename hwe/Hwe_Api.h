@@ -21,10 +21,17 @@ int32_t Hwe_AddStdioDrive(int32_t Handle, const char* Path);
 // The file of the selected writer when it is an image file (a pseudo-drive); the length of the
 // text, 0 for an optical drive or none.
 int32_t Hwe_GetWriterImageFile(int32_t Handle, char* Buffer, int32_t Size);
-// An image file that holds data (media status 2) is written only after this was set true for
-// the selected writer: the user agreed to replace it. Cleared when a writer is selected and
+// An image file that holds data, or a rewritable medium that holds a file system (media status
+// 2), is written only after this was set true for the selected writer: the user agreed to
+// replace it. Cleared when a writer is selected and
 // when a job ends. The image is written to a new file that then takes the target's name.
 void Hwe_SetReplaceImage(int32_t Handle, int32_t Value);
+// True when the selected medium is rewritable (written in place, as DVD+RW, DVD-RAM, formatted
+// DVD-RW, BD-RE or an image file) and holds a file system (ISO 9660 or UDF): its media status is
+// then 2, and like an image file that holds data it is written over only after
+// Hwe_SetReplaceImage. Buffer gets the volume name ("" when it has none), *Bytes the size the
+// file system claims (0 when unknown).
+int32_t Hwe_GetMediaFileSystem(int32_t Handle, char* Buffer, int32_t Size, int64_t* Bytes);
 
 int32_t Hwe_GetDvdWritersCount(int32_t Handle);
 int32_t Hwe_GetDvdReadersCount(int32_t Handle);

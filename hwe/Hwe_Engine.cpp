@@ -1,4 +1,5 @@
 #include "hwe/Hwe_Engine.h"
+#include "hwe/Hwe_PartFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <random>
 
 #include <libburn/libburn.h>
 #include <fcntl.h>
@@ -23,6 +23,11 @@ namespace {
 
 std::mutex LibraryMutex;
 int LibraryUsers = 0;
+// libburn's message queue is one for the process: a write's start and the messages it left are
+// taken under this lock, so no other engine takes a refusal meant for that write.
+std::mutex QueueMutex;
+// libburn's code of "A drive operation is still going on": the drive refused the job.
+constexpr int DriveStillBusyCode = 0x00020102;
 // Callbacks this thread is inside of (an engine may be freed from its own callback).
 thread_local int CallbackDepth = 0;
 
@@ -92,11 +97,13 @@ THweEngine::THweEngine(int32_t Handle) : handle_(Handle) {
 THweEngine::~THweEngine() {
     Close();
     // A Close from the worker's own callback could not join it: the worker ends here.
-    if (worker_.joinable()) {
-        if (worker_.get_id() == std::this_thread::get_id())
-            worker_.detach();
+    for (std::thread* T : {&worker_, &retired_}) {
+        if (!T->joinable())
+            continue;
+        if (T->get_id() == std::this_thread::get_id())
+            T->detach();
         else
-            worker_.join();
+            T->join();
     }
     if (poller_.joinable()) {
         if (poller_.get_id() == std::this_thread::get_id())
@@ -138,11 +145,23 @@ void THweEngine::Close() {
 
 bool THweEngine::Reap() {
     const auto Self = std::this_thread::get_id();
-    if (worker_.joinable() && worker_.get_id() != Self)
-        worker_.join();
+    // Taken out under the lock and joined outside it: a worker's callback may start a job.
+    std::thread Worker, Retired;
+    {
+        std::lock_guard Lock(threadsMutex_);
+        if (worker_.joinable() && worker_.get_id() != Self)
+            Worker = std::move(worker_);
+        if (retired_.joinable() && retired_.get_id() != Self)
+            Retired = std::move(retired_);
+    }
+    if (Worker.joinable())
+        Worker.join();
+    if (Retired.joinable())
+        Retired.join();
     if (poller_.joinable() && poller_.get_id() != Self)
         poller_.join();
-    return !worker_.joinable() && !poller_.joinable();
+    std::lock_guard Lock(threadsMutex_);
+    return !worker_.joinable() && !retired_.joinable() && !poller_.joinable();
 }
 
 void THweEngine::RegisterCallback(THweCallback Callback, void* User) {
@@ -181,14 +200,22 @@ void THweEngine::Message(const std::string& Text) {
     Emit(HweMessage, reinterpret_cast<intptr_t>(Text.c_str()));
 }
 
-void THweEngine::DrainLibraryMessages() {
+std::vector<THweEngine::TLibraryMessage> THweEngine::TakeLibraryMessages() {
+    std::vector<TLibraryMessage> Taken;
     int Code = 0, Errno = 0;
     char Text[BURN_MSGS_MESSAGE_LEN];
     char Severity[80];
+    std::lock_guard Lock(QueueMutex);
     while (burn_msgs_obtain(const_cast<char*>("SORRY"), &Code, Text, &Errno, Severity) == 1) {
         const bool Fatal = std::strcmp(Severity, "FATAL") == 0 || std::strcmp(Severity, "ABORT") == 0;
-        Message(std::string(Fatal ? "Critical error: " : "Error: ") + Text);
+        Taken.push_back({Code, std::string(Fatal ? "Critical error: " : "Error: ") + Text});
     }
+    return Taken;
+}
+
+void THweEngine::DrainLibraryMessages() {
+    for (const auto& M : TakeLibraryMessages())
+        Message(M.Text);
 }
 
 void THweEngine::AddDrive(TDrive Drive) {
@@ -293,11 +320,54 @@ void THweEngine::SendMedia(int32_t Status, std::unique_lock<std::mutex>& Lock) {
         lastStatus_ = UnknownStatus;
 }
 
+TFileSystem THweEngine::FileSystemHeld() {
+    TFileSystem None;
+    if (!drive_)
+        return None;
+    const int32_t Status = StatusOf(drive_);
+    if (Status != 0 && Status != 1)
+        return None;
+    // Only a medium written in place (DVD+RW, DVD-RAM, formatted DVD-RW, BD-RE; a pseudo-drive
+    // over a file) keeps what it held while libburn calls it blank.
+    burn_multi_caps* Caps = nullptr;
+    const bool Overwriteable = burn_disc_get_multi_caps(drive_, BURN_WRITE_NONE, &Caps, 0) > 0 && Caps &&
+                               Caps->start_adr == 1;
+    if (Caps)
+        burn_disc_free_multi_caps(&Caps);
+    if (!Overwriteable)
+        return None;
+    int Capacity = 0;
+    if (burn_get_read_capacity(drive_, &Capacity, 0) <= 0 || Capacity <= 16)
+        return None;
+    burn_drive* Drive = drive_;
+    return FindFileSystem([Drive, Capacity](int64_t Sector, int Count, std::string* Data) {
+        Count = static_cast<int>(std::min<int64_t>(Count, Capacity - Sector));
+        if (Count <= 0)
+            return false;
+        Data->assign(static_cast<size_t>(Count) * 2048, '\0');
+        off_t Got = 0;
+        // Quiet: a read error only means there is nothing to find.
+        const int Rc = burn_read_data(Drive, Sector * 2048, Data->data(), static_cast<off_t>(Data->size()), &Got,
+                                      2 | 8 | 16);
+        Data->resize(Rc > 0 ? static_cast<size_t>(Got) : 0);
+        return !Data->empty();
+    });
+}
+
+TFileSystem THweEngine::MediumFileSystem() {
+    std::lock_guard Lock(mutex_);
+    return busy_ ? TFileSystem{} : FileSystemHeld();
+}
+
 int32_t THweEngine::MediaStatus() {
     std::lock_guard Lock(mutex_);
     if (!drive_)
         return -1;
     const int32_t Status = StatusOf(drive_);
+    // libburn takes a rewritable medium for blank whatever it holds: one that holds a file
+    // system is full, a user's data written over only when the user agrees.
+    if ((Status == 0 || Status == 1) && !busy_ && FileSystemHeld().Found)
+        return 2;
     // libburn takes any image file for a blank medium: one that holds data is full.
     if ((Status == 0 || Status == 1) && selected_ >= 0 && drives_[selected_].Pseudo)
         return ImageFileStatus(ImageFileOf(drives_[selected_]));
@@ -440,16 +510,43 @@ void THweEngine::Start(TJob Job, std::string First, std::string Second, bool Fas
         Message("Error: the writer is busy");
         return;
     }
-    if (worker_.joinable())
-        worker_.join();
-    abort_ = false;
-    try {
-        worker_ = std::thread([this, Job, First = std::move(First), Second = std::move(Second), Fast, Format] {
-            Run(Job, First, Second, Fast, Format);
-        });
-    } catch (const std::exception& E) {
+    std::string Failure;
+    std::thread Ended;  // the last job's worker, joined once the lock is let go
+    {
+        // Only the caller that took busy_ gets here; Reap takes the threads out under this lock.
+        std::lock_guard Threads(threadsMutex_);
+        {
+            std::lock_guard Lock(mutex_);
+            if (closed_) {
+                busy_ = false;
+                return;
+            }
+        }
+        if (worker_.joinable()) {
+            // Started from the callback that reported the end of the last job, on its worker: that
+            // worker ends once the callback returns and is joined later.
+            if (worker_.get_id() == std::this_thread::get_id()) {
+                Ended = std::move(retired_);
+                retired_ = std::move(worker_);
+            } else {
+                Ended = std::move(worker_);
+            }
+        }
+        abort_ = false;
+        try {
+            worker_ = std::thread([this, Job, First = std::move(First), Second = std::move(Second), Fast, Format] {
+                Run(Job, First, Second, Fast, Format);
+            });
+        } catch (const std::exception& E) {
+            Failure = E.what();
+        }
+    }
+    // Its job has ended (busy_ was free): at most its last callback is still under way.
+    if (Ended.joinable())
+        Ended.join();
+    if (!Failure.empty()) {
         busy_ = false;
-        Message(std::string("Error: cannot start the work: ") + E.what());
+        Message("Error: cannot start the work: " + Failure);
         Emit(HweFinished, HweResInitFailed);
         Emit(HweFinished, HweResFailed);
     }
@@ -562,24 +659,33 @@ void THweEngine::Run(TJob Job, const std::string& First, const std::string& Seco
 
 int32_t THweEngine::CheckTarget(TJob Job, const std::string& Source) {
     TDrive Drive;
+    TFileSystem Held;
     {
         std::lock_guard Lock(mutex_);
         if (!drive_ || selected_ < 0)
             return HweResNotReady;
         Drive = drives_[selected_];
+        Held = FileSystemHeld();
     }
-    if (!Drive.Pseudo)
-        return 0;
+    std::error_code Ec;
+    const std::string Target = Drive.Pseudo ? ImageFileOf(Drive) : std::string();
     // An image file is never one of the job's own files: not the image being burned, nothing
     // inside the folder being burned.
-    const std::string Target = ImageFileOf(Drive);
-    std::error_code Ec;
-    if (Job == TJob::Iso ? fs::equivalent(Source, Target, Ec) : PathInside(Target, Source)) {
+    if (Drive.Pseudo && (Job == TJob::Iso ? fs::equivalent(Source, Target, Ec) : PathInside(Target, Source))) {
         Message("Error: the image file " + Target +
                 (Job == TJob::Iso ? " is the image being burned" : " lies inside the folder being burned") +
                 ": nothing is written to it");
         return HweResNotReady;
     }
+    // A rewritable medium (or an image file) that holds a file system is written over only
+    // when the user agrees, like an image file that holds data.
+    if (Held.Found && !replaceImage_) {
+        Message("Error: the medium holds the file system \"" + Held.Volume + "\" (" + Megabytes(Held.Bytes) +
+                "): it is written over only when the user agrees");
+        return HweResNotReady;
+    }
+    if (!Drive.Pseudo)
+        return 0;
     switch (ImageFileStatus(Target)) {
     case 0: return 0;
     case 2:
@@ -616,27 +722,19 @@ int32_t THweEngine::WriteImage(const std::string& Path) {
 // is replaced rather than written through, and a failed or aborted write removes the new file
 // and leaves the target as it was.
 int32_t THweEngine::WriteImageFile(const std::string& Path, const std::string& Target) {
-    const fs::path T(Target);
-    std::random_device Random;
-    std::string Temp;
-    int Fd = -1;
-    for (int Try = 0; Try < 100 && Fd < 0; ++Try) {
-        char Suffix[16];
-        std::snprintf(Suffix, sizeof Suffix, "%08x", static_cast<unsigned>(Random()));
-        Temp = (T.parent_path() / ("." + T.filename().string() + "." + Suffix + ".part")).string();
-        Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (Fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (Fd < 0) {
-        Message("Error: cannot make a new file beside " + Target + ": " + std::strerror(errno));
+    // A burn of this target that was killed outright (or cut by a power loss) left its part file.
+    for (const std::string& Stale : RemoveStalePartFiles(Target))
+        Message("Info: Removed the part file " + Stale + " that an earlier burn of " + Target + " left behind");
+    TPartFile Part;
+    std::string Why;
+    if (!Part.Create(Target, &Why)) {
+        Message("Error: cannot make a new file beside " + Target + ": " + Why);
         return HweResNoAccess;
     }
-    ::close(Fd);
+    const std::string& Temp = Part.Path();
     burn_drive_info* Info = nullptr;
     std::string Address = "stdio:" + Temp;
     if (burn_drive_scan_and_grab(&Info, Address.data(), 1) != 1 || !Info) {
-        ::unlink(Temp.c_str());
         DrainLibraryMessages();
         Message("Error: cannot open the drive " + Address);
         return HweResInitFailed;
@@ -653,8 +751,9 @@ int32_t THweEngine::WriteImageFile(const std::string& Path, const std::string& T
         Message("Error: the image could not be put in place as " + Target + ": " + std::strerror(errno));
         Result = HweResFailed;
     }
-    if (Result != HweResOk)
-        ::unlink(Temp.c_str());
+    // A part file that did not become the target goes with Part.
+    if (Result == HweResOk)
+        Part.Keep();
     return Result;
 }
 
@@ -706,17 +805,35 @@ int32_t THweEngine::BurnTo(burn::burn_drive* Drive, const std::string& Path) {
     } else {
         Mode = std::string("Info: Writing in ") + WriteTypeName(Chosen) + " mode";
     }
+    std::vector<TLibraryMessage> Refusals, Others;
     if (Chosen == BURN_WRITE_NONE) {
         Result = HweResInitFailed;
     } else {
         burn_drive_set_speed(Drive, 0, writeSpeed_);
-        burn_disc_write(Opts, Disc);
+        // libburn refuses a write, with a message and nothing else, while a job of its own on
+        // the same drive has not quite ended (a cancelled write winding down after its drive
+        // reported idle): that write never begins and is tried again shortly.
+        for (int Try = 0;; ++Try) {
+            Refusals.clear();
+            {
+                std::lock_guard Queue(QueueMutex);
+                burn_disc_write(Opts, Disc);
+            }
+            for (auto& M : TakeLibraryMessages())
+                (M.Code == DriveStillBusyCode ? Refusals : Others).push_back(std::move(M));
+            if (Refusals.empty() || abort_ || Try >= 50)
+                break;
+            Lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            Lock.lock();
+        }
         Lock.unlock();
         burn_progress Progress {};
         while (burn_drive_get_status(Drive, nullptr) == BURN_DRIVE_SPAWNING)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         bool Cancelled = false;
         burn_drive_status State;
+        // The end is reported only once the drive is idle.
         while ((State = burn_drive_get_status(Drive, &Progress)) != BURN_DRIVE_IDLE) {
             if (abort_ && !Cancelled) {
                 burn_drive_cancel(Drive);
@@ -729,7 +846,8 @@ int32_t THweEngine::BurnTo(burn::burn_drive* Drive, const std::string& Path) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         Lock.lock();
-        Result = burn_drive_wrote_well(Drive) && !abort_ ? HweResOk : HweResFailed;
+        // A write that was refused never began: libburn still says it went well.
+        Result = Refusals.empty() && burn_drive_wrote_well(Drive) && !abort_ ? HweResOk : HweResFailed;
     }
     burn_write_opts_free(Opts);
     burn_disc_free(Disc);
@@ -744,6 +862,13 @@ int32_t THweEngine::BurnTo(burn::burn_drive* Drive, const std::string& Path) {
         Message(std::string("Error: no write mode fits the media: ") + Reasons);
     else if (!Mode.empty())
         Message(Mode);
+    for (const auto& M : Others)
+        Message(M.Text);
+    if (!Refusals.empty()) {
+        for (const auto& M : Refusals)
+            Message(M.Text);
+        Message("Error: the drive did not take the write: nothing was written");
+    }
     DrainLibraryMessages();
     return Result;
 }
@@ -753,28 +878,38 @@ int32_t THweEngine::BlankMedia(bool Fast, bool Format) {
     if (!drive_)
         return HweResNotReady;
     burn_drive* Drive = drive_;
-    int32_t Failure = HweResEraseFailed;
-    if (Format) {
-        Emit(HweFormatting, 0);
-        burn_disc_format(Drive, 0, 0);
-        Failure = HweResFormatFailed;
-    } else {
-        if (!burn_disc_erasable(Drive)) {
-            Lock.unlock();
-            Message("Error: the media cannot be erased");
-            return HweResEraseFailed;
-        }
-        Emit(HweErasing, 0);
-        burn_disc_erase(Drive, Fast ? 1 : 0);
+    const int32_t Failure = Format ? HweResFormatFailed : HweResEraseFailed;
+    if (!Format && !burn_disc_erasable(Drive)) {
+        Lock.unlock();
+        Message("Error: the media cannot be erased");
+        return HweResEraseFailed;
     }
+    // Reported with the engine's lock let go: the callback may ask the engine at once.
     Lock.unlock();
+    Emit(Format ? HweFormatting : HweErasing, 0);
+    Lock.lock();
+    {
+        std::lock_guard Queue(QueueMutex);
+        if (Format)
+            burn_disc_format(Drive, 0, 0);
+        else
+            burn_disc_erase(Drive, Fast ? 1 : 0);
+    }
+    // A job the drive refused (a job of libburn's own still on it) never began: it failed.
+    bool Refused = false;
+    std::vector<TLibraryMessage> Messages = TakeLibraryMessages();
+    for (const auto& M : Messages)
+        Refused = Refused || M.Code == DriveStillBusyCode;
+    Lock.unlock();
+    for (const auto& M : Messages)
+        Message(M.Text);
     burn_progress Progress {};
     while (burn_drive_get_status(Drive, &Progress) != BURN_DRIVE_IDLE) {
         if (Format && Progress.sectors > 0)
             Emit(HweFormatting, static_cast<intptr_t>(int64_t(Progress.sector) * 65535 / Progress.sectors));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    const bool Good = burn_drive_wrote_well(Drive);
+    const bool Good = !Refused && burn_drive_wrote_well(Drive);
     DrainLibraryMessages();
     return Good ? HweResOk : Failure;
 }

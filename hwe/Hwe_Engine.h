@@ -13,6 +13,7 @@
 
 #include "hwe/Hwe_Api.h"
 #include "hwe/Hwe_Drives.h"
+#include "hwe/Hwe_FileSystem.h"
 #include "hwe/Hwe_Image.h"
 
 namespace burn {
@@ -49,6 +50,8 @@ public:
     int32_t SelectedIndex();
 
     int32_t MediaStatus();
+    // The file system on the selected rewritable medium (an image file too); none while a job runs.
+    TFileSystem MediumFileSystem();
     int32_t MediaType();
     int32_t LayerStatus();
     int64_t FreeBytes();
@@ -80,6 +83,12 @@ public:
 private:
     void Emit(int32_t Code, intptr_t Value);
     void Message(const std::string& Text);
+    struct TLibraryMessage {
+        int Code;
+        std::string Text;  // with "Error: " or "Critical error: " in front
+    };
+    // The messages libburn queued (of every engine of the process), taken from its queue.
+    static std::vector<TLibraryMessage> TakeLibraryMessages();
     void DrainLibraryMessages();
     void ReportMedia();
     // Sends Status as the media event with the poll lock held in Lock (let go during the call).
@@ -87,6 +96,9 @@ private:
     void ReleaseDrive(bool Eject = false);
     bool Grab(int32_t Index, std::string* Failure);  // takes drive Index; false for a bad index
     void Run(TJob Job, const std::string& First, const std::string& Second, bool Fast, bool Format);
+    // The file system on the selected medium when libburn calls it blank or appendable and it is
+    // written in place; read with mutex_ held.
+    TFileSystem FileSystemHeld();
     // Free space of the selected medium, also while a job runs (0 when it cannot be written).
     int64_t AvailableBytes();
     // Whether the selected writer may take the job's image: 0, or the result that refuses it.
@@ -113,6 +125,8 @@ private:
     std::atomic<int32_t> writeSpeed_{0};
 
     std::thread worker_;
+    std::mutex threadsMutex_;  // worker_ and retired_ (a job may be started from a worker's callback)
+    std::thread retired_;  // the last job's worker when the next job was started from its callback
     std::atomic<bool> busy_{false}, abort_{false}, replaceImage_{false};
     std::mutex builderMutex_;
     TImageBuilder* builder_ = nullptr;

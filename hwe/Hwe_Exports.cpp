@@ -241,6 +241,20 @@ HWE_EXPORT int32_t Hwe_GetMediaVolumeName(int32_t Handle, char* Buffer, int32_t 
     return CopyOut(E->VolumeName(), Buffer, Size);
 }
 
+HWE_EXPORT int32_t Hwe_GetMediaFileSystem(int32_t Handle, char* Buffer, int32_t Size, int64_t* Bytes) {
+    CopyOut("", Buffer, Size);
+    if (Bytes)
+        *Bytes = 0;
+    ENGINE_OR(0)
+    const hwe::TFileSystem Fs = E->MediumFileSystem();
+    if (!Fs.Found)
+        return 0;
+    CopyOut(Fs.Volume, Buffer, Size);
+    if (Bytes)
+        *Bytes = static_cast<int64_t>(Fs.Bytes);
+    return -1;
+}
+
 HWE_EXPORT int32_t Hwe_GetWriterSupportedMediaList(int32_t Handle, char* Buffer, int32_t Size) {
     CopyOut("", Buffer, Size);
     ENGINE_OR(0)

@@ -309,6 +309,10 @@ FRENCH = {
         "Le fichier image \"%s\" est l'un des fichiers de ce travail : choisissez un autre graveur",
     "The image file \"%s\" lies inside the DVD folder: choose another writer":
         "Le fichier image \"%s\" se trouve dans le dossier du DVD : choisissez un autre graveur",
+    "The medium holds the file system \"%s\" (%s): press Burn to write over it.":
+        "Le support contient le système de fichiers \"%s\" (%s) : cliquez sur Graver pour l'écraser.",
+    "The medium holds a file system (%s): press Burn to write over it.":
+        "Le support contient un système de fichiers (%s) : cliquez sur Graver pour l'écraser.",
     "Burning Speed": "Vitesse de gravure",
     "Delete folder after successful burn": "Supprimer le dossier après une gravure réussie",
     "Don't eject media at completion": "Ne pas éjecter le support à la fin",

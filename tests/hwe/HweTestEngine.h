@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -22,17 +23,24 @@ class TEvents {
 public:
     static int32_t Callback(int32_t, int32_t Code, intptr_t Value, void* User) {
         auto* Self = static_cast<TEvents*>(User);
+        Self->Record(Code, Value);
+        // Outside the lock: what it calls may report again at once.
+        if (Self->OnCode)
+            Self->OnCode(Code);
+        return 0;
+    }
+    void Record(int32_t Code, intptr_t Value) {
+        TEvents* Self = this;
         std::lock_guard Lock(Self->mutex_);
         if (Code == HweMessage)
             Self->Messages.emplace_back(reinterpret_cast<const char*>(Value));
         Self->Codes.emplace_back(Code, Value);
         // A job ends with 16 or 17 (a failure of its own reason comes first).
-        if (Code == HweFinished && (Value == HweResFailed || Value == HweResOk))
+        if (Code == HweFinished && (Value == HweResFailed || Value == HweResOk)) {
             Self->done_ = true;
+            Self->ends_.push_back(static_cast<int32_t>(Value));
+        }
         Self->wake_.notify_all();
-        if (Self->OnCode)
-            Self->OnCode(Code);
-        return 0;
     }
     // The first result of code 9 (waits for the job's end; -1 when it did not come within two minutes).
     int32_t WaitFinished() {
@@ -43,6 +51,13 @@ public:
             if (Code == HweFinished)
                 return static_cast<int32_t>(Value);
         return -1;
+    }
+    // The N-th end of a job since the last Reset (16 or 17; -1 when it did not come within two minutes).
+    int32_t WaitEnd(size_t N) {
+        std::unique_lock Lock(mutex_);
+        if (!wake_.wait_for(Lock, std::chrono::minutes(2), [&] { return ends_.size() >= N; }))
+            return -1;
+        return ends_[N - 1];
     }
     bool Saw(int32_t Code) {
         std::lock_guard Lock(mutex_);
@@ -70,6 +85,7 @@ public:
         Codes.clear();
         Messages.clear();
         done_ = false;
+        ends_.clear();
     }
     std::function<void(int32_t)> OnCode;
     std::vector<std::pair<int32_t, intptr_t>> Codes;
@@ -79,7 +95,16 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool done_ = false;
+    std::vector<int32_t> ends_;
 };
+
+// An image file of Megabytes MiB of Fill bytes (a source for burns of any size); returns Path.
+inline std::string MakeFilledImage(const std::string& Path, int Megabytes, char Fill) {
+    std::ofstream Out(Path, std::ios::binary);
+    const std::string Chunk(1 << 20, Fill);
+    for (int I = 0; I < Megabytes; ++I) Out << Chunk;
+    return Path;
+}
 
 // One engine with a pseudo-drive over Image selected.
 struct TEngine {

@@ -288,6 +288,30 @@ TEST_F(HweBurn, BadSourcesEndWithTheirResult) {
     EXPECT_FALSE(fs::exists(Dir.file("target.iso")) && fs::file_size(Dir.file("target.iso")) > 0);
 }
 
+// An image file can be neither erased nor formatted: each job ends with its own failure, then
+// 16 (formatting once hung the engine: its first report was sent with the engine's lock held).
+TEST(HweDrives, BlankingOrFormattingAnImageFileEndsWithItsFailure) {
+    TempDir Dir;
+    WriteFile(Dir.file("disc.iso"), std::string(4096, 'd'));
+    TEngine E(Dir.file("disc.iso"));
+    const struct {
+        bool Format;
+        int32_t Result;
+        int32_t Report;
+    } Cases[] = {{false, HweResEraseFailed, -1}, {true, HweResFormatFailed, HweFormatting}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Format ? "format" : "erase");
+        E.Events.Reset();
+        Hwe_Blank(E.Handle, -1, C.Format ? -1 : 0);
+        EXPECT_EQ(E.Events.WaitFinished(), C.Result) << E.Events.AllMessages();
+        EXPECT_EQ(E.Events.WaitEnd(1), HweResFailed);
+        if (C.Report >= 0) {
+            EXPECT_TRUE(E.Events.Saw(C.Report));
+        }
+    }
+    EXPECT_EQ(ReadFile(Dir.file("disc.iso")), std::string(4096, 'd'));
+}
+
 TEST(HweDrives, MissingDrivesAnswerPlainly) {
     TempDir Dir;
     int32_t Handle = 0;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -248,9 +249,32 @@ TEST_F(HweImageFile, AMediumTooSmallIsRefusedBeforeTheImageIsBuilt) {
 
 // An abort while genisoimage builds the image stops it: the job ends as failed, genisoimage is
 // gone, its temporary folder is removed and the target is not touched.
+// Sets a variable of the environment for the life of the object, then puts back what was there
+// (so that a test ended early by a failed assertion leaves no setting to the tests after it).
+class TEnvSetting {
+public:
+    TEnvSetting(const char* Name, const std::string& Value) : name_(Name) {
+        const char* Old = std::getenv(Name);
+        had_ = Old != nullptr;
+        if (had_) old_ = Old;
+        setenv(Name, Value.c_str(), 1);
+    }
+    ~TEnvSetting() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
 TEST_F(HweImageFile, AnAbortWhileTheImageIsBuiltStopsGenisoimageAndLeavesNothing) {
     fs::create_directories(Dir.file("tmp"));
-    setenv("TMPDIR", Dir.file("tmp").c_str(), 1);
+    std::optional<TEnvSetting> Tmp(std::in_place, "TMPDIR", Dir.file("tmp"));
     TRecordedGenisoimage Genisoimage(Dir);
     const std::string Fifo = Dir.file("started.fifo");
     ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
@@ -273,7 +297,7 @@ TEST_F(HweImageFile, AnAbortWhileTheImageIsBuiltStopsGenisoimageAndLeavesNothing
     ASSERT_NE(Pid.find('\n'), std::string::npos) << "genisoimage did not start";
     Hwe_AbortWrite(E.Handle);
     EXPECT_EQ(E.Events.WaitFinished(), HweResFailed);
-    unsetenv("TMPDIR");
+    Tmp.reset();
     EXPECT_FALSE(E.Events.Saw(HweWriting));
     // Waited for by the engine before the end was reported: no such process any more.
     EXPECT_NE(::kill(static_cast<pid_t>(std::stol(Pid)), 0), 0);

@@ -44,6 +44,9 @@ const char* const TextImageHoldsData = "The image file \"%s\" holds data (%s).\n
 const char* const TextImageTooSmall = "The medium is too small: the image file needs %s, %s free, %s missing";
 const char* const TextImageIsInput = "The image file \"%s\" is one of the files of this job: choose another writer";
 const char* const TextImageInFolder = "The image file \"%s\" lies inside the DVD folder: choose another writer";
+// A rewritable medium (or an image file) that holds a file system.
+const char* const TextHoldsFileSystem = "The medium holds the file system \"%s\" (%s): press Burn to write over it.";
+const char* const TextHoldsFileSystemNoName = "The medium holds a file system (%s): press Burn to write over it.";
 
 }  // namespace
 
@@ -51,7 +54,8 @@ TFrm_CheckMedia::TFrm_CheckMedia(QWidget* Owner)
     : QDialog(Owner),
       TsBurn_({TextPleaseInsert, TextWillStart, TextMinSize, TextIncorrect, TextInserted, TextFree, TextNoMedia,
                TextCounting, TextRestart, TextInsertedNoName, TextCountingNoName, TextFreeNoName, TextImageFile,
-               TextImageHoldsData, TextImageTooSmall, TextImageIsInput, TextImageInFolder}) {
+               TextImageHoldsData, TextImageTooSmall, TextImageIsInput, TextImageInFolder, TextHoldsFileSystem,
+               TextHoldsFileSystemNoName}) {
     setObjectName("Frm_CheckMedia");
     new TTextStorageObject("TsBurn", TsBurn_, this);
     setWindowTitle("Burn DVD");
@@ -239,6 +243,7 @@ void TFrm_CheckMedia::WriterChosen(int Index) {
 void TFrm_CheckMedia::WaitForMedia() {
     countdown->stop();
     ReplaceOffered_ = false;
+    HoldsFileSystem_ = false;
     SecondsLeft_ = CountdownSeconds;
     SetTitle(WaitingTitle());
     BtBurn->setEnabled(false);
@@ -250,6 +255,7 @@ void TFrm_CheckMedia::WaitForMedia() {
 void TFrm_CheckMedia::Refuse() {
     BtBurn->setEnabled(false);
     ReplaceOffered_ = false;
+    HoldsFileSystem_ = false;
     // A countdown shown for an earlier disc would go on saying the burn is about to start.
     if (countdown->isActive()) SetTitle(WaitingTitle());
     countdown->stop();
@@ -273,8 +279,12 @@ void TFrm_CheckMedia::UpdateMediaStatus(int32_t Code, int32_t) {
                 return;
             }
         }
-        // An image file that holds data is a medium to be replaced, only when the user agrees.
-        const bool HoldsData = !Image_.empty() && Engine_->GetMediaStatus() == 2;
+        // An image file that holds data, and a rewritable disc that holds a file system, are media
+        // to be replaced, only when the user agrees.
+        Volume_.clear();
+        VolumeBytes_ = 0;
+        HoldsFileSystem_ = Engine_->MediaFileSystem(Volume_, VolumeBytes_);
+        const bool HoldsData = (!Image_.empty() || HoldsFileSystem_) && Engine_->GetMediaStatus() == 2;
         if (!Engine_->MediaReady() && !HoldsData) {
             Refuse();
             ShowSpeeds(false);
@@ -314,6 +324,12 @@ void TFrm_CheckMedia::UpdateMediaStatus(int32_t Code, int32_t) {
             // Nothing starts by itself: only Burn replaces the file.
             countdown->stop();
             ReplaceOffered_ = true;
+            if (HoldsFileSystem_) {
+                const std::string Size = FormatByteSize(VolumeBytes_);
+                SetTitle(Volume_.empty() ? Format(Tr(TextHoldsFileSystemNoName), {TFmtArg(Size)})
+                                         : Format(Tr(TextHoldsFileSystem), {TFmtArg(Volume_), TFmtArg(Size)}));
+                return;
+            }
             std::error_code Ec;
             const auto Size = std::filesystem::file_size(Image_, Ec);
             SetTitle(Format(Tr(TextImageHoldsData),
@@ -321,6 +337,7 @@ void TFrm_CheckMedia::UpdateMediaStatus(int32_t Code, int32_t) {
             return;
         }
         ReplaceOffered_ = false;
+    HoldsFileSystem_ = false;
         countdown->start();
         SetTitle(InsertedTitle(Name));
     } else if (Code == 3) {

@@ -52,6 +52,11 @@ public:
     void SetJobFiles(std::vector<std::string> Inputs, std::string DvdFolder);
     // The medium is an image file that holds data: Burn replaces it, nothing starts by itself.
     bool OffersReplace() const { return ReplaceOffered_; }
+    // The medium offered for replacing holds a file system (a rewritable disc or an image file):
+    // its volume name ("" when it has none) and size.
+    bool HoldsFileSystem() const { return HoldsFileSystem_; }
+    const std::string& FileSystemVolume() const { return Volume_; }
+    std::int64_t FileSystemBytes() const { return VolumeBytes_; }
     const std::string& ImageFile() const { return Image_; }
     // Why the medium reported last cannot take the disc ("" when it can, or it is only not
     // ready): too small, or an image file that is one of the job's own files.
@@ -106,6 +111,9 @@ private:
     std::string JobFolder_;
     std::string Image_;  // the selected writer's image file, at the last media report
     bool ReplaceOffered_ = false;
+    bool HoldsFileSystem_ = false;
+    std::string Volume_;
+    std::int64_t VolumeBytes_ = 0;
     std::string Refusal_;
 };
 

@@ -35,6 +35,8 @@ public:
     virtual int32_t GetMediaStatus() { return -1; }
     // The user agreed to replace the image file that holds data.
     virtual void SetReplaceImage(bool) {}
+    // True when the rewritable medium holds a file system: its volume name and size in bytes.
+    virtual bool MediaFileSystem(std::string&, std::int64_t&) { return false; }
 };
 
 // The interface over the program's burning engine (which must outlive it).
@@ -60,6 +62,9 @@ public:
     std::string WriterImageFile() override { return Engine_.GetWriterImageFile(); }
     int32_t GetMediaStatus() override { return Engine_.GetMediaStatus(); }
     void SetReplaceImage(bool Value) override { Engine_.SetReplaceImage(Value); }
+    bool MediaFileSystem(std::string& Volume, std::int64_t& Bytes) override {
+        return Engine_.GetMediaFileSystem(Volume, Bytes);
+    }
 
 private:
     TBurningEngine& Engine_;

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "engine/base/Various_utils.h"
 #include "ui/dialogs/F_CheckMedia.h"
 #include "ui/dialogs/F_CheckMedia_Engine.h"
 
@@ -62,7 +63,10 @@ bool RunUnattendedMediaCheck(TFrm_CheckMedia& Dialog, TCheckMediaEngine& Engine,
     // An image file that holds data is replaced only when someone presses Burn.
     const bool Replace = *LastCode == 2 && Dialog.OffersReplace();
     const bool Usable = *LastCode == 2 && Dialog.BtBurn->isEnabled() && !Replace;
-    if (Replace)
+    if (Replace && Dialog.HoldsFileSystem())
+        Why = "the medium in the DVD writer holds the file system \"" + Dialog.FileSystemVolume() + "\" (" +
+              FormatByteSize(Dialog.FileSystemBytes()) + "); an unattended run does not write over it";
+    else if (Replace)
         Why = "the image file \"" + Dialog.ImageFile() + "\" holds data; an unattended run does not replace it";
     else if (*LastCode == 0)
         Why = "the DVD writer reported no medium";

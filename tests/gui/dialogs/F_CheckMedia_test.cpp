@@ -19,6 +19,8 @@
 
 #include "engine/base/Various_utils.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/RequireTool.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
 #include "ui/dialogs/F_CheckMedia_Unattended.h"
 
@@ -498,3 +500,54 @@ TEST(CheckMediaDialog, AnImageFileOfTheJobItselfIsRefused) {
     EXPECT_TRUE(Manual.OffersReplace());
     Manual.End(false);
 }
+
+namespace orv {
+namespace {
+
+// Through the real burning library: a pseudo-drive over a file that holds an ISO 9660 file
+// system is a rewritable medium that holds data. The dialog names its volume and size and waits
+// for Burn without a countdown; an unattended check refuses it with the reason; the file is
+// left as it was.
+TEST(CheckMediaDialog, ARewritableMediumThatHoldsAFileSystemWaitsForBurn) {
+    ORV_REQUIRE_TOOL("genisoimage");
+    orv::test::TempDir Dir;
+    orv::test::WriteFile(Dir.file("data/notes.txt"), std::string(20000, 'n'));
+    const std::string Disc = Dir.file("rewritable.img");
+    ASSERT_EQ(orv::test::RunProgram({"genisoimage", "-quiet", "-V", "OLD_BACKUP", "-o", Disc, Dir.file("data")})
+                  .ExitCode,
+              0);
+    const std::string Before = orv::test::ReadFile(Disc);
+    const std::int64_t Size = static_cast<std::int64_t>(Before.size());
+    setenv("KVU_HWE_STDIO_DRIVES", Disc.c_str(), 1);
+    SetEngineLibraryName(ORV_HWE_LIBRARY);
+    {
+        TBurningEngine Burner("", 0);
+        unsetenv("KVU_HWE_STDIO_DRIVES");
+        ASSERT_TRUE(Burner.Active());
+        TCheckMediaFront Front(Burner);
+        const char Letter = static_cast<char>(Burner.GetWriterDosDevice(Burner.GetDvdWritersCount() - 1));
+        {
+            TFrm_CheckMedia D;
+            ASSERT_TRUE(D.Begin(&Front, Letter, 1000, ""));
+            ASSERT_TRUE(test::WaitFor([&] { return D.BtBurn->isEnabled(); }));
+            EXPECT_TRUE(D.OffersReplace());
+            EXPECT_TRUE(D.HoldsFileSystem());
+            EXPECT_FALSE(D.countdown->isActive());
+            EXPECT_EQ(Title(D), "The medium holds the file system \"OLD_BACKUP\" (" + FormatByteSize(Size) +
+                                    "): press Burn to write over it.");
+            EXPECT_EQ(TickUntilClosed(D, 20), 21) << "never closes by itself";
+            D.End(false);
+        }
+        TFrm_CheckMedia D;
+        std::string Why;
+        EXPECT_FALSE(RunUnattendedMediaCheck(D, Front, Letter, 1000, "", Why));
+        EXPECT_EQ(Why, "the medium in the DVD writer holds the file system \"OLD_BACKUP\" (" + FormatByteSize(Size) +
+                           "); an unattended run does not write over it");
+    }
+    SetEngineLibraryName("libkvu_hwe.so");
+    unsetenv("KVU_HWE_STDIO_DRIVES");
+    EXPECT_EQ(orv::test::ReadFile(Disc), Before);
+}
+
+}  // namespace
+}  // namespace orv

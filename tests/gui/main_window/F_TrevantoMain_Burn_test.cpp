@@ -259,7 +259,7 @@ TEST(MainWindowBurn, WithoutAWriterTheBoxSaysConvertedButNotBurned) {
 // program ends. A file that holds data is left as it was.
 TEST(MainWindowBurn, AnUnattendedBurnDecidesByTheMediumWithoutWaiting) {
     for (const char* Tool : {"ffmpeg", "genisoimage"}) ORV_REQUIRE_TOOL(Tool);
-    enum class TTarget { NewFile, MissingFolder, HoldsData, InputFilm };
+    enum class TTarget { NewFile, MissingFolder, HoldsData, HoldsFileSystem, InputFilm };
     const struct {
         const char* Name;
         TTarget Target;
@@ -267,6 +267,8 @@ TEST(MainWindowBurn, AnUnattendedBurnDecidesByTheMediumWithoutWaiting) {
     } Cases[] = {{"a writable image", TTarget::NewFile, ""},
                  {"an image in a missing folder", TTarget::MissingFolder, ": "},
                  {"an image file that holds data", TTarget::HoldsData, "holds data; an unattended run does not replace it"},
+                 {"a rewritable medium that holds a file system", TTarget::HoldsFileSystem,
+                  "holds the file system \"OLD_BACKUP\" ("},
                  {"the input film", TTarget::InputFilm, "is one of the files of this job"}};
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -283,6 +285,14 @@ TEST(MainWindowBurn, AnUnattendedBurnDecidesByTheMediumWithoutWaiting) {
             Image = F.Dir.file("good.mkv");
             test::WriteFile(Image, Kept);
         }
+        if (C.Target == TTarget::HoldsFileSystem) {
+            Image = F.Dir.file("rewritable.img");
+            test::WriteFile(F.Dir.file("backup/notes.txt"), "notes");
+            ASSERT_EQ(test::RunProgram({"genisoimage", "-quiet", "-V", "OLD_BACKUP", "-o", Image, F.Dir.file("backup")})
+                          .ExitCode,
+                      0);
+        }
+        const std::string ImageBytes = fs::exists(Image) ? test::ReadFile(Image) : std::string();
         if (C.Target == TTarget::InputFilm) Image = Film;
         const std::string FilmBytes = test::ReadFile(Film);
         StdioDrive Drive(Image);
@@ -313,6 +323,10 @@ TEST(MainWindowBurn, AnUnattendedBurnDecidesByTheMediumWithoutWaiting) {
         }
         if (C.Target == TTarget::HoldsData) {
             EXPECT_EQ(test::ReadFile(Image), Kept);
+        }
+        if (C.Target == TTarget::HoldsFileSystem) {
+            EXPECT_EQ(test::ReadFile(Image), ImageBytes);
+            EXPECT_TRUE(F.Value("Completion_Status") == "failed");
         }
         EXPECT_EQ(test::ReadFile(Film), FilmBytes);
     }
