@@ -166,7 +166,18 @@ public:
     std::int64_t KeyDecodeTime = 0;
     bool EncoderDrained = false;
     int LastTopFieldFirst = 1;
-    int GeometryWidth = 0, GeometryHeight = 0;  // the decoded size the geometry was chosen for
+    // Video: how the encoder codes the pictures, decided with the first picture output:
+    // -1 not yet, 1 by fields (interlaced, the source's fields kept), 0 as frames; the
+    // field order of the fields (1: top first), which pictures of a single instant keep.
+    int FieldCoding = -1;
+    int FieldOrderTop = 1;
+    // Video: the turn (degrees clockwise) that shows the input's pictures upright; the
+    // turned picture and, for a source not in YUV 4:2:0, the picture it is turned from.
+    int Rotation = 0;
+    TAvFramePtr Upright;
+    TAvFramePtr UprightSource;
+    std::unique_ptr<TPictureScaler> UprightConverter;
+    int GeometryWidth = 0, GeometryHeight = 0;  // the upright decoded size the geometry was chosen for
     // Video: the encoder's picture size and format, for the decoding side, which never
     // touches the encoder itself (it may be opened again on the encoding thread).
     int PictureWidth = 0, PictureHeight = 0;
@@ -389,7 +400,25 @@ private:
     void WriteVideoFrame(TAV_Input_Stream& S, TAVOutputStream& O, AVFrame* Decoded);
     // How long a decoded picture of the stream is shown, in microseconds.
     std::int64_t PictureDuration(const TAV_Input_Stream& S, const AVFrame* Decoded) const;
-    bool ConvertPicture(TAVOutputStream& O, AVFrame* Decoded, AVFrame*& Picture);
+    // What the encoding side needs of one decoded picture.
+    struct TPictureOrder {
+        int Count = 0;  // times the picture is encoded
+        int Interlaced = 0;
+        int TopFieldFirst = 1;
+        bool FieldCoding = false;     // the encoder codes fields: the picture keeps its own
+        std::int64_t BytesRead = 0;   // of the title set's inputs when it was decoded
+        std::int64_t OutputTime = 0;  // pictures output with this one
+    };
+    // The picture upright and in the frame, its fields kept or deinterlaced as Order says.
+    bool ConvertPicture(TAVOutputStream& O, AVFrame* Decoded, const TPictureOrder& Order, AVFrame*& Picture);
+    // The decoded picture turned upright (O.Rotation); none when that fails.
+    AVFrame* UprightPicture(TAVOutputStream& O, AVFrame* Decoded);
+    // Whether a decoded picture holds two fields and in which order they are shown, and how
+    // the stream is coded (decided with its first picture). Count and the rest are left.
+    TPictureOrder PictureFields(TAVOutputStream& O, const AVFrame* Decoded);
+    // Opens the encoder again, before its first picture, when it should code fields and
+    // does not, or the other way round.
+    bool UseFieldCoding(TAVOutputStream& O, bool Fields);
     // Sends one picture (none: drain) and hands over every packet that comes out;
     // Chapters places cells and interleaves sub-pictures. The number of packets.
     int EncodeVideo(TAV_Input_Stream& S, TAVOutputStream& O, AVFrame* Picture, bool Chapters, bool& LastWasKey,
@@ -399,20 +428,14 @@ private:
     // is the title's time at the part's start.
     void InterleaveSubpictures(std::int64_t Base, std::int64_t Until, const TMuxPacketInfo& VideoInfo);
     void FlushVideo(TAV_Input_Stream& S, TAVOutputStream& O);
-    bool ReopenVideoEncoder(TAVOutputStream& O);
+    // A fresh encoder with the same settings, coding fields when Fields is set.
+    bool ReopenVideoEncoder(TAVOutputStream& O, bool Fields);
     // Gives an opened video encoder the stream's own slice threads (with separate encoding
     // and more than one thread).
     void AttachSliceThreads(TAVOutputStream& O);
-    // What the encoding side needs of one decoded picture.
-    struct TPictureOrder {
-        int Count = 0;  // times the picture is encoded
-        int Interlaced = 0;
-        int TopFieldFirst = 1;
-        std::int64_t BytesRead = 0;   // of the title set's inputs when it was decoded
-        std::int64_t OutputTime = 0;  // pictures output with this one
-    };
-    // The order for a decoded picture output Count times; counts the pictures output.
-    TPictureOrder OrderPicture(TAVOutputStream& O, const AVFrame* Decoded, int Count);
+    // The order for a decoded picture (its fields as PictureFields found them) output
+    // Count times; counts the pictures output.
+    TPictureOrder OrderPicture(TAVOutputStream& O, TPictureOrder Fields, int Count);
     // Encodes a converted picture as ordered, then reports progress.
     void EncodePicture(TAV_Input_Stream& S, TAVOutputStream& O, AVFrame* Picture, const TPictureOrder& Order);
     void ReportProgress(TAVOutputStream& O, bool LastWasKey, AVFrame* Picture, std::int64_t BytesRead,

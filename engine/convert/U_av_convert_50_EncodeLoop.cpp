@@ -137,7 +137,10 @@ int AvConverter::PrepareVideo(TAVOutputStream& O, TAV_Input_Stream& S) {
     O.PictureWidth = C->width;
     O.PictureHeight = C->height;
     O.PictureFormat = C->pix_fmt;
-    if (!PrepareGeometry(O, In.Width, In.Height)) return ENC_NO_PICTURE;
+    // The geometry of the picture as it is shown: upright.
+    O.Rotation = In.Rotation;
+    const bool Turned = In.Rotation % 180 != 0;
+    if (!PrepareGeometry(O, Turned ? In.Height : In.Width, Turned ? In.Width : In.Height)) return ENC_NO_PICTURE;
     // Only bands are worth a line: a picture that is merely scaled has none.
     if ((O.Pad || O.Resample) && (O.PadLeft || O.PadTop || O.PadRight || O.PadBottom))
         LogFmt(EVT_INFO, "Padded source image : Left %d, Top %d, Right %d, Bottom %d", O.PadLeft, O.PadTop, O.PadRight,

@@ -90,7 +90,7 @@ void AvConverter::ConvertInOrder(TAV_Input_Stream& S, TAVOutputStream& O, std::s
         std::shared_ptr<AVFrame> Converted;
         try {
             AVFrame* Picture = nullptr;
-            if (ConvertPicture(O, Source.get(), Picture)) Converted = FrameRef(Picture);
+            if (ConvertPicture(O, Source.get(), Order, Picture)) Converted = FrameRef(Picture);
         } catch (const std::exception& E) {
             LogFmt(EVT_WARNING, "Stream #%d: %s", S.Index, E.what());
         }

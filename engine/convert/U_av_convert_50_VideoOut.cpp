@@ -8,12 +8,15 @@
 
 #include "engine/base/U_Round.h"
 #include "engine/convert/U_av_convert_50.h"
+#include "engine/convert/U_av_convert_50_Rotation.h"
 
 namespace orv {
 
 namespace {
 
 constexpr std::uint8_t SequenceEndCode[4] = {0x00, 0x00, 0x01, 0xB7};
+// The encoder's flags for pictures coded by fields.
+constexpr int InterlacedCoding = AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
 static_assert(NoPictureTime == AvTimeMissing, "a missing picture time is a missing stream time");
 
 // Picture type and quality of a coded picture, from the encoder's side data.
@@ -110,9 +113,59 @@ bool AvConverter::PrepareGeometry(TAVOutputStream& O, int DecoderWidth, int Deco
     return true;
 }
 
-bool AvConverter::ConvertPicture(TAVOutputStream& O, AVFrame* Decoded, AVFrame*& Picture) {
+AVFrame* AvConverter::UprightPicture(TAVOutputStream& O, AVFrame* Decoded) {
+    AVFrame* From = Decoded;
+    if (Decoded->format != AV_PIX_FMT_YUV420P) {
+        // Turned in YUV 4:2:0: converted at its own size first.
+        TAvFramePtr& F = O.UprightSource;
+        if (!F || F->width != Decoded->width || F->height != Decoded->height) {
+            F = MakeAvFrame();
+            F->format = AV_PIX_FMT_YUV420P;
+            F->width = Decoded->width;
+            F->height = Decoded->height;
+            if (AvUtil.av_frame_get_buffer(F.get(), 0) < 0) {
+                F.reset();
+                return nullptr;
+            }
+        }
+        if (!O.UprightConverter) O.UprightConverter = std::make_unique<TPictureScaler>(Options_.Threads);
+        if (!O.UprightConverter->Scale(Decoded, F.get(), 0, 0, F->width, F->height,
+                                       Decoded->interlaced_frame ? TFieldScaling::Fields : TFieldScaling::Frame))
+            return nullptr;
+        From = F.get();
+    }
+    const bool Quarter = O.Rotation % 180 != 0;
+    const int Width = Quarter ? From->height : From->width, Height = Quarter ? From->width : From->height;
+    TAvFramePtr& U = O.Upright;
+    if (!U || U->width != Width || U->height != Height) {
+        U = MakeAvFrame();
+        U->format = AV_PIX_FMT_YUV420P;
+        U->width = Width;
+        U->height = Height;
+        if (AvUtil.av_frame_get_buffer(U.get(), 0) < 0) {
+            U.reset();
+            return nullptr;
+        }
+    } else if (!AvUtil.av_frame_is_writable(U.get()) && !RenewBuffers(U.get())) {
+        // The encoder may still hold the previous upright picture.
+        return nullptr;
+    }
+    if (!RotatePicture(From, U.get(), O.Rotation)) return nullptr;
+    AvUtil.av_frame_copy_props(U.get(), Decoded);
+    return U.get();
+}
+
+bool AvConverter::ConvertPicture(TAVOutputStream& O, AVFrame* Decoded, const TPictureOrder& Order, AVFrame*& Picture) {
     const int Width = O.PictureWidth, Height = O.PictureHeight;
     Picture = nullptr;
+    if (O.Rotation != 0) {
+        // Turned upright first: the bands and the scaling are those of the turned picture.
+        Decoded = UprightPicture(O, Decoded);
+        if (!Decoded) {
+            LogFmt(EVT_WARNING, "Can't resample picture");
+            return false;
+        }
+    }
     if (Decoded->width != O.GeometryWidth || Decoded->height != O.GeometryHeight) {
         // The source changed its size: the geometry follows it.
         if (!PrepareGeometry(O, Decoded->width, Decoded->height)) return false;
@@ -165,8 +218,18 @@ bool AvConverter::ConvertPicture(TAVOutputStream& O, AVFrame* Decoded, AVFrame*&
     } else {
         // Scaled (or converted): one pass of the scaler from the decoded picture, on as
         // many threads as the encoder has (they would only wait for the picture).
+        // An interlaced picture keeps its fields apart: each is scaled on its own, or,
+        // where the encoder codes frames and the picture is scaled, the first field shown
+        // fills the frame alone (deinterlaced). Unscaled lines stay as they are.
+        TFieldScaling Lines = TFieldScaling::Frame;
+        if (Order.Interlaced) {
+            if (Order.FieldCoding || !O.Resample)
+                Lines = TFieldScaling::Fields;
+            else
+                Lines = Order.TopFieldFirst ? TFieldScaling::TopField : TFieldScaling::BottomField;
+        }
         if (!O.PictureResampler) O.PictureResampler = std::make_unique<TPictureScaler>(Options_.Threads);
-        if (!O.PictureResampler->Scale(Decoded, T, O.PadLeft, O.PadTop, InnerW, InnerH)) {
+        if (!O.PictureResampler->Scale(Decoded, T, O.PadLeft, O.PadTop, InnerW, InnerH, Lines)) {
             LogFmt(EVT_WARNING, "pixel format conversion not handled");
             return false;
         }
@@ -241,10 +304,11 @@ void AvConverter::WriteVideoFrame(TAV_Input_Stream& S, TAVOutputStream& O, AVFra
         ++FramesDropped_;
         return;
     }
+    const TPictureOrder Fields = PictureFields(O, Decoded);
     if (!Encoding_) {
         AVFrame* Picture = nullptr;
-        if (!ConvertPicture(O, Decoded, Picture)) return;
-        EncodePicture(S, O, Picture, OrderPicture(O, Decoded, N));
+        if (!ConvertPicture(O, Decoded, Fields, Picture)) return;
+        EncodePicture(S, O, Picture, OrderPicture(O, Fields, N));
         return;
     }
     // The converting thread gets a reference of its own to the decoded picture.
@@ -253,15 +317,45 @@ void AvConverter::WriteVideoFrame(TAV_Input_Stream& S, TAVOutputStream& O, AVFra
         LogFmt(EVT_WARNING, "Can't resample picture");
         return;
     }
-    ConvertInOrder(S, O, std::move(Source), OrderPicture(O, Decoded, N));
+    ConvertInOrder(S, O, std::move(Source), OrderPicture(O, Fields, N));
 }
 
-AvConverter::TPictureOrder AvConverter::OrderPicture(TAVOutputStream& O, const AVFrame* Decoded, int Count) {
-    if (Count > 1) FramesDuplicated_ += Count - 1;
+AvConverter::TPictureOrder AvConverter::PictureFields(TAVOutputStream& O, const AVFrame* Decoded) {
+    // The decoder's flags tell: they come from the picture's own headers (the containers'
+    // and parsers' field order is often missing or wrong).
     TPictureOrder Order;
+    bool Interlaced = Decoded->interlaced_frame != 0;
+    int Top = Decoded->top_field_first ? 1 : 0;
+    if (O.Rotation % 180 != 0) {
+        // A quarter turn makes the lines columns: the turned picture is one image.
+        Interlaced = false;
+    } else if (O.Rotation == 180 && Decoded->height % 2 == 0) {
+        // Upside down, the top field's lines are the bottom field's.
+        Top = 1 - Top;
+    }
+    if (O.FieldCoding < 0) {
+        // Fields are kept where the pictures are shown as they come; pulldown shows some
+        // pictures for three fields, so its pictures are whole frames.
+        O.FieldCoding = Interlaced && !O.Pulldown ? 1 : 0;
+        O.FieldOrderTop = Top;
+    }
+    if (O.FieldCoding == 1) {
+        // One field order throughout: a picture of a single instant takes the stream's.
+        if (Interlaced)
+            O.FieldOrderTop = Top;
+        else
+            Top = O.FieldOrderTop;
+    }
+    Order.Interlaced = Interlaced ? 1 : 0;
+    Order.TopFieldFirst = Top;
+    Order.FieldCoding = O.FieldCoding == 1;
+    return Order;
+}
+
+AvConverter::TPictureOrder AvConverter::OrderPicture(TAVOutputStream& O, TPictureOrder Fields, int Count) {
+    if (Count > 1) FramesDuplicated_ += Count - 1;
+    TPictureOrder Order = Fields;
     Order.Count = Count;
-    Order.Interlaced = Decoded->interlaced_frame;
-    Order.TopFieldFirst = Decoded->top_field_first;
     O.OutputTime += Count;
     Order.OutputTime = O.OutputTime;
     Order.BytesRead = CurrentTitleset->BytesRead();
@@ -271,6 +365,8 @@ AvConverter::TPictureOrder AvConverter::OrderPicture(TAVOutputStream& O, const A
 void AvConverter::EncodePicture(TAV_Input_Stream& S, TAVOutputStream& O, AVFrame* Picture,
                                 const TPictureOrder& Order) {
     O.LastTopFieldFirst = Order.TopFieldFirst;
+    // The first picture tells whether the stream is coded by fields.
+    if (O.PicturesSent == 0 && !O.EncoderDrained && !UseFieldCoding(O, Order.FieldCoding)) return;
     bool ProducedLast = false, LastWasKey = false;
     std::int64_t Bytes = 0;
     for (int i = 0; i < Order.Count && !MuxFailed_; ++i) {
@@ -293,7 +389,7 @@ int AvConverter::EncodeVideo(TAV_Input_Stream& S, TAVOutputStream& O, AVFrame* P
                              bool& LastWasKey, std::int64_t& Bytes) {
     if (O.EncoderDrained) {
         if (!Picture) return 0;
-        if (!ReopenVideoEncoder(O)) return 0;
+        if (!ReopenVideoEncoder(O, (O.Encoder->flags & InterlacedCoding) != 0)) return 0;
     }
     AVCodecContext* C = O.Encoder.get();
     const int Sent = AvCodec.avcodec_send_frame(C, Picture);
@@ -466,13 +562,19 @@ void AvConverter::FlushVideo(TAV_Input_Stream& S, TAVOutputStream& O) {
     ++O.OutputTime;
 }
 
-bool AvConverter::ReopenVideoEncoder(TAVOutputStream& O) {
+bool AvConverter::UseFieldCoding(TAVOutputStream& O, bool Fields) {
+    if (((O.Encoder->flags & InterlacedCoding) != 0) == Fields) return true;
+    return ReopenVideoEncoder(O, Fields);
+}
+
+bool AvConverter::ReopenVideoEncoder(TAVOutputStream& O, bool Fields) {
     // A drained encoder takes no more pictures: the next input gets a fresh one with the
     // same settings.
     const AVCodec* Codec = AvCodec.avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
     TAvCodecContextPtr C(Codec ? AvCodec.avcodec_alloc_context3(Codec) : nullptr);
     if (!C) return false;
     SetupVideoEncoder(C.get());
+    if (Fields) C->flags |= InterlacedCoding;
     C->time_base = O.Encoder->time_base;
     C->framerate = O.Encoder->framerate;
     C->bit_rate = O.Encoder->bit_rate;

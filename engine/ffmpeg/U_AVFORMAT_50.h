@@ -23,7 +23,7 @@ extern "C" {
     X(avformat_write_header) X(av_write_frame) X(av_interleaved_write_frame) X(av_write_trailer) \
     X(avio_alloc_context) X(avio_context_free) X(avio_r8) X(avio_rb16) X(avio_rb32) X(avio_rl16) \
     X(avio_rl32) X(avio_read) X(avio_seek) X(avio_skip) X(avio_size) X(avio_feof) X(avio_w8)    \
-    X(avio_wb16) X(avio_wb32) X(avio_write) X(avio_flush)
+    X(avio_wb16) X(avio_wb32) X(avio_write) X(avio_flush) X(av_stream_get_side_data)
 
 namespace orv {
 

@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
+#include <libavutil/display.h>
 #include <libavutil/error.h>
 #include <libavutil/fifo.h>
 #include <libavutil/frame.h>
@@ -46,7 +47,7 @@ extern "C" {
     X(av_opt_set) X(av_opt_set_int) X(av_opt_set_q) X(av_opt_set_sample_fmt)                      \
     X(av_opt_set_chlayout) X(av_opt_get_int) X(av_get_picture_type_char)                          \
     X(av_get_media_type_string)                                                                    \
-    X(av_frame_is_writable)
+    X(av_frame_is_writable) X(av_display_rotation_get)
 
 namespace orv {
 

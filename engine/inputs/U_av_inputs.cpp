@@ -272,6 +272,7 @@ void TAv_input_file::ClassifyStreams() {
     Decoders_.resize(FormatContext->nb_streams);
     VideoStream = -1;
     Width = Height = 0;
+    Rotation = 0;
     for (unsigned i = 0; i < FormatContext->nb_streams; ++i) {
         const int n = static_cast<int>(i);
         AVStream* st = FormatContext->streams[i];
@@ -348,7 +349,12 @@ void TAv_input_file::SetMainVideo(int Stream) {
     TAspectResult a = ComputeAspect(Width, Height, R32(sar), par->codec_id == AV_CODEC_ID_MPEG2VIDEO);
     SampleAspectNum = a.SampleAspect.Num;
     SampleAspectDen = a.SampleAspect.Den;
-    AspectRatio = a.AspectRatio;
+    std::size_t MatrixSize = 0;
+    const std::uint8_t* Matrix = AvFormat.av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &MatrixSize);
+    Rotation = Matrix && MatrixSize >= 9 * sizeof(std::int32_t)
+                   ? DisplayRotation(AvUtil.av_display_rotation_get(reinterpret_cast<const std::int32_t*>(Matrix)))
+                   : 0;
+    AspectRatio = RotatedAspect(a.AspectRatio, Rotation);
 
     ctx->workaround_bugs = WorkaroundBugs;
     TFrameTiming t = ComputeFrameTiming(R32(st->r_frame_rate), R32(st->avg_frame_rate), R32(st->time_base));

@@ -128,7 +128,12 @@ public:
     std::int32_t WorkaroundBugs = 1;
     std::int32_t Width = 0, Height = 0;
     std::int32_t SampleAspectNum = 0, SampleAspectDen = 1;
+    // Display aspect of the main video as it is shown: upright, after Rotation.
     double AspectRatio = 0;
+    // The turn (0, 90, 180, 270 degrees clockwise) that shows the stored pictures of the
+    // main video upright (its display matrix: phone video); Width and Height stay the
+    // stored size.
+    int Rotation = 0;
     std::int32_t FrameRateNum = 0, FrameRateDen = 1;
     std::int64_t FrameDuration = 0;
     bool HasVideo = false;

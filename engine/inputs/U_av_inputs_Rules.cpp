@@ -39,6 +39,18 @@ TAspectResult ComputeAspect(int Width, int Height, TRational32 SampleAspect, boo
     return r;
 }
 
+int DisplayRotation(double CounterClockwiseDegrees) {
+    if (!std::isfinite(CounterClockwiseDegrees)) return 0;
+    // Clockwise, in whole quarter turns, within one turn.
+    const long Quarters = std::lround(-CounterClockwiseDegrees / 90.0);
+    return static_cast<int>(((Quarters % 4) + 4) % 4) * 90;
+}
+
+double RotatedAspect(double Aspect, int Rotation) {
+    if (Rotation % 180 == 0 || Aspect <= 0) return Aspect;
+    return 1.0 / Aspect;
+}
+
 TFrameTiming ComputeFrameTiming(TRational32 RealRate, TRational32 AverageRate, TRational32 TimeBase) {
     TFrameTiming t;
     TRational32 rate = RealRate;

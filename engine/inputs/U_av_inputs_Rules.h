@@ -23,6 +23,14 @@ struct TAspectResult {
 // has the display aspect 0.
 TAspectResult ComputeAspect(int Width, int Height, TRational32 SampleAspect, bool IsMpeg2Video);
 
+// The turn (0, 90, 180 or 270 degrees clockwise) that shows a stored picture upright,
+// from the counter-clockwise angle of the stream's display matrix (the library's
+// reading of it; NaN or none: 0): the nearest quarter turn.
+int DisplayRotation(double CounterClockwiseDegrees);
+// The display aspect of a picture of display aspect Aspect once turned by Rotation
+// degrees: a quarter turn either way gives its inverse.
+double RotatedAspect(double Aspect, int Rotation);
+
 struct TFrameTiming {
     TRational32 FrameRate;
     std::int64_t FrameDuration = 0;  // microseconds

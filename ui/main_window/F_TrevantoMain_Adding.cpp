@@ -8,6 +8,7 @@
 
 #include "engine/files/U_UnicodeUtils.h"
 #include "engine/dvd/U_IFO_Scanner.h"
+#include "engine/inputs/U_av_inputs_Rules.h"
 #include "platform/TextCase.h"
 #include "ui/project_file/F_TrevantoMain_ProjectFile.h"
 
@@ -327,7 +328,9 @@ void TFileAdder::BuildTitle(TVideoSegmentstorage& Title, TAv_input_file& Input) 
 
     Title.Chapters().AddEvery(AutoChapterCount(Settings_, Cluster.duration_from_user), Settings_.Chap_Duration_Ms());
 
-    Cluster.aspect_ratio = PictureAspect(Input.Width, Input.Height, Input.SampleAspectNum, Input.SampleAspectDen);
+    // The picture as it is shown: a phone clip stored on its side is upright.
+    Cluster.aspect_ratio = static_cast<float>(RotatedAspect(
+        PictureAspect(Input.Width, Input.Height, Input.SampleAspectNum, Input.SampleAspectDen), Input.Rotation));
 
     for (int i = 0; i < Input.StreamCount(); ++i) {
         Tsegment_stream& S = Title.Streams().AddFromInput(Input.FormatContext->streams[i], Settings_.Aud_default_language());

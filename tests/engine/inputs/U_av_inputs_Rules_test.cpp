@@ -47,6 +47,26 @@ INSTANTIATE_TEST_SUITE_P(
                       AspectCase{160, 120, {1, 0}, false, {1, 1}, 4.0 / 3.0},      // denominator 0: 1:1
                       AspectCase{160, 0, {1, 1}, false, {1, 1}, 0.0}));           // no height: no aspect
 
+// A display matrix's counter-clockwise angle (as the library reads it) to the clockwise
+// turn that shows the picture upright: phone video stored with "rotate=90" reads -90.
+TEST(DisplayRotationRule, NearestQuarterTurnClockwise) {
+    struct {
+        double Degrees;
+        int Clockwise;
+    } const Cases[] = {{-90.0, 90}, {90.0, 270}, {180.0, 180}, {-180.0, 180}, {270.0, 90}, {-270.0, 270},
+                       {0.0, 0},    {-0.0, 0},   {360.0, 0},   {-89.6, 90},   {44.0, 0},   {-46.0, 90},
+                       {std::numeric_limits<double>::quiet_NaN(), 0}};
+    for (const auto& C : Cases) EXPECT_EQ(DisplayRotation(C.Degrees), C.Clockwise) << C.Degrees;
+}
+
+TEST(DisplayRotationRule, QuarterTurnInvertsTheAspect) {
+    EXPECT_NEAR(RotatedAspect(16.0 / 9.0, 90), 9.0 / 16.0, 1e-12);
+    EXPECT_NEAR(RotatedAspect(16.0 / 9.0, 270), 9.0 / 16.0, 1e-12);
+    EXPECT_NEAR(RotatedAspect(16.0 / 9.0, 180), 16.0 / 9.0, 1e-12);
+    EXPECT_NEAR(RotatedAspect(4.0 / 3.0, 0), 4.0 / 3.0, 1e-12);
+    EXPECT_EQ(RotatedAspect(0.0, 90), 0.0);  // no picture: no aspect
+}
+
 struct TimingCase {
     const char* Label;
     TRational32 Real, Average, TimeBase;
