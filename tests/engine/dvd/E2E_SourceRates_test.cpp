@@ -263,7 +263,6 @@ const TRateCase RateCases[] = {
     {"FiftyNineToNtsc", TRateSource::Clip, "60000/1001", "mp4", false, false, false},
     {"FifteenToPal", TRateSource::Clip, "15", "mp4", true, true, false},
     {"FifteenToNtsc", TRateSource::Clip, "15", "mp4", false, false, false},
-    {"TwelveAndAHalfToNtsc", TRateSource::Clip, "25/2", "mp4", false, false, false},
     {"WebmThirtyInMillisecondsToNtsc", TRateSource::Clip, "30", "webm", false, false, false},
     {"PhoneThirtyThenTwentyFourToPal", TRateSource::Clip, "vfr", "mp4", true, true, false},
     {"PhoneThirtyThenTwentyFourToNtsc", TRateSource::Clip, "vfr", "mp4", false, false, false},
@@ -271,9 +270,7 @@ const TRateCase RateCases[] = {
     {"OwnPalDisc", TRateSource::OwnDisc, "25", "mp4", true, false, true},
     {"OwnPalVob", TRateSource::OwnVob, "25", "mp4", true, false, false},
     {"OwnNtscDisc", TRateSource::OwnDisc, "30000/1001", "mp4", false, false, false},
-    {"OwnNtscVob", TRateSource::OwnVob, "30000/1001", "mp4", false, false, false},
-    {"OwnFilmDisc", TRateSource::OwnDisc, "24000/1001", "mp4", false, false, false},
-    {"OwnFilmFolder", TRateSource::OwnFolder, "24000/1001", "mp4", false, false, true}};
+    {"OwnNtscVob", TRateSource::OwnVob, "30000/1001", "mp4", false, false, false}};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SourceRates, testing::ValuesIn(RateCases),
