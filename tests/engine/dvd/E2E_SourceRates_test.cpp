@@ -107,12 +107,14 @@ std::string RateClip(const TRateCase& C) {
     const std::string Band = "geq=lum='if(lt(Y,32),if(lt(X,W/2),16+8*mod(N,24),200),lum(X,Y))':cb='if(lt(Y,32),128,cb(X,Y))':"
                              "cr='if(lt(Y,32),128,cr(X,Y))'";
     // The flash lights the picture that starts at every whole second from 1 s, or at 12.5
-    // pictures per second (none starts at an odd second) the one on screen at it.
+    // pictures per second (none starts at an odd second) the one on screen at it, which
+    // starts less than a picture (80 ms) before it; a millisecond's margin keeps the
+    // comparison clear of the rounding of t. None in the last half second, which has no beep.
     const std::string Made = Selected ? "120" : Rate;
-    const std::string Lead = Rate == "25/2" ? "0.04" : "0";
-    const std::string Flash = "drawbox=x=0:y=32:w=iw:h=ih:color=white:t=fill:enable='lt(mod(t+" + Lead +
-                              ",1),0.008)*gte(t,0.5)'";
     const std::string Seconds = Selected ? "4" : "3";
+    const std::string Lit = Rate == "25/2" ? "lt(mod(t+0.079,1),0.08)" : "lt(mod(t,1),0.008)";
+    const std::string Flash = "drawbox=x=0:y=32:w=iw:h=ih:color=white:t=fill:enable='" + Lit + "*gte(t,0.5)*lt(t," +
+                              Seconds + "-0.5)'";
     // Variable rates are picked from 120 pictures per second: every fourth for 2 s then
     // every fifth; or, for the screen recording, the pictures where something changes (a
     // seventh, an eleventh and the one at every whole second).
@@ -263,6 +265,7 @@ const TRateCase RateCases[] = {
     {"FiftyNineToNtsc", TRateSource::Clip, "60000/1001", "mp4", false, false, false},
     {"FifteenToPal", TRateSource::Clip, "15", "mp4", true, true, false},
     {"FifteenToNtsc", TRateSource::Clip, "15", "mp4", false, false, false},
+    {"TwelveAndAHalfToNtsc", TRateSource::Clip, "25/2", "mp4", false, false, false},
     {"WebmThirtyInMillisecondsToNtsc", TRateSource::Clip, "30", "webm", false, false, false},
     {"PhoneThirtyThenTwentyFourToPal", TRateSource::Clip, "vfr", "mp4", true, true, false},
     {"PhoneThirtyThenTwentyFourToNtsc", TRateSource::Clip, "vfr", "mp4", false, false, false},
@@ -270,7 +273,9 @@ const TRateCase RateCases[] = {
     {"OwnPalDisc", TRateSource::OwnDisc, "25", "mp4", true, false, true},
     {"OwnPalVob", TRateSource::OwnVob, "25", "mp4", true, false, false},
     {"OwnNtscDisc", TRateSource::OwnDisc, "30000/1001", "mp4", false, false, false},
-    {"OwnNtscVob", TRateSource::OwnVob, "30000/1001", "mp4", false, false, false}};
+    {"OwnNtscVob", TRateSource::OwnVob, "30000/1001", "mp4", false, false, false},
+    {"OwnFilmDisc", TRateSource::OwnDisc, "24000/1001", "mp4", false, false, false},
+    {"OwnFilmFolder", TRateSource::OwnFolder, "24000/1001", "mp4", false, false, true}};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SourceRates, testing::ValuesIn(RateCases),
