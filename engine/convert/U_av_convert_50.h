@@ -191,6 +191,15 @@ public:
     // Video: where the fields of the latest picture end (its time plus its two or three
     // fields), the time of a next picture that has none.
     std::int64_t NextFieldTime = NoPictureTime;
+    // Video: the latest decoded picture, held until the next one tells how many slots it
+    // is on screen for; its time and its end (microseconds, with the sync delay), and how
+    // many times it is output at least.
+    std::shared_ptr<AVFrame> Held;
+    std::int64_t HeldTime = 0, HeldEnd = 0;
+    int HeldAtLeast = 0;
+    // Video: how much later than a slot a picture may start and still count as started at
+    // it (microseconds): wider once the stream's pictures repeat fields (soft pulldown).
+    double SlotTolerance = SlotToleranceUs;
     // Video: the title's time (90 kHz) at which this stream's pictures begin. A continuation
     // part's VOB counts its times from 0, the external subtitles from the title's start.
     std::int64_t TitleBase = 0;
@@ -398,6 +407,11 @@ private:
     // _VideoOut
     bool PrepareGeometry(TAVOutputStream& O, int DecoderWidth, int DecoderHeight);
     void WriteVideoFrame(TAV_Input_Stream& S, TAVOutputStream& O, AVFrame* Decoded);
+    // Outputs the held picture as many times as the slots before Next (microseconds, with
+    // the sync delay) ask, at least AtLeast times; nothing when no picture is held.
+    void OutputHeldPicture(TAV_Input_Stream& S, TAVOutputStream& O, double Next, int AtLeast);
+    // Converts and encodes a decoded picture Count times (0: counts it dropped).
+    void OutputPicture(TAV_Input_Stream& S, TAVOutputStream& O, AVFrame* Decoded, int Count);
     // How long a decoded picture of the stream is shown, in microseconds.
     std::int64_t PictureDuration(const TAV_Input_Stream& S, const AVFrame* Decoded) const;
     // What the encoding side needs of one decoded picture.

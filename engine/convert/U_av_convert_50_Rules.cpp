@@ -186,26 +186,21 @@ TGeometry ChooseGeometry(int EncoderWidth, int EncoderHeight, int DecoderWidth, 
     return TGeometry::Scaled;
 }
 
-int PictureSlot(double V) {
-    // Rounded to the nearer slot; a picture half-way between two slots, or up to
-    // SlotTieMargin past half-way (stamps rounded to the millisecond or to a coarse time
-    // base), belongs to the earlier one.
-    return static_cast<int>(std::ceil(V - 0.5 - SlotTieMargin));
-}
-
-int PicturesToOutput(bool TimeAdvanced, double V) {
-    if (!TimeAdvanced) return 1;
+int HeldPictureCount(double V, double Tolerance, int AtLeast) {
+    AtLeast = std::clamp(AtLeast, 0, MaxPictureRepeats);
+    const double Before = V - std::max(Tolerance, 0.0);
+    if (!(Before > 0)) return AtLeast;  // the next picture takes the next free slot (or no number)
     // Gaps above 30 s are removed before they get here; a broken stamp must still not
-    // flood the output, so one picture is repeated at most MaxPictureRepeats times.
-    const double Capped = std::min(V, static_cast<double>(MaxPictureRepeats));
-    if (!(Capped >= -0.5)) return 0;  // nearer to a slot already taken (or no number at all)
-    return std::clamp(PictureSlot(Capped) + 1, 0, MaxPictureRepeats);
+    // flood the output.
+    const double Slots = std::ceil(std::min(Before, static_cast<double>(MaxPictureRepeats)));
+    return std::max(AtLeast, static_cast<int>(Slots));
 }
 
-int FirstPicturesToOutput(double V) {
-    if (!(V > 0)) return 1;
-    const double Capped = std::min(V, static_cast<double>(MaxPictureRepeats - 1));
-    return 1 + std::max(0, PictureSlot(Capped));
+std::int64_t UnstampedPictureTime(std::int64_t Guess, std::int64_t Extrapolated, std::int64_t DurationUs) {
+    if (Extrapolated == NoPictureTime) return Guess;
+    if (Guess == NoPictureTime) return Extrapolated;
+    const double Apart = std::fabs(static_cast<double>(Guess) - static_cast<double>(Extrapolated));
+    return Apart < 0.75 * static_cast<double>(std::max<std::int64_t>(DurationUs, 0)) ? Extrapolated : Guess;
 }
 
 std::int64_t PictureAlignedStartShift(std::int64_t VideoDelay, double FramePeriod) {

@@ -4,6 +4,7 @@
 // audio streams are carried as they are.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -153,33 +154,45 @@ TGeometry ChooseGeometry(int EncoderWidth, int EncoderHeight, int DecoderWidth, 
 
 // ---- frame-rate conversion by repeating and dropping ----
 
-// Every output picture (slot j, at j frame periods) shows the source picture nearest to
-// its time: a picture is output for the free slots up to the one nearest to it. V is the
-// picture's time in frame periods less the pictures output so far (the next free slot).
+// Every output picture (slot j, at j frame periods) shows the source picture on screen at
+// its time: the latest one that started at or before it. A picture is therefore held until
+// the next one arrives, and then output for the free slots that begin before the next one
+// starts (none: it is dropped; more than one: it is repeated). V is a picture's time in
+// frame periods less the pictures output so far (the next free slot).
 
-// How far past half-way between two slots a picture still belongs to the earlier one,
-// in frame periods: stamps rounded to the millisecond are off by up to 1/66 of a frame
-// at 59.94 pictures per second, and a 50 or 59.94 source halved must keep the pictures
-// at the slots' own times, not the ones half-way.
-inline constexpr double SlotTieMargin = 1.0 / 16;
+// How much later than a slot a picture may start and still count as started at it, in
+// microseconds: time stamps are often whole milliseconds, whatever time base carries them
+// (a 30 fps WebM stamps 33, 34 and 33 ms), and a picture stamped up to half a millisecond
+// late must not lose its slot to the picture before it.
+inline constexpr double SlotToleranceUs = 1000.0;
+
+// The tolerance for a stream whose pictures repeat fields (soft pulldown), FieldUs
+// microseconds each: three quarters of a field. Its pictures are stamped by their fields, so
+// film at 23.976 starts them up to half a field after the film's own times; a picture a
+// whole field after a slot (29.97 output, the next picture of the 3:2 cadence) is not at it.
+inline double PulldownSlotTolerance(std::int64_t FieldUs) {
+    return std::max(SlotToleranceUs, 0.75 * static_cast<double>(FieldUs));
+}
 
 // The most copies of one picture (a 30 s gap at 29.97 frames per second is about 900).
 inline constexpr int MaxPictureRepeats = 1000;
 
-// The slot nearest to a picture V frame periods after the next free slot, relative to
-// it (0: the next free slot, -1: the slot before it).
-int PictureSlot(double V);
+// How many times a held picture is output once the next picture starts V frame periods
+// after the next free slot (Tolerance frame periods late still counting as at a slot): the
+// free slots that begin before the next picture starts, at least AtLeast, at most
+// MaxPictureRepeats. A stream's first picture is held from the first slot, so it also fills
+// the slots before its own time, as a gap later in the stream is filled by the picture
+// before it. V without a number gives AtLeast.
+int HeldPictureCount(double V, double Tolerance, int AtLeast);
 
-// How many times the picture is output: 1 when time has not advanced; else up to and
-// including its nearest slot: 0 when that slot is already taken (the picture is
-// dropped), more than 1 when slots before it are still free (it is repeated).
-int PicturesToOutput(bool TimeAdvanced, double V);
-// The same for a stream's first picture, V frame periods after the start of the
-// title's earliest stream: the slots before it are filled with it, as a gap later in
-// the stream is filled, so it is shown at its own time (at most MaxPictureRepeats
-// pictures). A gap of a single frame at the start (common in AVI) would otherwise put
-// every picture a frame early.
-int FirstPicturesToOutput(double V);
+// The time of a picture without a time stamp of its own (microseconds): Extrapolated (where
+// the fields of the picture before it end) unless the decoder's guess from a packet's
+// decode time lies at least three quarters of the picture's duration from it, a skipped
+// picture or a gap. Streams stamped at their key pictures only (DVD title sets, where soft
+// pulldown makes pictures alternate 3 and 2 fields) carry decode times that are off by a
+// field; AVI marks a skipped picture by a whole picture's jump. Either value may be
+// NoPictureTime.
+std::int64_t UnstampedPictureTime(std::int64_t Guess, std::int64_t Extrapolated, std::int64_t DurationUs);
 
 // The part of the video's start delay (microseconds after the title's earliest stream)
 // that is not a whole number of output pictures, FramePeriod microseconds each. It is

@@ -47,6 +47,8 @@ std::int64_t AvConverter::PictureDuration(const TAV_Input_Stream& S, const AVFra
     // when the decoder knows none.
     const TAvDecoder* D = S.InputFile->Decoder(S.Stream->index);
     AVRational Rate = D && D->Context() ? D->Context()->framerate : AVRational{0, 1};
+    // An MPEG-4 part 2 decoder gives the resolution of its clock (24000/1), no picture rate.
+    if (Rate.num > 1000 * static_cast<std::int64_t>(Rate.den)) Rate = AVRational{0, 1};
     if (Rate.num <= 0 || Rate.den <= 0) Rate = S.Stream->avg_frame_rate;
     if (Rate.num <= 0 || Rate.den <= 0) Rate = S.Stream->r_frame_rate;
     if ((Rate.num <= 0 || Rate.den <= 0) && S.InputFile->FrameDuration > 0)
@@ -262,7 +264,13 @@ bool AvConverter::DecodeVideo(TAV_Input_Stream& S, TAVOutputStream& O, const AVP
         if (O.EncodingNeeded) WriteVideoFrame(S, O, F.get());
         if (MuxFailed_) break;
     }
-    if (Draining) S.TimeAdvanced = Advanced;
+    if (Draining) {
+        S.TimeAdvanced = Advanced;
+        // The stream's last picture is on screen until its own end; one that ends before
+        // the next free slot is dropped, unless the stream has output nothing yet.
+        if (O.Held && !MuxFailed_)
+            OutputHeldPicture(S, O, static_cast<double>(O.HeldEnd), std::max(O.HeldAtLeast, O.OutputTime == 0 ? 1 : 0));
+    }
     return true;
 }
 
@@ -271,13 +279,14 @@ void AvConverter::WriteVideoFrame(TAV_Input_Stream& S, TAVOutputStream& O, AVFra
     // The picture's time. The decoder hands pictures out later than their packets were
     // read (reordering, frame threads), so the packet just read would misplace them and
     // a constant-rate source would get repeats and drops. A picture without a time of
-    // its own takes the decoder's guess from its packet's decode time (B pictures in AVI
-    // or in program streams); without that either (MPEG-2 from a DVD title set stamps
-    // only some pictures, soft-pulldown film most of them not) it begins where the
-    // picture before it ends; before any picture had a time it takes the packet's.
+    // its own begins where the picture before it ends, unless the decoder's guess from a
+    // packet's decode time shows a jump (a skipped picture in AVI); with neither it takes
+    // the decoder's guess, and before any picture had a time the packet's.
     std::int64_t Time = S.CurrentTime;
     bool Advanced = S.TimeAdvanced;
-    const std::int64_t Stamp = Decoded->pts != AV_NOPTS_VALUE ? Decoded->pts : Decoded->best_effort_timestamp;
+    const std::int64_t Duration = S.Stream && S.InputFile ? PictureDuration(S, Decoded) : 0;
+    const bool OwnStamp = Decoded->pts != AV_NOPTS_VALUE;
+    const std::int64_t Stamp = OwnStamp ? Decoded->pts : Decoded->best_effort_timestamp;
     if (Stamp != AV_NOPTS_VALUE && S.Stream) {
         std::int64_t Offset = S.Offset;
         const auto Read = O.PacketOffsets.find(Stamp);
@@ -286,20 +295,57 @@ void AvConverter::WriteVideoFrame(TAV_Input_Stream& S, TAVOutputStream& O, AVFra
             O.PacketOffsets.erase(Read);
         }
         const std::int64_t Us = AvUtil.av_rescale_q(Stamp, S.Stream->time_base, AVRational{1, AV_TIME_BASE});
-        const TPictureClock Clock = PictureClock(Us, S.FirstTime, Offset, O.LastPictureTime);
-        Time = Clock.Time;
-        Advanced = Clock.Advanced;
+        Time = PictureClock(Us, S.FirstTime, Offset, O.LastPictureTime).Time;
+        if (!OwnStamp) Time = UnstampedPictureTime(Time, O.NextFieldTime, Duration);
+        Advanced = O.LastPictureTime == NoPictureTime || Time > O.LastPictureTime;
         if (Advanced) O.LastPictureTime = Time;
     } else if (O.NextFieldTime != NoPictureTime) {
         Time = O.NextFieldTime;
         Advanced = O.LastPictureTime == NoPictureTime || Time > O.LastPictureTime;
         if (Advanced) O.LastPictureTime = Time;
     }
-    if (S.Stream && S.InputFile) O.NextFieldTime = Time + PictureDuration(S, Decoded);
-    // How many times this picture is output.
-    const double V = (static_cast<double>(Time) + static_cast<double>(O.SyncDelay)) / FramePeriod_ -
-                     static_cast<double>(O.OutputTime);
-    const int N = O.OutputTime == 0 ? FirstPicturesToOutput(V) : PicturesToOutput(Advanced, V);
+    if (S.Stream && S.InputFile) O.NextFieldTime = Time + Duration;
+    // Soft-pulldown film is stamped by its fields: its pictures start a field apart from a
+    // steady film rate, half of them half a field after the slot they belong to (and a hard
+    // 3:2 cadence puts the next picture a whole field after it).
+    if (Decoded->repeat_pict > 0 && Duration > 0)
+        O.SlotTolerance = std::max(O.SlotTolerance, PulldownSlotTolerance(Duration / (2 + std::min(Decoded->repeat_pict, 4))));
+
+    // The picture held so far is on screen until this one starts. A picture whose time did
+    // not advance tells nothing of that: the held one is shown once, and this one at least
+    // once after it.
+    const double Start = static_cast<double>(Time) + static_cast<double>(O.SyncDelay);
+    int AtLeast = 0;
+    if (!Advanced && O.Held) {
+        OutputHeldPicture(S, O, Start, std::max(O.HeldAtLeast, 1));
+        AtLeast = 1;
+    } else {
+        OutputHeldPicture(S, O, Start, O.HeldAtLeast);
+    }
+    if (MuxFailed_) return;
+    std::shared_ptr<AVFrame> Held(AvUtil.av_frame_alloc(), [](AVFrame* F) { AvUtil.av_frame_free(&F); });
+    if (!Held || AvUtil.av_frame_ref(Held.get(), Decoded) < 0) {
+        LogFmt(EVT_WARNING, "Can't resample picture");
+        return;
+    }
+    O.Held = std::move(Held);
+    O.HeldTime = static_cast<std::int64_t>(Start);
+    // It ends where the container says, else after its fields.
+    const std::int64_t Own = Decoded->pkt_duration > 0 && S.Stream ? AvUtil.av_rescale_q(Decoded->pkt_duration, S.Stream->time_base, AVRational{1, AV_TIME_BASE}) : 0;
+    O.HeldEnd = O.HeldTime + (Own > 0 ? Own : std::max<std::int64_t>(Duration, 0));
+    O.HeldAtLeast = AtLeast;
+}
+
+void AvConverter::OutputHeldPicture(TAV_Input_Stream& S, TAVOutputStream& O, double Next, int AtLeast) {
+    if (!O.Held) return;
+    std::shared_ptr<AVFrame> Held = std::move(O.Held);
+    O.Held.reset();
+    O.HeldAtLeast = 0;
+    const double V = Next / FramePeriod_ - static_cast<double>(O.OutputTime);
+    OutputPicture(S, O, Held.get(), HeldPictureCount(V, O.SlotTolerance / FramePeriod_, AtLeast));
+}
+
+void AvConverter::OutputPicture(TAV_Input_Stream& S, TAVOutputStream& O, AVFrame* Decoded, int N) {
     if (N == 0) {
         ++FramesDropped_;
         return;

@@ -3,6 +3,7 @@
 // audio sync thresholds and which audio is carried unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -311,44 +312,50 @@ TEST(ConvGeometry, FirstRuleThatApplies) {
 
 // ---- repeat and drop ----
 
-struct RepeatCase {
+struct HeldCase {
     const char* Label;
-    bool Advanced;
-    double V;
+    double V;  // where the next picture starts, after the next free slot
+    int AtLeast;
     int N;
 };
 
-class ConvRepeatDrop : public ::testing::TestWithParam<RepeatCase> {};
+class ConvRepeatDrop : public ::testing::TestWithParam<HeldCase> {};
 
-TEST_P(ConvRepeatDrop, PicturesOut) {
-    const RepeatCase& c = GetParam();
-    EXPECT_EQ(PicturesToOutput(c.Advanced, c.V), c.N);
+TEST_P(ConvRepeatDrop, HeldPictureOut) {
+    const HeldCase& c = GetParam();
+    EXPECT_EQ(HeldPictureCount(c.V, 0.03, c.AtLeast), c.N);
 }
 
-// Each slot shows the picture nearest to it; a tie (up to 1/16 of a frame past half-way)
-// goes to the earlier slot.
+// A held picture fills the free slots that begin before the next picture starts; a next
+// picture up to the tolerance late still starts at its slot.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConvRepeatDrop,
-    ::testing::Values(RepeatCase{"TimeNotAdvanced", false, -50, 1},
-                      RepeatCase{"InStep", true, 0.2, 1},
-                      RepeatCase{"SlightlyEarlyKept", true, -0.4, 1},
-                      RepeatCase{"HalfWayToTakenSlotDropped", true, -0.5, 0},
-                      RepeatCase{"NearerTakenSlotDropped", true, -0.7, 0},
-                      RepeatCase{"HalfWayToNextSlotKeptOnce", true, 0.5, 1},
-                      RepeatCase{"MillisecondPastHalfWayKeptOnce", true, 0.53, 1},
-                      RepeatCase{"NearerNextSlotRepeats", true, 0.6, 2},
-                      RepeatCase{"FarBehindRepeatsMore", true, 3.6, 5},
-                      RepeatCase{"NoNumberDropped", true, std::nan(""), 0},
-                      RepeatCase{"WildTimeIsBounded", true, 1e12, MaxPictureRepeats}),
+    ::testing::Values(HeldCase{"NextStartsAtTheFreeSlotDropped", 0.0, 0, 0},
+                      HeldCase{"NextStartsWithinToleranceDropped", 0.02, 0, 0},
+                      HeldCase{"NextStartsEarlierDropped", -0.7, 0, 0},
+                      HeldCase{"NextJustPastToleranceKeptOnce", 0.04, 0, 1},
+                      HeldCase{"NextStartsHalfWayKeptOnce", 0.5, 0, 1},
+                      HeldCase{"NextStartsAtTheSlotAfterKeptOnce", 1.0, 0, 1},
+                      HeldCase{"NextStartsPastTheSlotAfterRepeated", 1.1, 0, 2},
+                      HeldCase{"FarBehindRepeatsMore", 3.6, 0, 4},
+                      HeldCase{"AtLeastHolds", -2.0, 1, 1},
+                      HeldCase{"NoNumberGivesAtLeast", std::nan(""), 1, 1},
+                      HeldCase{"WildTimeIsBounded", 1e12, 0, MaxPictureRepeats}),
     [](const auto& I) { return std::string(I.param.Label); });
 
-// A stream's first picture fills the slots before its own time, as a later gap is filled.
-TEST(ConvFirstPicture, FillsTheStartGap) {
+// A picture without a stamp continues where the one before it ends; the decoder's guess
+// counts only when it shows a jump of most of a picture.
+TEST(ConvUnstampedPicture, ContinuesUnlessTheGuessJumps) {
     struct C {
-        double V;
-        int N;
-    } cases[] = {{0.0, 1}, {0.4, 1}, {-0.3, 1}, {0.6, 2}, {1.0, 2}, {2.0, 3}, {2.5, 3}, {1e12, MaxPictureRepeats}};
-    for (const C& c : cases) EXPECT_EQ(FirstPicturesToOutput(c.V), c.N) << c.V;
+        std::int64_t Guess, Extrapolated, Duration, Time;
+    } cases[] = {{483800, 467133, 33367, 467133},  // a decode time one field late (soft pulldown)
+                 {450000, 467133, 50050, 467133},  // or early
+                 {500500, 467133, 33367, 500500},  // a skipped picture
+                 {NoPictureTime, 467133, 33367, 467133},
+                 {467133, NoPictureTime, 33367, 467133},
+                 {1000, 0, 0, 1000}};
+    for (const C& c : cases)
+        EXPECT_EQ(UnstampedPictureTime(c.Guess, c.Extrapolated, c.Duration), c.Time) << c.Guess << " " << c.Extrapolated;
 }
 
 // The video starts on a whole picture; the rest of its delay comes off every stream.
@@ -374,28 +381,96 @@ TEST(ConvFieldTimes, APictureLastsItsFields) {
     for (const C& c : cases) EXPECT_EQ(PictureFieldsDuration(c.Repeat, c.Rate), c.Us) << c.Repeat;
 }
 
-// Runs pictures at the given times (in output frame periods) through the rule; the
-// source picture shown in each output slot.
-std::vector<int> SlotsShown(const std::vector<double>& Times) {
+// Runs pictures at the given times (in output frame periods, each lasting until the next,
+// the last for End) through the rule as the encode loop does (held until the next picture
+// starts, 1 ms of tolerance at a 40 ms period); the source picture shown in each slot.
+std::vector<int> SlotsShown(const std::vector<double>& Times, double End) {
+    const double Tolerance = SlotToleranceUs / 40000;
     std::vector<int> Shown;
-    for (std::size_t i = 0; i < Times.size(); ++i) {
-        const double v = Times[i] - static_cast<double>(Shown.size());
-        const int n = Shown.empty() ? FirstPicturesToOutput(v) : PicturesToOutput(true, v);
-        for (int k = 0; k < n; ++k) Shown.push_back(static_cast<int>(i));
+    for (std::size_t i = 1; i <= Times.size(); ++i) {
+        const double Next = i < Times.size() ? Times[i] : End;
+        const int n = HeldPictureCount(Next - static_cast<double>(Shown.size()), Tolerance, 0);
+        for (int k = 0; k < n; ++k) Shown.push_back(static_cast<int>(i - 1));
     }
     return Shown;
 }
 
-TEST(ConvRepeatDropRun, ThirtyFpsSourceIntoPalDropsAboutOneInSix) {
+// Slot j shows the picture that started at or before it (with the tolerance).
+void ExpectOnScreen(const std::vector<double>& Times, const std::vector<int>& Shown, const char* What) {
+    const double Tolerance = SlotToleranceUs / 40000;
+    for (std::size_t j = 0; j < Shown.size(); ++j) {
+        std::size_t On = 0;
+        while (On + 1 < Times.size() && Times[On + 1] <= static_cast<double>(j) + Tolerance) ++On;
+        ASSERT_EQ(Shown[j], static_cast<int>(On)) << What << " slot " << j;
+    }
+}
+
+TEST(ConvRepeatDropRun, ThirtyFpsSourceIntoPalDropsOneInSix) {
     // 29.97 source, output 25/1: one picture in six is dropped, none repeated, and every
-    // slot shows the picture nearest to it.
+    // slot shows the picture on screen at its time.
     std::vector<double> Times;
     for (int i = 0; i < 600; ++i) Times.push_back(i * (1000000.0 * 1001 / 30000) / 40000.0);
-    const std::vector<int> Shown = SlotsShown(Times);
+    const std::vector<int> Shown = SlotsShown(Times, 600 * (1000000.0 * 1001 / 30000) / 40000.0);
     EXPECT_NEAR(static_cast<double>(600 - Shown.size()), 600.0 / 6, 2);
-    for (std::size_t j = 1; j < Shown.size(); ++j) {
-        ASSERT_GT(Shown[j], Shown[j - 1]) << j;
-        EXPECT_LE(std::fabs(Times[static_cast<std::size_t>(Shown[j])] - static_cast<double>(j)), 0.5 + SlotTieMargin) << j;
+    for (std::size_t j = 1; j < Shown.size(); ++j) ASSERT_GT(Shown[j], Shown[j - 1]) << j;
+    ExpectOnScreen(Times, Shown, "29.97");
+}
+
+TEST(ConvRepeatDropRun, LowRateSourceShowsEachPictureFromItsStart) {
+    // 15 and 12.5 pictures per second for 4 s into 25: the first picture twice, every slot the
+    // picture that started at or before it, and as many slots as the source lasts.
+    for (const double Rate : {15.0, 12.5}) {
+        std::vector<double> Times;
+        const int Count = static_cast<int>(Rate * 4);
+        for (int i = 0; i < Count; ++i) Times.push_back(i * 25.0 / Rate);
+        const std::vector<int> Shown = SlotsShown(Times, Count * 25.0 / Rate);
+        ASSERT_EQ(Shown.size(), 100u) << Rate;
+        EXPECT_EQ(Shown[0], 0);
+        EXPECT_EQ(Shown[1], 0) << Rate;
+        ExpectOnScreen(Times, Shown, Rate == 15.0 ? "15" : "12.5");
+    }
+}
+
+TEST(ConvRepeatDropRun, MillisecondStampsKeepEveryPicture) {
+    // 30 pictures per second stamped in whole milliseconds (33, 34, 33 ms) into 29.97: no
+    // picture is lost within the first half minute (the rates part by one in a thousand).
+    const double Period = 1000000.0 * 1001 / 30000;
+    std::vector<double> Times;
+    for (int i = 0; i < 900; ++i) Times.push_back(std::round(i * 1000.0 / 30) * 1000 / Period);
+    const double Tolerance = SlotToleranceUs / Period;
+    std::vector<int> Shown;
+    for (std::size_t i = 1; i <= Times.size(); ++i) {
+        const double Next = i < Times.size() ? Times[i] : 900 * 1000000.0 / 30 / Period;
+        const int n = HeldPictureCount(Next - static_cast<double>(Shown.size()), Tolerance, 0);
+        for (int k = 0; k < n; ++k) Shown.push_back(static_cast<int>(i - 1));
+    }
+    ASSERT_EQ(Shown.size(), 900u);
+    for (std::size_t j = 0; j < Shown.size(); ++j) ASSERT_EQ(Shown[j], static_cast<int>(j)) << j;
+}
+
+TEST(ConvRepeatDropRun, SoftPulldownFilmKeepsItsPictures) {
+    // Film from a DVD is stamped by its fields (3, 2, 3, 2 at 29.97): into film slots every
+    // picture once; into 29.97 slots the 3:2 cadence (each picture two or three times).
+    const double Field = 1000000.0 * 1001 / 60000;
+    const double Tolerance = PulldownSlotTolerance(static_cast<std::int64_t>(Field));
+    std::vector<double> Us;
+    double T = 0;
+    for (int i = 0; i < 240; ++i, T += (i % 2 ? 3 : 2) * Field) Us.push_back(T);
+    for (const double Period : {1000000.0 * 1001 / 24000, 1000000.0 * 1001 / 30000}) {
+        std::vector<int> Shown;
+        for (std::size_t i = 1; i <= Us.size(); ++i) {
+            const double Next = i < Us.size() ? Us[i] : T;
+            const int n = HeldPictureCount(Next / Period - static_cast<double>(Shown.size()), Tolerance / Period, 0);
+            for (int k = 0; k < n; ++k) Shown.push_back(static_cast<int>(i - 1));
+        }
+        if (Period > 40000) {
+            ASSERT_EQ(Shown.size(), Us.size());
+            for (std::size_t j = 0; j < Shown.size(); ++j) ASSERT_EQ(Shown[j], static_cast<int>(j)) << j;
+        } else {
+            ASSERT_EQ(Shown.size(), Us.size() * 5 / 4);
+            for (std::size_t j = 0; j < Shown.size(); ++j)
+                ASSERT_EQ(Shown[j], static_cast<int>(std::upper_bound(Us.begin(), Us.end(), j * Period + 1) - Us.begin()) - 1) << j;
+        }
     }
 }
 
@@ -406,23 +481,25 @@ TEST(ConvRepeatDropRun, HalvedRateKeepsThePicturesAtTheSlotTimes) {
         const double Period = 2 * Source;
         std::vector<double> Times;
         for (int i = 0; i < 1200; ++i) Times.push_back(std::round(i * Source / 1000) * 1000 / Period);
-        const std::vector<int> Shown = SlotsShown(Times);
+        const std::vector<int> Shown = SlotsShown(Times, 600);
         ASSERT_EQ(Shown.size(), 600u) << Source;
         for (std::size_t j = 0; j < Shown.size(); ++j) ASSERT_EQ(Shown[j], static_cast<int>(2 * j)) << Source << " slot " << j;
     }
 }
 
 TEST(ConvRepeatDropRun, VariableRateSourceStaysOnItsTimes) {
-    // 30 pictures per second, then 24, into 25: no slot is more than three quarters of a
-    // frame away from its picture's time, however many repeats and drops came before (a
-    // repeated picture fills the free slots before its own).
+    // 30 pictures per second, then 24, then a still of half a second, into 25: every slot
+    // shows the picture on screen at its time, however many repeats and drops came before.
     std::vector<double> Times;
     double T = 0;
     for (int i = 0; i < 150; ++i, T += 1.0 / 30) Times.push_back(T * 25);
     for (int i = 0; i < 120; ++i, T += 1.0 / 24) Times.push_back(T * 25);
-    const std::vector<int> Shown = SlotsShown(Times);
-    for (std::size_t j = 0; j < Shown.size(); ++j)
-        EXPECT_LE(std::fabs(Times[static_cast<std::size_t>(Shown[j])] - static_cast<double>(j)), 0.75) << j;
+    Times.push_back(T * 25);
+    T += 0.5;
+    for (int i = 0; i < 30; ++i, T += 1.0 / 30) Times.push_back(T * 25);
+    const std::vector<int> Shown = SlotsShown(Times, T * 25);
+    ExpectOnScreen(Times, Shown, "variable");
+    EXPECT_EQ(Shown.size(), static_cast<std::size_t>(std::ceil(T * 25 - SlotToleranceUs / 40000)));
 }
 
 TEST(ConvPictureClock, PicturesAreTimedByTheirOwnStamps) {

@@ -1,13 +1,17 @@
 // Sources whose picture rate differs from the disc's, or that come in the disc's own rate
 // as MPEG-2 with only some pictures stamped: every output picture shows the source
-// picture nearest to its time, and every beep stays with its flash. Each clip carries its
-// picture number (modulo 24) as the grey level of its top band, a white picture and a
-// 40 ms beep every second from 1 s. Judged by ffprobe: the pictures on the disc, which
-// source picture each of them shows, and the flash-to-beep offsets on the disc against
-// the source's. Rows: 50 fps to PAL and 59.94 fps to NTSC (the even pictures survive); a
-// phone clip of 30 then 24 pictures per second (variable rate) to PAL and to NTSC; PAL
-// and NTSC discs made by the program, and their VOB alone, converted again (picture for
-// picture).
+// picture on screen at its time (the latest one that started at or before it, a
+// millisecond of stamp rounding allowed), and every beep stays with its flash. Each clip
+// carries its picture number (modulo 24) as the grey level of its top band, a white
+// picture (the one on screen at the whole second) and a 40 ms beep every second from 1 s.
+// Judged by ffprobe: the pictures on the disc, which source picture each of them shows,
+// and the flash-to-beep offsets on the disc against the source's. Rows: 50 fps to PAL and
+// 59.94 fps to NTSC (the even pictures survive); 15 fps to PAL and NTSC and 12.5 fps to
+// NTSC (each picture from its own start, the first one twice); a 30 fps WebM stamped in
+// whole milliseconds to NTSC (no picture lost); a phone clip of 30 then 24 pictures per
+// second and a screen recording of irregular pictures (variable rate); PAL, NTSC and
+// film discs made by the program, by their IFO, their folder or their VOB alone,
+// converted again (picture for picture).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/dvd/U_IFO_Scanner.h"
 #include "tests/engine/dvd/E2E_Support.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/RunTool.h"
@@ -28,19 +33,24 @@ using namespace orv::e2e;
 
 namespace {
 
-enum class TRateSource { Clip, OwnDisc, OwnVob };
+// A clip, or a disc that dvdconvert made from one: by its title set's IFO, by its folder
+// (expanded into title sets as the program does) or by its VOB alone.
+enum class TRateSource { Clip, OwnDisc, OwnFolder, OwnVob };
 
 struct TRateCase {
     const char* Label;
     TRateSource Kind;
-    const char* Rate;     // the clip's rate; "vfr": 2 s at 30 then 2 s at 24 pictures per second
+    const char* Rate;     // the clip's rate; "vfr": 2 s at 30 then 2 s at 24 pictures per second;
+                          // "screen": pictures at irregular times, as a screen recorder keeps them
     const char* Format;   // the clip's file name extension
     bool Pal;             // the disc's standard
     bool Forced;          // the standard is chosen by the user (else by the source's rate)
-    int Lead;             // how many pictures after the nearest a slot may show (a repeat fills
-                          // the free slots before its own picture)
     bool Tool;            // converted by dvdconvert too
 };
+
+bool FilmDisc(const TRateCase& C) {
+    return C.Kind != TRateSource::Clip && std::string(C.Rate) == "24000/1001";
+}
 
 void PrintTo(const TRateCase& C, std::ostream* Os) { *Os << C.Label; }
 
@@ -75,29 +85,63 @@ std::vector<TBandPicture> BandNumbers(const std::string& File) {
     return Out;
 }
 
+// The time (seconds) where the last picture of the file ends: its time and its duration;
+// NaN when the file does not tell the duration.
+double PicturesEnd(const std::string& File) {
+    const std::vector<std::string> Lines = test::OutputLines(
+        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+         "frame=best_effort_timestamp_time,pkt_duration_time", "-of", "csv=p=0", File});
+    if (Lines.empty()) return std::nan("");
+    const std::string& L = Lines.back();
+    const std::size_t Comma = L.find(',');
+    if (Comma == std::string::npos || L.compare(0, 3, "N/A") == 0 || L.compare(Comma + 1, 3, "N/A") == 0)
+        return std::nan("");
+    const double Duration = std::atof(L.c_str() + Comma + 1);
+    return Duration > 0 ? std::atof(L.c_str()) + Duration : std::nan("");
+}
+
 std::string RateClip(const TRateCase& C) {
-    const bool Vfr = std::string(C.Rate) == "vfr";
+    const std::string Rate = C.Rate;
+    const bool Vfr = Rate == "vfr", Screen = Rate == "screen";
+    const bool Selected = Vfr || Screen;
     const std::string Band = "geq=lum='if(lt(Y,32),if(lt(X,W/2),16+8*mod(N,24),200),lum(X,Y))':cb='if(lt(Y,32),128,cb(X,Y))':"
                              "cr='if(lt(Y,32),128,cr(X,Y))'";
-    // The flash lights the pictures in the first 1/120 s of every second from 1 s: the
-    // picture at the whole second.
-    const std::string Flash = "drawbox=x=0:y=32:w=iw:h=ih:color=white:t=fill:enable='lt(mod(t,1),0.008)*gte(t,0.5)'";
-    const std::string Seconds = Vfr ? "4" : "3";
-    std::string Video = Vfr ? "testsrc2=size=160x128:rate=120:duration=4," + Flash +
-                                  ",select='if(lt(t,2),not(mod(n,4)),not(mod(n,5)))'," + Band
-                            : "testsrc2=size=160x128:rate=" + std::string(C.Rate) + ":duration=3," + Flash + "," + Band;
+    // The flash lights the picture that starts at every whole second from 1 s, or at 12.5
+    // pictures per second (none starts at an odd second) the one on screen at it, which
+    // starts less than a picture (80 ms) before it; a millisecond's margin keeps the
+    // comparison clear of the rounding of t. None in the last half second, which has no beep.
+    const std::string Made = Selected ? "120" : Rate;
+    const std::string Seconds = Selected ? "4" : "3";
+    const std::string Lit = Rate == "25/2" ? "lt(mod(t+0.079,1),0.08)" : "lt(mod(t,1),0.008)";
+    const std::string Flash = "drawbox=x=0:y=32:w=iw:h=ih:color=white:t=fill:enable='" + Lit + "*gte(t,0.5)*lt(t," +
+                              Seconds + "-0.5)'";
+    // Variable rates are picked from 120 pictures per second: every fourth for 2 s then
+    // every fifth; or, for the screen recording, the pictures where something changes (a
+    // seventh, an eleventh and the one at every whole second).
+    const std::string Select = Vfr ? ",select='if(lt(t,2),not(mod(n,4)),not(mod(n,5)))'"
+                                   : ",select='not(mod(n,7))+not(mod(n,11))+not(mod(n,120))'";
+    std::string Video = "testsrc2=size=160x128:rate=" + Made + ":duration=" + Seconds + "," + Flash +
+                        (Selected ? Select : std::string()) + "," + Band;
     std::vector<std::string> Args = {
         "-f", "lavfi", "-i", Video, "-f", "lavfi", "-i",
         "sine=frequency=1000:sample_rate=48000:samples_per_frame=48:duration=" + Seconds +
             ",volume='lt(mod(t,1),0.04)*gte(t,0.5)':eval=frame"};
-    if (Vfr) Args.insert(Args.end(), {"-vsync", "vfr"});
+    if (Selected) Args.insert(Args.end(), {"-vsync", "vfr"});
     std::vector<std::string> Codec = {"-c:v", "mpeg4", "-q:v", "2"};
-    std::string Encoders;
-    test::RunForOutput({"ffmpeg", "-hide_banner", "-encoders"}, &Encoders, test::TToolStream::Null);
-    if (Encoders.find("libx264") != std::string::npos) Codec = {"-c:v", "libx264", "-preset", "veryfast"};
+    std::vector<std::string> Sound = {"-c:a", "aac", "-ac", "2", "-b:a", "128k"};
+    if (std::string(C.Format) == "webm") {
+        // WebM stamps in whole milliseconds.
+        Codec = {"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-b:v", "1M"};
+        Sound = {"-c:a", "libopus", "-ac", "2", "-b:a", "96k"};
+    } else {
+        std::string Encoders;
+        test::RunForOutput({"ffmpeg", "-hide_banner", "-encoders"}, &Encoders, test::TToolStream::Null);
+        if (Encoders.find("libx264") != std::string::npos) Codec = {"-c:v", "libx264", "-preset", "veryfast"};
+    }
     Args.insert(Args.end(), Codec.begin(), Codec.end());
-    Args.insert(Args.end(), {"-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", "-b:a", "128k"});
-    std::string Name = std::string("rates-") + (Vfr ? "vfr" : C.Rate) + "." + C.Format;
+    Args.insert(Args.end(), {"-pix_fmt", "yuv420p"});
+    Args.insert(Args.end(), Sound.begin(), Sound.end());
+    std::string Name = std::string("rates-") + (Selected ? Rate : C.Rate) + "." + C.Format;
     std::replace(Name.begin(), Name.end(), '/', '_');
     return MadeClip(Name, Args);
 }
@@ -132,6 +176,7 @@ protected:
         if (C.Kind == TRateSource::Clip) return Judged = RateClip(C);
         const std::string VideoTs = OwnDisc(C);
         Judged = VideoTs + "VTS_01_1.VOB";
+        if (C.Kind == TRateSource::OwnFolder) return VideoTs.substr(0, VideoTs.size() - std::string("VIDEO_TS/").size());
         return C.Kind == TRateSource::OwnDisc ? VideoTs + "VTS_01_0.IFO" : Judged;
     }
 
@@ -139,27 +184,37 @@ protected:
     void Judge(const std::string& Was, const std::string& Vob, const std::string& Log) const {
         const TRateCase& C = GetParam();
         const std::vector<TBandPicture> From = BandNumbers(Was), To = BandNumbers(Vob);
-        ASSERT_GT(From.size(), 50u);
-        const double Period = C.Pal ? 0.040 : 1.001 / 30;
-
-        // Slot j (at j periods after the first picture) shows the source picture nearest to
-        // its time, ties to the earlier one, or up to Lead pictures after that one.
-        const double Span = From.back().Time - From.front().Time;
-        const std::size_t Expected = static_cast<std::size_t>(std::lround(Span / Period)) + 1;
-        EXPECT_NEAR(static_cast<double>(To.size()), static_cast<double>(Expected), 1.0) << Log;
+        ASSERT_GT(From.size(), 30u);
         std::string Wrong;
         int WrongCount = 0;
-        for (std::size_t j = 0; j < To.size(); ++j) {
-            const double At = From.front().Time + static_cast<double>(j) * Period;
-            std::size_t Near = 0;
-            for (std::size_t i = 1; i < From.size(); ++i)
-                if (std::fabs(From[i].Time - At) < std::fabs(From[Near].Time - At) - 0.001) Near = i;
-            bool Ok = false;
-            for (int k = 0; k <= C.Lead && Near + static_cast<std::size_t>(k) < From.size(); ++k)
-                Ok = Ok || From[Near + static_cast<std::size_t>(k)].Number == To[j].Number;
-            if (!Ok && ++WrongCount <= 5)
-                Wrong += " slot " + std::to_string(j) + " shows " + std::to_string(To[j].Number) + " for " +
-                         std::to_string(From[Near].Number) + ";";
+        if (FilmDisc(C)) {
+            // Film at its own rate: picture for picture.
+            EXPECT_EQ(To.size(), From.size()) << Log;
+            for (std::size_t j = 0; j < To.size() && j < From.size(); ++j)
+                if (To[j].Number != From[j].Number && ++WrongCount <= 5)
+                    Wrong += " picture " + std::to_string(j) + " shows " + std::to_string(To[j].Number) + " for " +
+                             std::to_string(From[j].Number) + ";";
+        } else {
+            // Slot j (at j periods after the first picture) shows the source picture on screen
+            // at its time: the latest that started at or before it, a millisecond of rounding
+            // allowed. As many slots as begin before the source's last picture ends.
+            const double Period = C.Pal ? 0.040 : 1.001 / 30, Tolerance = 0.001;
+            const double End = PicturesEnd(Was);
+            if (std::isnan(End)) {
+                const double Span = From.back().Time - From.front().Time;
+                EXPECT_NEAR(static_cast<double>(To.size()), std::lround(Span / Period) + 1.0, 1.0) << Log;
+            } else {
+                EXPECT_EQ(To.size(), static_cast<std::size_t>(std::ceil((End - From.front().Time - Tolerance) / Period)))
+                    << Log;
+            }
+            std::size_t On = 0;
+            for (std::size_t j = 0; j < To.size(); ++j) {
+                const double At = From.front().Time + static_cast<double>(j) * Period;
+                while (On + 1 < From.size() && From[On + 1].Time <= At + Tolerance) ++On;
+                if (From[On].Number != To[j].Number && ++WrongCount <= 5)
+                    Wrong += " slot " + std::to_string(j) + " shows " + std::to_string(To[j].Number) + " for " +
+                             std::to_string(From[On].Number) + ";";
+            }
         }
         EXPECT_EQ(WrongCount, 0) << Wrong << "\n" << Log;
 
@@ -174,12 +229,17 @@ protected:
     }
 };
 
-TEST_P(SourceRates, EveryPictureNearestToItsTimeAndInSync) {
+TEST_P(SourceRates, EveryPictureOnScreenAtItsTimeAndInSync) {
     std::string Was;
     const std::string In = Source(Was);
     TConversion Conv;
     Tav_titleset* Ts = Conv.AddTitle("rates");
-    Conv.AddInput(*Ts, In);
+    // A folder is its title sets, as the program adds it: this one has one.
+    std::vector<std::string> Ifos;
+    if (GetParam().Kind == TRateSource::OwnFolder) {
+        ASSERT_TRUE(DvdTitleSetFiles(In, Ifos) && Ifos.size() == 1u) << In;
+    }
+    Conv.AddInput(*Ts, Ifos.empty() ? In : Ifos[0]);
     if (GetParam().Forced) Conv.Driver().SetVideoStandard(GetParam().Pal ? vs_forcepal : vs_forcentsc);
     ASSERT_TRUE(Conv.Run()) << Conv.Log();
     Judge(Was, Conv.Vob(1), Conv.Log());
@@ -201,14 +261,21 @@ TEST_P(SourceRatesByTool, DvdconvertAlike) {
 }
 
 const TRateCase RateCases[] = {
-    {"FiftyToPal", TRateSource::Clip, "50", "mp4", true, false, 0, true},
-    {"FiftyNineToNtsc", TRateSource::Clip, "60000/1001", "mp4", false, false, 0, false},
-    {"PhoneThirtyThenTwentyFourToPal", TRateSource::Clip, "vfr", "mp4", true, true, 1, false},
-    {"PhoneThirtyThenTwentyFourToNtsc", TRateSource::Clip, "vfr", "mp4", false, false, 1, false},
-    {"OwnPalDisc", TRateSource::OwnDisc, "25", "mp4", true, false, 0, true},
-    {"OwnPalVob", TRateSource::OwnVob, "25", "mp4", true, false, 0, false},
-    {"OwnNtscDisc", TRateSource::OwnDisc, "30000/1001", "mp4", false, false, 0, false},
-    {"OwnNtscVob", TRateSource::OwnVob, "30000/1001", "mp4", false, false, 0, false}};
+    {"FiftyToPal", TRateSource::Clip, "50", "mp4", true, false, true},
+    {"FiftyNineToNtsc", TRateSource::Clip, "60000/1001", "mp4", false, false, false},
+    {"FifteenToPal", TRateSource::Clip, "15", "mp4", true, true, false},
+    {"FifteenToNtsc", TRateSource::Clip, "15", "mp4", false, false, false},
+    {"TwelveAndAHalfToNtsc", TRateSource::Clip, "25/2", "mp4", false, false, false},
+    {"WebmThirtyInMillisecondsToNtsc", TRateSource::Clip, "30", "webm", false, false, false},
+    {"PhoneThirtyThenTwentyFourToPal", TRateSource::Clip, "vfr", "mp4", true, true, false},
+    {"PhoneThirtyThenTwentyFourToNtsc", TRateSource::Clip, "vfr", "mp4", false, false, false},
+    {"ScreenRecordingToPal", TRateSource::Clip, "screen", "mp4", true, true, false},
+    {"OwnPalDisc", TRateSource::OwnDisc, "25", "mp4", true, false, true},
+    {"OwnPalVob", TRateSource::OwnVob, "25", "mp4", true, false, false},
+    {"OwnNtscDisc", TRateSource::OwnDisc, "30000/1001", "mp4", false, false, false},
+    {"OwnNtscVob", TRateSource::OwnVob, "30000/1001", "mp4", false, false, false},
+    {"OwnFilmDisc", TRateSource::OwnDisc, "24000/1001", "mp4", false, false, false},
+    {"OwnFilmFolder", TRateSource::OwnFolder, "24000/1001", "mp4", false, false, true}};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SourceRates, testing::ValuesIn(RateCases),

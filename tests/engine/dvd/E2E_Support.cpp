@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -225,7 +227,17 @@ std::string MadeClip(const std::string& Name, const std::vector<std::string>& Ar
     const fs::path File = Dir / Name;
     // Test programs running side by side share the clips: one makes each, under a lock.
     TFileLock Lock(Dir / "clips.lock");
-    if (!fs::exists(File)) {
+    // The arguments it was made with are kept beside it: a clip whose test now makes it
+    // otherwise is made again, not used stale.
+    std::string Made;
+    for (const std::string& A : Arguments) Made += A + '\n';
+    const fs::path Record = Dir / (Name + ".args");
+    std::string Recorded;
+    if (fs::exists(File) && fs::exists(Record)) {
+        std::ifstream In(Record, std::ios::binary);
+        Recorded.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+    }
+    if (!fs::exists(File) || Recorded != Made) {
         const fs::path Tmp = Dir / ("tmp" + std::to_string(getpid()) + "-" + Name);
         std::vector<std::string> Argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
         const std::vector<std::string>& A = Arguments;
@@ -234,6 +246,7 @@ std::string MadeClip(const std::string& Name, const std::vector<std::string>& Ar
         const test::TToolResult R = Tool(Argv);
         if (R.ExitCode != 0) throw std::runtime_error("ffmpeg failed making " + Name + ": " + R.Err);
         fs::rename(Tmp, File);
+        std::ofstream(Record, std::ios::binary | std::ios::trunc) << Made;
     }
     return File.string();
 }

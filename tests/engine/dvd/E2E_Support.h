@@ -40,7 +40,8 @@ std::string Clip(const std::string& Name);
 // (the second beeps at 500 Hz).
 std::string AacClip(const std::string& Rate, int AudioStreams);
 // A clip of the caller's own, made once by "ffmpeg ARGUMENTS FILE" (shared like the clips
-// above: Name must tell it apart from every other clip); its full name.
+// above: Name must tell it apart from every other clip; made again when the arguments
+// change); its full name.
 std::string MadeClip(const std::string& Name, const std::vector<std::string>& Arguments);
 
 // A folder that Make fills (it is given the folder, empty) once for each build of the
