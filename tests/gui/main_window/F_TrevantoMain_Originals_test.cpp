@@ -61,10 +61,7 @@ TEST(MainWindowOriginals, ALinkedOriginalFolderIsNeverWrittenThrough) {
         ASSERT_TRUE(test::WaitFor([&] { return !W->isVisible(); }, 120000));
 
         EXPECT_EQ(W->ExitCode(), 1);
-        EXPECT_NE(F.Value("Completion_Status"), "ok");
-        if (!C.LinkedBefore) {
-            EXPECT_EQ(F.Value("Completion_Status"), "failed");
-        }
+        EXPECT_EQ(F.Value("Completion_Status"), "failed");
         EXPECT_TRUE(test::LogHas(W->Log(), C.Reason));
         EXPECT_EQ(test::ReadFile(Victim + "/1 - clip2.avi"), Kept);
         EXPECT_EQ(std::distance(fs::directory_iterator(Victim), fs::directory_iterator()), 1);
