@@ -233,18 +233,7 @@ const TFieldCase FieldCases[] = {
     {"Sd720BottomFirstAtDiscSize", 720, 576, "25", false, false, "mpg", 12, vs_automatic, true, true, false},
     {"Hd50ToNtscWholeFrames", 1920, 1080, "25", true, true, "mp4", 40, vs_forcentsc, false, false, false}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, InterlacedSources, testing::ValuesIn(FieldCases),
-    [](const testing::TestParamInfo<TFieldCase>& I) { return std::string(I.param.Label); });
-
-std::vector<TFieldCase> InterlacedToolRows() {
-    std::vector<TFieldCase> Rows;
-    for (const TFieldCase& C : FieldCases)
-        if (C.Tool) Rows.push_back(C);
-    return Rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, InterlacedSourcesByTool, testing::ValuesIn(InterlacedToolRows()),
-                         [](const testing::TestParamInfo<TFieldCase>& I) { return std::string(I.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Rows, InterlacedSources, testing::ValuesIn(FieldCases), RowLabel());
+INSTANTIATE_TEST_SUITE_P(Rows, InterlacedSourcesByTool, testing::ValuesIn(ToolRowsOf(FieldCases)), RowLabel());
 
 }  // namespace

@@ -198,18 +198,7 @@ const TTurnCase TurnCases[] = {
     {"LandscapeUpsideDown", 180, 1280, 720, "1/1", "16:9", 0, false},
     {"QuarterTurnAtDiscSize", 90, 720, 576, "16/15", "4:3", 0, false}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, RotatedSources, testing::ValuesIn(TurnCases),
-    [](const testing::TestParamInfo<TTurnCase>& I) { return std::string(I.param.Label); });
-
-std::vector<TTurnCase> TurnToolRows() {
-    std::vector<TTurnCase> Rows;
-    for (const TTurnCase& C : TurnCases)
-        if (C.Tool) Rows.push_back(C);
-    return Rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, RotatedSourcesByTool, testing::ValuesIn(TurnToolRows()),
-                         [](const testing::TestParamInfo<TTurnCase>& I) { return std::string(I.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Rows, RotatedSources, testing::ValuesIn(TurnCases), RowLabel());
+INSTANTIATE_TEST_SUITE_P(Rows, RotatedSourcesByTool, testing::ValuesIn(ToolRowsOf(TurnCases)), RowLabel());
 
 }  // namespace

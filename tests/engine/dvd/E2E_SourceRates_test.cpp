@@ -277,18 +277,7 @@ const TRateCase RateCases[] = {
     {"OwnFilmDisc", TRateSource::OwnDisc, "24000/1001", "mp4", false, false, false},
     {"OwnFilmFolder", TRateSource::OwnFolder, "24000/1001", "mp4", false, false, true}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SourceRates, testing::ValuesIn(RateCases),
-    [](const testing::TestParamInfo<TRateCase>& I) { return std::string(I.param.Label); });
-
-std::vector<TRateCase> ToolRows() {
-    std::vector<TRateCase> Rows;
-    for (const TRateCase& C : RateCases)
-        if (C.Tool) Rows.push_back(C);
-    return Rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, SourceRatesByTool, testing::ValuesIn(ToolRows()),
-                         [](const testing::TestParamInfo<TRateCase>& I) { return std::string(I.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Rows, SourceRates, testing::ValuesIn(RateCases), RowLabel());
+INSTANTIATE_TEST_SUITE_P(Rows, SourceRatesByTool, testing::ValuesIn(ToolRowsOf(RateCases)), RowLabel());
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -168,5 +169,22 @@ int DistinctPictures(const std::string& File);
 // Mean luma (as coded: black is 16) of a band of rows of decoded video frame Frame (from 0); -1 when
 // the frame does not decode.
 double BandLuma(const std::string& File, int Frame, int Top, int Rows);
+
+// The rows of a case table that also run through dvdconvert (their Tool flag).
+template <class Case, std::size_t N>
+std::vector<Case> ToolRowsOf(const Case (&Cases)[N]) {
+    std::vector<Case> Rows;
+    for (const Case& C : Cases)
+        if (C.Tool) Rows.push_back(C);
+    return Rows;
+}
+
+// Names a parameterised test after its row's Label.
+struct RowLabel {
+    template <class Info>
+    std::string operator()(const Info& I) const {
+        return std::string(I.param.Label);
+    }
+};
 
 }  // namespace orv::e2e
