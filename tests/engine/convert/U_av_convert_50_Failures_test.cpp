@@ -64,7 +64,9 @@ struct TFailureCase {
 
 void PrintTo(const TFailureCase& C, std::ostream* Os) { *Os << C.Label; }
 
-class SourceFailure : public ::testing::TestWithParam<TFailureCase> {
+// A converter writing into a folder of its own, with what it wrote into VIDEO_TS.
+template <class Case>
+class ConverterRun : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         std::string Msg;
@@ -77,9 +79,14 @@ protected:
         return Names;
     }
 
-    test::TempDir Dir, SourceDir;
+    test::TempDir Dir;
     TRecorder Rec;
     std::unique_ptr<AvConverter> Conv;
+};
+
+class SourceFailure : public ConverterRun<TFailureCase> {
+protected:
+    test::TempDir SourceDir;
 };
 
 TEST_P(SourceFailure, IsReportedOnceAndKeepsWhatCanBeKept) {
@@ -134,22 +141,8 @@ struct TThrowCase {
 
 void PrintTo(const TThrowCase& C, std::ostream* Os) { *Os << C.Label; }
 
-class WorkerException : public ::testing::TestWithParam<TThrowCase> {
+class WorkerException : public ConverterRun<TThrowCase> {
 protected:
-    void SetUp() override {
-        std::string Msg;
-        ASSERT_TRUE(test::EnsureAvLoaded(&Msg)) << Msg;
-        Conv = MakeConverter(Dir.str(), Rec);
-    }
-    std::vector<std::string> Written() const {
-        std::vector<std::string> Names;
-        for (const auto& E : fs::directory_iterator(Dir.str() + "VIDEO_TS")) Names.push_back(E.path().filename());
-        return Names;
-    }
-
-    test::TempDir Dir;
-    TRecorder Rec;
-    std::unique_ptr<AvConverter> Conv;
     std::atomic<bool> Throwing{true};
 };
 
