@@ -137,14 +137,8 @@ std::string PictureFlags(const std::string& File) {
     return Flags;
 }
 
-class InterlacedSources : public testing::TestWithParam<TFieldCase> {
+class InterlacedSources : public EngineTable<TFieldCase> {
 protected:
-    void SetUp() override {
-        ORV_REQUIRE_TOOL("ffmpeg");
-        ORV_REQUIRE_TOOL("ffprobe");
-        std::string Msg;
-        ASSERT_TRUE(EnsureEngine(&Msg)) << Msg;
-    }
 
     // The source's fields, checked: one bar each, moving by the row's distance each field.
     std::vector<TFieldRow> SourceFields(const std::string& Clip) const {

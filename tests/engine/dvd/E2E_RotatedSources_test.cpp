@@ -118,14 +118,8 @@ double ColumnBrightness(const TRgb& P, int From, int To) {
     return Sum / (static_cast<double>(P.Height) * (To - From));
 }
 
-class RotatedSources : public testing::TestWithParam<TTurnCase> {
+class RotatedSources : public EngineTable<TTurnCase> {
 protected:
-    void SetUp() override {
-        ORV_REQUIRE_TOOL("ffmpeg");
-        ORV_REQUIRE_TOOL("ffprobe");
-        std::string Msg;
-        ASSERT_TRUE(EnsureEngine(&Msg)) << Msg;
-    }
 
     // The squares upright: red in the top left, blue in the top right, within Left and
     // Right (fractions of the width).

@@ -160,14 +160,8 @@ std::string OwnDisc(const TRateCase& C) {
            "/disc/VIDEO_TS/";
 }
 
-class SourceRates : public testing::TestWithParam<TRateCase> {
+class SourceRates : public EngineTable<TRateCase> {
 protected:
-    void SetUp() override {
-        ORV_REQUIRE_TOOL("ffmpeg");
-        ORV_REQUIRE_TOOL("ffprobe");
-        std::string Msg;
-        ASSERT_TRUE(EnsureEngine(&Msg)) << Msg;
-    }
 
     // The source as converted: a clip, a disc's title set (by its IFO) or its VOB; the
     // file judged as the source.

@@ -15,8 +15,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/convert/U_av_convert_50.h"
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
+#include "tests/support/RequireTool.h"
 #include "tests/support/TempDir.h"
 
 namespace orv::e2e {
@@ -169,6 +172,18 @@ int DistinctPictures(const std::string& File);
 // Mean luma (as coded: black is 16) of a band of rows of decoded video frame Frame (from 0); -1 when
 // the frame does not decode.
 double BandLuma(const std::string& File, int Frame, int Top, int Rows);
+
+// A table of cases, each converted by the engine and judged by ffmpeg and ffprobe.
+template <class Case>
+class EngineTable : public testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        ORV_REQUIRE_TOOL("ffmpeg");
+        ORV_REQUIRE_TOOL("ffprobe");
+        std::string Msg;
+        ASSERT_TRUE(EnsureEngine(&Msg)) << Msg;
+    }
+};
 
 // The rows of a case table that also run through dvdconvert (their Tool flag).
 template <class Case, std::size_t N>
