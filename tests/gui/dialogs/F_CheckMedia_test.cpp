@@ -3,6 +3,7 @@
 // dialog accepted; writer and speed choice; the engine's event borrowed and given back.
 #include "ui/dialogs/F_CheckMedia.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -521,7 +522,11 @@ TEST(CheckMediaDialog, ARewritableMediumThatHoldsAFileSystemWaitsForBurn) {
     setenv("KVU_HWE_STDIO_DRIVES", Disc.c_str(), 1);
     SetEngineLibraryName(ORV_HWE_LIBRARY);
     {
-        TBurningEngine Burner("", 0);
+        // The library reports from its own threads: as in the program, every event is queued
+        // to the thread that owns the dialog.
+        TBurningEngine Burner("", 0, [](std::function<void()> Task) {
+            QMetaObject::invokeMethod(qApp, std::move(Task), Qt::QueuedConnection);
+        });
         unsetenv("KVU_HWE_STDIO_DRIVES");
         ASSERT_TRUE(Burner.Active());
         TCheckMediaFront Front(Burner);
