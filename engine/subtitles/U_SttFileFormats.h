@@ -21,6 +21,9 @@ namespace orv {
 
 enum E_SubtitleFileFormat : std::uint8_t { SFF_UNKNOWN = 0, SFF_SRT = 1, SFF_SUBIDX = 2, SFF_SSA = 3 };
 
+// SRT and SSA are text a user can open and edit; SUB/IDX is pictures.
+inline bool IsTextSubtitle(E_SubtitleFileFormat F) { return F == SFF_SRT || F == SFF_SSA; }
+
 inline constexpr int MaxSubtitleFileStreams = 32;
 
 // The format of a file by its extension; SFF_UNKNOWN when it does not exist.

@@ -19,12 +19,11 @@
 #include "engine/base/Various_utils.h"
 #include "ui/widgets/C_LangPack_Widgets.h"
 #include "ui/dialogs/F_CheckMedia_Rules.h"
+#include "ui/widgets/U_QtText.h"
 
 namespace orv {
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 const char* const TextPleaseInsert = "Please insert a writable media in the selected device.";
 const char* const TextWillStart = "The burning process will start automatically.";

@@ -17,12 +17,11 @@
 #include "ui/main_window/F_TrevantoMain_Themes.h"
 #include "ui/main_window/F_TrevantoMain_WireImpl.h"
 #include "ui/main_window/U_MainIcons.h"
+#include "ui/widgets/U_QtText.h"
 
 namespace orv {
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 // The project files the dialogs list (the extension in any case: names on Linux keep theirs).
 constexpr const char* ProjectFilter = "Orvandel project|*.Orvdoc;*.orvdoc;*.ORVDOC|All files|*";

@@ -18,12 +18,11 @@
 #include "ui/main_window/F_TrevantoMain_Wire.h"
 #include "ui/dialogs/Lang_langChoice.h"
 #include "ui/project_tree/U_ProjectTree.h"
+#include "ui/widgets/U_QtText.h"
 
 namespace orv {
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 // The window's objects under the names its language files use.
 void NameObjects(TFrm_TrevantoMain& W) {

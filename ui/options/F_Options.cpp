@@ -78,12 +78,12 @@ QWidget* Page(QTabWidget* Tabs, const char* Name, const char* Caption) {
     return P;
 }
 
+}  // namespace
+
 QColor ToQColor(std::uint32_t Bgr) {
     const std::uint32_t C = ColorToRGB(Bgr);
     return QColor(static_cast<int>(C & 0xFF), static_cast<int>((C >> 8) & 0xFF), static_cast<int>((C >> 16) & 0xFF));
 }
-
-}  // namespace
 
 QIcon FontColorIcon(std::uint32_t Color, const QColor& Frame) {
     constexpr int Size = 16;

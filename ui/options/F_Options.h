@@ -222,6 +222,8 @@ private:
     std::string StoredTitle_, ShownTitle_;
 };
 
+// A stored colour (Windows order, 0x00BBGGRR) as Qt's.
+QColor ToQColor(std::uint32_t Bgr);
 // A font colour swatch over a button image (the platform's no-colour value draws a pattern).
 QIcon FontColorIcon(std::uint32_t Color, const QColor& Frame);
 

@@ -7,17 +7,9 @@
 #include <QMessageBox>
 
 #include "platform/TextFont.h"
+#include "ui/options/F_Options.h"
 
 namespace orv {
-
-namespace {
-
-QColor ToQColor(std::uint32_t Bgr) {
-    const std::uint32_t C = ColorToRGB(Bgr);
-    return QColor(static_cast<int>(C & 0xFF), static_cast<int>((C >> 8) & 0xFF), static_cast<int>((C >> 16) & 0xFF));
-}
-
-}  // namespace
 
 bool TOptionsDialogs::AskYesNo(QWidget* Parent, const std::string& Caption, const std::string& Text) {
     return QMessageBox::question(Parent, QString::fromStdString(Caption), QString::fromStdString(Text),

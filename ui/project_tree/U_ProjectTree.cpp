@@ -36,8 +36,6 @@ std::vector<int> PathOf(QModelIndex I) {
     return P;
 }
 
-bool IsTextSubtitle(E_SubtitleFileFormat F) { return F == SFF_SRT || F == SFF_SSA; }
-
 }  // namespace
 
 TProjectTree::TProjectTree(TVideo_segments_collection& Project, TMenuStorage& Menu, TTrevantoSettings& Settings,

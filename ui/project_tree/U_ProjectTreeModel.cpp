@@ -6,6 +6,7 @@
 
 #include "ui/project_tree/U_ProjectTreeChapters.h"
 #include "ui/project_tree/U_ProjectTreeTexts.h"
+#include "ui/widgets/U_QtText.h"
 
 namespace orv {
 
@@ -21,10 +22,6 @@ struct TProjectTreeModel::TNode {
 };
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-
-bool IsTextSubtitle(E_SubtitleFileFormat F) { return F == SFF_SRT || F == SFF_SSA; }
 
 std::vector<int> SortedUnique(std::vector<int> V, bool Descending) {
     std::sort(V.begin(), V.end());

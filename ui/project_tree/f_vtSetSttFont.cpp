@@ -10,6 +10,7 @@
 #include "engine/project/U_VTHelper.h"
 #include "engine/subtitles/U_SttBase.h"
 #include "ui/project_tree/f_vtSetSttFont_Excerpt.h"
+#include "ui/widgets/U_QtText.h"
 
 namespace orv {
 
@@ -18,7 +19,6 @@ namespace {
 constexpr int ExcerptBalloonMs = 35000;
 constexpr int ExcerptPointSize = 18;
 
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 }  // namespace
 

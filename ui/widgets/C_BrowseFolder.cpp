@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ui/widgets/U_QtText.h"
+
 namespace orv {
 
 std::uint32_t BrowseFlagBits(TBROWSEFLAG Flag) {
@@ -55,12 +57,6 @@ public:
 private:
     TBrowseFolder& Owner_;
 };
-
-namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-
-}  // namespace
 
 TBrowseFolder::TBrowseFolder(QObject* Owner) : QObject(Owner), Flags{BF_RETURNONLYFSDIRS, BF_STATUSTEXT} {}
 

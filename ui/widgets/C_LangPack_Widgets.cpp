@@ -21,11 +21,12 @@
 
 #include <algorithm>
 
+#include "ui/widgets/U_QtText.h"
+
 namespace orv {
 
 namespace {
 
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 std::string S(const QString& Q) { return Q.toStdString(); }
 
 bool IsData(const QObject* O) { return O->property("orvData").toBool(); }
