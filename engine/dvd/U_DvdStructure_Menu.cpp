@@ -13,7 +13,6 @@ namespace orv {
 namespace {
 
 constexpr std::uint8_t kTitleMenuEntry = 0x82;
-constexpr std::uint8_t kCellStcDiscontinuity = 0x02;
 constexpr std::uint8_t kInfiniteStill = 0xFF;
 
 std::uint16_t Button(int Number) { return static_cast<std::uint16_t>(Number * 1024); }

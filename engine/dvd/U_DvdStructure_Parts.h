@@ -18,6 +18,9 @@ namespace orv {
 
 using TDvdCommand = std::array<std::uint8_t, 8>;
 
+// Cell category of a cell that starts a VOB: it follows a clock restart.
+inline constexpr std::uint8_t kCellStcDiscontinuity = 0x02;
+
 // The menu domain as the navigation sees it: P pages with their title entries
 // and T titles.
 struct TDvdMenuPlan {

@@ -12,9 +12,7 @@ namespace {
 
 // Prohibited user operations of the title set's root menu program chain.
 constexpr std::uint32_t kRootMenuProhibitedOps = 0x00080BC1;
-// Cell categories: a cell that starts a VOB follows a clock restart; the
-// others play on seamlessly.
-constexpr std::uint8_t kCellStcDiscontinuity = 0x02;
+// Cell category of the cells that play on seamlessly.
 constexpr std::uint8_t kCellSeamless = 0x08;
 // Seconds per time-map entry.
 constexpr int kTimeMapUnit = 4;

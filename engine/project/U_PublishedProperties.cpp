@@ -10,8 +10,6 @@
 
 namespace orv {
 
-namespace {
-
 bool SameAsciiText(std::string_view A, std::string_view B) {
     if (A.size() != B.size()) return false;
     for (std::size_t i = 0; i < A.size(); ++i) {
@@ -22,6 +20,8 @@ bool SameAsciiText(std::string_view A, std::string_view B) {
     }
     return true;
 }
+
+namespace {
 
 template <class I>
 std::optional<I> ParseDecimal(std::string_view Text) {

@@ -302,6 +302,8 @@ void ReadPublished(T& Object, const TPropertyTable& Table, TPropertyStore& Store
 std::string_view BooleanText(bool Value);
 // "TRUE", "YES", "Y" / "FALSE", "NO", "N", without regard to case; nothing otherwise.
 std::optional<bool> ParseBoolean(std::string_view Text);
+// Equal without regard to the case of ASCII letters.
+bool SameAsciiText(std::string_view A, std::string_view B);
 // An optional sign and decimal digits, within the type's range; nothing otherwise.
 std::optional<std::int32_t> ParseInt32(std::string_view Text);
 std::optional<std::int64_t> ParseInt64(std::string_view Text);

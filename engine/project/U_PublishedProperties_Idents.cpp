@@ -58,17 +58,6 @@ constexpr std::array<TIdent<std::uint8_t>, 19> CharsetIdents{{
     {255, "OEM_CHARSET"},
 }};
 
-bool SameAsciiText(std::string_view A, std::string_view B) {
-    if (A.size() != B.size()) return false;
-    for (std::size_t i = 0; i < A.size(); ++i) {
-        char a = A[i], b = B[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
-        if (a != b) return false;
-    }
-    return true;
-}
-
 template <class V, std::size_t N>
 std::optional<std::string_view> NameOf(const std::array<TIdent<V>, N>& Table, V Value) {
     for (const auto& I : Table)

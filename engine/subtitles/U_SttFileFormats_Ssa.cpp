@@ -15,7 +15,6 @@ namespace orv {
 
 namespace {
 
-bool StartsWith(const std::string& S, const std::string& P) { return S.compare(0, P.size(), P) == 0; }
 bool StartsWithNoCase(const std::string& S, const std::string& P) {
     return S.size() >= P.size() && LowerAscii(S.substr(0, P.size())) == LowerAscii(P);
 }
@@ -239,7 +238,7 @@ bool TSSaSubtitleFile::Load() {
     for (std::size_t i = 1; i < L.size(); ++i) {
         if (FrameList_ && (i & 1023) == 0 && FrameList_->Aborted()) return false;
         const std::string Line = TrimBlanks(L[i]);
-        if (Line.size() < 2 || Line[0] == ';' || StartsWith(Line, "!:")) continue;
+        if (Line.size() < 2 || Line[0] == ';' || Line.starts_with("!:")) continue;
         if (Line.front() == '[' || Line.back() == ']') {
             const std::string H = LowerAscii(Line);
             if (H == "[script info]") {
@@ -263,23 +262,23 @@ bool TSSaSubtitleFile::Load() {
         switch (Section) {
             case TSection::Info: {
                 auto After = [&](const char* Key) { return TrimBlanks(Line.substr(std::string(Key).size())); };
-                if (StartsWith(Line, "Title:"))
+                if (Line.starts_with("Title:"))
                     Info_.Title = After("Title:");
-                else if (StartsWith(Line, "Original Script:"))
+                else if (Line.starts_with("Original Script:"))
                     Info_.OriginalScript = After("Original Script:");
-                else if (StartsWith(Line, "ScriptType:"))
+                else if (Line.starts_with("ScriptType:"))
                     Info_.ScriptType = After("ScriptType:");
-                else if (StartsWith(Line, "Collisions:"))
+                else if (Line.starts_with("Collisions:"))
                     Info_.Collisions = After("Collisions:").find("Normal") != std::string::npos;
-                else if (StartsWith(Line, "PlayResX:"))
+                else if (Line.starts_with("PlayResX:"))
                     Info_.PlayResX = static_cast<int>(IntOr0(After("PlayResX:")));
-                else if (StartsWith(Line, "PlayResY:"))
+                else if (Line.starts_with("PlayResY:"))
                     Info_.PlayResY = static_cast<int>(IntOr0(After("PlayResY:")));
-                else if (StartsWith(Line, "PlayDepth:"))
+                else if (Line.starts_with("PlayDepth:"))
                     Info_.PlayDepth = static_cast<int>(IntOr0(After("PlayDepth:")));
-                else if (StartsWith(Line, "WrapStyle:"))
+                else if (Line.starts_with("WrapStyle:"))
                     Info_.WrapStyle = static_cast<int>(IntOr0(After("WrapStyle:")));
-                else if (StartsWith(Line, "Timer:"))
+                else if (Line.starts_with("Timer:"))
                     Info_.Timer = FloatOr0(After("Timer:"));
                 break;
             }
@@ -287,7 +286,7 @@ bool TSSaSubtitleFile::Load() {
             case TSection::Events: {
                 TSSASection& S = Section == TSection::Styles ? Styles_ : Events_;
                 if (!S.HasFormat()) {
-                    if (StartsWith(Line, "Format:")) S.SetFormat(Line);
+                    if (Line.starts_with("Format:")) S.SetFormat(Line);
                 } else {
                     S.AddRow(Section == TSection::Events ? L[i] : Line, static_cast<int>(i + 1));
                 }

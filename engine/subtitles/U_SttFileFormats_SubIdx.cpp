@@ -19,7 +19,6 @@ constexpr int PackSize = 2048;
 // Packs looked at for one unit, its own and those of other streams between them.
 constexpr int MaxPacksPerUnit = 1024;
 
-bool StartsWith(const std::string& S, const std::string& P) { return S.compare(0, P.size(), P) == 0; }
 
 // Leading decimal digits (after blanks and an optional sign); nothing when there are none.
 std::optional<std::int64_t> LeadingInt(const std::string& S, std::size_t* End = nullptr) {
@@ -178,7 +177,7 @@ void TSubIdxSubtitleFile::ParseLine(const std::string& Line, int LineNumber, TSt
                                        "custom colors", "langidx", "id",          "timestamp"};
     std::string Key;
     for (const char* K : Keys)
-        if (StartsWith(Line, K)) {
+        if (Line.starts_with(K)) {
             Key = K;
             break;
         }
