@@ -85,7 +85,7 @@ TImage MakeImage() {
     I.Dir = std::make_unique<TempDir>();
     const std::string mpg = I.Dir->file("title.mpg"), root = I.Dir->file("disc");
     if (!Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=1",
-              "-f", "lavfi", "-i", "sine=duration=1:sample_rate=48000", "-target", "pal-dvd", "-b:v", "1M", mpg},
+              "-f", "lavfi", "-i", "sine=duration=1:sample_rate=48000", "-target", "pal-dvd", "-b:v", "1M", "-threads", "1", mpg},
              I) ||
         !Run({"dvdauthor", "-o", root, "-t", mpg}, I) || !Run({"dvdauthor", "-o", root, "-T"}, I))
         return I;
@@ -212,15 +212,18 @@ TEST_F(DiscExtract, UnreadableSectorsBecomeZerosAloneAndAreReported) {
 
 TEST_F(DiscExtract, ExcludedRangesAreZerosAndNeverRead) {
     TDiscEntry vob = Entry("VTS_01_1.VOB");
-    vob.Excluded = {TSectorRange{vob.StartSector + 14, 4}, TSectorRange{vob.StartSector + 89, 10}};
     const std::string want = ReadFile(Image().Sources.at("VTS_01_1.VOB"));
+    const int Sectors = static_cast<int>(want.size() / 2048);
+    ASSERT_GT(Sectors, 20);
+    // The second range starts at the file's last sector and reaches past its end.
+    vob.Excluded = {TSectorRange{vob.StartSector + 14, 4}, TSectorRange{vob.StartSector + Sectors - 1, 10}};
     TExtractReport rep;
     const std::string got = Extract(vob, &rep);
     ASSERT_EQ(got.size(), want.size());
     EXPECT_EQ(rep.ExcludedSectors, 5) << "only sectors of the file count";
     EXPECT_EQ(rep.ZeroFilledSectors, 0);
-    for (int s = 0; s < 90; ++s) {
-        const bool excluded = (s >= 14 && s < 18) || s == 89;
+    for (int s = 0; s < Sectors; ++s) {
+        const bool excluded = (s >= 14 && s < 18) || s == Sectors - 1;
         const std::string part = got.substr(static_cast<size_t>(s) * 2048, 2048);
         EXPECT_TRUE(excluded ? part == std::string(2048, '\0') : part == want.substr(static_cast<size_t>(s) * 2048, 2048))
             << s;

@@ -76,7 +76,7 @@ std::vector<double> SubpictureTimes(const std::string& Vob) {
 double BeepOffset(const std::string& Vob, int Audio, double At) {
     const std::string Graph = "amovie=filename='" + Vob + "':si=" + std::to_string(Audio) +
                               ",atrim=start=" + std::to_string(std::max(0.0, At - 0.3)) + ":end=" +
-                              std::to_string(At + 0.3) + ",asetnsamples=n=48:p=0,astats=metadata=1:reset=1";
+                              std::to_string(At + 0.3) + "," + PeakPerMillisecond;
     double Best = NAN;
     for (const std::string& L : test::OutputLines({"ffprobe", "-v", "error", "-f", "lavfi", "-i", Graph, "-show_entries",
                                              "frame=pts_time:frame_tags=lavfi.astats.Overall.Peak_level", "-of",

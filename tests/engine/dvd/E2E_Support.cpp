@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -125,16 +126,39 @@ double ToDouble(const std::string& Text, double Otherwise) {
     return End == Text.c_str() || std::isnan(V) ? Otherwise : V;
 }
 
-// Absolute stream indexes by kind, as ffprobe numbers them.
-std::vector<int> StreamIndexes(const std::string& File, const std::string& Kind) {
+// Absolute stream indexes by kind in ffprobe's csv list of index,codec_type lines.
+std::vector<int> StreamIndexesIn(const std::string& List, const std::string& Kind) {
     std::vector<int> Out;
-    const test::TToolResult R =
-        Tool({"ffprobe", "-v", "error", "-show_entries", "stream=index,codec_type", "-of", "csv=p=0", File});
-    for (const std::string& L : Lines(R.Out)) {
+    for (const std::string& L : Lines(List)) {
         const auto [Index, Type] = SplitComma(L);
         if (Type == Kind) Out.push_back(std::atoi(Index.c_str()));
     }
     return Out;
+}
+
+// Absolute stream indexes by kind, as ffprobe numbers them. A file's list is asked for once
+// while its size and time stay the same (a test measures pictures and sound of one file).
+std::vector<int> StreamIndexes(const std::string& File, const std::string& Kind) {
+    struct TProbed {
+        std::uintmax_t Size = 0;
+        fs::file_time_type Time;
+        std::string List;
+    };
+    static std::map<std::string, TProbed> Probed;
+    std::error_code SizeError, TimeError;
+    const std::uintmax_t Size = fs::file_size(File, SizeError);
+    const fs::file_time_type Time = fs::last_write_time(File, TimeError);
+    const bool Stable = !SizeError && !TimeError;
+    const auto Known = Probed.find(File);
+    if (Stable && Known != Probed.end() && Known->second.Size == Size && Known->second.Time == Time)
+        return StreamIndexesIn(Known->second.List, Kind);
+    const test::TToolResult R =
+        Tool({"ffprobe", "-v", "error", "-show_entries", "stream=index,codec_type", "-of", "csv=p=0", File});
+    if (Stable && R.ExitCode == 0)
+        Probed.insert_or_assign(File, TProbed{Size, Time, R.Out});
+    else
+        Probed.erase(File);
+    return StreamIndexesIn(R.Out, Kind);
 }
 
 // Time, value pairs of a per-frame measure of one stream, through a movie source.
@@ -602,7 +626,7 @@ std::vector<double> FindBeeps(const std::string& File, int AudioIndex) {
     int Quiet = 100;
     for (const auto& [T, Db] :
          FrameMeasures("amovie", File, Audio[static_cast<std::size_t>(AudioIndex)],
-                       "asetnsamples=n=48:p=0,astats=metadata=1:reset=1", "lavfi.astats.Overall.Peak_level")) {
+                       PeakPerMillisecond, "lavfi.astats.Overall.Peak_level")) {
         if (Db > -30) {
             if (Quiet >= 100) Out.push_back(T);
             Quiet = 0;

@@ -161,6 +161,11 @@ struct TFlash {
 std::vector<TFlash> FindFlashes(const std::string& File);
 // The time stamps (seconds) where a beep begins in audio stream AudioIndex (from 0).
 std::vector<double> FindBeeps(const std::string& File, int AudioIndex);
+// The filters that give the peak level of each millisecond of 48 kHz sound as the frame tag
+// lavfi.astats.Overall.Peak_level (only that measure is tagged: ffprobe's work grows with
+// every tag of every frame).
+inline constexpr const char* PeakPerMillisecond =
+    "asetnsamples=n=48:p=0,astats=metadata=1:reset=1:measure_perchannel=none:measure_overall=Peak_level";
 
 // For every flash of the file (FindFlashes), the nearest beep of audio stream AudioIndex
 // minus the flash, in seconds; NaN where no beep lies within half a second.
