@@ -47,11 +47,7 @@ protected:
         return false;
     }
     // What is left in the output folder, by name.
-    std::vector<std::string> FolderFiles() const {
-        std::vector<std::string> Names;
-        for (const auto& E : fs::directory_iterator(Dir.str() + "VIDEO_TS")) Names.push_back(E.path().filename());
-        return Names;
-    }
+    std::vector<std::string> FolderFiles() const { return VideoTsFiles(Dir.str()); }
 
     test::TempDir Dir;
     TRecorder Rec;

@@ -73,11 +73,7 @@ protected:
         ASSERT_TRUE(test::EnsureAvLoaded(&Msg)) << Msg;
         Conv = MakeConverter(Dir.str(), Rec);
     }
-    std::vector<std::string> Written() const {
-        std::vector<std::string> Names;
-        for (const auto& E : fs::directory_iterator(Dir.str() + "VIDEO_TS")) Names.push_back(E.path().filename());
-        return Names;
-    }
+    std::vector<std::string> Written() const { return VideoTsFiles(Dir.str()); }
 
     test::TempDir Dir;
     TRecorder Rec;

@@ -168,6 +168,12 @@ std::unique_ptr<AvConverter> MakeConverter(const std::string& Dir, TRecorder& R)
     return C;
 }
 
+std::vector<std::string> VideoTsFiles(const std::string& Dir) {
+    std::vector<std::string> Names;
+    for (const auto& E : fs::directory_iterator(Dir + "VIDEO_TS")) Names.push_back(E.path().filename());
+    return Names;
+}
+
 Tav_titleset* AddClip(AvConverter& C, const std::string& File, const std::string& Name) {
     Tav_titleset* Ts = C.AddTitleset(Name);
     TFileCluster Files;

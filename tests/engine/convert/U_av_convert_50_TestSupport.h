@@ -50,6 +50,8 @@ struct TRecorder {
 // A driver writing into Dir/VIDEO_TS, wired to the recorder; its main-thread calls
 // run directly (counted).
 std::unique_ptr<AvConverter> MakeConverter(const std::string& Dir, TRecorder& R);
+// The names of what a driver made by MakeConverter(Dir, ...) left in Dir/VIDEO_TS.
+std::vector<std::string> VideoTsFiles(const std::string& Dir);
 
 // Adds a title set with one input; every stream is kept. The input's start times are
 // measured as the project would have them.
