@@ -207,9 +207,9 @@ public:
     // Audio: samples handed to the encoder (its frame times); the source layout the
     // resampler was made for.
     std::int64_t SamplesSent = 0;
-    // Audio: where the stream's sound ends (microseconds of its part's times), known once
-    // its input has ended; the silence that fills its last frame is not counted.
-    std::int64_t SoundEnd = 0;
+    // Audio: where the stream's last packet handed over starts (microseconds of its part's
+    // times): the part's last picture is held until after it.
+    std::int64_t LastSoundStart = 0;
     int ResamplerInRate = 0;
     int ResamplerInFormat = -1;
     AVChannelLayout ResamplerInLayout{};
@@ -403,7 +403,7 @@ private:
     // Hands every packet the audio encoder has ready to the multiplexer.
     void MuxEncodedAudio(TAVOutputStream& O);
     // At the end of the stream's input: encodes what its resampler and queue still hold,
-    // the last frame filled with silence, and drains the encoder; sets SoundEnd.
+    // the last frame filled with silence, and drains the encoder.
     void FinishAudio(TAVOutputStream& O);
     void CopyAudio(TAV_Input_Stream& S, TAVOutputStream& O, AVPacket* Packet);
     void CopySubpicture(TAV_Input_Stream& S, TAVOutputStream& O, AVPacket* Packet);
@@ -425,9 +425,11 @@ private:
     // the last one (microseconds of the part that began at Base, 90 kHz of the title; 0 for
     // none); those that start after Limit are left out (counted in LeftOut).
     std::int64_t ExternalSubpicturesEnd(std::int64_t Base, std::int64_t Limit, int& LeftOut) const;
-    // Outputs the held picture to its own end and further to the end of the VOB's sound
-    // (SoundEnd) and sub-pictures (SubpictureEnd), microseconds of the part's times.
-    void HoldLastPicture(TAV_Input_Stream& S, TAVOutputStream& O, std::int64_t SoundEnd, std::int64_t SubpictureEnd);
+    // Outputs the held picture to its own end and further, until after the start of the
+    // VOB's last sound packet (SoundStart) and the end of its last sub-picture
+    // (SubpictureEnd), microseconds of the part's times.
+    void HoldLastPicture(TAV_Input_Stream& S, TAVOutputStream& O, std::int64_t SoundStart,
+                         std::int64_t SubpictureEnd);
 
     // _VideoOut
     bool PrepareGeometry(TAVOutputStream& O, int DecoderWidth, int DecoderHeight);

@@ -664,6 +664,7 @@ void AvConverter::MuxEncodedAudio(TAVOutputStream& O) {
         Packet->flags |= AV_PKT_FLAG_KEY;
         Packet->stream_index = O.MuxIndex;
         O.OutputTime += FrameUs;
+        O.LastSoundStart = std::max(O.LastSoundStart, Packet->pts * 100 / 9);
         Packet->pts += VideoPeriodTicks();
         Packet->dts = Packet->pts;
         MuxInOrder(Packet.get(), *O.InputStream, MPK_AUDIO);
@@ -687,9 +688,8 @@ void AvConverter::FinishAudio(TAVOutputStream& O) {
         }
     }
     DrainAudioFifo(O);
-    // The sound ends with the samples still queued; the last frame is filled with silence.
+    // The samples still queued make a last frame, filled with silence.
     const int Left = AvUtil.av_audio_fifo_size(O.AudioFifo.get());
-    O.SoundEnd = (O.SamplesSent + Left) * 1000000 / C->sample_rate;
     if (Left > 0 && !MuxFailed_) QueueSilence(O, C->frame_size - Left % C->frame_size);
     // An encoder that holds frames back gives them out when drained.
     if (C->codec && (C->codec->capabilities & AV_CODEC_CAP_DELAY) && !MuxFailed_ &&
@@ -704,7 +704,7 @@ void AvConverter::CopyAudio(TAV_Input_Stream& S, TAVOutputStream& O, AVPacket* P
     Packet->dts = Packet->pts;
     Packet->duration = S.PacketDuration * 9 / 100;
     O.OutputTime += Packet->duration;
-    O.SoundEnd = std::max(O.SoundEnd, S.CurrentTime + O.SyncDelay + S.PacketDuration);
+    O.LastSoundStart = std::max(O.LastSoundStart, S.CurrentTime + O.SyncDelay);
     Packet->flags |= AV_PKT_FLAG_KEY;
     Packet->stream_index = O.MuxIndex;
     MuxInOrder(Packet, S, MPK_AUDIO);

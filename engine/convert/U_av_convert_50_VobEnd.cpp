@@ -62,7 +62,7 @@ void AvConverter::EndOfVob(Tav_titleset& Ts, std::uint16_t VobId) {
     // The sub-pictures handed over so far, the external ones' cursor and the parts' times
     // are the encoding side's.
     SyncEncoding();
-    std::int64_t SoundEnd = 0;
+    std::int64_t SoundStart = 0;
     bool LastVob = true;
     for (int i = 0; i < Ts.Streams.Count(); ++i) {
         const TAV_Input_Stream& S = Ts.Streams[i];
@@ -71,7 +71,7 @@ void AvConverter::EndOfVob(Tav_titleset& Ts, std::uint16_t VobId) {
         if (S.InputFile->VobId != VobId || S.Discard || KindOf(S) != AVMEDIA_TYPE_AUDIO ||
             S.Index >= static_cast<int>(OutputStreams.size()))
             continue;
-        SoundEnd = std::max(SoundEnd, OutputStreams[static_cast<size_t>(S.Index)]->SoundEnd);
+        SoundStart = std::max(SoundStart, OutputStreams[static_cast<size_t>(S.Index)]->LastSoundStart);
     }
     for (int i = 0; i < Ts.Streams.Count(); ++i) {
         TAV_Input_Stream& S = Ts.Streams[i];
@@ -80,12 +80,17 @@ void AvConverter::EndOfVob(Tav_titleset& Ts, std::uint16_t VobId) {
             continue;
         TAVOutputStream& O = *OutputStreams[static_cast<size_t>(S.Index)];
         if (!O.Held) continue;
-        const std::int64_t Limit = std::max(SoundEnd, O.HeldEnd) + MaxSubpictureHoldUs;
-        // Sub-pictures' ends are 90 kHz presentation times, a picture period late.
-        std::int64_t SubpictureEnd =
-            LastSubpictureEnd_ > VideoPeriodTicks() ? (LastSubpictureEnd_ - VideoPeriodTicks()) * 100 / 9 : 0;
+        const std::int64_t Limit = std::max(SoundStart, O.HeldEnd) + MaxSubpictureHoldUs;
+        // Sub-pictures hold the title's last VOB only: the title's times run on into the next
+        // part, which shows what reaches past this one. Their ends are 90 kHz presentation
+        // times, a picture period late, and this part's once its first picture has been
+        // written (or in the title's first part).
+        const bool PartStarted = O.PacketsWritten > 0 || TotalVideoDuration_ == 0;
+        std::int64_t SubpictureEnd = LastVob && PartStarted && LastSubpictureEnd_ > VideoPeriodTicks()
+                                         ? (LastSubpictureEnd_ - VideoPeriodTicks()) * 100 / 9
+                                         : 0;
         if (LastVob && Subpictures_) {
-            // The external sub-pictures still to come belong to the title's last VOB.
+            // The external sub-pictures still to come.
             const std::int64_t Base = O.PacketsWritten > 0 ? O.TitleBase : TotalVideoDuration_;
             int LeftOut = 0;
             SubpictureEnd = std::max(SubpictureEnd, ExternalSubpicturesEnd(Base, Limit, LeftOut));
@@ -94,7 +99,7 @@ void AvConverter::EndOfVob(Tav_titleset& Ts, std::uint16_t VobId) {
                        "%d subtitles start more than %d s after the picture and the sound have ended and were left out",
                        LeftOut, static_cast<int>(MaxSubpictureHoldUs / 1000000));
         }
-        HoldLastPicture(S, O, SoundEnd, std::min(SubpictureEnd, Limit));
+        HoldLastPicture(S, O, SoundStart, std::min(SubpictureEnd, Limit));
     }
     // The encoder is drained here, on this thread, once it has every picture.
     SyncEncoding();
@@ -127,19 +132,21 @@ std::int64_t AvConverter::ExternalSubpicturesEnd(std::int64_t Base, std::int64_t
     return End;
 }
 
-void AvConverter::HoldLastPicture(TAV_Input_Stream& S, TAVOutputStream& O, std::int64_t SoundEnd,
+void AvConverter::HoldLastPicture(TAV_Input_Stream& S, TAVOutputStream& O, std::int64_t SoundStart,
                                   std::int64_t SubpictureEnd) {
     if (!O.Held || MuxFailed_) return;
     const double Slot = static_cast<double>(O.OutputTime);
-    const double Tolerance = O.SlotTolerance / FramePeriod_;
     // The picture is on screen until its own end; one that ends before the next free slot is
     // dropped, unless the stream has output nothing yet.
-    const int Own = HeldPictureCount(static_cast<double>(O.HeldEnd) / FramePeriod_ - Slot, Tolerance,
+    const int Own = HeldPictureCount(static_cast<double>(O.HeldEnd) / FramePeriod_ - Slot, O.SlotTolerance / FramePeriod_,
                                      std::max(O.HeldAtLeast, O.OutputTime == 0 ? 1 : 0));
-    // Then until the sound has ended (it ends within the last picture) and the last
-    // sub-picture has left the screen (before the last picture does).
+    // Then until every sound packet has begun before the last picture ends (a packet plays
+    // to its end, less than an audio frame more, as it does at any title's end) and the last
+    // sub-picture has left the screen.
+    // With pulldown a picture is shown for two or three fields: a field's margin.
+    const double Margin = O.Pulldown ? 500000.0 / DisplayRate(IsPal) : 0.0;
     double Count = Own;
-    Count = std::max(Count, std::ceil(static_cast<double>(SoundEnd) / FramePeriod_ - Slot - Tolerance));
+    Count = std::max(Count, std::floor((static_cast<double>(SoundStart) + Margin) / FramePeriod_ - Slot) + 1);
     if (SubpictureEnd > 0)
         Count = std::max(Count, std::floor(static_cast<double>(SubpictureEnd) / FramePeriod_ - Slot) + 1);
     const int N = static_cast<int>(std::min(Count, static_cast<double>(INT_MAX / 2)));

@@ -203,14 +203,9 @@ std::size_t TAvPacketInterleaver::Add(const TMuxPacket& Packet, const TMuxPacket
         GopStarts_.push_back(New);
         LastVobId_ = New->VobId;
         if (Previous) {
-            if (Previous->VobId != New->VobId) {
-                // A VOB's last unit lasts as long as its pictures, as the title's last does.
-                GopTime_ = SatSub(PicturesEnd(Previous->VobId).first, Previous->Dts);
-            } else if (GopTime_ == 0) {
-                // No GOP times given: the previous unit lasts up to the packet before this one.
-                const std::int64_t End = Index > 0 ? Queue_[Index - 1].Dts : Previous->Dts;
-                GopTime_ = SatSub(End, Previous->Dts);
-            }
+            // A VOB's last unit lasts as long as its pictures (the next VOB's clock starts
+            // again), as the title's last does.
+            if (Previous->VobId != New->VobId) GopTime_ = SatSub(PicturesEnd(Previous->VobId).first, Previous->Dts);
             Previous->UnitDuration = GopTime_;
         }
         GopTime_ = 0;

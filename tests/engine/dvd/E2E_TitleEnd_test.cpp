@@ -323,15 +323,18 @@ TEST_P(TitleEnd, KeepsEverySoundToItsEndWithinOneSecondVobus) {
                 EXPECT_NEAR(Got[a] - DiscStart, Want[a] - SourceStart, 0.042) << "sound " << a;
                 SoundEnd = std::max(SoundEnd, Want[a] - SourceStart);
             }
-            // The pictures last to the end of the sound and sub-pictures (the part's end), by
-            // less than a picture more; the last is the source's last, held.
+            // The pictures last to the end of the sound (its last frame, 32 ms, begins before
+            // they end) and of the sub-pictures, the part's end, by less than a picture more;
+            // the last is the source's last, held. (A copied sound's last frame may carry up
+            // to a frame of its encoder's padding; the tone's end is measured in 10 ms.)
             const bool Last = p + 1 == S.Parts.size();
-            const double End = std::max({P.Video, SoundEnd, Last ? S.SubtitleEnd : 0.0});
             const int Frames = VideoFrames(Read.File);
             const double Shown = Frames * Period;
-            EXPECT_GE(Shown, End - 0.002) << Frames << " pictures";
-            // (A copied sound's last frame may carry up to a frame (32 ms) of its encoder's
-            // padding; the tone's end is measured in 10 ms.)
+            EXPECT_GE(Shown, std::max(P.Video, SoundEnd - 0.032 - 0.011) - 0.002) << Frames << " pictures";
+            if (Last) {
+                EXPECT_GE(Shown, S.SubtitleEnd) << Frames << " pictures";
+            }
+            const double End = std::max({P.Video, SoundEnd, Last ? S.SubtitleEnd : 0.0});
             EXPECT_LE(Shown, End + Period + 0.032 + 0.011) << Frames << " pictures";
             const int SourceFrames = static_cast<int>(std::lround(P.Video / Period));
             if (Frames > SourceFrames + 1) {
