@@ -312,15 +312,16 @@ TEST_P(TitleEnd, KeepsEverySoundToItsEndWithinOneSecondVobus) {
             SCOPED_TRACE("part " + std::to_string(p + 1));
             const TEndPart& P = S.Parts[p];
             const std::string Source = PartClip(S, p);
-            // The part's sound, relative to its first picture, ends on the disc where it
-            // ends in the source, within one audio frame (32 ms) and the 10 ms it is measured in.
+            // The part's sound, relative to its first picture, ends on the disc where it ends
+            // in the source: within the 10 ms it is measured in and the 256 samples (5.3 ms)
+            // the AC-3 encoder puts ahead of its sound (a lost last frame is 32 ms).
             const double SourceStart = VideoStart(Source), DiscStart = VideoStart(Read.File);
             std::vector<double> Want = ToneEnds(Source), Got = ToneEnds(Read.File);
             ASSERT_EQ(Got.size(), P.Sounds.size());
             ASSERT_EQ(Want.size(), P.Sounds.size());
             double SoundEnd = 0;
             for (std::size_t a = 0; a < Want.size(); ++a) {
-                EXPECT_NEAR(Got[a] - DiscStart, Want[a] - SourceStart, 0.042) << "sound " << a;
+                EXPECT_NEAR(Got[a] - DiscStart, Want[a] - SourceStart, 0.016) << "sound " << a;
                 SoundEnd = std::max(SoundEnd, Want[a] - SourceStart);
             }
             // The pictures last to the end of the sound (its last frame, 32 ms, begins before
@@ -369,6 +370,26 @@ TEST_P(TitleEnd, KeepsEverySoundToItsEndWithinOneSecondVobus) {
     const std::vector<std::string> Expected = ExpectedCells(Root, Sets);
     for (const std::string& Cell : Expected)
         EXPECT_NE(std::find(Play.Cells.begin(), Play.Cells.end(), Cell), Play.Cells.end()) << Cell;
+}
+
+// A subtitle file made for a longer film: a subtitle that starts more than 30 s after the
+// picture and the sound have ended does not turn the title into a still picture; it is
+// left out with a warning.
+TEST_F(TitleEnd, ASubtitleLongAfterTheEndIsLeftOutWithAWarning) {
+    const TEndSource S{"late-subtitle", {{1, {1}}}};
+    const std::string Srt = Dir.file("late.srt");
+    test::WriteFile(Srt, "1\n00:00:00,200 --> 00:00:00,800\nShown\n\n2\n00:00:45,000 --> 00:00:46,000\nToo far\n");
+    const test::TToolResult R = RunDvdconvert({"--no-menu", "-o", Root(), PartClip(S, 0), "--sub", Srt});
+    ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+    EXPECT_NE((R.Out + R.Err).find("warning: 1 subtitles start more than 30 s after the picture and the sound have ended "
+                                   "and were left out"),
+              std::string::npos)
+        << R.Out << R.Err;
+    const TTitleRead V = ReadTitle(Root(), 1, Dir.str());
+    ASSERT_TRUE(V.Opened);
+    EXPECT_NEAR(V.Length, 1.0, 0.041);
+    ASSERT_EQ(V.Vobs.size(), 1u);
+    EXPECT_EQ(SubpictureUnits(V.Vobs.begin()->second.File), 1);
 }
 
 // Shown from half-way through the one-second picture to 3 s after it; then one that starts
