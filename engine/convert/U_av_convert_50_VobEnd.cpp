@@ -138,12 +138,12 @@ void AvConverter::HoldLastPicture(TAV_Input_Stream& S, TAVOutputStream& O, std::
     const double Slot = static_cast<double>(O.OutputTime);
     // The picture is on screen until its own end; one that ends before the next free slot is
     // dropped, unless the stream has output nothing yet.
-    const int Own = HeldPictureCount(static_cast<double>(O.HeldEnd) / FramePeriod_ - Slot, O.SlotTolerance / FramePeriod_,
-                                     std::max(O.HeldAtLeast, O.OutputTime == 0 ? 1 : 0));
+    const int Own = HeldPictureCount(static_cast<double>(O.HeldEnd) / FramePeriod_ - Slot,
+                                     O.SlotTolerance / FramePeriod_, std::max(O.HeldAtLeast, O.OutputTime == 0 ? 1 : 0));
     // Then until every sound packet has begun before the last picture ends (a packet plays
     // to its end, less than an audio frame more, as it does at any title's end) and the last
-    // sub-picture has left the screen.
-    // With pulldown a picture is shown for two or three fields: a field's margin.
+    // sub-picture has left the screen. With pulldown a picture is shown for two or three
+    // fields: a field's margin.
     const double Margin = O.Pulldown ? 500000.0 / DisplayRate(IsPal) : 0.0;
     double Count = Own;
     Count = std::max(Count, std::floor((static_cast<double>(SoundStart) + Margin) / FramePeriod_ - Slot) + 1);
