@@ -5,7 +5,6 @@
 // keeps all of its sound and every VOBU stays within a second; then its video encoder is
 // drained.
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include "engine/convert/U_av_convert_50.h"
@@ -18,6 +17,8 @@ namespace {
 // and the sound have ended: a subtitle file made for a longer film must not turn the
 // title into hours of a still picture.
 constexpr std::int64_t MaxSubpictureHoldUs = 30000000;
+// The held last picture goes out at most this many times at once.
+constexpr int HeldPicturesAtOnce = 250;
 
 AVMediaType KindOf(const TAV_Input_Stream& S) {
     return S.Stream && S.Stream->codecpar ? S.Stream->codecpar->codec_type : AVMEDIA_TYPE_UNKNOWN;
@@ -149,18 +150,28 @@ void AvConverter::HoldLastPicture(TAV_Input_Stream& S, TAVOutputStream& O, std::
     Count = std::max(Count, std::floor((static_cast<double>(SoundStart) + Margin) / FramePeriod_ - Slot) + 1);
     if (SubpictureEnd > 0)
         Count = std::max(Count, std::floor(static_cast<double>(SubpictureEnd) / FramePeriod_ - Slot) + 1);
-    const int N = static_cast<int>(std::min(Count, static_cast<double>(INT_MAX / 2)));
+    const std::int64_t N = static_cast<std::int64_t>(std::min(Count, 1e12));
     std::shared_ptr<AVFrame> Held = std::move(O.Held);
     O.Held.reset();
     O.HeldAtLeast = 0;
-    OutputPicture(S, O, Held.get(), N);
-    // The pictures added for the sound are the title's end, not a change of rate.
-    const int Shown = std::max(Own, 1);
-    if (N > Shown) {
-        FramesDuplicated_ -= N - Shown;
-        LogFmt(EVT_INFO, "Video stream #%d: the last picture is held %.2f s longer, until the sound and sub-pictures end",
-               O.Index, static_cast<double>(N - Shown) * FramePeriod_ / 1000000.0);
+    if (N <= Own) {
+        OutputPicture(S, O, Held.get(), Own);
+        return;
     }
+    // The pictures added for the sound are the title's end, not a change of rate; they go
+    // out a few seconds at a time, so that a pause or an abort is not held up by an hour of
+    // sound after the last picture.
+    LogFmt(EVT_INFO, "Video stream #%d: the last picture is held %.2f s longer, until the sound and sub-pictures end",
+           O.Index, static_cast<double>(N - std::max(Own, 1)) * FramePeriod_ / 1000000.0);
+    const std::int64_t Duplicated = FramesDuplicated_ + std::max(Own, 1) - 1;
+    for (std::int64_t Left = N; Left > 0 && !MuxFailed_;) {
+        const int Part = static_cast<int>(std::min<std::int64_t>(Left, HeldPicturesAtOnce));
+        OutputPicture(S, O, Held.get(), Part);
+        Left -= Part;
+        PausePoint();
+        if (Aborting()) break;
+    }
+    FramesDuplicated_ = Duplicated;
 }
 
 }  // namespace orv

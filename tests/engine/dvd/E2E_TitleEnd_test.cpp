@@ -10,6 +10,8 @@
 #include <dvdread/nav_read.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "tests/engine/dvd/E2E_Support.h"
+#include "tests/engine/dvd/E2E_ToolProcess.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/TempDir.h"
 
@@ -390,6 +393,30 @@ TEST_F(TitleEnd, ASubtitleLongAfterTheEndIsLeftOutWithAWarning) {
     EXPECT_NEAR(V.Length, 1.0, 0.041);
     ASSERT_EQ(V.Vobs.size(), 1u);
     EXPECT_EQ(SubpictureUnits(V.Vobs.begin()->second.File), 1);
+}
+
+// An interruption while the last picture is held for ten minutes of sound stops the run a
+// few seconds of pictures later, not after the ten minutes: the run ends as interrupted,
+// its files gone, with far fewer pictures encoded than the hold would have made.
+TEST_F(TitleEnd, AnInterruptionDuringALongHoldStopsIt) {
+    const std::string Clip = MadeClip("title-end-ten-minutes-of-sound.mkv",
+                                      {"-f", "lavfi", "-i", "testsrc2=size=160x128:rate=25:duration=1", "-f", "lavfi",
+                                       "-i", "anullsrc=channel_layout=mono:sample_rate=48000", "-t", "600", "-map",
+                                       "0", "-map", "1", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2", "-b:a", "32k"});
+    TToolProcess Tool({DvdconvertPath(), "--no-menu", "-o", Root(), Clip});
+    ASSERT_TRUE(Tool.Started());
+    ASSERT_TRUE(Tool.WaitForOutput("the last picture is held")) << Tool.Output();
+    Tool.Signal(SIGINT);
+    EXPECT_EQ(Tool.Wait(), 130) << Tool.Output();
+    const std::string Out = Tool.Output();
+    EXPECT_NE(Out.find("\ninterrupted\n"), std::string::npos) << Out;
+    EXPECT_FALSE(std::filesystem::exists(Root())) << Out;
+    // The status line counts the pictures encoded: 15,025 had the hold gone on.
+    int Last = 0;
+    const std::regex Frame("Encoding frame ([0-9]+) ");
+    for (auto It = std::sregex_iterator(Out.begin(), Out.end(), Frame); It != std::sregex_iterator(); ++It)
+        Last = std::max(Last, std::stoi((*It)[1].str()));
+    EXPECT_LT(Last, 7500) << Out.substr(Out.size() > 2000 ? Out.size() - 2000 : 0);
 }
 
 // Shown from half-way through the one-second picture to 3 s after it; then one that starts
