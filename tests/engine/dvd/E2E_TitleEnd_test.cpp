@@ -54,6 +54,7 @@ struct TEndSource {
     std::string Subtitle = "";
     double SubtitleEnd = 0;
     int SubtitleEvents = 0;
+    int SampleRate = 48000;
 };
 
 struct TEndCase {
@@ -80,7 +81,7 @@ std::string PartClip(const TEndSource& S, std::size_t Part) {
     for (std::size_t a = 0; a < P.Sounds.size(); ++a)
         Args.insert(Args.end(), {"-f", "lavfi", "-i",
                                  "sine=frequency=" + std::to_string(500 * (a + 1)) +
-                                     ":sample_rate=48000:duration=" + Seconds(P.Sounds[a])});
+                                     ":sample_rate=" + std::to_string(S.SampleRate) + ":duration=" + Seconds(P.Sounds[a])});
     for (std::size_t i = 0; i <= P.Sounds.size(); ++i) Args.insert(Args.end(), {"-map", std::to_string(i)});
     std::string Ext;
     switch (S.Store) {
@@ -139,8 +140,8 @@ int SubpictureUnits(const std::string& File) {
     return static_cast<int>(std::count(R.Out.begin(), R.Out.end(), '\n'));
 }
 
-// Where the tone of every audio stream (48 kHz) ends (s, in the file's time stamps), sorted:
-// the end of its last 10 ms whose peak passes -30 dB.
+// Where the tone of every audio stream ends (s, in the file's time stamps), sorted: the end
+// of its last 480 samples (10 ms of 48 kHz sound, 11 ms of 44.1 kHz) whose peak passes -30 dB.
 std::vector<double> ToneEnds(const std::string& File) {
     std::vector<double> Ends;
     const test::TToolResult Streams = Tool({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
@@ -434,6 +435,7 @@ const TEndCase kEndCases[] = {
     {"SoundStreamsOfDifferentLengths", {{"sounds-2.5-4", {{1, {2.5, 4}}}}}},
     {"SubtitleAfterTheLastPicture", {{"subtitle-4", {{1, {1}}}, TStore::MkvMp2, "25", kOutlastingSubtitle, 4.0, 2}}},
     {"Mp4AacSoundOutlasts6s", {{"aac-4-10", {{4, {10}}}, TStore::Mp4Aac}}},
+    {"Mp4Aac44kHzResampledOutlasts", {{"aac44-1.5", {{1, {2.5}}}, TStore::Mp4Aac, "25", "", 0, 0, 44100}}},
     {"MkvAc3CopiedOutlasts", {{"ac3-1.5", {{1, {2.5}}}, TStore::MkvAc3}}},
     {"AviPcmOutlasts", {{"pcm-1.5", {{1, {2.5}}}, TStore::AviPcm}}},
     {"AviMp3Outlasts", {{"mp3-1.5", {{1, {2.5}}}, TStore::AviMp3}}},
