@@ -168,13 +168,15 @@ struct TFound {
 // The calls that hand their argument to a table. Fmt, Tx, Tr and TreeTr may take the
 // translator first: the first argument that holds a text is the one translated. Plural
 // translates its two words. LogFmt translates only in the conversion's files (elsewhere its
-// callers translate first).
+// callers translate first), Item only in the project tree's context menu.
 std::vector<TFound> TranslatedTexts(const std::string& RelPath, const std::string& Source) {
     static const std::set<std::string> Names = {"Translate", "Translate_", "T",       "Tr",
                                                 "Tx",        "TreeTr",     "Fmt",     "Plural",
                                                 "LogLine",   "LogCheck",   "Warn",    "WarnWithStatus",
                                                 "SetBurnStatus"};
     const bool ConvertFile = RelPath.find("F_TrevantoMain_Convert") != std::string::npos;
+    // The project tree's context menu makes its entries through Item(caption, slot).
+    const bool TreeFile = RelPath == "ui/project_tree/U_ProjectTree.cpp";
     const std::string S = WithoutComments(Source);
     const auto Constants = TextConstants(S);
     std::vector<TFound> R;
@@ -194,7 +196,7 @@ std::vector<TFound> TranslatedTexts(const std::string& RelPath, const std::strin
         std::size_t Open = J;
         while (Open < S.size() && std::isspace(static_cast<unsigned char>(S[Open]))) ++Open;
         const bool Call = Open < S.size() && S[Open] == '(';
-        if (!Call || !(Names.count(Name) || (ConvertFile && Name == "LogFmt"))) {
+        if (!Call || !(Names.count(Name) || (ConvertFile && Name == "LogFmt") || (TreeFile && Name == "Item"))) {
             I = J;
             continue;
         }
