@@ -99,6 +99,16 @@ FRENCH = {
     "At least one file can't be converted.": "Au moins un fichier ne peut pas être converti.",
     "See the log for more details.": "Voir le journal pour plus de détails.",
     "Conversion completed in %s": "Conversion terminée en %s",
+    "Folder %s has been removed": "Le dossier %s a été supprimé",
+    "Folder %s is not removed: it is the root, the home or the working folder":
+        "Le dossier %s n'est pas supprimé : c'est la racine, le dossier personnel ou le dossier de travail",
+    "The files this job wrote were removed from %s": "Les fichiers écrits par cette tâche ont été supprimés de %s",
+    "Folder %s is kept: %s": "Le dossier %s est conservé : %s",
+    "it was there before this job": "il existait avant cette tâche",
+    "it holds files this job did not write": "il contient des fichiers que cette tâche n'a pas écrits",
+    "this job wrote nothing there": "cette tâche n'y a rien écrit",
+    "Kept in %s, not written by this job: %s": "Conservé dans %s, non écrit par cette tâche : %s",
+    "%s could not be removed: %s": "%s n'a pas pu être supprimé : %s",
     "Conversion failed after %s": "Échec de la conversion après %s",
     "%s - Building DVD, %2.1f%% completed": "%s - Création du DVD, %2.1f%% effectués",
     "Total size in built folder %s, Target size %s, Occupation %.2f%%":
