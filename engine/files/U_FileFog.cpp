@@ -95,7 +95,14 @@ TFileAtom& TFileCluster::AddFile(const std::string& FileName, std::int64_t Limit
     auto a = std::make_unique<TFileAtom>();
     a->FileName = FileName;
     if (!Items_.empty()) a->Cluster_offset = SatAdd(Items_.back()->Cluster_offset, Items_.back()->Capacity);
-    a->FileSize_ = UniFileSize(FileName);
+    if (Folder_) {
+        // The size of the file in the held folder, never of what the name leads to now.
+        struct stat St {};
+        const bool Found = ::fstatat(Folder_->Fd(), THeldFolder::NameOf(FileName).c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0;
+        a->FileSize_ = Found && S_ISREG(St.st_mode) ? static_cast<std::int64_t>(St.st_size) : 0;
+    } else {
+        a->FileSize_ = UniFileSize(FileName);
+    }
     a->Capacity = std::max(a->FileSize_, Limit);
     Items_.push_back(std::move(a));
     return *Items_.back();
