@@ -104,6 +104,13 @@ FRENCH = {
     "At least one file can't be converted.": "Au moins un fichier ne peut pas être converti.",
     "See the log for more details.": "Voir le journal pour plus de détails.",
     "Conversion completed in %s": "Conversion terminée en %s",
+    "The files this job wrote were removed from %s": "Les fichiers écrits par cette tâche ont été supprimés de %s",
+    "Folder %s is kept: %s": "Le dossier %s est conservé : %s",
+    "it was there before this job": "il existait avant cette tâche",
+    "it holds files this job did not write": "il contient des fichiers que cette tâche n'a pas écrits",
+    "this job wrote nothing there": "cette tâche n'y a rien écrit",
+    "Kept in %s, not written by this job: %s": "Conservé dans %s, non écrit par cette tâche : %s",
+    "%s could not be removed: %s": "%s n'a pas pu être supprimé : %s",
     "Conversion failed after %s": "Échec de la conversion après %s",
     "%s - Building DVD, %2.1f%% completed": "%s - Création du DVD, %2.1f%% effectués",
     "Total size in built folder %s, Target size %s, Occupation %.2f%%":

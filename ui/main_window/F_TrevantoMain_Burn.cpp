@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "engine/base/U_Format.h"
+#include "engine/files/U_UnicodeUtils.h"
 #include "ui/main_window/F_TrevantoMain.h"
 #include "ui/main_window/F_TrevantoMain_Burn.h"
 #include "ui/main_window/F_TrevantoMain_Convert_Rules.h"
@@ -66,6 +67,11 @@ void TFrm_TrevantoMain::ActBurnDvdExecute() {
     }
     DvdFolder_ = BurnFolderOf(Chosen);
     Burn_->OutputName = BurnOutputNameOf(Chosen);
+    // The folder is the user's: the disc's own files and folders are all a delete after this
+    // burn (asked for in the media check) may take, never the folder or anything else in it.
+    Burn_->JobFiles.SetDvdFolder(DvdFolder_, false);
+    Burn_->JobFiles.RecordFolder("VIDEO_TS", true, DiscFileNames(DvdFolder_ + "VIDEO_TS"));
+    Burn_->JobFiles.RecordFolder("AUDIO_TS", true, std::vector<std::string>());
     if (Params_) Params_->WriteString(DvdFolderValue, DvdFolder_);
     BeginJob();
     StartBurn(true, GetVolumeName(false));
@@ -241,13 +247,28 @@ void TFrm_TrevantoMain::DeleteBurnedFolder() {
                          {DvdFolder_});
         return;
     }
-    std::error_code Ec;
-    fs::remove_all(DvdFolder_, Ec);
-    if (Ec) {
-        Log_->ErrorFmt(Translate("Folder %s could not be removed: %s"), {DvdFolder_, Ec.message()});
+    // Only what this job wrote goes; the rest of the folder is the user's.
+    const TJobFiles& Job = Burn_->JobFiles;
+    if (Job.Empty() || UniIncludeTrailingBackslash(Job.DvdFolder()) != UniIncludeTrailingBackslash(DvdFolder_)) {
+        Log_->InfoFmt(Translate("Folder %s is kept: %s"), {DvdFolder_, Translate("this job wrote nothing there")});
         return;
     }
-    Log_->InfoFmt(Translate("Folder %s has been removed"), {DvdFolder_});
+    const TJobFiles::TRemoval R = Job.Remove();
+    for (const auto& [Path, Why] : R.Failed) Log_->ErrorFmt(Translate("%s could not be removed: %s"), {Path, Why});
+    if (R.FolderRemoved) {
+        Log_->InfoFmt(Translate("Folder %s has been removed"), {DvdFolder_});
+        return;
+    }
+    if (!R.Removed.empty()) Log_->InfoFmt(Translate("The files this job wrote were removed from %s"), {DvdFolder_});
+    if (!R.KeptWhy.empty()) Log_->InfoFmt(Translate("Folder %s is kept: %s"), {DvdFolder_, Translate(R.KeptWhy)});
+    if (!R.Kept.empty()) {
+        // The first names tell the user enough; the count tells the rest.
+        constexpr std::size_t Shown = 10;
+        std::string Names;
+        for (std::size_t i = 0; i < R.Kept.size() && i < Shown; ++i) Names += (i ? ", " : "") + R.Kept[i];
+        if (R.Kept.size() > Shown) Names += Format(", ... (%d)", {static_cast<int>(R.Kept.size())});
+        Log_->InfoFmt(Translate("Kept in %s, not written by this job: %s"), {DvdFolder_, Names});
+    }
 }
 
 void TFrm_TrevantoMain::CancelCopyOrBurn() {

@@ -15,6 +15,7 @@
 #include "components/C_EngineBase.h"
 #include "ui/dialogs/F_CheckMedia.h"
 #include "ui/dialogs/F_CheckMedia_Engine.h"
+#include "ui/main_window/F_TrevantoMain_JobFiles.h"
 
 class QAction;
 
@@ -56,6 +57,10 @@ struct TMainBurn {
     QAction* ActBurnDvd = nullptr;
 
     bool DeleteAfterBurn = false;
+    // What the job wrote in the DVD folder: all that "Delete files after burn" removes.
+    TJobFiles JobFiles;
+    // The copy of the originals made the ORIGINAL folder (it was not there before).
+    bool OriginalsFolderMade = false;
     bool CancelRequested = false;  // the user cancelled the burn this window started
     // A burn was handed to the engine and its end (16 or 17) has not come yet.
     bool BurnPending = false;

@@ -128,6 +128,11 @@ void TConvertAction::HandleFinished(bool Success) {
         // With the originals, the copy step logs the size once they are in.
         if (!OriginalsIncluded_) LogBuiltFolderSize();
         Result = TJobResult::Ok(DvdFolder_);
+        // The disc's files in VIDEO_TS are the run's: it removed every file of their names
+        // when it claimed the folder and held the folder until now.
+        JobFiles_.SetDvdFolder(DvdFolder_, MadeDvdFolder_);
+        JobFiles_.RecordFolder("VIDEO_TS", MadeVideoTs_, DiscFileNames(DvdFolder_ + "VIDEO_TS"));
+        JobFiles_.RecordFolder("AUDIO_TS", MadeAudioTs_, std::vector<std::string>());
         Made_.Keep();
     } else {
         // The job status and the remote result know no cancel: a cancelled run failed.

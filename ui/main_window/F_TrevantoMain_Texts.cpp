@@ -350,6 +350,13 @@ std::vector<std::string> MainWindowTexts() {
         "Paused",
         "The folder %s could not be opened",
         "A chapter must start before the end of its title (%s).",
+        "The files this job wrote were removed from %s",
+        "Folder %s is kept: %s",
+        "it was there before this job",
+        "it holds files this job did not write",
+        "this job wrote nothing there",
+        "Kept in %s, not written by this job: %s",
+        "%s could not be removed: %s",
     };
 }
 

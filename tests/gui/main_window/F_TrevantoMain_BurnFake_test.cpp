@@ -102,17 +102,20 @@ TEST_F(MainWindowBurnFake, EventsShowTheBurnAndAnOwnFailureEndsTheJobOnce) {
     EXPECT_EQ(W->windowTitle().toStdString(), "Orvandel");
 }
 
-TEST_F(MainWindowBurnFake, ASuccessfulBurnDeletesTheFolderWhenAsked) {
+// A folder the user chose: the disc's own files and folders go when asked, the folder and
+// everything else in it stay.
+TEST_F(MainWindowBurnFake, ASuccessfulBurnDeletesTheDiscOfAChosenFolderWhenAsked) {
+    test::WriteFile(Disc + "/notes.txt", "mine");
     DeleteBox = true;
     W->Burn().ActBurnDvd->trigger();
     Fire(0, 0);
     Fire(9, 17);
-    EXPECT_FALSE(fs::exists(Disc));
-    EXPECT_TRUE(LogHas(W->Log(), "Folder " + Disc + "/ has been removed"));
+    EXPECT_FALSE(fs::exists(Disc + "/VIDEO_TS"));
+    EXPECT_EQ(test::ReadFile(Disc + "/notes.txt"), "mine");
+    EXPECT_TRUE(LogHas(W->Log(), "Folder " + Disc + "/ is kept: it was there before this job"));
+    EXPECT_TRUE(LogHas(W->Log(), "Kept in " + Disc + "/, not written by this job: notes.txt"));
     EXPECT_EQ(F.Value("Completion_Status"), "ok");
-    // The folder is gone: the box names none and offers no button to open it.
-    EXPECT_EQ(F.Prompts.Boxes.back().Text, "Operation complete.");
-    EXPECT_EQ(F.Prompts.Boxes.back().Button, "");
+    EXPECT_EQ(W->JobResult().Outcome, TJobOutcome::Ok);
 }
 
 TEST_F(MainWindowBurnFake, TheWorkingFolderIsNeverDeletedAfterABurn) {
