@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QShowEvent>
@@ -107,8 +108,11 @@ void TFrm_Options::showEvent(QShowEvent* Event) {
     FillThemes();
     QDialog::showEvent(Event);
     // Every opening is centred on the parent (on the screen without one) with the size the
-    // dialog has now, which a change of language since the last opening may have changed.
-    if (!Event->spontaneous()) CentreOnParent(*this);
+    // dialog has now, which a change of language since the last opening may have changed:
+    // the texts changed while it was hidden are measured now, not after it appeared.
+    if (Event->spontaneous()) return;
+    if (layout()) layout()->activate();
+    CentreOnParent(*this);
 }
 
 void TFrm_Options::accept() {
