@@ -91,7 +91,11 @@ TLog::~TLog() {
     // Entries other threads posted before the end still belong to this run.
     DeliverPosted();
     Add(this, EVT_INFO, std::string(SessionClosedBanner));
-    if (Autosave) SaveToFile(LogFileName);
+    // The crash file goes only once the run is safely in the log file (or its retry).
+    if (Autosave && !SaveToFile(LogFileName).empty() && CrashLog_) {
+        Crash_.Close();
+        ::unlink(CrashFileName().c_str());
+    }
     if (Seen_[EVT_INFO] && OnCloseWithInfo) OnCloseWithInfo(this);
     if (Seen_[EVT_WARNING] && OnCloseWithWarning) OnCloseWithWarning(this);
     if (Seen_[EVT_ERROR] && OnCloseWithError) OnCloseWithError(this);
@@ -292,12 +296,6 @@ std::string TLog::SaveToFile(const std::string& FileName, std::string* WhyNot) {
     if (!Written.empty()) {
         RunPath_ = Written;
         RunBlock_ = std::move(RunLines);
-    }
-    // The crash file goes only once the run is safely in the log file; a later entry starts
-    // it again.
-    if (!Written.empty() && CrashLog_) {
-        Crash_.Close();
-        ::unlink(CrashFileName().c_str());
     }
     return Written;
 }

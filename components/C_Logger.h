@@ -63,7 +63,8 @@ public:
 
     // Files.
     // Writes the log file (also during the run: a later save of the same run replaces what an
-    // earlier one wrote). Returns the path written, "" when none (Why: the reason).
+    // earlier one wrote; the crash file goes on). Returns the path written, "" when none (Why:
+    // the reason).
     std::string SaveToFile(const std::string& FileName, std::string* Why = nullptr);
     std::string CrashFileName() const;
     // Inserts the line forms of the entries in Filter at the top of Lines, newest first, then

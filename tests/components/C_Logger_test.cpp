@@ -207,6 +207,7 @@ TEST(Logger, IncrementalFileHoldsNewestRunFirst) {
 // in between stays whole. A stamped file keeps its name for the run.
 TEST(Logger, SavedDuringTheRunTheRunIsInTheFileOnce) {
     TempDir Dir;
+    std::string CrashFile;
     {
         TLog Earlier(nullptr, Dir.str(), "orvtest");
         Earlier.LogFileMode = LFM_INCREMENTAL;
@@ -214,6 +215,7 @@ TEST(Logger, SavedDuringTheRunTheRunIsInTheFileOnce) {
     }
     {
         TLog Log(nullptr, Dir.str(), "orvtest");
+        CrashFile = Log.CrashFileName();
         Log.LogFileMode = LFM_INCREMENTAL;
         Log.Info("before the first save");
         EXPECT_EQ(Log.SaveToFile(Log.LogFileName), Dir.file("orvtest.log"));
@@ -222,6 +224,8 @@ TEST(Logger, SavedDuringTheRunTheRunIsInTheFileOnce) {
         EXPECT_EQ(TextOf(Lines[0]), "before the first save");
         EXPECT_EQ(TextOf(Lines[1]), SessionStartedBanner);
         EXPECT_EQ(TextOf(Lines[5]), "earlier run");
+        // The run goes on: so does its crash file.
+        EXPECT_NE(ReadFile(Log.CrashFileName()).find("\tbefore the first save"), std::string::npos);
         {
             // Another instance ends meanwhile: its run goes on top.
             TLog Other(nullptr, Dir.str(), "orvtest");
@@ -232,7 +236,9 @@ TEST(Logger, SavedDuringTheRunTheRunIsInTheFileOnce) {
         Log.Info("after the first save");
         EXPECT_EQ(Log.SaveToFile(Log.LogFileName), Dir.file("orvtest.log"));
         Log.Info("at the end");
+        EXPECT_NE(ReadFile(Log.CrashFileName()).find("\tat the end"), std::string::npos);
     }
+    EXPECT_FALSE(fs::exists(CrashFile)) << "the run ended and is in the log file";
     const auto Lines = FileLines(Dir.file("orvtest.log"));
     std::vector<std::string> Texts;
     for (const std::string& L : Lines) Texts.push_back(L.empty() ? "" : TextOf(L));
