@@ -84,6 +84,9 @@ struct TMainWindowSetup {
     // Opens a document or address with the desktop ("Online Help", "Open Log file") and tells
     // how the opener ended, on any thread, however late; nullptr: ShellOpenAsync.
     TDesktopOpener::TStart ShellOpen;
+    // Told of every text that the window's or a dialog's text table (Table: its name) was asked
+    // to translate and does not hold; nullptr: nothing (tests record them).
+    std::function<void(const std::string& Table, const std::string& English)> OnUntranslated;
 };
 
 class TFrm_TrevantoMain : public QMainWindow {
@@ -109,6 +112,10 @@ public:
     std::string Translate(const std::string& English) const { return Ts_.Translate(English); }
     TTranslate Translator() const {
         return [this](const std::string& S) { return Ts_.Translate(S); };
+    }
+    // The default menu title "My DVD" in the current language; any other title stays as typed.
+    TTranslate TitleTranslator() const {
+        return [this](const std::string& S) { return S == "My DVD" ? Ts_.Translate(S) : S; };
     }
     AvConverter* Converter() { return Converter_.get(); }
     TExtensionFilter& MediaFilter() { return MediaFilter_; }

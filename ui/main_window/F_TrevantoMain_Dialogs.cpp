@@ -95,7 +95,7 @@ bool TQtMainDialogs::Options(int Page) {
         Impl_->Options->SetThemes(&W.Themes());
         // The interface-language list on its page, and the current language on the form.
         W.Lang().AttachChoice(*Impl_->Options);
-        Impl_->Options->TranslateTitle = W.Translator();
+        Impl_->Options->TranslateTitle = W.TitleTranslator();
         Impl_->Localize(Impl_->Options.get());
     }
     TFrm_Options& D = *Impl_->Options;
