@@ -139,9 +139,12 @@ std::unique_ptr<TFrm_TrevantoMain> TWindowFixture::Make(std::vector<std::string>
     S.Remote.SessionBus = SessionBus;
     S.Remote.SystemBus = SystemBus;
     S.Remote.PowerOff = std::make_unique<TCountingPowerOff>(PowerOffs);
-    S.ShellOpen = [this](const std::string& Address) {
+    S.ShellOpen = [this](const std::string& Address, TShellOpenDone Done) {
         ShellOpened.push_back(Address);
-        return Opener ? Opener(Address) : true;
+        if (Opener)
+            Opener(Address, std::move(Done));
+        else if (Done)
+            Done(TShellOpenExit{TShellOpenExit::seOpened, 0});
     };
     S.OnUntranslated = [R = Untranslated](const std::string& Table, const std::string& English) {
         std::lock_guard<std::mutex> L(R->M);

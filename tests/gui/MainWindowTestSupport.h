@@ -110,9 +110,10 @@ public:
     // Power-offs the windows made here asked for (the real one is never called).
     int PowerOffs = 0;
     // What the windows made here opened with the desktop (nothing is really opened unless
-    // Opener is set: it is called in the window's place and its answer is the window's).
+    // Opener is set: it is called in the window's place and the end it tells is the window's;
+    // ShellOpenAsync opens for real).
     std::vector<std::string> ShellOpened;
-    std::function<bool(const std::string&)> Opener;
+    TDesktopOpener::TStart Opener;
     // The program's own files (lang/, update/): Dir/program unless set.
     std::string ProgramDataFolder;
     // The update question: its answers (none left: No), the "Do not ask again" box, how often it

@@ -53,6 +53,7 @@ TFrm_TrevantoMain::TFrm_TrevantoMain(TMainWindowSetup Setup, QWidget* Parent)
     setWindowIcon(MainIcon(TMainIcon::Program));
     QtPrompts_ = std::make_unique<TQtMainPrompts>(this);
     Prompts_ = Setup_.Prompts ? Setup_.Prompts : QtPrompts_.get();
+    Opener_ = std::make_unique<TDesktopOpener>(Setup_.ShellOpen);
 
     // The logger's form values; the instance index before the crash file is switched on.
     Log_->SetCrashLog(false);

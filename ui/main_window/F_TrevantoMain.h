@@ -31,6 +31,7 @@
 #include "ui/main_window/F_TrevantoMain_LayoutValues.h"
 #include "ui/main_window/F_TrevantoMain_Prompts.h"
 #include "ui/main_window/F_TrevantoMain_WireRemote.h"
+#include "ui/main_window/U_DesktopOpener.h"
 #include "ui/settings/U_TrevantoSettings.h"
 
 class QAction;
@@ -80,8 +81,9 @@ struct TMainWindowSetup {
 
     TMainDialogs* Dialogs = nullptr;  // nullptr: the real dialogs (modal loops through RunModal)
     TRunModal RunModal;               // nullptr: exec
-    // Opens a document or address with the desktop ("Online Help", "Open Log file"); nullptr: ShellOpen.
-    std::function<bool(const std::string&)> ShellOpen;
+    // Opens a document or address with the desktop ("Online Help", "Open Log file") and tells
+    // how the opener ended, on any thread, however late; nullptr: ShellOpenAsync.
+    TDesktopOpener::TStart ShellOpen;
     // Told of every text that the window's or a dialog's text table (Table: its name) was asked
     // to translate and does not hold; nullptr: nothing (tests record them).
     std::function<void(const std::string& Table, const std::string& English)> OnUntranslated;
@@ -347,6 +349,9 @@ private:
     void SetTrayHint(const std::string& Hint);
     void EtrDisplay();
     void OpenLogFile();
+    // Hands Target to the desktop; an opener that fails says so in the log, with its reason,
+    // when it ends.
+    void OpenWithDesktop(const std::string& Target);
 
     // Closing.
     bool FormCloseQuery();
@@ -463,6 +468,7 @@ private:
 
     std::unique_ptr<TQtMainDialogs> QtDialogs_;
     TMainDialogs* Dialogs_ = nullptr;
+    std::unique_ptr<TDesktopOpener> Opener_;
     std::unique_ptr<TMainPreviewWire> PreviewWire_;
     std::unique_ptr<TMainAudioWire> AudioWire_;
 

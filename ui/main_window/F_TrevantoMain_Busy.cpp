@@ -330,11 +330,15 @@ void TFrm_TrevantoMain::closeEvent(QCloseEvent* Event) {
 }
 
 void TFrm_TrevantoMain::OpenLogFile() {
-    // Handed to the desktop like every other opener; a file it cannot open (none written yet, no
-    // program for it) is said.
-    const std::string Path = Log_->LogFileName;
-    if (Setup_.ShellOpen ? Setup_.ShellOpen(Path) : ShellOpen(Path)) return;
-    Log_->Warning(Format(Translate("\"%s\" could not be opened."), {Path}));
+    // The log file is otherwise written at the end of the run: what the log panel holds now goes
+    // to it first, so the file opened is this run's (also on the first run, when none exists).
+    std::string Why;
+    const std::string Path = Log_->SaveToFile(Log_->LogFileName, &Why);
+    if (Path.empty()) {
+        Log_->Warning(Format(Translate("The log file \"%s\" could not be written: %s"), {Log_->LogFileName, Why}));
+        return;
+    }
+    OpenWithDesktop(Path);
 }
 
 }  // namespace orv

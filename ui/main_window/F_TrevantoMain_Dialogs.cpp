@@ -101,8 +101,8 @@ bool TQtMainDialogs::Options(int Page) {
     TFrm_Options& D = *Impl_->Options;
     // The writers of the burning engine, when it loaded.
     TAbstractHeadlessEngine* Engine = W.Burn().Engine && W.Burn().Engine->Active() ? W.Burn().Engine.get() : nullptr;
+    // Placed by the dialog as it shows: centred on the window.
     D.Prepare(W.Settings(), Engine, Page, &W.Menu());
-    if (D.screen()) D.move(W.geometry().center() - D.rect().center());
     if (!Impl_->Run(D)) return false;
     D.Commit();
     return true;
