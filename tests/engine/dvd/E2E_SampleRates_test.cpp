@@ -81,6 +81,10 @@ TEST_F(SampleRates, RatesSoundCannotHaveAreRefusedAtOnce) {
     const TRateCase Cases[] = {
         {"Matroska PCM that says 1 Hz", "rate-1.mkv", LabelledPcm("1"), false, true, 0, ""},
         {"AVI PCM that says 7 Hz", "rate-7.avi", LabelledPcm("7"), false, true, 0, ""},
+        {"WAV that says 1 Hz", "rate-1.wav",
+         {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=2", "-af", "asetrate=1", "-c:a",
+          "pcm_s16le"},
+         false, true, 0, ""},
         {"QuickTime PCM that says 1 Hz", "rate-1.mov", LabelledPcm("1"), false, true, 0, ""},
         {"Matroska PCM that says 2 GHz", "rate-2g.mkv", LabelledPcm("2000000000"), false, true, 0, ""},
         {"Matroska PCM that says 800 kHz", "rate-800k.mkv", LabelledPcm("800000"), false, true, 0, ""},
