@@ -121,7 +121,8 @@ TEST_F(SampleRates, RatesSoundCannotHaveAreRefusedAtOnce) {
         EXPECT_EQ(Audio, C.AudioOnDisc);
         // The sound lasts as the film does, not hours.
         const test::TToolResult Length = test::RunTool(
-            {"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "stream=duration", "-of", "csv=p=0", Vob});
+            {"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "stream=duration", "-of", "csv=p=0",
+             Vob});
         EXPECT_NEAR(std::stod("0" + Length.Out), 2.0, 0.2) << Length.Out;
     }
 }

@@ -21,8 +21,8 @@ TEST(DvdConvertOutsideText, ControlCharactersOfNamesAreShownEscaped) {
     ORV_REQUIRE_TOOL("ffmpeg");
     ORV_REQUIRE(!DvdconvertPath().empty(), "dvdconvert is not built");
     test::TempDir Dir;
-    const std::string Clip = MadeClip("outside-text.mkv", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1",
-                                                           "-c:v", "mpeg4"});
+    const std::string Clip =
+        MadeClip("outside-text.mkv", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-c:v", "mpeg4"});
     const struct {
         const char* Name;
         std::string File;   // in the test's folder
