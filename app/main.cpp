@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/U_PrintableText.h"
 #include "platform/MallocArenas.h"
 #include "platform/StandardStreams.h"
 #include "ui/main_window/F_TrevantoMain.h"
@@ -34,7 +35,7 @@ int HandOverToRunning(int argc, char** argv) {
         return 0;
     }
     const orv::TStartOptions Options = orv::ReadStartOptions(orv::TCmdLine(Args));
-    for (const std::string& R : Options.Refused) std::fprintf(stderr, "Orvandel: not handed over: %s\n", R.c_str());
+    for (const std::string& R : Options.Refused) orv::WriteStderrLine("Orvandel: not handed over: " + R);
     if (Options.Files.empty()) {
         std::fprintf(stderr, "Orvandel: %d instances are running already and there is no file to hand over\n",
                      orv::MaxInstances);

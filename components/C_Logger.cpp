@@ -21,6 +21,7 @@
 #include "components/C_VersionInfo.h"
 #include "components/Lang_Languages.h"
 #include "engine/base/U_DateTime.h"
+#include "engine/base/U_PrintableText.h"
 
 namespace orv {
 
@@ -142,7 +143,9 @@ void TLog::AddOnOwner(TSeverity Severity, std::string Text) {
     TLoggedEvent E;
     E.SetSeverity(Severity);
     E.SetTime(Now());
-    E.SetText(std::move(Text));
+    // Entries carry outside text (volume and file names, tags, library messages): whatever
+    // shows or keeps the log (panel, log and crash files, standard error) gets it printable.
+    E.SetText(PrintableText(Text));
     E.SetIndex(static_cast<std::int32_t>(Entries_.size()));
     Entries_.push_back(std::move(E));
     LastLogEntry_ = Entries_.back().Text();
@@ -313,7 +316,7 @@ void TLog::RemoveRunBlock(std::vector<std::string>& Lines) const {
 void TLog::TellStderr(const std::string& What) {
     if (StderrTold_) return;
     StderrTold_ = true;
-    std::fprintf(stderr, "%s: the log cannot be kept: %s\n", ExeStem_.c_str(), What.c_str());
+    WriteStderrLine(ExeStem_ + ": the log cannot be kept: " + What);
 }
 
 void TLog::LogSystemInfo() {

@@ -38,6 +38,7 @@
 
 #include "engine/drawing/U_Bitmap32_File.h"
 #include "engine/base/U_Format.h"
+#include "engine/base/U_PrintableText.h"
 #include "engine/convert/U_av_convert_50.h"
 #include "platform/MallocArenas.h"
 #include "platform/StandardStreams.h"
@@ -449,7 +450,7 @@ int Main(int Argc, char** Argv) {
         if (StatusShown) std::fputs("\n", stdout);
         StatusShown = false;
         std::fflush(stdout);
-        std::fputs((Line + "\n").c_str(), Error ? stderr : stdout);
+        std::fputs((PrintableText(Line) + "\n").c_str(), Error ? stderr : stdout);
         std::fflush(Error ? stderr : stdout);
     };
 
@@ -477,10 +478,10 @@ int Main(int Argc, char** Argv) {
     C.OnStatusText = [&](TObject*, const std::string& Text) {
         std::lock_guard<std::mutex> G(PrintMutex);
         if (Tty) {
-            std::fprintf(stdout, "\r%s\x1b[K", Text.c_str());
+            std::fprintf(stdout, "\r%s\x1b[K", PrintableText(Text).c_str());
             StatusShown = true;
         } else {
-            std::fprintf(stdout, "%s\n", Text.c_str());
+            std::fprintf(stdout, "%s\n", PrintableText(Text).c_str());
         }
         std::fflush(stdout);
     };
@@ -566,5 +567,16 @@ int main(int Argc, char** Argv) {
     // Output into a pipe whose reader quit (`| head`) loses words, never the run.
     orv::GuardStandardStreams();
     orv::LimitMallocArenas();
+    // File names and messages of the inputs reach a terminal: whatever goes through the
+    // standard streams is written as printable text.
+    orv::TPrintableLineBuffer Out(stdout), Err(stderr);
+    struct TRestore {
+        std::streambuf* Out;
+        std::streambuf* Err;
+        ~TRestore() {
+            std::cout.rdbuf(Out);
+            std::cerr.rdbuf(Err);
+        }
+    } Restore{std::cout.rdbuf(&Out), std::cerr.rdbuf(&Err)};
     return orv::Main(Argc, Argv);
 }
