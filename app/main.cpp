@@ -84,9 +84,13 @@ int main(int argc, char** argv) {
     int Code = 0;
     {
         orv::TFrm_TrevantoMain Window(std::move(Setup));
-        bool Ending = false;  // a second signal while the first is handled changes nothing
+        // A second signal while the first is handled changes nothing; it is said.
+        bool Ending = false;
         QObject::connect(&Signals, &orv::TTermSignals::Received, &Window, [&Window, &Ending](int Signal) {
-            if (Ending) return;
+            if (Ending) {
+                Window.SaySignalAfterWork(Signal);
+                return;
+            }
             Ending = true;
             QCoreApplication::exit(Window.EndBySignal(Signal));
         });
@@ -100,10 +104,10 @@ int main(int argc, char** argv) {
         // The event loop has ended: the program's work is over, its exit code, status and words
         // are given. A signal from now on (while the window, the application and the process
         // end) cancels nothing and changes no code; it is said, by the handler itself once the
-        // window is gone. One that came after the loop's last turn is said here, in the log too.
-        const int Pending =
-            Signals.AnswerLateSignals([&Window](int Signal) { return Window.SignalAfterWorkText(Signal); });
-        if (Pending && !Ending) Window.SaySignalAfterWork(Pending);
+        // window is gone. Those that came after the loop's last turn are said here, in the log too.
+        for (const int Signal :
+             Signals.AnswerLateSignals([&Window](int Signal) { return Window.SignalAfterWorkText(Signal); }))
+            Window.SaySignalAfterWork(Signal);
     }
     return Code;
 }

@@ -59,7 +59,8 @@ bool TFrm_TrevantoMain::CancelWithoutAsking(const std::string& Why) {
         WriteJobStatus("failed");
     }
     Log_->Warning(Why);
-    std::fprintf(stderr, "Orvandel: %s\n", Why.c_str());
+    // An unattended run's warnings reach the standard error through the log already.
+    if (!UnattendedRun()) std::fprintf(stderr, "Orvandel: %s\n", Why.c_str());
     if (StartOptions_.AutoConvert) ExitCode_ = 1;
     return true;
 }

@@ -200,6 +200,8 @@ std::vector<std::string> MainWindowTexts() {
         "Paused",
         "The folder %s could not be opened",
         "A chapter must start before the end of its title (%s).",
+        "The settings store is damaged (%s): the unattended job is refused rather than run with default values in "
+        "its place",
     };
 }
 

@@ -79,8 +79,8 @@ int TTermSignals::TakePending() {
     return First;
 }
 
-int TTermSignals::AnswerLateSignals(const std::function<std::string(int Signal)>& Line) {
-    if (!Notifier_) return 0;
+std::vector<int> TTermSignals::AnswerLateSignals(const std::function<std::string(int Signal)>& Line) {
+    if (!Notifier_) return {};
     Notifier_->setEnabled(false);
     for (int I = 0; I < SignalCount; ++I) {
         const std::string Text = "Orvandel: " + Line(Signals[I]) + "\n";
@@ -89,7 +89,14 @@ int TTermSignals::AnswerLateSignals(const std::function<std::string(int Signal)>
     }
     Late.store(true, std::memory_order_release);
     // What came before the handler answered by itself is still in the pipe.
-    return TakePending();
+    std::vector<int> Pending;
+    unsigned char Bytes[16];
+    for (;;) {
+        const ssize_t N = ::read(ReadFd, Bytes, sizeof Bytes);
+        if (N <= 0) break;
+        Pending.insert(Pending.end(), Bytes, Bytes + N);
+    }
+    return Pending;
 }
 
 void TTermSignals::ReadPipe() {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -37,9 +38,9 @@ public:
 
     // From now on every signal is answered by the handler with "Orvandel: " + Line(signal) on
     // the standard error and changes nothing else; nothing is reported through the pipe any
-    // more. Line is asked once per signal now. Returns what TakePending would (a signal that
-    // came before), for the caller to handle.
-    int AnswerLateSignals(const std::function<std::string(int Signal)>& Line);
+    // more. Line is asked once per signal now. Returns the signals that came before and were
+    // not reported yet, in order, for the caller to handle.
+    std::vector<int> AnswerLateSignals(const std::function<std::string(int Signal)>& Line);
 
 signals:
     // A termination signal arrived (its number); every arrival is reported.
