@@ -147,6 +147,9 @@ FRENCH = {
     "The folder %s could not be opened": "Le dossier %s n'a pas pu être ouvert",
     "A chapter must start before the end of its title (%s).":
         "Un chapitre doit commencer avant la fin de son titre (%s).",
+    "The settings store is damaged (%s): the unattended job is refused rather than run with default values in its place":
+        "Le magasin des paramètres est endommagé (%s) : la tâche sans surveillance est refusée plutôt que "
+        "d'être exécutée avec des valeurs par défaut à leur place",
     # Log list.
     "When": "Quand",
     "Time when the log entry has been added - most recent first":

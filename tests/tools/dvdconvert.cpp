@@ -10,7 +10,7 @@
 // --no-menu; --menu-preview draws the menu's first page into a PNG file instead of
 // converting. Everything else keeps the driver's defaults. The driver runs on its worker thread; its start and
 // finish events run directly on the worker (no main-thread queue here), the main thread
-// waits for the finish event. Ctrl-C or SIGTERM aborts the run and removes its files.
+// waits for the finish event. Ctrl-C, SIGTERM or SIGHUP aborts the run and removes its files.
 // Exit code 0 when the folder was written, 1 when the conversion failed (also when
 // another run holds the folder), 2 on bad arguments, 130 after an interruption. Output into
 // a pipe whose reader quit (`| head`) or a closed output is lost; the run goes on.
@@ -210,8 +210,9 @@ std::optional<TArguments> ParseArguments(int Argc, char** Argv) {
 std::atomic<bool> Interrupted{false};
 void OnInterrupt(int) { Interrupted = true; }
 
-// Ctrl-C and SIGTERM abort the run, which removes its files; a second one ends the
-// program at once (the folder is then no disc either: its IFO files went first).
+// Ctrl-C, SIGTERM and SIGHUP (the terminal went away) abort the run, which removes its files;
+// a second one ends the program at once (the folder is then no disc either: its IFO files
+// went first).
 void CatchInterrupts() {
     struct sigaction A {};
     A.sa_handler = OnInterrupt;
@@ -219,6 +220,7 @@ void CatchInterrupts() {
     A.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(SIGINT, &A, nullptr);
     sigaction(SIGTERM, &A, nullptr);
+    sigaction(SIGHUP, &A, nullptr);
 }
 
 const char* SeverityWord(TSeverity S) {

@@ -140,6 +140,10 @@ public:
     // log and on the standard error, and gives the program's exit code: 128 + Signal, or the
     // job's own code when an automatic run's job had ended before the signal could cancel it.
     int EndBySignal(int Signal);
+    // What a signal that comes once the program has ended its work says (it cancels nothing and
+    // changes no exit code); SaySignalAfterWork puts it in the log and on the standard error.
+    std::string SignalAfterWorkText(int Signal) const;
+    void SaySignalAfterWork(int Signal);
 
     // Busy state.
     bool Converting() const { return Converting_; }
@@ -167,7 +171,9 @@ public:
     // How the last job ended.
     const TJobResult& JobResult() const { return JobResult_; }
     // "Completion_Status" (and this instance's own); a value that cannot be written is logged.
-    void WriteJobStatus(const std::string& Status);
+    // Writes the job status; false (said in the log, and on the standard error of an automatic
+    // run) when the store cannot take it.
+    bool WriteJobStatus(const std::string& Status);
 
     // Burning, copying the sources and the end of a job (F_TrevantoMain_Burn*.cpp).
     TMainBurn& Burn() { return *Burn_; }
@@ -428,10 +434,12 @@ private:
     bool CloseScheduled_ = false;       // the end of a job closes the window
     bool HandOverJob_ = false;          // the next handed-over list starts an automatic job
     bool StoreWriteFailureLogged_ = false;
+    std::string StoreWriteFailure_;  // why the store could not be written last
     TJobResult JobResult_;
     bool JobEnded_ = false;      // JobResult_ is the end of the last job; no other began since
     std::string JobFirstError_;  // the first error logged since the job began
     std::string SettingsUnread_;  // why the settings store could not be read (defaults used)
+    std::string SettingsDamage_;  // what of the store fell back to its default (a damaged store)
     bool AutoConvertPending_ = false;  // the next completed adding starts the conversion
 
     // Widgets.

@@ -115,13 +115,31 @@ bool TFrm_TrevantoMain::StartBurn(bool Manual, const std::string& VolumeName) {
     const auto MinSectors = static_cast<std::uint32_t>(FolderBytes(DvdFolder_) >> 11);
     D.SetJobFiles(Manual ? std::vector<std::string>() : JobInputFiles(Project_, Menu_), DvdFolder_);
     B.CheckRefusal.clear();
+    // The check waits for the medium while events go on: a signal or a remote end may come.
+    B.CheckingMedia = true;
     const bool Ok = B.RunCheckMedia && B.RunCheckMedia(D, *B.Front, static_cast<char>(Settings_->Burn_Writer),
                                                        MinSectors, Settings_->Burn_Speed);
+    B.CheckingMedia = false;
+    // Work ended from outside during the check: the burn does not start, the job is cancelled
+    // (its status and words were given by the cancel).
+    if (CancelWithoutAsking_ && !Manual) {
+        if (FromTray) ActTray->setChecked(true);
+        JobFinished(TJobResult::Cancelled());
+        return false;
+    }
+    if (CancelWithoutAsking_) return false;
     // An unattended job whose medium cannot take the disc ends as failed, with the reason.
     if (!Ok && !Manual && UnattendedRun()) {
         if (FromTray) ActTray->setChecked(true);
         FailUnattendedBurn(B.CheckRefusal.empty() ? Translate("the media check did not start the burn")
                                                   : B.CheckRefusal);
+        return false;
+    }
+    // The user cancelled the media check after a conversion: the job ends without its burn, so
+    // its status is written now (the conversion left it to the burn).
+    if (!Ok && !Manual) {
+        if (FromTray) ActTray->setChecked(true);
+        JobFinished(TJobResult::Cancelled());
         return false;
     }
     if (Ok) {
@@ -225,8 +243,9 @@ void TFrm_TrevantoMain::BurnFinished(std::int32_t Result) {
     if (Result >= 1 && Result <= BurnResultFailed) Log_->Error(Text);
     else if (Result == BurnResultOk) Log_->Info(Text);
     if (Result != BurnResultFailed && Result != BurnResultOk) return;
-    // The end of a job only once, and only for a burn this window started.
-    if (!B.BurnPending) return;
+    // The end of a job only once, and only for a burn this window started; a burn ended from
+    // outside (a signal, a remote end) ended its job as cancelled already.
+    if (!B.BurnPending || CancelWithoutAsking_) return;
     B.BurnPending = false;
     const bool Ok = Result == BurnResultOk;
     if (B.Notify) B.Notify(10, Ok ? 1 : 0);
@@ -283,7 +302,8 @@ void TFrm_TrevantoMain::CancelCopyOrBurn() {
 }
 
 void TFrm_TrevantoMain::CloseWhileCopyingOrBurning() {
-    if (Copying_) {
+    if (Burn_->CheckingMedia && Burn_->CheckMedia) Burn_->CheckMedia->reject();
+    if (Copying_ || (Burn_->Copier && Burn_->Copier->Busy())) {
         if (Burn_->Copier) Burn_->Copier->Cancel(false);
     } else if (Burning_ || Burn_->BurnPending) {
         // The window closes without waiting; destroying the engine joins its work.

@@ -64,6 +64,8 @@ struct TMainBurn {
     bool CancelRequested = false;  // the user cancelled the burn this window started
     // A burn was handed to the engine and its end (16 or 17) has not come yet.
     bool BurnPending = false;
+    // The media check before a burn is under way (it waits for the medium, events go on).
+    bool CheckingMedia = false;
     // The engine's "finished" results of the last burn, and every engine event code the window
     // received since, in order.
     std::vector<std::int32_t> Results;

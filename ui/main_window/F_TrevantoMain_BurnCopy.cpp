@@ -62,7 +62,14 @@ void TFrm_TrevantoMain::ConversionJobNext(const TJobResult& Result) {
                 !fs::exists(fs::symlink_status(DvdFolder_ + OriginalsFolderName, Ec));
             // The rest follows the copy's end (CopyFinished).
             if (Copier->Start(DvdFolder_ + OriginalsFolderName + "/")) return;
-            Log_->Error(Translate("The copy of the original files could not start"));
+            // A copy that was asked for and cannot happen (a source gone before it) fails the
+            // job, as one that fails midway does: the disc would lack the originals.
+            const std::string Why = Translate("The copy of the original files could not start");
+            Log_->Error(Why);
+            Copier->Clear();
+            LogBuiltFolderSize();
+            JobFinished(TJobResult::Failed(Why));
+            return;
         }
         Copier->Clear();
         LogBuiltFolderSize();
@@ -111,8 +118,8 @@ void TFrm_TrevantoMain::CopyFinished() {
         Burn_->JobFiles.RecordFolder(OriginalsFolderName, Burn_->OriginalsFolderMade, Copies);
     }
     LogBuiltFolderSize();
-    // A copy cancelled by closing the window goes no further.
-    if (Closing_) return;
+    // A copy cancelled by closing the window, or ended from outside, goes no further.
+    if (Closing_ || CancelWithoutAsking_) return;
     // Originals that did not reach the folder (a file that could not be read or written, a
     // linked or swapped ORIGINAL folder) make the job fail: the disc would lack them.
     if (Burn_->Copier && Burn_->Copier->LastResult() == TCopyResult::Failed) {

@@ -118,7 +118,10 @@ void TConvertAction::HandleFinished(bool Success) {
                     : std::chrono::duration<double>(std::chrono::steady_clock::now() - StartedAt_).count() / 86400.0;
     TJobResult Result = TJobResult::Failed({});
     if (Success) {
-        Store_.WriteString(CompletionStatusValue, "ok");
+        // "ok" tells a whole job: where a copy of the originals or a burn follows, its end
+        // writes the status.
+        if (!Settings_.Burn_On_Dvd && !(Settings_.Burn_AddOriginalFilesToDvd && OriginalsIncluded_))
+            Store_.WriteString(CompletionStatusValue, "ok");
         FinishText_ = Format(T("Conversion completed in %s"), {FormatElapsed(Elapsed)});
         LogText(EVT_INFO, FinishText_);
         const std::string Output = Driver_.OutputFiles.Path();

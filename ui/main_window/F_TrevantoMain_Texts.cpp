@@ -366,6 +366,8 @@ std::vector<std::string> MainWindowTexts() {
         "this job wrote nothing there",
         "Kept in %s, not written by this job: %s",
         "%s could not be removed: %s",
+        "The settings store is damaged (%s): the unattended job is refused rather than run with default values in "
+        "its place",
     };
 }
 
