@@ -5,8 +5,10 @@
 // Exit code: 0; 1 when the engine did not load, or when a start with "auto TRUE" did not end
 // its conversion with a DVD folder (failed, aborted, or nothing could be added); 128 + the
 // signal when SIGTERM, SIGINT or SIGHUP ended it (a signal that came after an automatic run's
-// job had ended leaves the job's code); for a start beyond the last instance, 1 when a path of
-// it was not handed over. A closed standard output or error (a reader that quit) loses words only.
+// job had ended leaves the job's code, and so does any signal once the event loop has ended: the
+// program has ended its work, and the signal is only said); for a start beyond the last
+// instance, 1 when a path of it was not handed over. A closed standard output or error (a
+// reader that quit) loses words only.
 #include <QApplication>
 #include <QTimer>
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/U_PrintableText.h"
 #include "platform/MallocArenas.h"
 #include "platform/StandardStreams.h"
 #include "ui/main_window/F_TrevantoMain.h"
@@ -34,7 +37,7 @@ int HandOverToRunning(int argc, char** argv) {
         return 0;
     }
     const orv::TStartOptions Options = orv::ReadStartOptions(orv::TCmdLine(Args));
-    for (const std::string& R : Options.Refused) std::fprintf(stderr, "Orvandel: not handed over: %s\n", R.c_str());
+    for (const std::string& R : Options.Refused) orv::WriteStderrLine("Orvandel: not handed over: " + R);
     if (Options.Files.empty()) {
         std::fprintf(stderr, "Orvandel: %d instances are running already and there is no file to hand over\n",
                      orv::MaxInstances);
@@ -55,6 +58,9 @@ int HandOverToRunning(int argc, char** argv) {
 int main(int argc, char** argv) {
     orv::GuardStandardStreams();
     orv::LimitMallocArenas();
+    // SIGTERM, SIGINT and SIGHUP are caught from the first step to the last: never the default
+    // action, which would end the program without a word (U_TermSignals.h).
+    orv::TTermSignals::Install();
     QApplication App(argc, argv);
     QApplication::setApplicationName("Orvandel");
     QApplication::setOrganizationName("KVU");
@@ -76,21 +82,33 @@ int main(int argc, char** argv) {
     // cleaned up, the status and the log are written, and the exit code is 128 + the signal
     // (F_TrevantoMain_Cancel.cpp). Made before the window, so that they stay caught while it ends.
     orv::TTermSignals Signals;
-    orv::TFrm_TrevantoMain Window(std::move(Setup));
-    bool Ending = false;  // a second signal while the first is handled changes nothing
-    QObject::connect(&Signals, &orv::TTermSignals::Received, &Window, [&Window, &Ending](int Signal) {
-        if (Ending) return;
-        Ending = true;
-        QCoreApplication::exit(Window.EndBySignal(Signal));
-    });
-    Window.show();
-    // The start-up runs on the first activation; a platform without activation (offscreen)
-    // gets it once the event loop runs.
-    QTimer::singleShot(0, &Window, [&Window] { Window.Startup(); });
-    orv::InstallWindowShots(Window);
-    const int Loop = App.exec();
-    // A signal that came while the program was ending by itself, after the event loop's last turn.
-    if (!Ending)
-        if (const int Signal = Signals.TakePending()) return Window.EndBySignal(Signal);
-    return Loop != 0 ? Loop : Window.ExitCode();
+    int Code = 0;
+    {
+        orv::TFrm_TrevantoMain Window(std::move(Setup));
+        // A second signal while the first is handled changes nothing; it is said.
+        bool Ending = false;
+        QObject::connect(&Signals, &orv::TTermSignals::Received, &Window, [&Window, &Ending](int Signal) {
+            if (Ending) {
+                Window.SaySignalAfterWork(Signal);
+                return;
+            }
+            Ending = true;
+            QCoreApplication::exit(Window.EndBySignal(Signal));
+        });
+        Window.show();
+        // The start-up runs on the first activation; a platform without activation (offscreen)
+        // gets it once the event loop runs.
+        QTimer::singleShot(0, &Window, [&Window] { Window.Startup(); });
+        orv::InstallWindowShots(Window);
+        const int Loop = App.exec();
+        Code = Loop != 0 ? Loop : Window.ExitCode();
+        // The event loop has ended: the program's work is over, its exit code, status and words
+        // are given. A signal from now on (while the window, the application and the process
+        // end) cancels nothing and changes no code; it is said, by the handler itself once the
+        // window is gone. Those that came after the loop's last turn are said here, in the log too.
+        for (const int Signal :
+             Signals.AnswerLateSignals([&Window](int Signal) { return Window.SignalAfterWorkText(Signal); }))
+            Window.SaySignalAfterWork(Signal);
+    }
+    return Code;
 }

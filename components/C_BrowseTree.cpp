@@ -79,6 +79,7 @@ bool TBrowseTree::Start(const std::string& TargetFolder) {
     CopiedSize_ = 0;
     Failed_ = 0;
     Result_ = TCopyResult::None;
+    Made_.clear();
     Busy_ = true;
     Cancel_ = false;
     {
@@ -337,6 +338,9 @@ bool TBrowseTree::CopyEntry(const TFileEntry& Entry, int SourceDir, int TargetDi
         if (::futimens(Target.Get(), Times) != 0)
             LogFmt(EVT_WARNING, "COPY ORIGINAL: Can't set file time to file \"%s\"", TargetPath);
     }
+    // The copy's identity, recorded while it is surely ours.
+    struct stat Made {};
+    const bool Known = ::fstat(Target.Get(), &Made) == 0;
     // A failed close is a write that never reached the disc.
     if (!Target.Close() && Ok) {
         WriteError = errno;
@@ -345,7 +349,12 @@ bool TBrowseTree::CopyEntry(const TFileEntry& Entry, int SourceDir, int TargetDi
     if (Ok && !UniFileSetAttrAt(TargetDir, Entry.TargetName, Entry.Mode & 0777))
         LogFmt(EVT_WARNING, "COPY ORIGINAL: Can't set file attributes to file \"%s\"", TargetPath);
     Source.Reset();
-    if (Ok) return true;
+    if (Ok) {
+        if (Known && Entry.ParentEntry == &Root_)
+            Made_.push_back({Entry.TargetName, static_cast<std::uint64_t>(Made.st_dev),
+                             static_cast<std::uint64_t>(Made.st_ino)});
+        return true;
+    }
 
     ::unlinkat(TargetDir, Entry.TargetName.c_str(), 0);
     if (Cancelled)

@@ -117,6 +117,13 @@ public:
     TCopyResult LastResult() const { return Result_.load(); }
     // Files of the last copy that were not copied (failed or cancelled).
     int FailedFiles() const { return Failed_.load(); }
+    // The files the last copy made directly in its target folder, with their identity when
+    // made (read once the copy has ended).
+    struct TMadeFile {
+        std::string Name;
+        std::uint64_t Device = 0, Inode = 0;
+    };
+    const std::vector<TMadeFile>& MadeFiles() const { return Made_; }
 
     // The progress timer's tick (the tree's own timer calls it every 100 ms while copying).
     void ProgressTick();
@@ -158,6 +165,7 @@ private:
     std::atomic<bool> Busy_{false};
     std::atomic<bool> Cancel_{false};
     std::atomic<TCopyResult> Result_{TCopyResult::None};
+    std::vector<TMadeFile> Made_;  // written by the worker while it copies
     std::atomic<int> Failed_{0};
 
     std::mutex DoneMutex_;

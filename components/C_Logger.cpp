@@ -21,6 +21,7 @@
 #include "components/C_VersionInfo.h"
 #include "components/Lang_Languages.h"
 #include "engine/base/U_DateTime.h"
+#include "engine/base/U_PrintableText.h"
 
 namespace orv {
 
@@ -91,7 +92,11 @@ TLog::~TLog() {
     // Entries other threads posted before the end still belong to this run.
     DeliverPosted();
     Add(this, EVT_INFO, std::string(SessionClosedBanner));
-    if (Autosave) SaveToFile(LogFileName);
+    // The crash file goes only once the run is safely in the log file (or its retry).
+    if (Autosave && !SaveToFile(LogFileName).empty() && CrashLog_) {
+        Crash_.Close();
+        ::unlink(CrashFileName().c_str());
+    }
     if (Seen_[EVT_INFO] && OnCloseWithInfo) OnCloseWithInfo(this);
     if (Seen_[EVT_WARNING] && OnCloseWithWarning) OnCloseWithWarning(this);
     if (Seen_[EVT_ERROR] && OnCloseWithError) OnCloseWithError(this);
@@ -138,7 +143,9 @@ void TLog::AddOnOwner(TSeverity Severity, std::string Text) {
     TLoggedEvent E;
     E.SetSeverity(Severity);
     E.SetTime(Now());
-    E.SetText(std::move(Text));
+    // Entries carry outside text (volume and file names, tags, library messages): whatever
+    // shows or keeps the log (panel, log and crash files, standard error) gets it printable.
+    E.SetText(PrintableText(Text));
     E.SetIndex(static_cast<std::int32_t>(Entries_.size()));
     Entries_.push_back(std::move(E));
     LastLogEntry_ = Entries_.back().Text();
@@ -221,8 +228,11 @@ int TLog::FillStrings(std::vector<std::string>& Lines, TSeveritySet Filter, int 
     return Inserted;
 }
 
-void TLog::SaveToFile(const std::string& FileName) {
-    if (FileName.empty() || Entries_.empty()) return;
+std::string TLog::SaveToFile(const std::string& FileName, std::string* WhyNot) {
+    if (FileName.empty() || Entries_.empty()) {
+        if (WhyNot) *WhyNot = FileName.empty() ? "no file name" : "the log is empty";
+        return {};
+    }
     fs::path Name(FileName);
     std::string Folder = Name.parent_path().string();
     while (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
@@ -233,20 +243,32 @@ void TLog::SaveToFile(const std::string& FileName) {
     std::string Path;
     std::function<std::string(const std::string&)> Make;
     if (LogFileMode == LFM_DECORELOGFILE) {
-        TDateParts t = DecodeDateTime(Now());
-        std::string Stamp = TwoDigits(t.Day) + "-" + TwoDigits(t.Month) + "-" + TwoDigits(t.Year) + "_" +
-                            TwoDigits(t.Hour) + "-" + TwoDigits(t.Minute) + "-" + TwoDigits(t.Second);
-        Path = Folder + "/" + Name.stem().string() + "_" + Stamp + ".log";
+        // A later save of the same run (the file opened during the run, then the end) keeps
+        // to the file its first save made.
+        if (!RunPath_.empty() && fs::path(RunPath_).parent_path() == fs::path(Folder)) {
+            Path = RunPath_;
+        } else {
+            TDateParts t = DecodeDateTime(Now());
+            std::string Stamp = TwoDigits(t.Day) + "-" + TwoDigits(t.Month) + "-" + TwoDigits(t.Year) + "_" +
+                                TwoDigits(t.Hour) + "-" + TwoDigits(t.Minute) + "-" + TwoDigits(t.Second);
+            Path = Folder + "/" + Name.stem().string() + "_" + Stamp + ".log";
+        }
     } else {
         Path = Folder + "/" + Bare;
     }
+    // The lines this save puts in for the run (incremental mode), kept once it is written.
+    std::vector<std::string> RunLines;
     if (LogFileMode == LFM_INCREMENTAL) {
         // Read, prepend and write back under the file's lock, so runs of several instances that
-        // close together all end up in the file, none cut into another.
-        Make = [this](const std::string& Old) {
+        // close together all end up in the file, none cut into another. A block this run wrote
+        // before (the file was saved during the run) is taken out first, so the run is in the
+        // file once, whole and newest first.
+        Make = [this, &RunLines](const std::string& Old) {
             std::vector<std::string> Lines = SplitLogLines(Old);
+            RemoveRunBlock(Lines);
             Lines.insert(Lines.begin(), 2, std::string());
-            FillStrings(Lines, LogFileFilter, LogFileSize);
+            const int Inserted = FillStrings(Lines, LogFileFilter, LogFileSize);
+            RunLines.assign(Lines.begin(), Lines.begin() + std::min<std::ptrdiff_t>(Inserted, std::ssize(Lines)));
             return JoinLogLines(Lines);
         };
     } else {
@@ -257,29 +279,44 @@ void TLog::SaveToFile(const std::string& FileName) {
         };
     }
     std::string Why;
-    bool Written = LockedRewrite(Path, Make, &Why);
-    if (!Written) {
+    std::string Written;
+    if (LockedRewrite(Path, Make, &Why)) {
+        Written = Path;
+    } else {
         std::string Retry = LogFileMode == LFM_DECORELOGFILE ? Bare : fs::path(Path).filename().string();
         std::string RetryWhy;
-        Written = LockedRewrite(Retry, Make, &RetryWhy);
+        const bool Ok = LockedRewrite(Retry, Make, &RetryWhy);
         std::error_code Ec;
         const std::string Here = fs::absolute(Retry, Ec).string();
         TellStderr("the log file " + Path + " cannot be written (" + Why + ")" +
-                   (Written ? "; it is written to " + Here + " instead"
-                            : "; neither can " + Here + " (" + RetryWhy + ")"));
+                   (Ok ? "; it is written to " + Here + " instead"
+                       : "; neither can " + Here + " (" + RetryWhy + ")"));
+        if (Ok)
+            Written = Here;
+        else if (WhyNot)
+            *WhyNot = Why;
     }
-    // The crash file goes only once the run is safely in the log file; a later entry starts
-    // it again.
-    if (Written && CrashLog_) {
-        Crash_.Close();
-        ::unlink(CrashFileName().c_str());
+    if (!Written.empty()) {
+        RunPath_ = Written;
+        RunBlock_ = std::move(RunLines);
     }
+    return Written;
+}
+
+void TLog::RemoveRunBlock(std::vector<std::string>& Lines) const {
+    if (RunBlock_.empty()) return;
+    const auto At = std::search(Lines.begin(), Lines.end(), RunBlock_.begin(), RunBlock_.end());
+    if (At == Lines.end()) return;
+    // With the two empty lines that parted it from the run before.
+    auto End = At + std::ssize(RunBlock_);
+    for (int i = 0; i < 2 && End != Lines.end() && End->empty(); ++i) ++End;
+    Lines.erase(At, End);
 }
 
 void TLog::TellStderr(const std::string& What) {
     if (StderrTold_) return;
     StderrTold_ = true;
-    std::fprintf(stderr, "%s: the log cannot be kept: %s\n", ExeStem_.c_str(), What.c_str());
+    WriteStderrLine(ExeStem_ + ": the log cannot be kept: " + What);
 }
 
 void TLog::LogSystemInfo() {

@@ -62,7 +62,10 @@ public:
     void DeliverPosted();
 
     // Files.
-    void SaveToFile(const std::string& FileName);
+    // Writes the log file (also during the run: a later save of the same run replaces what an
+    // earlier one wrote; the crash file goes on). Returns the path written, "" when none (Why:
+    // the reason).
+    std::string SaveToFile(const std::string& FileName, std::string* Why = nullptr);
     std::string CrashFileName() const;
     // Inserts the line forms of the entries in Filter at the top of Lines, newest first, then
     // keeps at most max(Limit, entry count) lines when Limit > 0. Returns the lines inserted.
@@ -91,6 +94,8 @@ private:
     void DrainPending();
     void SaveCrashFile(const TLoggedEvent& Added);
     void UpdateCrashHandler();
+    // Takes out of Lines the block an earlier save of this run wrote (incremental mode).
+    void RemoveRunBlock(std::vector<std::string>& Lines) const;
     // Tells stderr, once a run, that the log cannot be kept where it belongs.
     void TellStderr(const std::string& What);
 
@@ -108,6 +113,9 @@ private:
     bool CrashFailureReported_ = false;
     bool StderrTold_ = false;
     TCrashJournal Crash_;
+    // What the last save of this run wrote: the file, and the run's lines in it (incremental).
+    std::string RunPath_;
+    std::vector<std::string> RunBlock_;
     // Entries other threads handed over, oldest first, until the owner thread takes them.
     std::mutex PendingLock_;
     std::vector<std::pair<TSeverity, std::string>> Pending_;

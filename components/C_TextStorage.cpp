@@ -29,6 +29,7 @@ std::string TTextStorage::Translate(std::string_view English) const {
         // Lines set after loading may be fewer than the keys: the English text stands then.
         return I < Items_.size() ? Items_[I] : std::string(English);
     }
+    if (OnMissing_) OnMissing_(English);
     return std::string(English);
 }
 

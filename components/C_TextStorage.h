@@ -2,6 +2,7 @@
 // gets the line of the current language in its place.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ public:
     // case, the first match winning); English itself when it is not there.
     std::string Translate(std::string_view English) const;
 
+    // Told of every text Translate was asked for that the key list does not hold (a text
+    // missing from the table stays English). Set before the table is used; it may be called
+    // from any thread that translates.
+    void SetOnMissing(std::function<void(std::string_view English)> OnMissing) { OnMissing_ = std::move(OnMissing); }
+
     // The owning form has been loaded: the key list becomes a copy of Items.
     void Loaded();
     void SetDesigning(bool Designing) { Designing_ = Designing; }
@@ -33,6 +39,7 @@ private:
     std::vector<std::string> Items_;
     std::vector<std::string> Keys_;  // upper case, for look-ups
     bool Designing_ = false;
+    std::function<void(std::string_view English)> OnMissing_;
 };
 
 }  // namespace orv

@@ -281,6 +281,14 @@ std::string UserLocaleName() {
 }
 
 std::string SystemLocaleName() { return Env("LANG"); }
+std::string LocaleFromLangId(std::uint16_t LanguageId) {
+    for (const auto& R : LocaleRows)
+        if (R.Id == LanguageId) return R.Locale;
+    for (const auto& R : LocaleRows)
+        if ((R.Id & 0x3FF) == (LanguageId & 0x3FF)) return R.Locale;
+    return "";
+}
+
 std::uint16_t UserDefaultLangId() { return LangIdFromLocale(UserLocaleName()); }
 std::uint16_t SystemDefaultLangId() { return LangIdFromLocale(SystemLocaleName()); }
 

@@ -41,6 +41,9 @@ private:
 // language and territory first, then the language alone; 0x0409 (English, United States)
 // for "C", "POSIX", an empty name and languages the table does not hold.
 std::uint16_t LangIdFromLocale(std::string_view Locale);
+// The POSIX locale of a language identifier ("fr_FR" for 0x040C): the row of the identifier,
+// else the first row of its primary language; empty when the table holds neither.
+std::string LocaleFromLangId(std::uint16_t LanguageId);
 
 // The locale of the user's messages (LC_ALL, else LC_MESSAGES, else LANG) and of the
 // system (LANG), as the environment gives them.

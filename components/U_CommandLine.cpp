@@ -80,9 +80,14 @@ void TCmdLine::Parse(const TPathExists& Exists) {
         ++i;
     }
     Switches_.assign(Items_.size(), false);
+    Given_.assign(Items_.size(), std::string());
     for (size_t i = 0; i < Items_.size(); ++i) {
         std::string& Item = Items_[i];
         Item = Trim(Item);
+        Given_[i] = Item;
+        // A "/" name that is an existing path (a file at the root) is that path; a value after
+        // "=" that starts with "/" is a full path, never a switch.
+        if (!Whole[i] && !Item.empty() && Item[0] == '/' && (Value[i] || PathExists(Item))) Whole[i] = true;
         if (!Whole[i] && IsSwitchStart(Item)) {
             Item.erase(0, 1);
             Switches_[i] = !Value[i];

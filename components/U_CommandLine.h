@@ -14,8 +14,9 @@ public:
     using TPathExists = std::function<bool(const std::string& Path)>;
 
     // Args: the arguments after the program's own path, as the system split them. An argument
-    // holding "=" that names an existing path is kept whole, as a path (Exists: nullptr asks
-    // the file system).
+    // holding "=" that names an existing path, and one starting with "/" that names an existing
+    // path, are kept whole, as paths; so is a value after "=" that starts with "/" (Exists:
+    // nullptr asks the file system).
     explicit TCmdLine(std::vector<std::string> Args, const TPathExists& Exists = nullptr);
     TCmdLine(int Argc, const char* const* Argv, const TPathExists& Exists = nullptr);
 
@@ -27,15 +28,19 @@ public:
     // Item Index was given as a switch (it lost a first "-", "/" or "="), not as a value after
     // "=" or a plain argument.
     bool IsSwitch(std::size_t Index) const { return Index < Switches_.size() && Switches_[Index]; }
+    // Item Index as it was given (trimmed), before a first switch character was taken off.
+    const std::string& Given(std::size_t Index) const { return Given_.at(Index); }
 
     // "-", "/" and "=" start a name. A "/" does so only when no further "/" follows it, so an
-    // absolute path such as /home/a/b.mkv stays a path.
+    // absolute path such as /home/a/b.mkv stays a path (and the parser keeps whole a "/" item
+    // that names an existing path, such as /movie.mkv).
     static bool IsSwitchStart(std::string_view Item);
 
 private:
     void Parse(const TPathExists& Exists);
     std::vector<std::string> Items_;
     std::vector<bool> Switches_;
+    std::vector<std::string> Given_;
 };
 
 }  // namespace orv

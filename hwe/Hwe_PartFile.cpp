@@ -101,13 +101,17 @@ std::vector<std::string> RemoveStalePartFiles(const std::string& Target) {
         ::close(Dir);
         return Removed;
     }
+    const uid_t Self = ::geteuid();
     while (const dirent* Entry = ::readdir(List)) {
         const std::string Part = Entry->d_name;
         if (!IsPartFileOf(Part, Name))
             continue;
-        // A regular file only: never a link, never a device or a FIFO (not even opened).
+        // A regular file of our own only: never a link, never a device or a FIFO (not even
+        // opened), never another user's file (root's burns included: the name is no proof
+        // that a burn of ours left it).
         struct stat Before {};
-        if (::fstatat(Dir, Part.c_str(), &Before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(Before.st_mode))
+        if (::fstatat(Dir, Part.c_str(), &Before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(Before.st_mode) ||
+            Before.st_uid != Self)
             continue;
         const int Fd = ::openat(Dir, Part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (Fd < 0)
@@ -115,7 +119,8 @@ std::vector<std::string> RemoveStalePartFiles(const std::string& Target) {
         struct stat Opened {};
         // A burn that still runs holds its lock: its file is left alone.
         const bool Stale = ::fstat(Fd, &Opened) == 0 && Opened.st_dev == Before.st_dev &&
-                           Opened.st_ino == Before.st_ino && ::flock(Fd, LOCK_EX | LOCK_NB) == 0;
+                           Opened.st_ino == Before.st_ino && Opened.st_uid == Self &&
+                           ::flock(Fd, LOCK_EX | LOCK_NB) == 0;
         // Still the same file under that name when it goes.
         struct stat Now {};
         if (Stale && ::fstatat(Dir, Part.c_str(), &Now, AT_SYMLINK_NOFOLLOW) == 0 && Now.st_dev == Opened.st_dev &&

@@ -34,8 +34,9 @@ private:
     bool kept_ = false;
 };
 
-// Removes the part files of Target (a path) that no running burn holds: regular files only,
-// never through a symbolic link, never one whose lock is held. Returns the paths removed.
+// Removes the part files of Target (a path) that no running burn holds: regular files of the
+// process's own user only, never through a symbolic link, never one whose lock is held.
+// Returns the paths removed.
 std::vector<std::string> RemoveStalePartFiles(const std::string& Target);
 
 }  // namespace hwe

@@ -175,7 +175,10 @@ std::shared_ptr<const TRegHive> TRegStore::Hive(const std::string& Path) const {
     bool Exists = false;
     TRegFileStamp Read;
     const std::string Text = ReadRegFile(Path, &Exists, &Read);
-    auto Parsed = std::make_shared<const TRegHive>(ParseRegText(Text, Path));
+    TRegHive Hive = ParseRegText(Text, Path);
+    // The writer never leaves a file empty: one that is was cut short (or never written whole).
+    if (Exists && Text.empty()) Hive.Problems.push_back({Path, 1, "the file is empty"});
+    auto Parsed = std::make_shared<const TRegHive>(std::move(Hive));
     struct timespec Clock {};
     ::clock_gettime(CLOCK_REALTIME, &Clock);
     const long long NowNs = static_cast<long long>(Clock.tv_sec) * 1000000000LL + Clock.tv_nsec;

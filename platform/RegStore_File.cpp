@@ -83,8 +83,14 @@ std::string ReadRegFile(const std::string& Path, bool* Exists, TRegFileStamp* St
     if (Stamp) *Stamp = TRegFileStamp{};
     TFd F(::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (F.get() < 0) {
-        if (errno == ENOENT) return {};
-        Fail("cannot read", Path, errno);
+        const int Err = errno;
+        // A link whose file is gone is no missing store: what it held is not there to be read,
+        // and a write would replace the link.
+        struct stat Link;
+        if (Err == ENOENT && ::lstat(Path.c_str(), &Link) == 0 && S_ISLNK(Link.st_mode))
+            throw TRegStoreError("cannot read " + Path + ": it is a symbolic link to a file that does not exist");
+        if (Err == ENOENT) return {};
+        Fail("cannot read", Path, Err);
     }
     struct stat St;
     if (::fstat(F.get(), &St) != 0) Fail("cannot read", Path, errno);
@@ -124,6 +130,10 @@ TRegFileLock::~TRegFileLock() {
 }
 
 void ReplaceRegFile(const std::string& Path, std::string_view Bytes) {
+    // A file the reader would refuse is never written: the store would be lost to every later run.
+    if (Bytes.size() > RegFileLimit)
+        throw TRegStoreError("cannot write " + Path + ": it would be " + std::to_string(Bytes.size()) +
+                             " bytes, larger than the " + std::to_string(RegFileLimit) + " bytes it can be read at");
     std::string Target = Path;
     struct stat St;
     if (::lstat(Path.c_str(), &St) == 0 && S_ISLNK(St.st_mode)) {
@@ -132,6 +142,11 @@ void ReplaceRegFile(const std::string& Path, std::string_view Bytes) {
     }
     if (std::string Why = ReplaceRefusal(Target); !Why.empty())
         throw TRegStoreError("cannot replace " + Target + ": " + Why);
+    // A file its owner made read-only stays as it is, even where the folder would let a rename
+    // replace it (or the user is the superuser).
+    struct stat Old;
+    if (::stat(Target.c_str(), &Old) == 0 && ((Old.st_mode & 0222) == 0 || ::access(Target.c_str(), W_OK) != 0))
+        throw TRegStoreError("cannot write " + Target + ": the file is read-only");
     const std::string Folder = FolderOf(Target);
     MakeFolders(Folder);
     const size_t Slash = Target.rfind('/');
@@ -152,7 +167,6 @@ void ReplaceRegFile(const std::string& Path, std::string_view Bytes) {
         }
         Done += static_cast<size_t>(N);
     }
-    struct stat Old;
     const mode_t Mode = ::stat(Target.c_str(), &Old) == 0 ? (Old.st_mode & 07777) : 0600;
     if (::fchmod(F.get(), Mode) != 0) Abandon("cannot set the permissions of", errno);
     if (::fsync(F.get()) != 0) Abandon("cannot flush", errno);

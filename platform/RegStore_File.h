@@ -23,7 +23,8 @@ struct TRegFileStamp {
 // The stamp of the file at Path now; nullopt when it cannot be taken (the file is then read).
 std::optional<TRegFileStamp> StampRegFile(const std::string& Path);
 
-// The whole file; *Exists false (and "") when there is no file of that name. Stamp, when
+// The whole file; *Exists false (and "") when there is no file of that name (a symbolic link
+// to no file is an error). Stamp, when
 // given, receives the stamp of the file that was read.
 // Throws TRegStoreError when it exists but cannot be read.
 std::string ReadRegFile(const std::string& Path, bool* Exists, TRegFileStamp* Stamp = nullptr);
@@ -42,7 +43,8 @@ private:
 
 // Writes Bytes to a new file beside Path (beside the file a symbolic link at Path names),
 // flushes it to the disk, gives it the old file's permissions and renames it over the
-// old file. Throws TRegStoreError with the system's reason; the old file is then unchanged.
+// old file. Throws TRegStoreError with the system's reason, or when Bytes are more than
+// RegFileLimit (the file could not be read again); the old file is then unchanged.
 void ReplaceRegFile(const std::string& Path, std::string_view Bytes);
 
 }  // namespace orv

@@ -325,6 +325,10 @@ TRegHive ParseRegText(std::string_view Text, const std::string& File) {
         }
         Keep(!KeyKept, "not a key line, a value or a comment");
     }
+    // Every line the writer writes ends with its line end: a file that stops within a line was
+    // cut short, and what followed is lost.
+    if (!Text.empty() && Text.back() != '\n' && (H.Problems.empty() || H.Problems.back().Line != LineNo))
+        Problem(LineNo, "the file ends within a line: it was cut short");
     return H;
 }
 

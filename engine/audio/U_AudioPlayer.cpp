@@ -65,7 +65,8 @@ private:
             return true;
         if (Swr_) AvCodec.swr_free(&Swr_);
         AvUtil.av_channel_layout_uninit(&InLayout_);
-        if (Frame->ch_layout.nb_channels < 1 || Frame->sample_rate < 1) return false;
+        // Sound at a rate sound cannot have would play each sample for seconds: left out.
+        if (Frame->ch_layout.nb_channels < 1 || !AudioSampleRateUsable(Frame->sample_rate)) return false;
         if (AvUtil.av_channel_layout_copy(&InLayout_, &Frame->ch_layout) < 0) return false;
         InFormat_ = Frame->format;
         InRate_ = Frame->sample_rate;

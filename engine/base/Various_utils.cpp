@@ -182,6 +182,49 @@ std::int64_t GetFileSize64(const std::string& FileName) { return UniFileSize(Fil
 
 bool ShellOpen(const std::string& Target) { return ShellOpen(Target, ShellOpenStatusWait); }
 
+void ShellOpenAsync(const std::string& Target, TShellOpenDone Done) {
+    auto Tell = [&Done](TShellOpenExit::TKind Kind, int Code) {
+        if (Done) Done(TShellOpenExit{Kind, Code});
+    };
+    if (Target.empty()) return Tell(TShellOpenExit::seNotStarted, EINVAL);
+    // An argument vector, never a shell: the target cannot become a command.
+    std::string prog = "xdg-open";
+    char* argv[] = {prog.data(), const_cast<char*>(Target.c_str()), nullptr};
+    // A session of its own keeps the opener out of the program's terminal signals; the
+    // signals the program ignores for itself (SIGPIPE) come back to their default in it.
+    posix_spawnattr_t attr;
+    if (const int rc = posix_spawnattr_init(&attr); rc != 0) return Tell(TShellOpenExit::seNotStarted, rc);
+    const sigset_t Defaults = ChildSignalDefaults();
+    posix_spawnattr_setsigdefault(&attr, &Defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid;
+    const int rc = posix_spawnp(&pid, "xdg-open", nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return Tell(TShellOpenExit::seNotStarted, rc);
+    // The exit is collected on a thread of its own, so no finished opener stays a zombie and
+    // an opener that keeps the viewer in the foreground never holds the caller.
+    try {
+        std::thread([pid, Done] {
+            int status = 0;
+            pid_t r;
+            while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+            }
+            TShellOpenExit E;
+            if (r == pid && WIFEXITED(status)) {
+                E.Code = WEXITSTATUS(status);
+                E.Kind = E.Code == 0 ? TShellOpenExit::seOpened : TShellOpenExit::seFailed;
+            } else if (r == pid && WIFSIGNALED(status)) {
+                E.Kind = TShellOpenExit::seSignalled;
+                E.Code = WTERMSIG(status);
+            }
+            if (Done) Done(E);
+        }).detach();
+    } catch (const std::system_error&) {
+        // Without a thread the opener is still started; it is collected when the program ends.
+        Tell(TShellOpenExit::seUnknown, 0);
+    }
+}
+
 namespace {
 
 // The opener's exit, handed from the thread that collects it to the caller waiting for it.
@@ -189,53 +232,24 @@ struct TOpenerExit {
     std::mutex Lock;
     std::condition_variable Exited;
     bool Done = false;
-    bool Known = false;  // false when the status could not be collected
-    int Status = 0;
+    TShellOpenExit Result;
 };
 
 }  // namespace
 
 bool ShellOpen(const std::string& Target, std::chrono::milliseconds StatusWait) {
-    if (Target.empty()) return false;
-    // An argument vector, never a shell: the target cannot become a command.
-    std::string prog = "xdg-open";
-    char* argv[] = {prog.data(), const_cast<char*>(Target.c_str()), nullptr};
-    // A session of its own keeps the opener out of the program's terminal signals; the
-    // signals the program ignores for itself (SIGPIPE) come back to their default in it.
-    posix_spawnattr_t attr;
-    if (posix_spawnattr_init(&attr) != 0) return false;
-    const sigset_t Defaults = ChildSignalDefaults();
-    posix_spawnattr_setsigdefault(&attr, &Defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, "xdg-open", nullptr, &attr, argv, environ);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) return false;
-    // The exit is collected on a thread of its own, so no finished opener stays a zombie and
-    // an opener that keeps the viewer in the foreground never holds the caller.
     auto Exit = std::make_shared<TOpenerExit>();
-    try {
-        std::thread([pid, Exit] {
-            int status = 0;
-            pid_t r;
-            while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-            }
-            const std::lock_guard<std::mutex> Guard(Exit->Lock);
-            Exit->Done = true;
-            Exit->Known = r == pid;
-            Exit->Status = status;
-            Exit->Exited.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        // Without a thread the opener is still started; it is collected when the program ends.
-        return true;
-    }
+    ShellOpenAsync(Target, [Exit](const TShellOpenExit& E) {
+        const std::lock_guard<std::mutex> Guard(Exit->Lock);
+        Exit->Done = true;
+        Exit->Result = E;
+        Exit->Exited.notify_all();
+    });
     // The opener reports a missing file or handler (1 to 4) at once; one still running after
     // the wait has started the viewer.
     std::unique_lock<std::mutex> Guard(Exit->Lock);
     if (!Exit->Exited.wait_for(Guard, StatusWait, [&Exit] { return Exit->Done; })) return true;
-    if (!Exit->Known) return true;
-    return WIFEXITED(Exit->Status) && WEXITSTATUS(Exit->Status) == 0;
+    return !Exit->Result.Failed();
 }
 
 std::string GetMyDocumentsFolder() {

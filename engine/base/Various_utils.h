@@ -5,6 +5,7 @@
 #include <bitset>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -42,12 +43,32 @@ std::string TrimBlanks(const std::string& S);
 std::int64_t DiskFreeSpace(const std::string& Path);
 // Size of the named file, 0 when it does not exist.
 std::int64_t GetFileSize64(const std::string& FileName);
+// How the desktop's opener (xdg-open) ended.
+struct TShellOpenExit {
+    enum TKind : std::uint8_t {
+        seOpened,      // exit status 0
+        seNotStarted,  // it could not be started; Code: the errno value
+        seFailed,      // a failing exit status, in Code (xdg-open: 1 bad arguments, 2 no such file,
+                       // 3 a tool it needs is missing, 4 no program could open the target)
+        seSignalled,   // ended by the signal in Code
+        seUnknown,     // its end could not be collected
+    };
+    TKind Kind = seUnknown;
+    int Code = 0;
+    // Whether the opener reported a failure (an end that could not be collected is none).
+    bool Failed() const { return Kind == seNotStarted || Kind == seFailed || Kind == seSignalled; }
+};
+using TShellOpenDone = std::function<void(const TShellOpenExit&)>;
+// Starts the desktop's handler for a document, folder or web address (no shell involved) and
+// returns at once. Done is called once with how the opener ended: when it exits, however late,
+// on a thread of its own (which also collects it, so no zombie is left); before the return, on
+// the caller's thread, when it cannot be started.
+void ShellOpenAsync(const std::string& Target, TShellOpenDone Done);
 // How long ShellOpen waits for the opener's exit status.
 inline constexpr std::chrono::milliseconds ShellOpenStatusWait{1500};
-// Starts the desktop's handler for a document, folder or web address (no shell involved).
-// False when it cannot be started or reports a failure (a missing file, no handler for the
-// kind of target) within StatusWait; an opener still running then counts as started, and
-// its exit is collected later without holding the caller.
+// ShellOpenAsync waited for at most StatusWait: false when the opener could not be started or
+// reported a failure (a missing file, no handler for the kind of target) by then; an opener
+// still running then counts as started. For callers that cannot take a late answer.
 bool ShellOpen(const std::string& Target);
 bool ShellOpen(const std::string& Target, std::chrono::milliseconds StatusWait);
 // The user's documents folder (XDG), not created; empty when it cannot be told.

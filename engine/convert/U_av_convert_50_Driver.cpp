@@ -102,10 +102,11 @@ AvConverter::AvConverter() {
     RegisterIfoDemux();
     ResetOptions();
     Menus = std::make_unique<TDVD_Menu_collection>(true);
-    StructureBuilder = [](const std::string& Folder, const std::vector<const TVobuCollection*>& Titlesets,
-                          const std::vector<const TVobuCollection*>& Menus, const TIfoParametersContext* Parameters,
-                          std::string& Error) {
-        return BuildDvdStructure(Folder, Titlesets, Menus, Parameters, &Error);
+    // Inside the output folder the run holds (when it holds one).
+    StructureBuilder = [this](const std::string& Folder, const std::vector<const TVobuCollection*>& Titlesets,
+                              const std::vector<const TVobuCollection*>& Menus, const TIfoParametersContext* Parameters,
+                              std::string& Error) {
+        return BuildDvdStructure(Folder, Titlesets, Menus, Parameters, &Error, OutputFiles.Folder().get());
     };
 }
 
@@ -394,14 +395,19 @@ bool AvConverter::Run() {
         } else if (!Folder.Claim(OutputFiles.Path(), Error)) {
             LogFmt(EVT_ERROR, "%s", Error);
         } else {
+            // Every file of the run is written into, and removed from, the folder opened
+            // by the claim: a link put in its place meanwhile leads nothing elsewhere.
+            OutputFiles.SetFolder(Folder.Held());
             try {
                 Built = ConvertTitlesets();
             } catch (...) {
                 AbortCleanup();
                 DiscardOutput(Folder);
+                OutputFiles.SetFolder(nullptr);
                 throw;
             }
             if (!Built) DiscardOutput(Folder);
+            OutputFiles.SetFolder(nullptr);
         }
     }
     // Only a folder with title sets and navigation files is a finished DVD.

@@ -513,6 +513,15 @@ bool AvConverter::DecodeAudio(TAV_Input_Stream& S, TAVOutputStream& O, const AVP
         if (R < 0) break;
         if (F->nb_samples <= 0) continue;
         const int Rate = F->sample_rate > 0 ? F->sample_rate : D->Context()->sample_rate;
+        // A rate that changes mid-stream to one sound cannot have would make each sample
+        // seconds long: such sound is left out, its time filled as a hole.
+        if (!AudioSampleRateUsable(Rate)) {
+            if (!S.UnusableRateMet)
+                LogFmt(EVT_WARNING, "Stream #%d: decoded sound at %d Hz left out, sound has %d to %d Hz", S.Index,
+                       Rate, MinAudioSampleRate, MaxAudioSampleRate);
+            S.UnusableRateMet = true;
+            continue;
+        }
         S.AudioDecodedTime.Add(F->nb_samples, Rate);
         Frames.push_back(std::move(F));
     }

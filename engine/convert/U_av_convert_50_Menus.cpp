@@ -59,10 +59,15 @@ bool AvConverter::EncodeMenus(int Titles, bool Pal) {
         return !Aborting();
     };
     const std::string File = UniIncludeTrailingBackslash(OutputFiles.Path()) + "VIDEO_TS.VOB";
-    // A menu encoded again (for fewer titles) replaces the earlier one whole.
-    std::error_code Ec;
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(File, Ec))) std::filesystem::remove(File, Ec);
-    MenuVobus = M.EncodeMenus(File, false);
+    // A menu encoded again (for fewer titles) replaces the earlier one whole, inside the
+    // folder the run holds.
+    if (const THeldFolderPtr& Held = OutputFiles.Folder()) {
+        if (!Held->IsFolder("VIDEO_TS.VOB")) Held->Remove("VIDEO_TS.VOB");
+    } else {
+        std::error_code Ec;
+        if (!std::filesystem::is_directory(std::filesystem::symlink_status(File, Ec))) std::filesystem::remove(File, Ec);
+    }
+    MenuVobus = M.EncodeMenus(File, false, OutputFiles.Folder());
     if (!MenuVobus) {
         if (!Aborting()) LogFmt(EVT_ERROR, "The menus could not be encoded");
         return false;

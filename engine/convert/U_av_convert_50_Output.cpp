@@ -291,6 +291,7 @@ bool AvConverter::OpenOutput() {
     P.TvStandard = StandardName_;
     P.Collection = Ts->VobuCollection.get();
     P.OnLog = OnLog;
+    P.Folder = OutputFiles.Folder();
     if (DvdMuxSetParameters(*Output_, P) < 0) {
         LogFmt(EVT_ERROR, "%s: Invalid encoding parameters", First);
         throw std::runtime_error(Format("%s: Invalid encoding parameters", {First}));

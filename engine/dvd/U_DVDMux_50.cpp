@@ -49,7 +49,8 @@ void TDvdMultiplexer::WriteHeader(TStream& Writer, const TDvdMuxSetup& Setup) {
     const std::int64_t Sectors = End / kPackSize;
     if (Sectors > 0x3FFFFFFF) throw std::runtime_error("The VOB output is too large for DVD sector numbers");
 
-    auto Interleaver = std::make_unique<TAvPacketInterleaver>(UniExtractFileDir(Setup.FileName, true), AudioIds);
+    auto Interleaver = std::make_unique<TAvPacketInterleaver>(UniExtractFileDir(Setup.FileName, true), AudioIds,
+                                                              TAvPacketInterleaver::DefaultSpillThreshold, Setup.Folder);
     Setup_ = Setup;
     Buffers_.clear();
     Buffers_.resize(Setup.Streams.size());

@@ -44,6 +44,7 @@ struct TDvdMuxStream {
 // What write_header is given.
 struct TDvdMuxSetup {
     std::string FileName;        // the output's first file; its folder takes "Muxer.Tmp"
+    THeldFolderPtr Folder;       // that folder held open by the run (null: by name)
     std::int64_t DurationUs = 0;  // expected duration of the video, microseconds
     std::vector<TDvdMuxStream> Streams;
 };

@@ -131,6 +131,7 @@ int TDvdMuxer::SetParameters(AVFormatContext*, const TDvdMuxParameters& P) {
     Mux_.SetParameters(P.TvStandard, P.Collection);
     if (P.PageHighlight) Mux_.SetPageHighlight(P.PageHighlight);
     if (P.OnLog) Mux_.OnLog = P.OnLog;
+    Folder_ = P.Folder;
     return 0;
 }
 
@@ -139,6 +140,7 @@ int TDvdMuxer::WriteHeader(AVFormatContext* C) {
         if (!C || !C->pb) throw std::runtime_error("the output has no byte writer");
         TDvdMuxSetup Setup;
         Setup.FileName = C->url ? C->url : "";
+        Setup.Folder = Folder_;
         Setup.DurationUs = C->duration != AV_NOPTS_VALUE && C->duration > 0 ? C->duration : 0;
         for (unsigned i = 0; i < C->nb_streams; ++i) Setup.Streams.push_back(DvdMuxStreamOf(*C->streams[i]));
         Writer_ = std::make_unique<TAvioWriter>(C->pb);

@@ -26,6 +26,7 @@ struct TDvdMuxParameters {
     TVobuCollection* Collection = nullptr;     // the target; none keeps the current one
     TPageHighlightEvent PageHighlight;         // menus: the highlight of a page
     TLogFmtEvent OnLog;                        // the multiplexer's messages
+    THeldFolderPtr Folder;                     // the output's folder held open (null: by name)
 };
 
 class TDvdMuxer : public TOwnMuxer {
@@ -47,6 +48,7 @@ private:
 
     TDvdMultiplexer Mux_;
     std::unique_ptr<TStream> Writer_;
+    THeldFolderPtr Folder_;
 };
 
 class TDvdMuxFormat : public TOwnOutputFormat {

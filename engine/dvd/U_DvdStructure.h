@@ -10,6 +10,8 @@
 
 namespace orv {
 
+class THeldFolder;
+
 class TVobuCollection;
 
 // What the builder reads of the menu model: its pages and the number of title
@@ -64,6 +66,6 @@ inline constexpr int DvdMaxFirstPlayCommands = 97;
 // unless the input is usable, and a file is only ever replaced whole.
 bool BuildDvdStructure(const std::string& OutputPath, std::span<const TVobuCollection* const> TitleSets,
                        std::span<const TVobuCollection* const> Menus, const TIfoParametersContext* Parameters,
-                       std::string* Error = nullptr);
+                       std::string* Error = nullptr, const THeldFolder* Folder = nullptr);
 
 }  // namespace orv

@@ -100,8 +100,10 @@ public:
     void SetSubpictureStreams(int Count);
     // Stream 0-31; the first two letters, lower-cased; a shorter text gives none.
     void SetSubpictureLanguage(int Stream, const std::string& Code);
-    // The output: one file (the file set is emptied first) with its part limit.
-    void SetOutputFile(const std::string& FileName, std::int64_t PartLimit = VobPartLimit);
+    // The output: one file (the file set is emptied first) with its part limit; with a held
+    // Folder the file is written inside that folder only (see TFileCluster::SetFolder).
+    void SetOutputFile(const std::string& FileName, std::int64_t PartLimit = VobPartLimit,
+                       THeldFolderPtr Folder = nullptr);
     // The output file set itself, for several parts.
     TFileCluster& OutputFiles() { return Files_; }
 
@@ -248,9 +250,10 @@ class TStill_Encoder : public TLoggingObject {
 public:
     // Encodes Picture (none or empty: opaque black), scaled to the canvas, as one
     // intra-only closed-GOP picture into FileName and Collection, as VOB id = the
-    // collection's cell count + 1; 16:9 when Wide, PAL or NTSC. True on success.
+    // collection's cell count + 1; 16:9 when Wide, PAL or NTSC; inside the held Folder when
+    // given. True on success.
     bool Encode(const std::string& FileName, const TBitmap32* Picture, TVobuCollection& Collection, bool Wide,
-                bool Pal);
+                bool Pal, THeldFolderPtr Folder = nullptr);
 
     // What the still's drawing event puts on a Width x Height canvas: opaque black,
     // and the picture stretched over it (blended over black) when the scaling library

@@ -219,6 +219,7 @@ bool TFFMpeg_encoder::OpenOutput() {
     P.Collection = Collection_;
     P.PageHighlight = OnPageHighlight;
     P.OnLog = OnLog;
+    P.Folder = Files_.Folder();
     if (DvdMuxSetParameters(*Output_, P) < 0) {
         LogFmt(EVT_ERROR, "%s: Invalid encoding parameters", First);
         return false;

@@ -92,8 +92,9 @@ const std::string& TFFMpeg_encoder::SubpictureLanguage(int Stream) const {
     return SubpictureLanguages_[static_cast<std::size_t>(Stream)];
 }
 
-void TFFMpeg_encoder::SetOutputFile(const std::string& FileName, std::int64_t PartLimit) {
+void TFFMpeg_encoder::SetOutputFile(const std::string& FileName, std::int64_t PartLimit, THeldFolderPtr Folder) {
     Files_.Clear();
+    Files_.SetFolder(std::move(Folder));
     if (!FileName.empty()) Files_.AddFile(FileName, PartLimit);
 }
 

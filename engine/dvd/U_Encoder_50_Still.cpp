@@ -47,7 +47,7 @@ void TStill_Encoder::DrawPicture(const TBitmap32* Picture, TBitmap32& Canvas, in
 }
 
 bool TStill_Encoder::Encode(const std::string& FileName, const TBitmap32* Picture, TVobuCollection& Collection,
-                            bool Wide, bool Pal) {
+                            bool Wide, bool Pal, THeldFolderPtr Folder) {
     TFFMpeg_encoder E(Collection.Palette(), &Collection);
     E.OnLog = OnLog;
     E.SetDefaults();
@@ -58,7 +58,7 @@ bool TStill_Encoder::Encode(const std::string& FileName, const TBitmap32* Pictur
     E.AudioDisabled = true;
     E.SetSubpictureStreams(0);
     E.SetFrameCount(1);
-    E.SetOutputFile(FileName, VobPartLimit);
+    E.SetOutputFile(FileName, VobPartLimit, std::move(Folder));
     E.IntraOnly = true;
     E.ClosedGop = true;
     E.OnDrawFrame = [Picture](TObject*, int, std::uint16_t&, std::uint8_t&, TBitmap32& Canvas, std::int64_t, int W,

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/base/U_Format.h"
+#include "engine/files/U_HeldFolder.h"
 #include "engine/files/U_ReplaceTarget.h"
 #include "engine/files/U_SpannedFileStream.h"
 #include "engine/files/U_UnicodeUtils.h"
@@ -162,7 +163,11 @@ std::int64_t TIfo::LoadFromFile(const std::string& FileName) {
 
 // ---- writing -------------------------------------------------------------------
 
-void TIfo::SaveToFile(const std::string& FileName) {
+void TIfo::SaveToFile(const std::string& FileName, const THeldFolder* Folder) {
+    if (Folder) {
+        SaveInFolder(*Folder, FileName);
+        return;
+    }
     // Written whole under a temporary name first, so that a failed write never
     // leaves a truncated IFO in place of a good one.
     // A stale entry of the temporary name (a left-over file or a planted link) is
@@ -186,6 +191,32 @@ void TIfo::SaveToFile(const std::string& FileName) {
     if (Ec) {
         UniDeleteFile(Temp);
         throw std::runtime_error(Format("Cannot create file %s (%s)", {FileName, Ec.message()}));
+    }
+    FileName_ = FileName;
+}
+
+void TIfo::SaveInFolder(const THeldFolder& Folder, const std::string& FileName) {
+    // As above, every step inside the held folder.
+    CheckReplaceable(Folder, FileName);
+    const std::string Name = THeldFolder::NameOf(FileName);
+    const std::string Temp = FileName + ".tmp";
+    const std::string TempName = Name + ".tmp";
+    try {
+        Folder.Remove(TempName);
+        TWFileStream File(Folder, Temp, fmCreate);
+        if (GetSize() > 0) File.WriteBuffer(Ptr(0, GetSize()), GetSize());
+        if (::fdatasync(File.Handle()) != 0) {
+            const int Err = errno;
+            throw std::system_error(Err, std::generic_category(), Format("Cannot write file %s", {Temp}));
+        }
+    } catch (...) {
+        Folder.Remove(TempName);
+        throw;
+    }
+    if (!Folder.Rename(TempName, Name)) {
+        const int Err = errno;
+        Folder.Remove(TempName);
+        throw std::runtime_error(Format("Cannot create file %s (%s)", {FileName, std::generic_category().message(Err)}));
     }
     FileName_ = FileName;
 }

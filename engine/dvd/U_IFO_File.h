@@ -17,6 +17,8 @@
 
 namespace orv {
 
+class THeldFolder;
+
 // Largest file accepted as an IFO (real ones stay far below a megabyte).
 inline constexpr std::int64_t IfoMaxFileSize = 16 * 1024 * 1024;
 
@@ -71,8 +73,9 @@ public:
     // Opens the file for reading (writers denied), remembers its name and the
     // title-set number found in it, and loads it; returns the file's size.
     std::int64_t LoadFromFile(const std::string& FileName);
-    // Writes the whole file under a temporary name and renames it into place.
-    void SaveToFile(const std::string& FileName);
+    // Writes the whole file under a temporary name and renames it into place; with a held
+    // Folder, both inside that folder by FileName's name (never through a link).
+    void SaveToFile(const std::string& FileName, const THeldFolder* Folder = nullptr);
 
     // At least one sector, version high byte 0, identifier of a VMG or a VTS.
     bool IsValid() const;
@@ -155,6 +158,7 @@ public:
     TIFOVideoAttributes& TitleAttributes() const { return *TitleAttributes_; }
 
 private:
+    void SaveInFolder(const THeldFolder& Folder, const std::string& FileName);
     void DetachParts();
     void AttachParts();
     // Places the tables from sector 1 on, writing each one's sector into its

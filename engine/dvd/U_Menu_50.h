@@ -262,8 +262,10 @@ public:
     // Encodes every page (BuildPages first) as VOB k + 1 of FileName, then a black still
     // as the next VOB; 16:9 when Wide. The menu domain's collection, or nullptr when there
     // is no page, the encoding failed (logged) or it was stopped. The collection reads this
-    // collection's palette, so it must not outlive it.
-    std::unique_ptr<TVobuCollection> EncodeMenus(const std::string& FileName, bool Wide);
+    // collection's palette, so it must not outlive it. With a held Folder, FileName is
+    // written inside that folder only.
+    std::unique_ptr<TVobuCollection> EncodeMenus(const std::string& FileName, bool Wide,
+                                                 THeldFolderPtr Folder = nullptr);
     // The drawing event: picture Picture of the current page on a Width x Height canvas,
     // the background fading in; Stop when OnContinue says so.
     void DrawMenuFrame(int Picture, TBitmap32& Target, int Width, int Height, bool& Stop);

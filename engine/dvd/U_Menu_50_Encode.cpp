@@ -7,7 +7,8 @@
 
 namespace orv {
 
-std::unique_ptr<TVobuCollection> TDVD_Menu_collection::EncodeMenus(const std::string& FileName, bool Wide) {
+std::unique_ptr<TVobuCollection> TDVD_Menu_collection::EncodeMenus(const std::string& FileName, bool Wide,
+                                                                   THeldFolderPtr Folder) {
     if (pages_.empty()) {
         Log(EVT_ERROR, "There is no menu page to encode");
         return nullptr;
@@ -26,7 +27,7 @@ std::unique_ptr<TVobuCollection> TDVD_Menu_collection::EncodeMenus(const std::st
         E.SetStandard(pal_ ? "pal" : "ntsc");
         E.SetAspect(Wide ? TFFMpeg_encoder::Aspect16x9 : TFFMpeg_encoder::Aspect4x3);
         E.AudioDisabled = true;
-        E.SetOutputFile(FileName, VobPartLimit);
+        E.SetOutputFile(FileName, VobPartLimit, Folder);
         E.SetSubpictureStreams(1);
         E.OnDrawFrame = [this](TObject*, int Picture, std::uint16_t&, std::uint8_t&, TBitmap32& Target, std::int64_t,
                                int Width, int Height, bool& Stop) { DrawMenuFrame(Picture, Target, Width, Height, Stop); };
@@ -61,7 +62,7 @@ std::unique_ptr<TVobuCollection> TDVD_Menu_collection::EncodeMenus(const std::st
     if (!GoOn()) return nullptr;
     TStill_Encoder Still;
     Still.OnLog = OnLog;
-    if (!Still.Encode(FileName, nullptr, *Collection, Wide, pal_)) {
+    if (!Still.Encode(FileName, nullptr, *Collection, Wide, pal_, Folder)) {
         LogFmt(EVT_ERROR, "The still closing the menu could not be encoded into %s", FileName);
         return nullptr;
     }

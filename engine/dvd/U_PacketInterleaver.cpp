@@ -77,15 +77,16 @@ std::unique_ptr<TAvPacketContainer> TAvPacketList::ExtractFirst() {
 // is deleted when this object goes, whichever way the interleaver ends.
 class TAvPacketInterleaver::TSpillFile {
 public:
-    explicit TSpillFile(const std::string& Name) : Name_(Name) {
+    TSpillFile(const std::string& Name, THeldFolderPtr Held) : Name_(Name), Held_(std::move(Held)) {
         // A stale entry (a left-over file or a link) is removed, never written through;
         // the file is then made new, so a link planted in between fails the creation.
-        UniDeleteFile(Name_);
-        Stream_ = std::make_unique<TWFileStream>(Name_, fmCreate | fmNoFollow);
+        Remove();
+        Stream_ = Held_ ? std::make_unique<TWFileStream>(*Held_, Name_, fmCreate)
+                        : std::make_unique<TWFileStream>(Name_, fmCreate | fmNoFollow);
     }
     ~TSpillFile() {
         Stream_.reset();
-        UniDeleteFile(Name_);
+        Remove();
     }
     TSpillFile(const TSpillFile&) = delete;
     TSpillFile& operator=(const TSpillFile&) = delete;
@@ -125,7 +126,15 @@ public:
     void Rewind() { End_ = 0; }
 
 private:
+    void Remove() {
+        if (Held_)
+            Held_->Remove(THeldFolder::NameOf(Name_));
+        else
+            UniDeleteFile(Name_);
+    }
+
     std::string Name_;
+    THeldFolderPtr Held_;
     std::unique_ptr<TWFileStream> Stream_;
     std::int64_t End_ = 0;
 };
@@ -140,12 +149,12 @@ int TAvPacketInterleaver::AudioStreamNumber(int Id) {
 
 TAvPacketInterleaver::TAvPacketInterleaver(const std::string& OutputFolder,
                                            const std::vector<int>& AudioStreamIds,
-                                           std::int64_t SpillThreshold)
+                                           std::int64_t SpillThreshold, THeldFolderPtr Held)
     : TempFileName_(UniIncludeTrailingBackslash(OutputFolder) + SpillFileName),
       SpillThreshold_(SpillThreshold) {
     for (int Id : AudioStreamIds) AudioActive_[static_cast<std::size_t>(AudioStreamNumber(Id))] = true;
     // Last, so that nothing can fail after the file exists.
-    Spill_ = std::make_unique<TSpillFile>(TempFileName_);
+    Spill_ = std::make_unique<TSpillFile>(TempFileName_, std::move(Held));
 }
 
 TAvPacketInterleaver::~TAvPacketInterleaver() = default;

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/files/U_HeldFolder.h"
+
 namespace orv {
 
 class TMenuPage;
@@ -107,12 +109,14 @@ public:
     // I pictures closer than this to the last unit start (same VOB) join its unit.
     static constexpr std::int64_t MinUnitSpan = 32000;
 
-    // Creates (empties) "Muxer.Tmp" in OutputFolder and marks the given audio streams
+    // Creates (empties) "Muxer.Tmp" in OutputFolder (inside Held when given: the folder
+    // held open by the run, whatever the name OutputFolder leads to meanwhile; the file is
+    // then made and removed there only) and marks the given audio streams
     // active. AudioStreamIds: the identifiers of the output's audio streams that are not
     // discarded (0x80+n or n). Throws std::runtime_error for an identifier outside the
     // 8 DVD audio streams or when the temporary file cannot be created.
     TAvPacketInterleaver(const std::string& OutputFolder, const std::vector<int>& AudioStreamIds,
-                         std::int64_t SpillThreshold = DefaultSpillThreshold);
+                         std::int64_t SpillThreshold = DefaultSpillThreshold, THeldFolderPtr Held = nullptr);
     // Closes and deletes the temporary file.
     ~TAvPacketInterleaver();
     TAvPacketInterleaver(const TAvPacketInterleaver&) = delete;

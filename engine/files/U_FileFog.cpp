@@ -1,5 +1,8 @@
 #include "engine/files/U_FileFog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -43,9 +46,18 @@ bool TFileAtom::OpenForRead() {
     }
 }
 
-bool TFileAtom::OpenForWrite() {
+bool TFileAtom::OpenForWrite(const THeldFolder* Folder) {
     CloseStream();
     try {
+        if (Folder) {
+            // Inside the held folder: a new file when none of the name is there (a link at
+            // the name makes both openings fail).
+            struct stat St {};
+            if (::fstatat(Folder->Fd(), THeldFolder::NameOf(FileName).c_str(), &St, AT_SYMLINK_NOFOLLOW) != 0)
+                TWFileStream created(*Folder, FileName, fmCreate);
+            Stream = std::make_unique<TWFileStream>(*Folder, FileName, fmOpenReadWrite);
+            return true;
+        }
         // Output parts are never written through a symbolic link: a link at a part's
         // name (even one pointing nowhere) makes the opening fail.
         if (!UniFileExists(FileName)) {
@@ -83,7 +95,14 @@ TFileAtom& TFileCluster::AddFile(const std::string& FileName, std::int64_t Limit
     auto a = std::make_unique<TFileAtom>();
     a->FileName = FileName;
     if (!Items_.empty()) a->Cluster_offset = SatAdd(Items_.back()->Cluster_offset, Items_.back()->Capacity);
-    a->FileSize_ = UniFileSize(FileName);
+    if (Folder_) {
+        // The size of the file in the held folder, never of what the name leads to now.
+        struct stat St {};
+        const bool Found = ::fstatat(Folder_->Fd(), THeldFolder::NameOf(FileName).c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0;
+        a->FileSize_ = Found && S_ISREG(St.st_mode) ? static_cast<std::int64_t>(St.st_size) : 0;
+    } else {
+        a->FileSize_ = UniFileSize(FileName);
+    }
     a->Capacity = std::max(a->FileSize_, Limit);
     Items_.push_back(std::move(a));
     return *Items_.back();
@@ -186,7 +205,9 @@ bool TFileCluster::DeleteFiles() {
     for (auto& a : Items_) {
         a->CloseStream();
         // A part that does not exist counts as deleted.
-        if (!UniDeleteFile(a->FileName) && UniFileExists(a->FileName)) all = false;
+        if (Folder_ ? !Folder_->Remove(THeldFolder::NameOf(a->FileName))
+                    : !UniDeleteFile(a->FileName) && UniFileExists(a->FileName))
+            all = false;
         a->FileSize_ = 0;
     }
     return all;
@@ -295,7 +316,7 @@ TFileClusterRWStream::TFileClusterRWStream(TFileCluster* Cluster, bool OwnsClust
     Size_ = Cluster_->TotalSize();
     Position_ = 0;
     Cluster_->Stream_ = this;
-    if (Cluster_->Count() > 0 && !Cluster_->GetItem(0).OpenForWrite()) {
+    if (Cluster_->Count() > 0 && !Cluster_->GetItem(0).OpenForWrite(Cluster_->Folder_.get())) {
         std::string name = Cluster_->GetItem(0).FileName;
         Cluster_->Stream_ = nullptr;
         if (OwnsCluster_) delete Cluster_;
@@ -308,7 +329,7 @@ TFileClusterRWStream::TFileClusterRWStream(TFileCluster* Cluster, bool OwnsClust
 
 bool TFileClusterRWStream::OpenItemForWrite(int Index) {
     TFileAtom& a = Cluster_->GetItem(Index);
-    return a.Stream || a.OpenForWrite();
+    return a.Stream || a.OpenForWrite(Cluster_->Folder_.get());
 }
 
 std::int64_t TFileClusterRWStream::Write(const void* Buffer, std::int64_t Count) {

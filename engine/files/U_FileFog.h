@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/files/U_HeldFolder.h"
 #include "engine/files/U_SpannedFileStream.h"
 #include "engine/base/U_Stream.h"
 
@@ -32,7 +33,9 @@ public:
     void Assign(const TFileAtom& Other);
 
     bool OpenForRead();   // true when open and its size equals FileSize
-    bool OpenForWrite();  // creates folders and the file when missing
+    // Creates folders and the file when missing; with a held Folder, the file of this
+    // name inside it (no folder is made).
+    bool OpenForWrite(const THeldFolder* Folder = nullptr);
     void CloseStream() { Stream.reset(); }
 
     std::unique_ptr<TWFileStream> Stream;
@@ -55,6 +58,11 @@ public:
     // Folder of the set with a trailing '/'; the first item's folder when not set.
     std::string Path() const;
     void SetPath(const std::string& P);
+    // The folder the set's files are written into and removed from, held open: with one,
+    // every file of the set is made, opened for writing and removed by its name inside
+    // that folder, never by its path. Null: by path.
+    void SetFolder(THeldFolderPtr Folder) { Folder_ = std::move(Folder); }
+    const THeldFolderPtr& Folder() const { return Folder_; }
 
     int Count() const { return static_cast<int>(Items_.size()); }
     TFileAtom& GetItem(int Index) { return *Items_.at(static_cast<size_t>(Index)); }
@@ -82,6 +90,7 @@ private:
     friend class TFileClusterRWStream;
     std::vector<std::unique_ptr<TFileAtom>> Items_;
     std::string Path_;
+    THeldFolderPtr Folder_;
     TFileClusterReadOnlyStream* Stream_ = nullptr;
 };
 

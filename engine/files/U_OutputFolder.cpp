@@ -41,23 +41,27 @@ bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B
 
 std::string SystemText(int Err) { return std::generic_category().message(Err); }
 
-// The names of the run's files in the folder, navigation files first; entries that are
-// folders are left alone.
-std::vector<std::string> RunFiles(const std::string& Folder, std::string& Error) {
-    std::vector<std::string> Navigation, Others;
-    std::error_code Ec;
-    for (fs::directory_iterator It(Folder, Ec), End; !Ec && It != End; It.increment(Ec)) {
-        const std::string Name = It->path().filename().string();
-        std::error_code TypeEc;
-        if (It->symlink_status(TypeEc).type() == fs::file_type::directory) continue;
+// The names of the run's files in the held folder, navigation files first; entries that
+// are folders are left alone.
+std::vector<std::string> RunFiles(const THeldFolder& Held, std::string& Error) {
+    std::vector<std::string> Navigation, Others, Names;
+    if (!Held.Names(Names)) Error = Format("Cannot read the output folder %s: %s", {Held.Path(), SystemText(errno)});
+    for (const std::string& Name : Names) {
+        if (Held.IsFolder(Name)) continue;
         if (IsNavigationFileName(Name))
             Navigation.push_back(Name);
         else if (IsVideoObjectFileName(Name) || IsRunTemporaryFileName(Name))
             Others.push_back(Name);
     }
-    if (Ec) Error = Format("Cannot read the output folder %s: %s", {Folder, Ec.message()});
     Navigation.insert(Navigation.end(), Others.begin(), Others.end());
     return Navigation;
+}
+
+// The lock file still bears its name in the held folder.
+bool LockNamed(const THeldFolder& Held, int Fd) {
+    struct stat Opened {}, Named {};
+    return ::fstat(Fd, &Opened) == 0 &&
+           ::fstatat(Held.Fd(), OutputFolderLockName, &Named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(Opened, Named);
 }
 
 bool IsSymbolicLink(const std::string& Path) {
@@ -99,8 +103,6 @@ std::string LinkedOutputFolderError(const std::string& Folder) {
     return Format("Cannot use the output folder %s: it is a symbolic link", {Folder});
 }
 
-std::string TOutputFolder::LockPath() const { return Folder_ + OutputFolderLockName; }
-
 std::string InputInOutputFolder(const std::string& Folder, const std::vector<std::string>& Files) {
     namespace fs = std::filesystem;
     std::error_code Ec;
@@ -141,16 +143,17 @@ bool TOutputFolder::Claim(const std::string& Folder, std::string& Error) {
         return false;
     }
 
+    // From here on the folder is the one opened now, whatever its name leads to later.
+    Held_ = THeldFolder::Open(Folder_, Error);
+    if (!Held_) return false;
+
     // The lock file may be removed by the run releasing it between our opening and our
     // lock; a lock on a file that no longer has the name is no lock, so try again.
-    const std::string Path = LockPath();
     for (int Attempt = 0; Attempt < 16 && Fd_ < 0; ++Attempt) {
-        int Fd;
-        do {
-            Fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-        } while (Fd < 0 && errno == EINTR);
+        const int Fd = Held_->OpenFile(OutputFolderLockName, O_RDWR | O_CREAT, 0644);
         if (Fd < 0) {
             Error = Format("Cannot lock the output folder %s: %s", {Folder_, SystemText(errno)});
+            Held_.reset();
             return false;
         }
         int R;
@@ -162,16 +165,17 @@ bool TOutputFolder::Claim(const std::string& Folder, std::string& Error) {
             ::close(Fd);
             Error = Err == EWOULDBLOCK ? Format("%s: output folder in use", {Folder_})
                                        : Format("Cannot lock the output folder %s: %s", {Folder_, SystemText(Err)});
+            Held_.reset();
             return false;
         }
-        struct stat Held {}, Named {};
-        if (::fstat(Fd, &Held) == 0 && ::lstat(Path.c_str(), &Named) == 0 && SameFile(Held, Named))
+        if (LockNamed(*Held_, Fd))
             Fd_ = Fd;
         else
             ::close(Fd);
     }
     if (Fd_ < 0) {
         Error = Format("%s: output folder in use", {Folder_});
+        Held_.reset();
         return false;
     }
 
@@ -186,29 +190,29 @@ bool TOutputFolder::Claim(const std::string& Folder, std::string& Error) {
 
 bool TOutputFolder::RemoveDiscFiles(std::string& Error) {
     Error.clear();
-    if (Folder_.empty()) return true;
-    const std::vector<std::string> Names = RunFiles(Folder_, Error);
+    if (!Held_) return true;
+    const std::vector<std::string> Names = RunFiles(*Held_, Error);
     bool Ok = Error.empty();
     for (const std::string& Name : Names) {
-        const std::string Path = Folder_ + Name;
-        if (::unlink(Path.c_str()) == 0 || errno == ENOENT) continue;
+        if (Held_->Remove(Name)) continue;
         const int Err = errno;
-        if (Ok) Error = Format("Cannot remove %s: %s", {Path, SystemText(Err)});
+        if (Ok) Error = Format("Cannot remove %s: %s", {Folder_ + Name, SystemText(Err)});
         Ok = false;
     }
     return Ok;
 }
 
 void TOutputFolder::Release() {
-    if (Fd_ < 0) return;
+    if (Fd_ < 0) {
+        Held_.reset();
+        return;
+    }
     // The name goes first, while the lock is still held, so that nobody locks a file
     // that is about to lose its name.
-    const std::string Path = LockPath();
-    struct stat Held {}, Named {};
-    if (::fstat(Fd_, &Held) == 0 && ::lstat(Path.c_str(), &Named) == 0 && SameFile(Held, Named))
-        ::unlink(Path.c_str());
+    if (Held_ && LockNamed(*Held_, Fd_)) Held_->Remove(OutputFolderLockName);
     ::close(Fd_);
     Fd_ = -1;
+    Held_.reset();
 }
 
 }  // namespace orv

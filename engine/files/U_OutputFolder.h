@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/files/U_HeldFolder.h"
+
 namespace orv {
 
 // The lock file's name inside the folder; it exists only while a run holds the folder
@@ -44,25 +46,29 @@ public:
     TOutputFolder(const TOutputFolder&) = delete;
     TOutputFolder& operator=(const TOutputFolder&) = delete;
 
-    // Creates the folder when missing, locks it and removes the files of an earlier
-    // disc. False with the reason in Error; "output folder in use" when another run
-    // holds it. Nothing is removed from a folder that could not be locked. The folder and
-    // the one holding it (the disc folder) must not be symbolic links.
+    // Creates the folder when missing, opens it (held from then on: every later file of
+    // the run is made and removed in the folder opened here, whatever its name leads to
+    // later), locks it and removes the files of an earlier disc. False with the reason in
+    // Error; "output folder in use" when another run holds it. Nothing is removed from a
+    // folder that could not be locked. The folder and the one holding it (the disc folder)
+    // must not be symbolic links.
     bool Claim(const std::string& Folder, std::string& Error);
     // Removes every file of the run's names (IFO and BUP files first, then VOB and
-    // temporary files). False with the first failure in Error; the others are still tried.
+    // temporary files) from the held folder. False with the first failure in Error; the
+    // others are still tried.
     bool RemoveDiscFiles(std::string& Error);
     // Unlocks the folder and removes the lock file.
     void Release();
 
     bool Claimed() const { return Fd_ >= 0; }
     const std::string& Folder() const { return Folder_; }
+    // The folder opened by Claim; null when none is claimed.
+    const THeldFolderPtr& Held() const { return Held_; }
 
 private:
-    std::string LockPath() const;
-
     std::string Folder_;  // with a trailing '/'
-    int Fd_ = -1;
+    THeldFolderPtr Held_;
+    int Fd_ = -1;  // the lock file
 };
 
 }  // namespace orv

@@ -8,6 +8,8 @@
 
 namespace orv {
 
+class THeldFolder;
+
 // What stands at Path (a symbolic link counts as what it names).
 enum class TTargetKind { Missing, RegularFile, Folder, Fifo, CharDevice, BlockDevice, Socket, Other };
 TTargetKind TargetKind(const std::string& Path);
@@ -19,5 +21,7 @@ std::string ReplaceRefusal(const std::string& Path);
 
 // Throws std::runtime_error "Cannot replace <Path>: <reason>" when Path must not be replaced.
 void CheckReplaceable(const std::string& Path);
+// The same for the file of Path's name inside the held Folder.
+void CheckReplaceable(const THeldFolder& Folder, const std::string& Path);
 
 }  // namespace orv

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "engine/base/U_Format.h"
+#include "engine/files/U_HeldFolder.h"
 
 namespace orv {
 
@@ -25,6 +26,31 @@ TWFileStream::TWFileStream(const std::string& FileName, std::uint32_t Mode, std:
         Fd_ = UniFileOpen(FileName, Mode);
         if (Fd_ < 0) throw std::runtime_error(Format("Cannot open file %s", {FileName}));
     }
+}
+
+TWFileStream::TWFileStream(const THeldFolder& Folder, const std::string& FileName, std::uint32_t Mode)
+    : FileName_(FileName) {
+    const std::string Name = THeldFolder::NameOf(FileName);
+    if ((Mode & 0xFFFF) == fmCreate) {
+        Fd_ = Folder.OpenFile(Name, O_RDWR | O_CREAT | O_EXCL);
+        if (Fd_ < 0) {
+            const int Err = errno;
+            throw std::system_error(Err, std::generic_category(), Format("Cannot create file %s", {FileName}));
+        }
+        return;
+    }
+    const std::uint32_t Access = Mode & 3;
+    const int Flags = Access == 0 ? O_RDONLY : Access == 1 ? O_WRONLY : O_RDWR;
+    // Never waits in open, and takes regular files only.
+    Fd_ = Folder.OpenFile(Name, Flags | O_NONBLOCK);
+    struct stat St {};
+    const int Fl = Fd_ >= 0 ? ::fcntl(Fd_, F_GETFL) : -1;
+    if (Fd_ >= 0 && (::fstat(Fd_, &St) != 0 || !S_ISREG(St.st_mode) || Fl < 0 ||
+                     ::fcntl(Fd_, F_SETFL, Fl & ~O_NONBLOCK) != 0)) {
+        ::close(Fd_);
+        Fd_ = -1;
+    }
+    if (Fd_ < 0) throw std::runtime_error(Format("Cannot open file %s", {FileName}));
 }
 
 TWFileStream::~TWFileStream() {

@@ -9,6 +9,8 @@
 
 namespace orv {
 
+class THeldFolder;
+
 class TWFileStream : public TStream {
 public:
     // Mode: fmOpenRead/Write/ReadWrite | fmShare..., or fmCreate; fmNoFollow added
@@ -16,6 +18,9 @@ public:
     // Throws std::runtime_error "Cannot open file %s" / "Cannot create file %s" (the
     // latter a std::system_error with the system's reason).
     TWFileStream(const std::string& FileName, std::uint32_t Mode, std::uint32_t Rights = 0);
+    // The file of FileName's name inside the held Folder, never through a link: fmCreate
+    // makes a new file only, other modes open a regular file that is there. Throws as above.
+    TWFileStream(const THeldFolder& Folder, const std::string& FileName, std::uint32_t Mode);
     ~TWFileStream() override;
     TWFileStream(const TWFileStream&) = delete;
     TWFileStream& operator=(const TWFileStream&) = delete;

@@ -257,7 +257,16 @@ bool TAv_input_file::Open() {
         // reordered) would lose that picture and everything that depends on it.
         StartPosition = FormatContext->start_time != AV_NOPTS_VALUE ? FormatContext->start_time : 0;
 
-        ClassifyStreams();
+        // Sound that is there but cannot be used refuses the input: the film would lose it
+        // without a word the user sees.
+        if (ClassifyStreams() > 0 && AudioCount == 0) {
+            Problem = ipNoSound;
+            ProblemFile = fileName;
+            LogFmt(EVT_ERROR, "Input file \"%s\": %s", fileName, std::string(InputProblemText(Problem)));
+            Close();
+            ReleaseContext();
+            return false;
+        }
         return true;
     } catch (const std::exception& e) {
         Log(EVT_ERROR, e.what());
@@ -267,7 +276,8 @@ bool TAv_input_file::Open() {
     }
 }
 
-void TAv_input_file::ClassifyStreams() {
+int TAv_input_file::ClassifyStreams() {
+    int Refused = 0;
     Decoders_.clear();
     Decoders_.resize(FormatContext->nb_streams);
     VideoStream = -1;
@@ -284,6 +294,13 @@ void TAv_input_file::ClassifyStreams() {
         LogFmt(EVT_INFO, "Stream #%d - %s", n, StreamDescription(n));
         switch (par->codec_type) {
             case AVMEDIA_TYPE_AUDIO:
+                if (par->sample_rate != 0 && !AudioSampleRateUsable(par->sample_rate)) {
+                    LogFmt(EVT_WARNING, "Stream #%d (audio): left out, its sample rate of %d Hz is none sound can have "
+                           "(%d to %d Hz)", n, par->sample_rate, MinAudioSampleRate, MaxAudioSampleRate);
+                    st->discard = AVDISCARD_ALL;
+                    ++Refused;
+                    break;
+                }
                 if (AudioCount >= MaxAudioStreams) {
                     LogFmt(EVT_WARNING, "Stream #%d (audio): skipped, an input holds at most %d audio streams", n,
                            MaxAudioStreams);
@@ -331,6 +348,7 @@ void TAv_input_file::ClassifyStreams() {
                 break;
         }
     }
+    return Refused;
 }
 
 void TAv_input_file::SetMainVideo(int Stream) {

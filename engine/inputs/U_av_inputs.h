@@ -156,7 +156,9 @@ private:
     bool FindFormat(const std::string& FileName);
     bool OpenContext(const std::string& FileName);
     void ReleaseContext();
-    void ClassifyStreams();
+    // Sorts the streams; returns how many audio streams were left out for a sample rate
+    // sound cannot have.
+    int ClassifyStreams();
     void SetMainVideo(int Stream);
     int SeekContext(std::int64_t Time, int Flags);
 

@@ -27,6 +27,7 @@ const char* InputProblemText(E_InputProblem Problem) {
         case ipNoFormat: return "no format recognised (not a video file, or an unsupported one)";
         case ipDoesNotOpen: return "the file is damaged or unsupported";
         case ipNoVideo: return "it has no video";
+        case ipNoSound: return "its sound has a sample rate no sound can have (below 1 kHz or above 768 kHz)";
     }
     return "unknown problem";
 }

@@ -16,6 +16,7 @@ enum E_InputProblem {
     ipNoFormat,     // no demuxer recognises the content
     ipDoesNotOpen,  // the format was recognised but the file does not open as it
     ipNoVideo,      // opened, but without a video stream
+    ipNoSound,      // it has sound, but none at a sample rate sound can have
 };
 
 // The problem of one named file (stat and access only, never open); ipNone for a

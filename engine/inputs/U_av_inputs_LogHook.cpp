@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/inputs/U_av_inputs.h"
+#include "engine/base/U_PrintableText.h"
 
 namespace orv {
 
@@ -52,7 +53,10 @@ void DebugOutput(std::string_view Text) {
             return;
         }
     }
-    if (EnvironmentOutput) std::fprintf(stderr, "%.*s", static_cast<int>(Text.size()), Text.data());
+    if (EnvironmentOutput) {
+        const std::string Shown = PrintableText(Text);
+        std::fwrite(Shown.data(), 1, Shown.size(), stderr);
+    }
 }
 
 void SetLibraryLogRoute(TLibraryLogRoute NewRoute) { Route = NewRoute; }

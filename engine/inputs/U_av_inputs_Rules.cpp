@@ -90,6 +90,8 @@ std::int64_t ExtrapolateDuration(std::int64_t Total, std::int64_t TotalSize, std
     return Trunc(v);
 }
 
+bool AudioSampleRateUsable(int Rate) { return Rate >= MinAudioSampleRate && Rate <= MaxAudioSampleRate; }
+
 std::string FormatDurationText(std::int64_t Microseconds) {
     if (Microseconds < 0) return "unknown";
     const std::int64_t ms = Microseconds / 1000;

@@ -54,6 +54,13 @@ inline constexpr std::int64_t FilmFrameDuration = 41708;  // 1,000,000 x 1001 / 
 // kept within the 64-bit range; Total itself when Position is not positive.
 std::int64_t ExtrapolateDuration(std::int64_t Total, std::int64_t TotalSize, std::int64_t Position);
 
+// The sample rates sound can have. A header that says less than 1 kHz or more than 768 kHz
+// is broken: no decoder delivers such sound and no DVD carries it, and read as it stands
+// it makes seconds of film hours of sound.
+inline constexpr int MinAudioSampleRate = 1000;
+inline constexpr int MaxAudioSampleRate = 768000;
+bool AudioSampleRateUsable(int Rate);
+
 // "hh:nn:ss.zzz" of a time in microseconds (hours not wrapped at a day); "unknown" for a
 // missing or negative time.
 std::string FormatDurationText(std::int64_t Microseconds);

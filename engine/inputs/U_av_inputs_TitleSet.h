@@ -63,6 +63,8 @@ public:
     bool TimeAdvanced = false;
     bool HasDuration = false;
     TAudioClock AudioDecodedTime;
+    // Decoded sound at a sample rate sound cannot have was met and left out (said once).
+    bool UnusableRateMet = false;
 };
 
 // The owning list of a title set's streams.

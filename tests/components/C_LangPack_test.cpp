@@ -412,6 +412,14 @@ TEST(LangLanguages, TableAndLocales) {
         {"C.UTF-8", 0x0409},     {"", 0x0409},            {"eo.UTF-8", 0x0409},    {"ja_JP.eucJP", 0x0411},
     };
     for (const auto& C : Cases) EXPECT_EQ(LangIdFromLocale(C.Locale), C.Id) << C.Locale;
+
+    // Back to a locale (Qt's own translation is chosen by it): the identifier's row, else the
+    // first row of its primary language, else none.
+    const Case Back[] = {
+        {"fr_FR", 0x040C}, {"fr_CA", 0x0C0C}, {"fr_FR", 0x3C0C}, {"en_US", 0x0409},
+        {"sr_RS@latin", 0x081A}, {"pt_BR", 0x0416}, {"", 0x007F},
+    };
+    for (const auto& C : Back) EXPECT_EQ(LocaleFromLangId(C.Id), C.Locale) << std::hex << C.Id;
 }
 
 }  // namespace

@@ -81,8 +81,10 @@ TEST(LoggerJournal, ControlCharactersNeverBreakAnEntryOverLines) {
     const TCase Cases[] = {
         {"film\nwith a break.mkv", "film\u240Awith a break.mkv"},
         {"cr\r\nlf", "cr\u240D\u240Alf"},
-        {std::string("nul\0byte", 8), "nul\u2400byte"},
-        {"bell\a esc\x1b del\x7f", "bell\u2407 esc\u241B del\u2421"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"bell\a esc\x1b del\x7f", "bell\\x07 esc\\x1b del\\x7f"},
+        {"a lone cr\rwrites over", "a lone cr\\x0dwrites over"},
+        {"csi \xc2\x9b" "2J and a lone \x9b", "csi \\xc2\\x9b2J and a lone \\x9b"},
         {"tab\tstays", "tab\tstays"},
         {"accents stay: \u00e9\u00e8", "accents stay: \u00e9\u00e8"},
     };
@@ -90,7 +92,10 @@ TEST(LoggerJournal, ControlCharactersNeverBreakAnEntryOverLines) {
     {
         TLog Log(nullptr, Dir.str(), "orvtest");
         for (const TCase& C : Cases) Log.Info(C.Text);
-        EXPECT_EQ(Log.LastLogEntry(), Cases[std::size(Cases) - 1].Text);  // the entry itself is kept
+        // The entry keeps its line ends; other controls are escaped in it already.
+        EXPECT_EQ(Log.LastLogEntry(), Cases[std::size(Cases) - 1].Text);
+        EXPECT_EQ(Log.GetEntry(std::size(Cases) - 1).Text(), Cases[0].Text);
+        EXPECT_EQ(Log.GetEntry(std::size(Cases) - 3).Text(), "nul\\x00byte");
         const auto Crash = SplitLogLines(ReadFile(Dir.file("orvtest_crash.log")));
         ASSERT_EQ(Crash.size(), 1 + std::size(Cases));
         for (size_t i = 0; i < std::size(Cases); ++i) EXPECT_EQ(JournalTextOf(Crash[1 + i]), Cases[i].Line);

@@ -202,6 +202,85 @@ TEST(Logger, IncrementalFileHoldsNewestRunFirst) {
     EXPECT_EQ(TextOf(Lines[6]), "first");
 }
 
+// The log file written during a run (the window's "Open Log file") and again at its end holds
+// the run once, whole and newest first, above the runs before it; a run another instance wrote
+// in between stays whole. A stamped file keeps its name for the run.
+TEST(Logger, SavedDuringTheRunTheRunIsInTheFileOnce) {
+    TempDir Dir;
+    std::string CrashFile;
+    {
+        TLog Earlier(nullptr, Dir.str(), "orvtest");
+        Earlier.LogFileMode = LFM_INCREMENTAL;
+        Earlier.Info("earlier run");
+    }
+    {
+        TLog Log(nullptr, Dir.str(), "orvtest");
+        CrashFile = Log.CrashFileName();
+        Log.LogFileMode = LFM_INCREMENTAL;
+        Log.Info("before the first save");
+        EXPECT_EQ(Log.SaveToFile(Log.LogFileName), Dir.file("orvtest.log"));
+        auto Lines = FileLines(Dir.file("orvtest.log"));
+        ASSERT_EQ(Lines.size(), 2u + 2u + 3u + 2u);
+        EXPECT_EQ(TextOf(Lines[0]), "before the first save");
+        EXPECT_EQ(TextOf(Lines[1]), SessionStartedBanner);
+        EXPECT_EQ(TextOf(Lines[5]), "earlier run");
+        // The run goes on: so does its crash file.
+        EXPECT_NE(ReadFile(Log.CrashFileName()).find("\tbefore the first save"), std::string::npos);
+        {
+            // Another instance ends meanwhile: its run goes on top.
+            TLog Other(nullptr, Dir.str(), "orvtest");
+            Other.SetInstanceIndex(1);
+            Other.LogFileMode = LFM_INCREMENTAL;
+            Other.Info("other instance");
+        }
+        Log.Info("after the first save");
+        EXPECT_EQ(Log.SaveToFile(Log.LogFileName), Dir.file("orvtest.log"));
+        Log.Info("at the end");
+        EXPECT_NE(ReadFile(Log.CrashFileName()).find("\tat the end"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(CrashFile)) << "the run ended and is in the log file";
+    const auto Lines = FileLines(Dir.file("orvtest.log"));
+    std::vector<std::string> Texts;
+    for (const std::string& L : Lines) Texts.push_back(L.empty() ? "" : TextOf(L));
+    const std::string Closed(SessionClosedBanner), Started(SessionStartedBanner);
+    EXPECT_EQ(Texts, (std::vector<std::string>{Closed, "at the end", "after the first save", "before the first save",
+                                               Started, "", "", Closed, "other instance", Started, "", "", Closed,
+                                               "earlier run", Started, "", ""}));
+
+    TempDir Stamped;
+    std::string First;
+    {
+        TLog Log(nullptr, Stamped.str(), "orvtest");
+        Log.LogFileMode = LFM_DECORELOGFILE;
+        Log.Info("stamped");
+        First = Log.SaveToFile(Log.LogFileName);
+        ASSERT_FALSE(First.empty());
+        EXPECT_NE(ReadFile(First).find("\tstamped"), std::string::npos);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(Stamped.path()), fs::directory_iterator()), 1)
+        << "one file for the run";
+    EXPECT_NE(ReadFile(First).find(SessionClosedBanner), std::string::npos);
+}
+
+// A log file that cannot be written, nor its retry in the current folder: no path, and why.
+TEST(Logger, SaveThatCannotWriteSaysWhy) {
+    TempDir Dir, Cwd;
+    const fs::path Old = fs::current_path();
+    fs::current_path(Cwd.path());
+    fs::create_directories(Dir.path() / "x.log");
+    fs::create_directories(Cwd.path() / "x.log");
+    {
+        TLog Log(nullptr, Dir.str(), "orvtest");
+        Log.SetCrashLog(false);
+        Log.Autosave = false;
+        Log.Info("kept");
+        std::string Why;
+        EXPECT_EQ(Log.SaveToFile(Dir.file("x.log"), &Why), "");
+        EXPECT_FALSE(Why.empty());
+    }
+    fs::current_path(Old);
+}
+
 TEST(Logger, InstancesClosingTogetherKeepEveryRunWhole) {
     TempDir Dir;
     constexpr int Children = 6, PerChild = 200;

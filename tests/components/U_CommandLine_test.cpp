@@ -99,5 +99,18 @@ TEST(CmdLine, ItemsGivenAsSwitchesAreKnown) {
     EXPECT_FALSE(C.IsSwitch(Expected.size()));
 }
 
+// A "/" item that names an existing path is that path (a file at the root), and so is a value
+// after "=" that starts with "/"; a "/" item that names nothing stays a switch, and the item as
+// it was given is kept beside it.
+TEST(CmdLine, ASlashItemThatNamesAFileIsAPath) {
+    const TCmdLine C({"/movie.mkv", "-file=/gone.mkv", "/auto", "/other.mkv"},
+                     [](const std::string& P) { return P == "/movie.mkv"; });
+    ASSERT_EQ(C.Items(), (std::vector<std::string>{"/movie.mkv", "file", "/gone.mkv", "auto", "other.mkv"}));
+    const std::vector<bool> Expected = {false, true, false, true, true};
+    for (std::size_t I = 0; I < Expected.size(); ++I) EXPECT_EQ(C.IsSwitch(I), Expected[I]) << C.Items()[I];
+    EXPECT_EQ(C.Given(1), "-file");
+    EXPECT_EQ(C.Given(4), "/other.mkv");
+}
+
 }  // namespace
 }  // namespace orv

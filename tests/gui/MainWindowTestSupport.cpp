@@ -119,6 +119,14 @@ TWindowFixture::TWindowFixture() {
     LogFolder = Dir.file("log");
 }
 
+TWindowFixture::~TWindowFixture() {
+    std::lock_guard<std::mutex> L(Untranslated->M);
+    std::string List;
+    for (const std::string& T : Untranslated->Texts) List += "\n  " + T;
+    EXPECT_TRUE(Untranslated->Texts.empty()) << "texts handed to a text table that does not hold them (a "
+                                                "French user reads them in English):" << List;
+}
+
 std::unique_ptr<TFrm_TrevantoMain> TWindowFixture::Make(std::vector<std::string> Args, int Instance) {
     TMainWindowSetup S;
     S.Store = Store;
@@ -131,9 +139,16 @@ std::unique_ptr<TFrm_TrevantoMain> TWindowFixture::Make(std::vector<std::string>
     S.Remote.SessionBus = SessionBus;
     S.Remote.SystemBus = SystemBus;
     S.Remote.PowerOff = std::make_unique<TCountingPowerOff>(PowerOffs);
-    S.ShellOpen = [this](const std::string& Address) {
+    S.ShellOpen = [this](const std::string& Address, TShellOpenDone Done) {
         ShellOpened.push_back(Address);
-        return Opener ? Opener(Address) : true;
+        if (Opener)
+            Opener(Address, std::move(Done));
+        else if (Done)
+            Done(TShellOpenExit{TShellOpenExit::seOpened, 0});
+    };
+    S.OnUntranslated = [R = Untranslated](const std::string& Table, const std::string& English) {
+        std::lock_guard<std::mutex> L(R->M);
+        R->Texts.insert(Table + ": " + English);
     };
     S.ProgramDataFolder = ProgramDataFolder.empty() ? Dir.file("program") : ProgramDataFolder;
     S.AskUpdateQuestion = [this](bool& DontAsk) {

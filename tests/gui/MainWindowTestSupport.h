@@ -5,7 +5,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,9 +81,20 @@ public:
     std::vector<std::string> Calls;  // "Options 2", "Duration raw.m2v", ...
 };
 
+// The texts the windows of a fixture asked a text table for and that it does not hold
+// ("Table: text"); filled from any thread.
+struct TUntranslatedTexts {
+    std::mutex M;
+    std::set<std::string> Texts;
+};
+
 class TWindowFixture {
 public:
     TWindowFixture();
+    // Fails the test when a window made here asked a table for a text it does not hold.
+    ~TWindowFixture();
+    TWindowFixture(const TWindowFixture&) = delete;
+    TWindowFixture& operator=(const TWindowFixture&) = delete;
     std::unique_ptr<TFrm_TrevantoMain> Make(std::vector<std::string> Args = {}, int Instance = 0);
     std::shared_ptr<TRegStore> Store;
     TempDir Dir;
@@ -97,9 +110,10 @@ public:
     // Power-offs the windows made here asked for (the real one is never called).
     int PowerOffs = 0;
     // What the windows made here opened with the desktop (nothing is really opened unless
-    // Opener is set: it is called in the window's place and its answer is the window's).
+    // Opener is set: it is called in the window's place and the end it tells is the window's;
+    // ShellOpenAsync opens for real).
     std::vector<std::string> ShellOpened;
-    std::function<bool(const std::string&)> Opener;
+    TDesktopOpener::TStart Opener;
     // The program's own files (lang/, update/): Dir/program unless set.
     std::string ProgramDataFolder;
     // The update question: its answers (none left: No), the "Do not ask again" box, how often it
@@ -115,6 +129,8 @@ public:
     std::string WorkingFolder() const { return Dir.file("work"); }
     // A value of the key "Software\KVU\Orvandel" as text (numbers in decimal); "" when missing.
     std::string Value(const std::string& Name) const;
+    // Every text a table of a window made here did not hold; the fixture's end fails on any.
+    std::shared_ptr<TUntranslatedTexts> Untranslated = std::make_shared<TUntranslatedTexts>();
 };
 
 // A small film made by ffmpeg (320x240, 25 fps, a sine tone), made once per path.

@@ -1,7 +1,8 @@
 // A burn killed outright leaves its part file beside the target; the next burn of that target
 // removes it, says so, and writes the image. Only part files of that target's name go: not one
 // of another target, not a link named like one (nor what it points to), not one whose name this
-// program never gives, and not the part file of a burn that still runs in another process.
+// program never gives, not one another user owns, and not the part file of a burn that still
+// runs in another process.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -21,6 +22,7 @@
 #include "hwe/Hwe_Api.h"
 #include "hwe/Hwe_PartFile.h"
 #include "tests/hwe/HweTestEngine.h"
+#include "tests/support/RequireTool.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -142,7 +144,7 @@ TEST(HwePartFile, TheNextBurnRemovesThePartFilesAKilledBurnLeftAndOnlyThose) {
         std::string Name;
         bool Removed;
     };
-    const std::vector<TNeighbour> Neighbours = {
+    std::vector<TNeighbour> Neighbours = {
         {"the killed burn's part file", KilledPart, true},
         {"a second stale part file", ".disc.iso.0badf00d.part", true},
         {"the part file of the burn still running", LivePart, false},
@@ -155,6 +157,16 @@ TEST(HwePartFile, TheNextBurnRemovesThePartFilesAKilledBurnLeftAndOnlyThose) {
     WriteFile(Folder + "/.disc.iso.0BADF00D.part", "upper");
     WriteFile(Dir.file("victim.bin"), "keep me");
     fs::create_symlink(Dir.file("victim.bin"), Folder + "/.disc.iso.feedf00d.part");
+    // A stale part file that another user owns (not locked, named exactly so): its owner's, not
+    // ours to remove. Giving a file away needs root (or CAP_CHOWN); without it the row is left
+    // out, the other rows still run, and the test is skipped at its end (failed under CI=true).
+    const std::string Foreign = ".disc.iso.0000beef.part";
+    WriteFile(Folder + "/" + Foreign, "another user's");
+    const bool GivenAway = ::chown((Folder + "/" + Foreign).c_str(), 65534, 65534) == 0 && ::geteuid() != 65534;
+    if (GivenAway)
+        Neighbours.push_back({"a stale part file another user owns", Foreign, false});
+    else
+        fs::remove(Folder + "/" + Foreign);
 
     int32_t Result = -1;
     std::string Messages;
@@ -177,6 +189,9 @@ TEST(HwePartFile, TheNextBurnRemovesThePartFilesAKilledBurnLeftAndOnlyThose) {
     }
     EXPECT_TRUE(fs::is_symlink(Folder + "/.disc.iso.feedf00d.part"));
     EXPECT_EQ(ReadFile(Dir.file("victim.bin")), "keep me");
+    if (GivenAway) {
+        EXPECT_EQ(ReadFile(Folder + "/" + Foreign), "another user's");
+    }
 
     // Once that burn is killed too, the next burn removes its part file as well.
     Live.Kill();
@@ -190,8 +205,12 @@ TEST(HwePartFile, TheNextBurnRemovesThePartFilesAKilledBurnLeftAndOnlyThose) {
                   std::string::npos)
             << E.Events.AllMessages();
     }
-    // Only the link is left of what is named like a part file of the target.
-    EXPECT_EQ(PartsOf(Folder, "disc.iso"), std::vector<std::string>{".disc.iso.feedf00d.part"});
+    // Only the link (and the other user's file) is left of what is named like a part file of
+    // the target.
+    std::vector<std::string> Left = {".disc.iso.feedf00d.part"};
+    if (GivenAway) Left.insert(Left.begin(), Foreign);
+    EXPECT_EQ(PartsOf(Folder, "disc.iso"), Left);
+    ORV_REQUIRE(GivenAway, "the part file of another user could not be made: chown needs root or CAP_CHOWN");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/RegStore_File.h"
 #include "tests/platform/RegStoreFixture.h"
 
 namespace orv::test {
@@ -232,6 +233,72 @@ TEST_F(RegStoreTest, UnreadableFilesGiveAClearErrorAndAreNeverReplaced) {
     EXPECT_THROW(Store.Read(CU), TRegStoreError);
     EXPECT_THROW(Store.WriteValue(CU, "Software", "A", TRegValue::Dword(1)), TRegStoreError);
     EXPECT_EQ(fs::file_size(Paths.UserFile), 17u * 1024 * 1024);
+}
+
+// Stores that could not be read again, or that their owner keeps as they are, are never
+// written: a write that would take the file past the size it is read at, a read-only file, a
+// link whose file is gone (reading it is an error too, not an empty store). Each write fails
+// with its reason and leaves the file, byte for byte, as it was.
+TEST_F(RegStoreTest, AWriteNeverLeavesAStoreThatCannotBeReadAgain) {
+    const std::string Base = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"A\"=dword:00000001\n\n";
+    std::string Full = Base;
+    while (Full.size() + 1002 <= RegFileLimit) Full += "; " + std::string(999, 'x') + "\n";
+    Full += "; " + std::string(RegFileLimit - Full.size() - 3, 'y') + "\n";
+    ASSERT_EQ(Full.size(), RegFileLimit);
+    const struct {
+        const char* Name;
+        std::string Text;  // "" for a link to no file
+        mode_t Mode;
+        const char* Why;
+    } Cases[] = {
+        {"exactly the limit", Full, 0600, "larger than the 16777216 bytes"},
+        {"read-only", Base, 0444, "read-only"},
+        {"a link to no file", "", 0, "symbolic link to a file that does not exist"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        fs::remove(Paths.UserFile);
+        if (C.Text.empty()) {
+            fs::create_symlink(Dir.file("gone.reg"), Paths.UserFile);
+        } else {
+            WriteFile(Paths.UserFile, C.Text);
+            ASSERT_EQ(chmod(Paths.UserFile.c_str(), C.Mode), 0);
+        }
+        try {
+            Store.WriteValue(CU, "Software\\KVU\\Orvandel", "Completion_Status", TRegValue::String("ok"));
+            ADD_FAILURE() << "written";
+        } catch (const TRegStoreError& E) {
+            EXPECT_NE(std::string(E.what()).find(C.Why), std::string::npos) << E.what();
+        }
+        if (C.Text.empty()) {
+            EXPECT_TRUE(fs::is_symlink(Paths.UserFile));
+            EXPECT_FALSE(fs::exists(Dir.file("gone.reg")));
+            EXPECT_THROW(Store.Read(CU), TRegStoreError);
+        } else {
+            EXPECT_TRUE(ReadFile(Paths.UserFile) == C.Text);
+            // Still read whole by the next run.
+            EXPECT_EQ(Store.Read(CU).Value("Software", "A"), TRegValue::Dword(1));
+            ASSERT_EQ(chmod(Paths.UserFile.c_str(), 0600), 0);
+        }
+    }
+}
+
+// A file cut short (within a line, or left empty) is a damaged file: reported, not silently
+// read as a store that says less.
+TEST_F(RegStoreTest, AFileCutShortIsReportedAsDamaged) {
+    const struct {
+        const char* Name;
+        std::string Text;
+    } Cases[] = {{"within the key line", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\KVU\\Orvandel]"},
+                 {"within a value", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"A\"=dword:0000"},
+                 {"empty", ""}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        WriteFile(Paths.UserFile, C.Text);
+        EXPECT_FALSE(Store.Read(CU).Problems().empty());
+    }
+    WriteFile(Paths.UserFile, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"A\"=dword:00000001\n");
+    EXPECT_TRUE(Store.Read(CU).Problems().empty());
 }
 
 TEST_F(RegStoreTest, ReplacingKeepsPermissionsAndLinksAndSkipsNoChange) {

@@ -10,7 +10,7 @@
 // --no-menu; --menu-preview draws the menu's first page into a PNG file instead of
 // converting. Everything else keeps the driver's defaults. The driver runs on its worker thread; its start and
 // finish events run directly on the worker (no main-thread queue here), the main thread
-// waits for the finish event. Ctrl-C or SIGTERM aborts the run and removes its files.
+// waits for the finish event. Ctrl-C, SIGTERM or SIGHUP aborts the run and removes its files.
 // Exit code 0 when the folder was written, 1 when the conversion failed (also when
 // another run holds the folder), 2 on bad arguments, 130 after an interruption. Output into
 // a pipe whose reader quit (`| head`) or a closed output is lost; the run goes on.
@@ -38,6 +38,7 @@
 
 #include "engine/drawing/U_Bitmap32_File.h"
 #include "engine/base/U_Format.h"
+#include "engine/base/U_PrintableText.h"
 #include "engine/convert/U_av_convert_50.h"
 #include "platform/MallocArenas.h"
 #include "platform/StandardStreams.h"
@@ -209,8 +210,9 @@ std::optional<TArguments> ParseArguments(int Argc, char** Argv) {
 std::atomic<bool> Interrupted{false};
 void OnInterrupt(int) { Interrupted = true; }
 
-// Ctrl-C and SIGTERM abort the run, which removes its files; a second one ends the
-// program at once (the folder is then no disc either: its IFO files went first).
+// Ctrl-C, SIGTERM and SIGHUP (the terminal went away) abort the run, which removes its files;
+// a second one ends the program at once (the folder is then no disc either: its IFO files
+// went first).
 void CatchInterrupts() {
     struct sigaction A {};
     A.sa_handler = OnInterrupt;
@@ -218,6 +220,7 @@ void CatchInterrupts() {
     A.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(SIGINT, &A, nullptr);
     sigaction(SIGTERM, &A, nullptr);
+    sigaction(SIGHUP, &A, nullptr);
 }
 
 const char* SeverityWord(TSeverity S) {
@@ -449,7 +452,7 @@ int Main(int Argc, char** Argv) {
         if (StatusShown) std::fputs("\n", stdout);
         StatusShown = false;
         std::fflush(stdout);
-        std::fputs((Line + "\n").c_str(), Error ? stderr : stdout);
+        std::fputs((PrintableText(Line) + "\n").c_str(), Error ? stderr : stdout);
         std::fflush(Error ? stderr : stdout);
     };
 
@@ -477,10 +480,10 @@ int Main(int Argc, char** Argv) {
     C.OnStatusText = [&](TObject*, const std::string& Text) {
         std::lock_guard<std::mutex> G(PrintMutex);
         if (Tty) {
-            std::fprintf(stdout, "\r%s\x1b[K", Text.c_str());
+            std::fprintf(stdout, "\r%s\x1b[K", PrintableText(Text).c_str());
             StatusShown = true;
         } else {
-            std::fprintf(stdout, "%s\n", Text.c_str());
+            std::fprintf(stdout, "%s\n", PrintableText(Text).c_str());
         }
         std::fflush(stdout);
     };
@@ -566,5 +569,16 @@ int main(int Argc, char** Argv) {
     // Output into a pipe whose reader quit (`| head`) loses words, never the run.
     orv::GuardStandardStreams();
     orv::LimitMallocArenas();
+    // File names and messages of the inputs reach a terminal: whatever goes through the
+    // standard streams is written as printable text.
+    orv::TPrintableLineBuffer Out(stdout), Err(stderr);
+    struct TRestore {
+        std::streambuf* Out;
+        std::streambuf* Err;
+        ~TRestore() {
+            std::cout.rdbuf(Out);
+            std::cerr.rdbuf(Err);
+        }
+    } Restore{std::cout.rdbuf(&Out), std::cerr.rdbuf(&Err)};
     return orv::Main(Argc, Argv);
 }

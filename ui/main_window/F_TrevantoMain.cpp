@@ -53,6 +53,7 @@ TFrm_TrevantoMain::TFrm_TrevantoMain(TMainWindowSetup Setup, QWidget* Parent)
     setWindowIcon(MainIcon(TMainIcon::Program));
     QtPrompts_ = std::make_unique<TQtMainPrompts>(this);
     Prompts_ = Setup_.Prompts ? Setup_.Prompts : QtPrompts_.get();
+    Opener_ = std::make_unique<TDesktopOpener>(Setup_.ShellOpen);
 
     // The logger's form values; the instance index before the crash file is switched on.
     Log_->SetCrashLog(false);
@@ -71,13 +72,14 @@ TFrm_TrevantoMain::TFrm_TrevantoMain(TMainWindowSetup Setup, QWidget* Parent)
                                                                                  : Setup_.ProgramFolder);
     // A store that cannot be written is said once; later failures change nothing new.
     Store_->OnWriteFailure = [this](const std::string& Why) {
+        StoreWriteFailure_ = Why;
         if (StoreWriteFailureLogged_) return;
         StoreWriteFailureLogged_ = true;
         Log_->WarningFmt(Translate("The settings store cannot be written: %s"), {Why});
     };
     TLoggingObject SettingsLog;
     SettingsLog.OnLog = Log_->FmtReceiver();
-    Settings_->LoadOrReset(*Store_, SettingsLog, &SettingsUnread_);
+    Settings_->LoadOrReset(*Store_, SettingsLog, &SettingsUnread_, &SettingsDamage_);
 
     CmdLine_ = std::make_unique<TCmdLine>(Setup_.Arguments);
 

@@ -31,6 +31,7 @@
 #include "ui/main_window/F_TrevantoMain_LayoutValues.h"
 #include "ui/main_window/F_TrevantoMain_Prompts.h"
 #include "ui/main_window/F_TrevantoMain_WireRemote.h"
+#include "ui/main_window/U_DesktopOpener.h"
 #include "ui/settings/U_TrevantoSettings.h"
 
 class QAction;
@@ -80,8 +81,12 @@ struct TMainWindowSetup {
 
     TMainDialogs* Dialogs = nullptr;  // nullptr: the real dialogs (modal loops through RunModal)
     TRunModal RunModal;               // nullptr: exec
-    // Opens a document or address with the desktop ("Online Help", "Open Log file"); nullptr: ShellOpen.
-    std::function<bool(const std::string&)> ShellOpen;
+    // Opens a document or address with the desktop ("Online Help", "Open Log file") and tells
+    // how the opener ended, on any thread, however late; nullptr: ShellOpenAsync.
+    TDesktopOpener::TStart ShellOpen;
+    // Told of every text that the window's or a dialog's text table (Table: its name) was asked
+    // to translate and does not hold; nullptr: nothing (tests record them).
+    std::function<void(const std::string& Table, const std::string& English)> OnUntranslated;
 };
 
 class TFrm_TrevantoMain : public QMainWindow {
@@ -108,6 +113,10 @@ public:
     TTranslate Translator() const {
         return [this](const std::string& S) { return Ts_.Translate(S); };
     }
+    // The default menu title "My DVD" in the current language; any other title stays as typed.
+    TTranslate TitleTranslator() const {
+        return [this](const std::string& S) { return S == "My DVD" ? Ts_.Translate(S) : S; };
+    }
     AvConverter* Converter() { return Converter_.get(); }
     TExtensionFilter& MediaFilter() { return MediaFilter_; }
     TExtensionFilter& SubtitleFilter() { return SubtitleFilter_; }
@@ -131,6 +140,10 @@ public:
     // log and on the standard error, and gives the program's exit code: 128 + Signal, or the
     // job's own code when an automatic run's job had ended before the signal could cancel it.
     int EndBySignal(int Signal);
+    // What a signal that comes once the program has ended its work says (it cancels nothing and
+    // changes no exit code); SaySignalAfterWork puts it in the log and on the standard error.
+    std::string SignalAfterWorkText(int Signal) const;
+    void SaySignalAfterWork(int Signal);
 
     // Busy state.
     bool Converting() const { return Converting_; }
@@ -158,7 +171,9 @@ public:
     // How the last job ended.
     const TJobResult& JobResult() const { return JobResult_; }
     // "Completion_Status" (and this instance's own); a value that cannot be written is logged.
-    void WriteJobStatus(const std::string& Status);
+    // Writes the job status; false (said in the log, and on the standard error of an automatic
+    // run) when the store cannot take it.
+    bool WriteJobStatus(const std::string& Status);
 
     // Burning, copying the sources and the end of a job (F_TrevantoMain_Burn*.cpp).
     TMainBurn& Burn() { return *Burn_; }
@@ -340,6 +355,9 @@ private:
     void SetTrayHint(const std::string& Hint);
     void EtrDisplay();
     void OpenLogFile();
+    // Hands Target to the desktop; an opener that fails says so in the log, with its reason,
+    // when it ends.
+    void OpenWithDesktop(const std::string& Target);
 
     // Closing.
     bool FormCloseQuery();
@@ -416,10 +434,12 @@ private:
     bool CloseScheduled_ = false;       // the end of a job closes the window
     bool HandOverJob_ = false;          // the next handed-over list starts an automatic job
     bool StoreWriteFailureLogged_ = false;
+    std::string StoreWriteFailure_;  // why the store could not be written last
     TJobResult JobResult_;
     bool JobEnded_ = false;      // JobResult_ is the end of the last job; no other began since
     std::string JobFirstError_;  // the first error logged since the job began
     std::string SettingsUnread_;  // why the settings store could not be read (defaults used)
+    std::string SettingsDamage_;  // what of the store fell back to its default (a damaged store)
     bool AutoConvertPending_ = false;  // the next completed adding starts the conversion
 
     // Widgets.
@@ -456,6 +476,7 @@ private:
 
     std::unique_ptr<TQtMainDialogs> QtDialogs_;
     TMainDialogs* Dialogs_ = nullptr;
+    std::unique_ptr<TDesktopOpener> Opener_;
     std::unique_ptr<TMainPreviewWire> PreviewWire_;
     std::unique_ptr<TMainAudioWire> AudioWire_;
 

@@ -281,7 +281,9 @@ void TFileAdder::CopyMenuDefaults() {
     Menu_.background = Settings_.Menu_Default_Background;
     Menu_.Setentries_per_pages(static_cast<std::uint8_t>(Settings_.Menu_Entries_Per_Pages()));
     // The settings keep the title untranslated; the project gets it in the current language.
-    Menu_.title = Translate_ ? Translate_(Settings_.Menu_Default_title) : Settings_.Menu_Default_title;
+    // Only the default title is the program's text; a title of the user's stays as typed.
+    const std::string& Title = Settings_.Menu_Default_title;
+    Menu_.title = Translate_ && Title == "My DVD" ? Translate_(Title) : Title;
     Menu_.SetTitle_Font(Settings_.Menu_Title_Font());
     Menu_.SetItems_Font(Settings_.Menu_Font());
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "engine/base/U_Format.h"
+#include "engine/files/U_UnicodeUtils.h"
 #include "ui/main_window/F_TrevantoMain.h"
 #include "ui/main_window/F_TrevantoMain_Burn.h"
 #include "ui/main_window/F_TrevantoMain_Convert_Rules.h"
@@ -66,6 +67,11 @@ void TFrm_TrevantoMain::ActBurnDvdExecute() {
     }
     DvdFolder_ = BurnFolderOf(Chosen);
     Burn_->OutputName = BurnOutputNameOf(Chosen);
+    // The folder is the user's: the disc's own files and folders are all a delete after this
+    // burn (asked for in the media check) may take, never the folder or anything else in it.
+    Burn_->JobFiles.SetDvdFolder(DvdFolder_, false);
+    Burn_->JobFiles.RecordFolder("VIDEO_TS", true, DiscFileNames(DvdFolder_ + "VIDEO_TS"));
+    Burn_->JobFiles.RecordFolder("AUDIO_TS", true, std::vector<std::string>());
     if (Params_) Params_->WriteString(DvdFolderValue, DvdFolder_);
     BeginJob();
     StartBurn(true, GetVolumeName(false));
@@ -109,13 +115,31 @@ bool TFrm_TrevantoMain::StartBurn(bool Manual, const std::string& VolumeName) {
     const auto MinSectors = static_cast<std::uint32_t>(FolderBytes(DvdFolder_) >> 11);
     D.SetJobFiles(Manual ? std::vector<std::string>() : JobInputFiles(Project_, Menu_), DvdFolder_);
     B.CheckRefusal.clear();
+    // The check waits for the medium while events go on: a signal or a remote end may come.
+    B.CheckingMedia = true;
     const bool Ok = B.RunCheckMedia && B.RunCheckMedia(D, *B.Front, static_cast<char>(Settings_->Burn_Writer),
                                                        MinSectors, Settings_->Burn_Speed);
+    B.CheckingMedia = false;
+    // Work ended from outside during the check: the burn does not start, the job is cancelled
+    // (its status and words were given by the cancel).
+    if (CancelWithoutAsking_ && !Manual) {
+        if (FromTray) ActTray->setChecked(true);
+        JobFinished(TJobResult::Cancelled());
+        return false;
+    }
+    if (CancelWithoutAsking_) return false;
     // An unattended job whose medium cannot take the disc ends as failed, with the reason.
     if (!Ok && !Manual && UnattendedRun()) {
         if (FromTray) ActTray->setChecked(true);
         FailUnattendedBurn(B.CheckRefusal.empty() ? Translate("the media check did not start the burn")
                                                   : B.CheckRefusal);
+        return false;
+    }
+    // The user cancelled the media check after a conversion: the job ends without its burn, so
+    // its status is written now (the conversion left it to the burn).
+    if (!Ok && !Manual) {
+        if (FromTray) ActTray->setChecked(true);
+        JobFinished(TJobResult::Cancelled());
         return false;
     }
     if (Ok) {
@@ -219,8 +243,9 @@ void TFrm_TrevantoMain::BurnFinished(std::int32_t Result) {
     if (Result >= 1 && Result <= BurnResultFailed) Log_->Error(Text);
     else if (Result == BurnResultOk) Log_->Info(Text);
     if (Result != BurnResultFailed && Result != BurnResultOk) return;
-    // The end of a job only once, and only for a burn this window started.
-    if (!B.BurnPending) return;
+    // The end of a job only once, and only for a burn this window started; a burn ended from
+    // outside (a signal, a remote end) ended its job as cancelled already.
+    if (!B.BurnPending || CancelWithoutAsking_) return;
     B.BurnPending = false;
     const bool Ok = Result == BurnResultOk;
     if (B.Notify) B.Notify(10, Ok ? 1 : 0);
@@ -241,13 +266,28 @@ void TFrm_TrevantoMain::DeleteBurnedFolder() {
                          {DvdFolder_});
         return;
     }
-    std::error_code Ec;
-    fs::remove_all(DvdFolder_, Ec);
-    if (Ec) {
-        Log_->ErrorFmt(Translate("Folder %s could not be removed: %s"), {DvdFolder_, Ec.message()});
+    // Only what this job wrote goes; the rest of the folder is the user's.
+    const TJobFiles& Job = Burn_->JobFiles;
+    if (Job.Empty() || UniIncludeTrailingBackslash(Job.DvdFolder()) != UniIncludeTrailingBackslash(DvdFolder_)) {
+        Log_->InfoFmt(Translate("Folder %s is kept: %s"), {DvdFolder_, Translate("this job wrote nothing there")});
         return;
     }
-    Log_->InfoFmt(Translate("Folder %s has been removed"), {DvdFolder_});
+    const TJobFiles::TRemoval R = Job.Remove();
+    for (const auto& [Path, Why] : R.Failed) Log_->ErrorFmt(Translate("%s could not be removed: %s"), {Path, Why});
+    if (R.FolderRemoved) {
+        Log_->InfoFmt(Translate("Folder %s has been removed"), {DvdFolder_});
+        return;
+    }
+    if (!R.Removed.empty()) Log_->InfoFmt(Translate("The files this job wrote were removed from %s"), {DvdFolder_});
+    if (!R.KeptWhy.empty()) Log_->InfoFmt(Translate("Folder %s is kept: %s"), {DvdFolder_, Translate(R.KeptWhy)});
+    if (!R.Kept.empty()) {
+        // The first names tell the user enough; the count tells the rest.
+        constexpr std::size_t Shown = 10;
+        std::string Names;
+        for (std::size_t i = 0; i < R.Kept.size() && i < Shown; ++i) Names += (i ? ", " : "") + R.Kept[i];
+        if (R.Kept.size() > Shown) Names += Format(", ... (%d)", {static_cast<int>(R.Kept.size())});
+        Log_->InfoFmt(Translate("Kept in %s, not written by this job: %s"), {DvdFolder_, Names});
+    }
 }
 
 void TFrm_TrevantoMain::CancelCopyOrBurn() {
@@ -262,7 +302,8 @@ void TFrm_TrevantoMain::CancelCopyOrBurn() {
 }
 
 void TFrm_TrevantoMain::CloseWhileCopyingOrBurning() {
-    if (Copying_) {
+    if (Burn_->CheckingMedia && Burn_->CheckMedia) Burn_->CheckMedia->reject();
+    if (Copying_ || (Burn_->Copier && Burn_->Copier->Busy())) {
         if (Burn_->Copier) Burn_->Copier->Cancel(false);
     } else if (Burning_ || Burn_->BurnPending) {
         // The window closes without waiting; destroying the engine joins its work.

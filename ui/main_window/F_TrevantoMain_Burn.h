@@ -15,6 +15,7 @@
 #include "components/C_EngineBase.h"
 #include "ui/dialogs/F_CheckMedia.h"
 #include "ui/dialogs/F_CheckMedia_Engine.h"
+#include "ui/main_window/F_TrevantoMain_JobFiles.h"
 
 class QAction;
 
@@ -56,9 +57,15 @@ struct TMainBurn {
     QAction* ActBurnDvd = nullptr;
 
     bool DeleteAfterBurn = false;
+    // What the job wrote in the DVD folder: all that "Delete files after burn" removes.
+    TJobFiles JobFiles;
+    // The copy of the originals made the ORIGINAL folder (it was not there before).
+    bool OriginalsFolderMade = false;
     bool CancelRequested = false;  // the user cancelled the burn this window started
     // A burn was handed to the engine and its end (16 or 17) has not come yet.
     bool BurnPending = false;
+    // The media check before a burn is under way (it waits for the medium, events go on).
+    bool CheckingMedia = false;
     // The engine's "finished" results of the last burn, and every engine event code the window
     // received since, in order.
     std::vector<std::int32_t> Results;

@@ -43,6 +43,10 @@ void TFrm_TrevantoMain::ConversionJobNext(const TJobResult& Result) {
     if (Burn_->Engine) Burn_->Engine->SetEnablePolling(true);
     TConvertAction* Convert = Pieces_->Impl->Convert.get();
     TBrowseTree* Copier = Burn_->Copier.get();
+    if (Convert)
+        Burn_->JobFiles = Convert->JobFiles();
+    else
+        Burn_->JobFiles.Clear();
     if (Settings_->Burn_AddOriginalFilesToDvd && Convert && Convert->OriginalsIncluded() && Copier &&
         !Copier->Busy()) {
         Copier->Clear();
@@ -53,9 +57,19 @@ void TFrm_TrevantoMain::ConversionJobNext(const TJobResult& Result) {
             Copier->Clear();
             Copier->AddFileList(Files);
             Copier->OnLog = Log_->FmtReceiver();
+            std::error_code Ec;
+            Burn_->OriginalsFolderMade =
+                !fs::exists(fs::symlink_status(DvdFolder_ + OriginalsFolderName, Ec));
             // The rest follows the copy's end (CopyFinished).
             if (Copier->Start(DvdFolder_ + OriginalsFolderName + "/")) return;
-            Log_->Error(Translate("The copy of the original files could not start"));
+            // A copy that was asked for and cannot happen (a source gone before it) fails the
+            // job, as one that fails midway does: the disc would lack the originals.
+            const std::string Why = Translate("The copy of the original files could not start");
+            Log_->Error(Why);
+            Copier->Clear();
+            LogBuiltFolderSize();
+            JobFinished(TJobResult::Failed(Why));
+            return;
         }
         Copier->Clear();
         LogBuiltFolderSize();
@@ -97,9 +111,15 @@ void TFrm_TrevantoMain::CopyFinished() {
     SetCopying(false);
     SetTrayHint(Text);
     if (Burn_->Notify) Burn_->Notify(7, 1);
+    // The copies are the job's, each known by the identity it had when the copier made it.
+    if (Burn_->Copier) {
+        std::vector<TJobFiles::TFile> Copies;
+        for (const TBrowseTree::TMadeFile& F : Burn_->Copier->MadeFiles()) Copies.push_back({F.Name, F.Device, F.Inode});
+        Burn_->JobFiles.RecordFolder(OriginalsFolderName, Burn_->OriginalsFolderMade, Copies);
+    }
     LogBuiltFolderSize();
-    // A copy cancelled by closing the window goes no further.
-    if (Closing_) return;
+    // A copy cancelled by closing the window, or ended from outside, goes no further.
+    if (Closing_ || CancelWithoutAsking_) return;
     // Originals that did not reach the folder (a file that could not be read or written, a
     // linked or swapped ORIGINAL folder) make the job fail: the disc would lack them.
     if (Burn_->Copier && Burn_->Copier->LastResult() == TCopyResult::Failed) {

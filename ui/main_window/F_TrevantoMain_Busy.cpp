@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdio>
+
 #include "engine/base/U_Format.h"
 #include "engine/base/Various_utils.h"
 #include "ui/main_window/F_TrevantoMain.h"
@@ -199,12 +201,19 @@ void TFrm_TrevantoMain::ConversionFinished(const TJobResult& Result) {
     UpdateSummary();
 }
 
-void TFrm_TrevantoMain::WriteJobStatus(const std::string& Status) {
-    if (!Params_ || Params_->WriteString(CompletionStatusValue, Status)) return;
-    // A store that cannot be read cannot take it either (it is never replaced): said, so that
-    // no one takes an earlier job's status for this one's.
-    Log_->ErrorFmt(Translate("The job status \"%s\" cannot be written to the settings store%s"),
-                   {Status, SettingsUnread_.empty() ? std::string() : " (" + SettingsUnread_ + ")"});
+bool TFrm_TrevantoMain::WriteJobStatus(const std::string& Status) {
+    if (!Params_ || Params_->WriteString(CompletionStatusValue, Status)) return true;
+    // A store that cannot be read (it is never replaced), or that cannot be written (read-only,
+    // full, or it would grow past what can be read again) cannot take it: said, so that no one
+    // takes an earlier job's status for this one's.
+    const std::string Why = !SettingsUnread_.empty() ? SettingsUnread_ : StoreWriteFailure_;
+    const std::string Text = Format(Translate("The job status \"%s\" cannot be written to the settings store%s"),
+                                    {Status, Why.empty() ? std::string() : " (" + Why + ")"});
+    Log_->Error(Text);
+    // An automatic run's caller reads the status: it is told on the standard error (an
+    // unattended run's errors reach it through the log).
+    if (StartOptions_.AutoConvert && !UnattendedRun()) std::fprintf(stderr, "Orvandel: %s\n", Text.c_str());
+    return false;
 }
 
 void TFrm_TrevantoMain::BeginJob() {
@@ -217,13 +226,15 @@ void TFrm_TrevantoMain::JobFinished(TJobResult Result) {
     if (Result.Outcome == TJobOutcome::Failed && Result.Reason.empty()) Result.Reason = JobFirstError_;
     JobResult_ = Result;
     JobEnded_ = true;
-    // Every job that did not end well is "failed" for other programs, also one that never
-    // reached a conversion (nothing could be added, the preparing failed), whose status would
+    // The job's status is written when the whole job (copy and burn included) has ended: "ok"
+    // only now, and "failed" for every job that did not end well, also one that never reached
+    // a conversion (nothing could be added, the preparing failed), whose status would
     // otherwise still tell an earlier job.
-    if (!Result.Succeeded()) WriteJobStatus("failed");
+    const bool StatusWritten = WriteJobStatus(Result.Succeeded() ? "ok" : "failed");
     // An automatic run reports its result as the program's exit code.
     // Every job counts: one that failed makes the run fail, also when a handed-over one follows.
-    if (StartOptions_.AutoConvert) ExitCode_ = Result.Succeeded() && ExitCode_ == 0 ? 0 : 1;
+    // A job whose status could not be recorded is no success either for a caller that reads it.
+    if (StartOptions_.AutoConvert) ExitCode_ = Result.Succeeded() && StatusWritten && ExitCode_ == 0 ? 0 : 1;
     // Work ended without asking (a signal, a remote request): whoever ended it ends the program.
     if (CancelWithoutAsking_) return;
     // Closing the window cancelled the job: the window goes without a further box.
@@ -330,11 +341,15 @@ void TFrm_TrevantoMain::closeEvent(QCloseEvent* Event) {
 }
 
 void TFrm_TrevantoMain::OpenLogFile() {
-    // Handed to the desktop like every other opener; a file it cannot open (none written yet, no
-    // program for it) is said.
-    const std::string Path = Log_->LogFileName;
-    if (Setup_.ShellOpen ? Setup_.ShellOpen(Path) : ShellOpen(Path)) return;
-    Log_->Warning(Format(Translate("\"%s\" could not be opened."), {Path}));
+    // The log file is otherwise written at the end of the run: what the log panel holds now goes
+    // to it first, so the file opened is this run's (also on the first run, when none exists).
+    std::string Why;
+    const std::string Path = Log_->SaveToFile(Log_->LogFileName, &Why);
+    if (Path.empty()) {
+        Log_->Warning(Format(Translate("The log file \"%s\" could not be written: %s"), {Log_->LogFileName, Why}));
+        return;
+    }
+    OpenWithDesktop(Path);
 }
 
 }  // namespace orv

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "components/C_BrowseTree.h"
 #include "engine/base/U_Format.h"
 #include "ui/main_window/F_TrevantoMain.h"
 #include "ui/main_window/F_TrevantoMain_Burn.h"
@@ -29,7 +30,11 @@ bool TFrm_TrevantoMain::CancelWithoutAsking(const std::string& Why) {
     // events (where a signal is handled); cancelled, they stop and remove it.
     const bool Converting =
         Converting_ || (Pieces_ && (Pieces_->ConversionRunning() || Pieces_->ConversionPreparing()));
-    const bool CopyingOrBurning = Copying_ || Burning_ || (Burn_ && Burn_->BurnPending);
+    // The copy counts from its start (its started event comes later), the burn from its media
+    // check (which waits for the medium with events going on).
+    const bool CopyingOrBurning =
+        Copying_ || Burning_ ||
+        (Burn_ && (Burn_->BurnPending || Burn_->CheckingMedia || (Burn_->Copier && Burn_->Copier->Busy())));
     // An automatic job that is still to come (its files being added, a handed-over list
     // waiting) is work under way too: it will not run.
     const bool JobWaiting = StartOptions_.AutoConvert && Pieces_ &&
@@ -54,7 +59,8 @@ bool TFrm_TrevantoMain::CancelWithoutAsking(const std::string& Why) {
         WriteJobStatus("failed");
     }
     Log_->Warning(Why);
-    std::fprintf(stderr, "Orvandel: %s\n", Why.c_str());
+    // An unattended run's warnings reach the standard error through the log already.
+    if (!UnattendedRun()) std::fprintf(stderr, "Orvandel: %s\n", Why.c_str());
     if (StartOptions_.AutoConvert) ExitCode_ = 1;
     return true;
 }
@@ -68,6 +74,21 @@ void TFrm_TrevantoMain::CancelAndExit(const std::string& Why, int Code) {
     const bool Cancelled = CancelWithoutAsking(Why);
     // A cancelled run is no success, whatever the caller's code.
     QCoreApplication::exit(Code == 0 && Cancelled ? 1 : Code);
+}
+
+std::string TFrm_TrevantoMain::SignalAfterWorkText(int Signal) const {
+    const std::string Came = Format("Signal %d (%s) came ", {Signal, std::string(::strsignal(Signal))});
+    if (JobEnded_)
+        return Came + Format("after the job had ended (%s): nothing was cancelled",
+                             {std::string(JobResult_.Succeeded() ? "ok" : "failed")});
+    return Came + "as the program was ending: nothing was cancelled";
+}
+
+void TFrm_TrevantoMain::SaySignalAfterWork(int Signal) {
+    const std::string Text = SignalAfterWorkText(Signal);
+    Log_->Warning(Text);
+    // An unattended run's warnings reach the standard error through the log already.
+    if (!UnattendedRun()) std::fprintf(stderr, "Orvandel: %s\n", Text.c_str());
 }
 
 int TFrm_TrevantoMain::EndBySignal(int Signal) {

@@ -106,17 +106,32 @@ std::string ProblemOf(const TStartOptionsFiles& Files, const std::string& Path) 
 }
 
 // The value after option Name; "" when there is none, or when the item after it was given as
-// an option itself.
-std::string ValueOf(const TCmdLine& CmdLine, std::string_view Name) {
-    const std::vector<std::string>& Items = CmdLine.Items();
-    for (std::size_t I = 0; I < Items.size(); ++I)
-        if (SameTextNoCase(Items[I], std::string(Name)))
-            return I + 1 < Items.size() && !CmdLine.IsSwitch(I + 1) ? Items[I + 1] : std::string();
-    return {};
+// an option itself. A path option's value that was given starting with "/" is that path, even
+// where it names nothing (then it is refused as a missing file, not taken for an option).
+std::string ValueOf(const TCmdLine& CmdLine, std::size_t I, bool IsPath) {
+    if (I + 1 >= CmdLine.Items().size()) return {};
+    if (!CmdLine.IsSwitch(I + 1)) return CmdLine.Items()[I + 1];
+    const std::string& Given = CmdLine.Given(I + 1);
+    return IsPath && !Given.empty() && Given[0] == '/' ? Given : std::string();
 }
 
 std::string Refusal(const std::string& Option, const std::string& Path, const std::string& Why) {
     return (Option.empty() ? std::string() : Option + " ") + "\"" + Path + "\": " + Why;
+}
+
+// The lines of list file List as files to add; a relative line names a file beside the list,
+// wherever the program was started.
+void ReadListFile(TStartOptions& O, const TStartOptionsFiles& Files, const std::string& List) {
+    if (auto Lines = Files.ReadLines(List)) {
+        const std::size_t Slash = List.rfind('/');
+        const std::string ListFolder =
+            Slash == std::string::npos ? Files.Cwd : Slash == 0 ? std::string("/") : List.substr(0, Slash);
+        for (const std::string& Line : *Lines) O.Files.push_back(AbsoluteStartPath(Line, ListFolder));
+        return;
+    }
+    std::string Why = List.empty() ? std::string("no file named") : ProblemOf(Files, List);
+    if (Why.empty()) Why = "it cannot be read as a list of files";
+    O.Refused.push_back(Refusal("-fl", List, Why));
 }
 
 }  // namespace
@@ -124,46 +139,42 @@ std::string Refusal(const std::string& Option, const std::string& Path, const st
 TStartOptions ReadStartOptions(const TCmdLine& CmdLine, const TStartOptionsFiles& Files) {
     TStartOptions O;
     O.UpdateControlFile = CmdLine.HasOption("co");
-    if (CmdLine.HasOption("file")) {
-        // An option right after "file" (an empty path is no item at all) is no file name.
-        const std::string Path = ValueOf(CmdLine, "file");
-        if (!Path.empty())
-            O.Files.push_back(AbsoluteStartPath(Path, Files.Cwd));
+    // "file" names a file to add, else "fl" a list of them; every plain argument besides is a
+    // file to add too, in the order given.
+    const bool HasFile = CmdLine.HasOption("file");
+    const std::vector<std::string>& Items = CmdLine.Items();
+    for (std::size_t I = 0; I < Items.size(); ++I) {
+        bool TakesValue = false;
+        if (IsOptionName(Items[I], TakesValue)) {
+            if (!TakesValue) continue;
+            const bool IsFile = SameTextNoCase(Items[I], "file");
+            const bool IsList = SameTextNoCase(Items[I], "fl");
+            const std::string Value = ValueOf(CmdLine, I, IsFile || IsList);
+            // The item after the name is its value, unless it is an option itself.
+            if (I + 1 < Items.size() && (!CmdLine.IsSwitch(I + 1) || !Value.empty())) ++I;
+            if (IsFile) {
+                if (!Value.empty())
+                    O.Files.push_back(AbsoluteStartPath(Value, Files.Cwd));
+                else
+                    O.Refused.push_back(Refusal("-file", Value, "no file named"));
+            } else if (IsList && !HasFile) {
+                ReadListFile(O, Files, AbsoluteStartPath(Value, Files.Cwd));
+            } else if (IsList) {
+                O.Refused.push_back(Refusal("-fl", Value, "not read, since -file names the file to add"));
+            }
+            continue;
+        }
+        // A switch that is none of the program's options is not taken for a file name.
+        if (CmdLine.IsSwitch(I)) {
+            O.Refused.push_back(CmdLine.Given(I) + ": unknown option");
+            continue;
+        }
+        const std::string Path = AbsoluteStartPath(Items[I], Files.Cwd);
+        const std::string Why = ProblemOf(Files, Path);
+        if (Why.empty())
+            O.Files.push_back(Path);
         else
-            O.Refused.push_back(Refusal("-file", Path, "no file named"));
-    } else if (CmdLine.HasOption("fl")) {
-        const std::string List = AbsoluteStartPath(ValueOf(CmdLine, "fl"), Files.Cwd);
-        if (auto Lines = Files.ReadLines(List)) {
-            // A relative line names a file beside the list, wherever the program was started.
-            const std::size_t Slash = List.rfind('/');
-            const std::string ListFolder =
-                Slash == std::string::npos ? Files.Cwd : Slash == 0 ? std::string("/") : List.substr(0, Slash);
-            for (const std::string& Line : *Lines) O.Files.push_back(AbsoluteStartPath(Line, ListFolder));
-        } else {
-            std::string Why = List.empty() ? std::string("no file named") : ProblemOf(Files, List);
-            if (Why.empty()) Why = "it cannot be read as a list of files";
-            O.Refused.push_back(Refusal("-fl", List, Why));
-        }
-    } else {
-        const std::vector<std::string>& Items = CmdLine.Items();
-        for (std::size_t I = 0; I < Items.size(); ++I) {
-            bool TakesValue = false;
-            if (IsOptionName(Items[I], TakesValue)) {
-                if (TakesValue) ++I;
-                continue;
-            }
-            // A switch that is none of the program's options is not taken for a file name.
-            if (CmdLine.IsSwitch(I)) {
-                O.Refused.push_back("-" + Items[I] + ": unknown option");
-                continue;
-            }
-            const std::string Path = AbsoluteStartPath(Items[I], Files.Cwd);
-            const std::string Why = ProblemOf(Files, Path);
-            if (Why.empty())
-                O.Files.push_back(Path);
-            else
-                O.Refused.push_back(Refusal("", Path, Why));
-        }
+            O.Refused.push_back(Refusal("", Path, Why));
     }
     O.AutoConvert = IsTrue(CmdLine.GetValue("auto"));
     O.Overwrite = IsTrue(CmdLine.GetValue("overwrite"));

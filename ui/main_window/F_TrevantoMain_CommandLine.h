@@ -14,7 +14,8 @@ namespace orv {
 
 struct TStartOptions {
     bool UpdateControlFile = false;  // "co"
-    std::vector<std::string> Files;  // "file", else the lines of "fl", else plain existing files
+    // "file" (else the lines of "fl") and every plain argument that names a file, in order
+    std::vector<std::string> Files;
     bool AutoConvert = false;        // "auto TRUE"
     bool Overwrite = false;          // "overwrite TRUE"
     int RequestedPriority = 0;       // "priority 1..7"; 0: the setting

@@ -289,6 +289,8 @@ bool TConvertAction::PrepareOutputFolder(const TVideoSegmentstorage& Title, bool
 
     std::error_code Ec;
     Made_.Keep();
+    JobFiles_.Clear();
+    MadeDvdFolder_ = MadeVideoTs_ = MadeAudioTs_ = false;
     // A disc folder that was there before the run stays, also when the run fails.
     const bool DiscFolderExisted = fs::exists(fs::symlink_status(Base, Ec));
     const fs::path VideoTs = fs::path(DvdFolder_) / "VIDEO_TS";
@@ -327,6 +329,12 @@ bool TConvertAction::PrepareOutputFolder(const TVideoSegmentstorage& Title, bool
         Prompts_.ErrorBox(Why);
         RemoveEmptyOutput();
         return false;
+    }
+    // What the run made is known now, not guessed from names later.
+    for (const std::string& Made : Made_.Made()) {
+        if (Made == Base) MadeDvdFolder_ = true;
+        if (Made == DvdFolder_ + "VIDEO_TS") MadeVideoTs_ = true;
+        if (Made == DvdFolder_ + "AUDIO_TS") MadeAudioTs_ = true;
     }
     Store_.WriteString(DvdFolderValue, DvdFolder_);
     return true;

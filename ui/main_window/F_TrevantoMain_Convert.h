@@ -22,6 +22,7 @@
 #include "engine/convert/U_av_convert_50.h"
 #include "engine/files/U_MadeFolders.h"
 #include "ui/main_window/F_TrevantoMain_Convert_Rules.h"
+#include "ui/main_window/F_TrevantoMain_JobFiles.h"
 #include "ui/main_window/F_TrevantoMain_JobResult.h"
 #include "ui/settings/U_TrevantoSettings.h"
 
@@ -102,6 +103,9 @@ public:
     const std::string& FinishText() const { return FinishText_; }
     // Whether the last run carried the originals (then the copy step follows a success).
     bool OriginalsIncluded() const { return OriginalsIncluded_; }
+    // What the last successful run wrote in the DVD folder (the disc's files, the folders it
+    // made), recorded when it finished.
+    const TJobFiles& JobFiles() const { return JobFiles_; }
 
     // The elapsed time of the run for the finish lines (the window hands its estimator's);
     // without it the action measures the time since the start event itself.
@@ -183,6 +187,9 @@ private:
     TThreadPriority Priority_ = TThreadPriority::Normal;
     std::string DvdFolder_;
     TMadeFolders Made_;  // the output folders this run made
+    // Which of the DVD folder, its VIDEO_TS and its AUDIO_TS this run made.
+    bool MadeDvdFolder_ = false, MadeVideoTs_ = false, MadeAudioTs_ = false;
+    TJobFiles JobFiles_;
     std::string OutputName_;
     std::string FinishText_;
     bool OriginalsIncluded_ = false;

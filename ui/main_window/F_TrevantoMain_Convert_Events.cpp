@@ -118,7 +118,10 @@ void TConvertAction::HandleFinished(bool Success) {
                     : std::chrono::duration<double>(std::chrono::steady_clock::now() - StartedAt_).count() / 86400.0;
     TJobResult Result = TJobResult::Failed({});
     if (Success) {
-        Store_.WriteString(CompletionStatusValue, "ok");
+        // "ok" tells a whole job: where a copy of the originals or a burn follows, its end
+        // writes the status.
+        if (!Settings_.Burn_On_Dvd && !(Settings_.Burn_AddOriginalFilesToDvd && OriginalsIncluded_))
+            Store_.WriteString(CompletionStatusValue, "ok");
         FinishText_ = Format(T("Conversion completed in %s"), {FormatElapsed(Elapsed)});
         LogText(EVT_INFO, FinishText_);
         const std::string Output = Driver_.OutputFiles.Path();
@@ -128,6 +131,11 @@ void TConvertAction::HandleFinished(bool Success) {
         // With the originals, the copy step logs the size once they are in.
         if (!OriginalsIncluded_) LogBuiltFolderSize();
         Result = TJobResult::Ok(DvdFolder_);
+        // The disc's files in VIDEO_TS are the run's: it removed every file of their names
+        // when it claimed the folder and held the folder until now.
+        JobFiles_.SetDvdFolder(DvdFolder_, MadeDvdFolder_);
+        JobFiles_.RecordFolder("VIDEO_TS", MadeVideoTs_, DiscFileNames(DvdFolder_ + "VIDEO_TS"));
+        JobFiles_.RecordFolder("AUDIO_TS", MadeAudioTs_, std::vector<std::string>());
         Made_.Keep();
     } else {
         // The job status and the remote result know no cancel: a cancelled run failed.

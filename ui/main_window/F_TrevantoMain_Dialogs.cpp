@@ -95,14 +95,14 @@ bool TQtMainDialogs::Options(int Page) {
         Impl_->Options->SetThemes(&W.Themes());
         // The interface-language list on its page, and the current language on the form.
         W.Lang().AttachChoice(*Impl_->Options);
-        Impl_->Options->TranslateTitle = W.Translator();
+        Impl_->Options->TranslateTitle = W.TitleTranslator();
         Impl_->Localize(Impl_->Options.get());
     }
     TFrm_Options& D = *Impl_->Options;
     // The writers of the burning engine, when it loaded.
     TAbstractHeadlessEngine* Engine = W.Burn().Engine && W.Burn().Engine->Active() ? W.Burn().Engine.get() : nullptr;
+    // Placed by the dialog as it shows: centred on the window.
     D.Prepare(W.Settings(), Engine, Page, &W.Menu());
-    if (D.screen()) D.move(W.geometry().center() - D.rect().center());
     if (!Impl_->Run(D)) return false;
     D.Commit();
     return true;

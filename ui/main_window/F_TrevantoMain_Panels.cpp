@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/base/U_PrintableText.h"
 #include "ui/main_window/F_TrevantoMain.h"
 #include "ui/main_window/F_TrevantoMain_LogModel.h"
 #include "ui/main_window/F_TrevantoMain_Wire.h"
@@ -65,9 +66,9 @@ void TFrm_TrevantoMain::LogEntryAdded(TSeverity Severity, const std::string& Tex
     // No one watches an unattended run's window: its errors and warnings (what was left out
     // or replaced, and why) go to the standard error as well.
     if (UnattendedRun() && (Severity == EVT_ERROR || Severity == EVT_CRITICAL))
-        std::fprintf(stderr, "Orvandel: %s\n", Text.c_str());
+        WriteStderrLine("Orvandel: " + Text);
     else if (UnattendedRun() && Severity == EVT_WARNING)
-        std::fprintf(stderr, "Orvandel: warning: %s\n", Text.c_str());
+        WriteStderrLine("Orvandel: warning: " + Text);
 }
 
 void TFrm_TrevantoMain::CreateInfoPanel() {

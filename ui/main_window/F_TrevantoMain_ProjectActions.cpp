@@ -56,11 +56,8 @@ void TFrm_TrevantoMain::CreateProjectActions() {
     ActOnlineHelp = Make("ActOnlineHelp", "Online Help");
     ActOnlineHelp->setShortcut(QKeySequence(Qt::Key_F1));
     ActOnlineHelp->setStatusTip(Q(OnlineHelpAddress()));
-    connect(ActOnlineHelp, &QAction::triggered, this, [this] {
-        const std::string Address = ActOnlineHelp->statusTip().toStdString();
-        if (Setup_.ShellOpen ? Setup_.ShellOpen(Address) : ShellOpen(Address)) return;
-        Log_->Warning(Format(Translate("\"%s\" could not be opened."), {Address}));
-    });
+    connect(ActOnlineHelp, &QAction::triggered, this,
+            [this] { OpenWithDesktop(ActOnlineHelp->statusTip().toStdString()); });
     // The actions work from the keyboard wherever the focus is in the window.
     addActions({ActSaveProject, ActLoadProject, ActOnlineHelp});
 

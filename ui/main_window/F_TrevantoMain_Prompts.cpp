@@ -9,6 +9,7 @@
 
 #include "components/U_ExtensionFilter.h"
 #include "ui/main_window/F_TrevantoMain_DialogFolders.h"
+#include "engine/base/U_PrintableText.h"
 #include "engine/base/Various_utils.h"
 
 namespace orv {
@@ -34,7 +35,7 @@ QMessageBox::Icon BoxIcon(TPromptIcon Icon) {
 
 bool TQtMainPrompts::Question(const std::string& Caption, const std::string& Text, TPromptIcon Icon) {
     if (Unattended_) {
-        std::fprintf(stderr, "%s: %s (answered No)\n", Caption.c_str(), Text.c_str());
+        WriteStderrLine(Caption + ": " + Text + " (answered No)");
         return false;
     }
     QMessageBox Box(BoxIcon(Icon), QString::fromStdString(Caption), QString::fromStdString(Text),
@@ -53,7 +54,7 @@ void TQtMainPrompts::CloseQuestion() {
 
 void TQtMainPrompts::Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) {
     if (Unattended_) {
-        std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Text.c_str());
+        WriteStderrLine(Caption + ": " + Text);
         return;
     }
     QMessageBox Box(BoxIcon(Icon), QString::fromStdString(Caption), QString::fromStdString(Text), QMessageBox::Ok,
@@ -76,7 +77,7 @@ bool TMainPrompts::OpenWithShell(const std::string& Target) { return ShellOpen(T
 bool TQtMainPrompts::MessageWithButton(const std::string& Caption, const std::string& Text, TPromptIcon Icon,
                                        const std::string& Button) {
     if (Unattended_) {
-        std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Text.c_str());
+        WriteStderrLine(Caption + ": " + Text);
         return false;
     }
     QMessageBox Box(BoxIcon(Icon), QString::fromStdString(Caption), QString::fromStdString(Text), QMessageBox::Ok,

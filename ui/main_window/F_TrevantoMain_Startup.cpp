@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdio>
 #include <thread>
 
 #include "engine/base/U_Format.h"
@@ -50,14 +51,23 @@ bool TFrm_TrevantoMain::Startup() {
 
     ReadCommandLine();
     StartupControlFile();
-    if (UnattendedRun() && !SettingsUnread_.empty()) {
+    if (StartOptions_.AutoConvert && (!SettingsUnread_.empty() || !SettingsDamage_.empty())) {
         // Nobody would see what the default settings in their place do (another working
-        // folder, burning on): an unattended job is refused rather than run with them.
-        Log_->ErrorFmt(Translate("The settings cannot be read (%s): the unattended job is refused rather than run "
-                                 "with the default settings"),
-                       {SettingsUnread_});
+        // folder, burning on): an automatic job, with or without "close", is refused rather
+        // than run with them.
+        const std::string Why =
+            !SettingsUnread_.empty()
+                ? Format(Translate("The settings cannot be read (%s): the unattended job is refused rather than run "
+                                   "with the default settings"),
+                         {SettingsUnread_})
+                : Format(Translate("The settings store is damaged (%s): the unattended job is refused rather than "
+                                   "run with default values in its place"),
+                         {SettingsDamage_});
+        Log_->Error(Why);
+        // An unattended run's errors reach the standard error through the log.
+        if (!UnattendedRun()) std::fprintf(stderr, "Orvandel: %s\n", Why.c_str());
         AutoConvertPending_ = false;
-        JobFinished(TJobResult::Failed({}));
+        JobFinished(TJobResult::Failed(Why));
     } else if (!StartOptions_.Files.empty())
         AddFiles(StartOptions_.Files);
     else if (StartOptions_.AutoConvert)

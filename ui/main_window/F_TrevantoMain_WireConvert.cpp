@@ -19,7 +19,10 @@ void TWindowConvertPrompts::WarningBox(const std::string& Text) {
 }
 void TWindowConvertPrompts::ProcessEvents() { QCoreApplication::processEvents(); }
 
-void TWindowConvertListener::ConversionStarted() { W_.ConversionStarted(); }
+void TWindowConvertListener::ConversionStarted() {
+    if (TMainPreviewWire* P = W_.PreviewWire()) P->ConversionStarted();
+    W_.ConversionStarted();
+}
 void TWindowConvertListener::ConversionProgress(int Value, const std::string& Caption, const std::string& TrayHint) {
     W_.ConversionProgress(Value, Caption, TrayHint);
 }

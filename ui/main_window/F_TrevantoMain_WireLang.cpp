@@ -9,6 +9,7 @@
 
 #include "components/C_Etr.h"
 #include "components/U_ExtensionFilter_Known.h"
+#include "engine/base/U_Format.h"
 #include "ui/widgets/C_LangPack_Widgets.h"
 #include "ui/options/F_Options.h"
 #include "ui/main_window/F_TrevantoMain.h"
@@ -19,6 +20,7 @@
 #include "ui/dialogs/Lang_langChoice.h"
 #include "ui/project_tree/U_ProjectTree.h"
 #include "ui/widgets/U_QtText.h"
+#include "ui/widgets/U_QtTranslation.h"
 
 namespace orv {
 
@@ -95,6 +97,19 @@ TMainLang::TMainLang(TFrm_TrevantoMain& Window, std::shared_ptr<TRegStore> Store
     }
     ShowFilter_ = std::make_unique<TFormShown>(*this);
     qApp->installEventFilter(ShowFilter_.get());
+    QtTranslation_ = std::make_unique<TQtTranslation>();
+    WatchTables(&W_);
+}
+
+void TMainLang::WatchTables(QWidget* Form) {
+    const auto& Report = W_.Setup().OnUntranslated;
+    if (!Report || !Form) return;
+    for (TTextStorageObject* T : Form->findChildren<TTextStorageObject*>()) {
+        if (T->property("orvWatched").toBool()) continue;
+        T->setProperty("orvWatched", true);
+        T->Storage().SetOnMissing(
+            [Report, Table = T->objectName().toStdString()](std::string_view English) { Report(Table, std::string(English)); });
+    }
 }
 
 TMainLang::~TMainLang() {
@@ -124,6 +139,7 @@ QString TMainLang::Mark() const {
 }
 
 void TMainLang::Localize(QWidget* Form) {
+    WatchTables(Form);
     // Before any language was applied the forms keep their built-in English.
     if (!Form || Applied_ == 0) return;
     // The language applied last, to this form or part alone (its own walk, under the names
@@ -139,13 +155,19 @@ void TMainLang::Localize(QWidget* Form) {
 }
 
 void TMainLang::FormShown(QWidget* Form) {
+    WatchTables(Form);
     if (Applied_ > 0 && Form->property("orvLanguage").toString() != Mark()) Localize(Form);
 }
 
 void TMainLang::LanguageSwitched() {
     // Every form there is has the new language now; later ones get it when they are made.
     ++Applied_;
-    AppliedFile_ = List_->FileNameOfCode(List_->GetLanguageCode(List_->LanguageIndex()));
+    const std::uint32_t Code = List_->GetLanguageCode(List_->LanguageIndex());
+    AppliedFile_ = List_->FileNameOfCode(Code);
+    // Qt's own dialogs and buttons speak the same language (English: Qt's own texts).
+    std::string Missing;
+    if (!QtTranslation_->Apply(static_cast<std::uint16_t>(Code & 0xFFFF), Missing))
+        W_.Log().Warning(Format(W_.Translate("Qt's own texts stay in English: \"%s\" could not be loaded"), {Missing}));
     for (QWidget* F : QApplication::topLevelWidgets())
         if (TQtLangComponent::IsForm(F)) F->setProperty("orvLanguage", Mark());
 

@@ -2,7 +2,8 @@
 // the start-up of the first activation (the "-co" reference file, the scan, the saved
 // language), the window's handler after each language switch, the current language for
 // every form made later (on its making, or else when it is first shown), and the language
-// choice list for the options dialog's language page.
+// choice list for the options dialog's language page, and Qt's own translation of the
+// applied language.
 #pragma once
 
 #include <QObject>
@@ -22,6 +23,7 @@ namespace orv {
 class TFrm_TrevantoMain;
 class TFrm_Options;
 class TQtLangTree;
+class TQtTranslation;
 class TTextStorageObject;
 
 class TMainLang {
@@ -55,6 +57,8 @@ public:
 private:
     class TFormShown;
     void FormShown(QWidget* Form);
+    // The text tables inside Form tell the window's setup of a text they do not hold.
+    void WatchTables(QWidget* Form);
     QString Mark() const;
 
     TFrm_TrevantoMain& W_;
@@ -69,6 +73,8 @@ private:
     int Applied_ = 0;
     std::string AppliedFile_;
     std::unique_ptr<QObject> ShowFilter_;
+    // Qt's own texts in the applied language.
+    std::unique_ptr<TQtTranslation> QtTranslation_;
 };
 
 }  // namespace orv

@@ -28,6 +28,7 @@ public:
     void TreeReady();          // the tree exists: its choices reach the panel
     void TitlesAdded() { Panel_->TitlesAdded(); }
     void ConversionStarting() { Panel_->ConversionStarting(); }
+    void ConversionStarted() { Panel_->ConversionStarted(); }
     void ConversionFinished() { Panel_->ConversionFinished(); }
     void SetPaused(bool Paused) { Panel_->SetPaused(Paused); }
     // Before the dock and its panel go.

@@ -1,10 +1,16 @@
 // The termination signals (SIGTERM, SIGINT, SIGHUP) brought to the main thread: the handler
 // only writes the signal's number into a pipe of the process (async-signal-safe), and a socket
-// notifier on the pipe's other end emits Received on the main thread. One object per process;
-// its destructor puts the default actions back.
+// notifier on the pipe's other end emits Received on the main thread. The handlers are made
+// first thing in the process and are never taken down: once the program has ended its work
+// (AnswerLateSignals), the handler itself writes the line prepared for its signal to the
+// standard error, so a signal in the process's last steps neither kills it nor goes unsaid.
 #pragma once
 
 #include <QObject>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -13,7 +19,12 @@ namespace orv {
 class TTermSignals : public QObject {
     Q_OBJECT
 public:
+    // Makes the pipe and the handlers once per process (the constructor does it too); false
+    // when they could not be made (the signals keep their defaults).
+    static bool Install();
+
     explicit TTermSignals(QObject* Parent = nullptr);
+    // Only the notifier goes: the handlers and the pipe stay to the end of the process.
     ~TTermSignals() override;
     TTermSignals(const TTermSignals&) = delete;
     TTermSignals& operator=(const TTermSignals&) = delete;
@@ -24,6 +35,12 @@ public:
     // The first signal that arrived but was not reported yet (the event loop ended before its
     // turn), 0 when none; the others are dropped.
     int TakePending();
+
+    // From now on every signal is answered by the handler with "Orvandel: " + Line(signal) on
+    // the standard error and changes nothing else; nothing is reported through the pipe any
+    // more. Line is asked once per signal now. Returns the signals that came before and were
+    // not reported yet, in order, for the caller to handle.
+    std::vector<int> AnswerLateSignals(const std::function<std::string(int Signal)>& Line);
 
 signals:
     // A termination signal arrived (its number); every arrival is reported.

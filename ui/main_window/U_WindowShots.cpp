@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/base/U_PrintableText.h"
 #include "engine/files/U_ReplaceTarget.h"
 #include "ui/main_window/F_TrevantoMain.h"
 #include "ui/main_window/F_TrevantoMain_Wire.h"
@@ -24,11 +25,11 @@ namespace orv {
 
 void SaveShotPicture(const QPixmap& Picture, const std::string& Path) {
     if (std::string Why = ReplaceRefusal(Path); !Why.empty())
-        std::fprintf(stderr, "Orvandel: cannot write %s: %s\n", Path.c_str(), Why.c_str());
+        WriteStderrLine("Orvandel: cannot write " + Path + ": " + Why);
     else if (!Picture.save(QString::fromStdString(Path)))
-        std::fprintf(stderr, "Orvandel: cannot write %s\n", Path.c_str());
+        WriteStderrLine("Orvandel: cannot write " + Path);
     else
-        std::fprintf(stderr, "Orvandel: wrote %s\n", Path.c_str());
+        WriteStderrLine("Orvandel: wrote " + Path);
 }
 
 namespace {

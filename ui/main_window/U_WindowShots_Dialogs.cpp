@@ -44,7 +44,7 @@ void SaveDialogShots(TFrm_TrevantoMain& W, const std::string& Folder, const std:
 
     {
         TFrm_Options D(*W.Store(), &W);
-        D.TranslateTitle = W.Translator();
+        D.TranslateTitle = W.TitleTranslator();
         W.Lang().AttachChoice(D);
         W.Lang().Localize(&D);
         D.SetThemes(&W.Themes());

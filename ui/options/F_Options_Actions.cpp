@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QShowEvent>
@@ -17,6 +18,7 @@
 #include "ui/options/F_Options_Rules.h"
 #include "ui/options/F_Options_Seams.h"
 #include "ui/settings/U_TrevantoSettings.h"
+#include "ui/widgets/U_Placement.h"
 
 namespace orv {
 
@@ -95,7 +97,6 @@ void TFrm_Options::Commit() {
 bool TFrm_Options::Execute(TTrevantoSettings& Settings, TAbstractHeadlessEngine* Engine, int Page,
                            TMenuStorage* MenuSettings) {
     Prepare(Settings, Engine, Page, MenuSettings);
-    if (screen()) move(screen()->availableGeometry().center() - rect().center());
     const bool Ok = exec() == QDialog::Accepted;
     if (Ok) Commit();
     Menu_ = nullptr;
@@ -106,6 +107,12 @@ void TFrm_Options::showEvent(QShowEvent* Event) {
     // Activation: the installed themes, the applied one selected.
     FillThemes();
     QDialog::showEvent(Event);
+    // Every opening is centred on the parent (on the screen without one) with the size the
+    // dialog has now, which a change of language since the last opening may have changed:
+    // the texts changed while it was hidden are measured now, not after it appeared.
+    if (Event->spontaneous()) return;
+    if (layout()) layout()->activate();
+    CentreOnParent(*this);
 }
 
 void TFrm_Options::accept() {

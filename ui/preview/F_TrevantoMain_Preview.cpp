@@ -179,6 +179,11 @@ void TPreviewPanel::ConversionStarting() {
     ActReactivatePreviewUpdate();
 }
 
+void TPreviewPanel::ConversionStarted() {
+    // The menu page or preview time of before says nothing about the pictures converted now.
+    LbpreviewDetails_->clear();
+}
+
 void TPreviewPanel::ConversionFinished() {
     Converting_ = false;
     Sink_->SetPaused(false);
@@ -223,10 +228,11 @@ void TPreviewPanel::PreviewMenuPages() {
     Mode_ = pmNone;
     InitPreview(720, 540, 4, 3, 5);
     const int Last = MenuLastPage(Host_.Project().Count(), Host_.MenuSettings().entries_per_pages());
+    // One position per page: a single page leaves none of the source file's range behind.
     if (Last >= 1)
         SetSliderQuietly(true, Last, SlPreview_->value());
     else
-        SetSliderQuietly(false, SlPreview_->maximum(), 0);
+        SetSliderQuietly(false, 0, 0);
     ShowSlider(true);
     Ap_PreviewLabel_->setVisible(true);
     LbpreviewDetails_->clear();

@@ -113,8 +113,9 @@ public:
     // Dkp_Preview's visibility changed.
     void VisibleChanged(bool Visible);
     // The convert action starts (the preview input is closed and the graph torn down, the
-    // mode kept) and the conversion ends.
+    // mode kept), the conversion has started (the details label is cleared) and it ends.
     void ConversionStarting();
+    void ConversionStarted();
     void ConversionFinished();
 
     // ---- state ----

@@ -298,14 +298,21 @@ void TProjectTree::selectionChanged(const QItemSelection& Selected, const QItemS
     if (R.Kind == K::NK_MENU) emit MenuPageRequested(0);
 }
 
+QModelIndex TProjectTree::ItemAt(const QPoint& Pos) const {
+    // indexAt also answers for the expand arrow and the branch lines left of a row, which
+    // only expand and collapse.
+    const QModelIndex I = indexAt(Pos);
+    return I.isValid() && visualRect(I).contains(Pos) ? I : QModelIndex();
+}
+
 void TProjectTree::mousePressEvent(QMouseEvent* Event) {
     PressPos_ = Event->position().toPoint();
-    const QModelIndex Pressed = indexAt(PressPos_);
+    const QModelIndex Pressed = ItemAt(PressPos_);
     PressOnSelected_ = Pressed.isValid() && Pressed == currentIndex() && selectionModel()->isSelected(Pressed) &&
                        Event->button() == Qt::LeftButton && Event->modifiers() == Qt::NoModifier;
     EditTimer_->stop();
     QTreeView::mousePressEvent(Event);
-    const QModelIndex I = indexAt(PressPos_);
+    const QModelIndex I = ItemAt(PressPos_);
     if (I.isValid()) SetCurrentRoot(I);
 }
 
@@ -313,8 +320,8 @@ void TProjectTree::mouseReleaseEvent(QMouseEvent* Event) {
     QTreeView::mouseReleaseEvent(Event);
     if (Event->button() != Qt::LeftButton || Model_->Converting()) return;
     const QPoint Pos = Event->position().toPoint();
-    const QModelIndex I = indexAt(Pos);
-    if (PressOnSelected_ && I.isValid() && I == indexAt(PressPos_) && (Model_->flags(I) & Qt::ItemIsEditable)) {
+    const QModelIndex I = ItemAt(Pos);
+    if (PressOnSelected_ && I.isValid() && I == ItemAt(PressPos_) && (Model_->flags(I) & Qt::ItemIsEditable)) {
         // Unless a double-click follows.
         PendingEdit_ = I;
         EditTimer_->start(QApplication::doubleClickInterval());
@@ -329,7 +336,7 @@ void TProjectTree::mouseReleaseEvent(QMouseEvent* Event) {
 }
 
 void TProjectTree::mouseDoubleClickEvent(QMouseEvent* Event) {
-    const QModelIndex I = indexAt(Event->position().toPoint());
+    const QModelIndex I = ItemAt(Event->position().toPoint());
     EditTimer_->stop();
     QTreeView::mouseDoubleClickEvent(Event);  // expands or collapses the node
     if (I.isValid() && Event->button() == Qt::LeftButton) ActivateNode(I);

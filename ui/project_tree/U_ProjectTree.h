@@ -111,6 +111,8 @@ private:
     QModelIndexList SelectedInTreeOrder() const;
     std::vector<int> SelectedTitlesToMove() const;
     void OpenEditorOn(const QModelIndex& Index);
+    // The row whose item (check box, icon, text) is at Pos; none over its expand arrow.
+    QModelIndex ItemAt(const QPoint& Pos) const;
 
     void RemoveSelected();
     void MoveSelected(bool Up);

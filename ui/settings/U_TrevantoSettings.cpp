@@ -71,6 +71,29 @@ TPropertyTable OnePropertyTable(const TPropertyTable& All, const TPublishedPrope
     return T;
 }
 
+// Why the stored value of P is of a type its kind cannot hold; "" when it fits or is missing.
+// Numbers and texts stand for the integer kinds (a text that is no number reads as the rules
+// say); every other kind is a text.
+std::string WrongType(const TRegView& View, const std::string& Key, const TPublishedProperty& P) {
+    if (P.Kind == TPropertyKind::Object || P.Kind == TPropertyKind::Set) return {};
+    const std::optional<TRegValue> V = View.Value(Key, P.Name);
+    if (!V) return {};
+    const bool IsText = V->Text().has_value(), IsNumber = V->Number().has_value();
+    switch (P.Kind) {
+        case TPropertyKind::Integer:
+        case TPropertyKind::Char:
+        case TPropertyKind::Color:
+        case TPropertyKind::ColorWord:
+        case TPropertyKind::Charset:
+            if (IsText || IsNumber) return {};
+            return "a value of type " + std::to_string(V->Type) + " where a number belongs";
+        default:
+            if (IsText) return {};
+            return IsNumber ? std::string("a number where a text belongs")
+                            : "a value of type " + std::to_string(V->Type) + " where a text belongs";
+    }
+}
+
 }  // namespace
 
 std::string ExcludeTrailingSeparator(std::string Path) {
@@ -180,9 +203,17 @@ void TTrevantoSettings::Load(const TRegStore& Store) {
     if (Stt_TypeSettings_->Count() == 0) Stt_TypeSettings_->Add();
 }
 
-bool TTrevantoSettings::LoadOrReset(const TRegStore& Store, TLoggingObject& Log, std::string* Unread) {
+bool TTrevantoSettings::LoadOrReset(const TRegStore& Store, TLoggingObject& Log, std::string* Unread,
+                                     std::string* Damage) {
     bool Complete = true;
     if (Unread) Unread->clear();
+    if (Damage) Damage->clear();
+    // The first thing that fell back names the damage; the count of the others follows it.
+    std::size_t FellBack = 0;
+    auto Damaged = [&](const std::string& What) {
+        Complete = false;
+        if (Damage && FellBack++ == 0) *Damage = What;
+    };
     try {
         Stt_TypeSettings_->Clear();
         TRegView View = Store.Read(TRegRoot::CurrentUser);
@@ -195,6 +226,7 @@ bool TTrevantoSettings::LoadOrReset(const TRegStore& Store, TLoggingObject& Log,
         if (Problems.size() > MaxStoreProblemsLogged)
             Log.Log(EVT_WARNING, "Settings store: " + std::to_string(Problems.size() - MaxStoreProblemsLogged) +
                                      " more lines are not understood and are ignored");
+        for (const TRegProblem& P : Problems) Damaged("a line is not understood: " + ProblemText(P));
         const std::string Key = SettingsKeyPath();
         if (View.KeyExists(Key)) {
             TRegKeyStore Node(&View, nullptr, Key);
@@ -203,9 +235,11 @@ bool TTrevantoSettings::LoadOrReset(const TRegStore& Store, TLoggingObject& Log,
             for (const TPublishedProperty& P : All.Properties) {
                 const TPropertyTable One = OnePropertyTable(All, P);
                 try {
+                    if (const std::string Why = WrongType(View, Key, P); !Why.empty())
+                        throw EPropertyStoreError(std::string(SettingsRegSubKey) + "/" + P.Name + ": " + Why);
                     ReadProperties(this, One, Node, std::string(SettingsRegSubKey));
                 } catch (const EPropertyStoreError& E) {
-                    Complete = false;
+                    Damaged("setting \"" + P.Name + "\" cannot be read (" + E.what() + ")");
                     Log.Log(EVT_WARNING, "Setting \"" + P.Name + "\" cannot be read; its default is used (" +
                                              E.what() + ")");
                     // The default is carried over through a property tree in memory.
@@ -232,8 +266,9 @@ bool TTrevantoSettings::LoadOrReset(const TRegStore& Store, TLoggingObject& Log,
         Gen_Workingfolder = Defaults.Gen_Workingfolder;
         Log.Log(EVT_WARNING, "The working folder \"" + Given + "\" is no absolute folder; the default working folder \"" +
                                  Gen_Workingfolder + "\" is used");
-        Complete = false;
+        Damaged("the working folder \"" + Given + "\" is no absolute folder");
     }
+    if (Damage && FellBack > 1) *Damage += ", and " + std::to_string(FellBack - 1) + " more";
     return Complete;
 }
 

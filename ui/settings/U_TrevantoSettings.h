@@ -53,8 +53,11 @@ public:
     // working folder that is empty or not absolute becomes the default one, with a warning. A
     // store file that cannot be read logs "Load settings error. Reset to defaults." (and the
     // reason) and applies every default; Unread, when given, then receives the reason (else it
-    // is emptied). False when anything fell back.
-    bool LoadOrReset(const TRegStore& Store, TLoggingObject& Log, std::string* Unread = nullptr);
+    // is emptied). A value of a type its setting cannot hold (a number for a text, bytes) falls
+    // back too. False when anything fell back (a line not understood counts); Damage, when
+    // given, then receives what did first (and how many more), else it is emptied.
+    bool LoadOrReset(const TRegStore& Store, TLoggingObject& Log, std::string* Unread = nullptr,
+                     std::string* Damage = nullptr);
     // Writes every property. Throws TRegStoreError when the store cannot be written.
     void Save(TRegStore& Store) const;
 

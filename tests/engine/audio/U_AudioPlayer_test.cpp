@@ -149,6 +149,38 @@ TEST_F(AudioPlayer, LowThreeBitsOfTheNumberChooseTheStream) {
     EXPECT_FALSE(Player.PlayLoop());
 }
 
+// Sound whose header says 1 Hz is no stream to play: the number chooses among the others,
+// and a file without other sound plays nothing.
+TEST_F(AudioPlayer, SoundAtARateSoundCannotHaveIsNoStream) {
+    const std::string Both =
+        Make("rate-1-and-48k.mkv", {"-f", "lavfi", "-i", "sine=f=440:r=8000:d=0.3", "-f", "lavfi", "-i",
+                                    "sine=f=880:r=48000:d=0.3", "-map", "0", "-map", "1", "-filter:a:0", "asetrate=1",
+                                    "-c:a", "pcm_s16le"});
+    EXPECT_TRUE(Play(Both, 0) == Reference(Both, 1, "s16le", 1, 48000));
+    const std::string Alone =
+        Make("rate-1.wav", {"-f", "lavfi", "-i", "sine=f=440:r=8000:d=0.3", "-af", "asetrate=1", "-c:a", "pcm_s16le"});
+    for (const std::string& File : {Both, Alone}) {
+        TFileCluster Cluster;
+        MakeCluster(Cluster, File);
+        TAVAudioStreamPlayer Player(Cluster, File == Both ? 1 : 0);
+        EXPECT_EQ(Player.StreamIndex(), -1) << File;
+        EXPECT_FALSE(Player.CanDecode());
+        EXPECT_FALSE(Player.PlayLoop());
+    }
+}
+
+// Sound that turns mid-stream to a rate sound cannot have (FLAC frames carry their own rate)
+// plays what came before; the rest is left out, never stretched over minutes.
+TEST_F(AudioPlayer, SoundTurningToARateSoundCannotHavePlaysWhatCameBefore) {
+    const std::string Good = Make("good.flac", {"-f", "lavfi", "-i", "sine=f=440:r=48000:d=1", "-c:a", "flac"});
+    const std::string Bad =
+        Make("bad.flac", {"-f", "lavfi", "-i", "sine=f=440:r=8000:d=0.3", "-af", "asetrate=7", "-c:a", "flac"});
+    // One stream after the other: the second one's header is only skipped bytes.
+    const std::string Joined = Dir.file("joined.flac");
+    WriteFile(Joined, ReadFile(Good) + ReadFile(Bad));
+    EXPECT_TRUE(Play(Joined, 0) == Reference(Good, 0, "s16le", 1, 48000));
+}
+
 TEST_F(AudioPlayer, StopBeforeTheFirstPacketPlaysNothingAndASecondPlayIsIgnored) {
     const std::string File = Make("tone.wav", {"-f", "lavfi", "-i", "sine=f=440:r=48000:d=1", "-c:a", "pcm_s16le"});
     TFileCluster Cluster;

@@ -6,7 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <csignal>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -227,3 +232,113 @@ TEST(ShellOpen, AnOpenerStillRunningAfterTheWaitCountsAsStarted) {
     ASSERT_GE(W, 0);
     close(W);
 }
+
+namespace orv {
+namespace {
+
+// The end ShellOpenAsync tells, taken as it comes.
+class TEndCatcher {
+public:
+    TShellOpenDone Done() {
+        return [this](const TShellOpenExit& E) {
+            const std::lock_guard<std::mutex> Guard(Lock_);
+            Ends_.push_back(E);
+            Came_.notify_all();
+        };
+    }
+    // The ends so far.
+    std::vector<TShellOpenExit> Ends() {
+        const std::lock_guard<std::mutex> Guard(Lock_);
+        return Ends_;
+    }
+    // The first end, waited for (generously: a loaded machine only makes it later).
+    std::optional<TShellOpenExit> Wait() {
+        std::unique_lock<std::mutex> Guard(Lock_);
+        if (!Came_.wait_for(Guard, std::chrono::minutes(2), [this] { return !Ends_.empty(); })) return std::nullopt;
+        return Ends_.front();
+    }
+
+private:
+    std::mutex Lock_;
+    std::condition_variable Came_;
+    std::vector<TShellOpenExit> Ends_;
+};
+
+struct TAsyncCase {
+    const char* Script;  // the opener's body
+    TShellOpenExit::TKind Kind;
+    int Code;
+};
+
+void PrintTo(const TAsyncCase& C, std::ostream* Os) { *Os << C.Script; }
+
+class ShellOpenAsyncEnd : public ::testing::TestWithParam<TAsyncCase> {};
+
+}  // namespace
+
+// How the opener ended reaches the callback once: its exit code (xdg-open's 1 to 4 and others)
+// or the signal that stopped it.
+TEST_P(ShellOpenAsyncEnd, IsToldOnceWithTheStatus) {
+    test::TempDir dir;
+    test::WriteFile(dir.file("xdg-open"), std::string("#!/bin/sh\n") + GetParam().Script + "\n");
+    ASSERT_EQ(chmod(dir.file("xdg-open").c_str(), 0755), 0);
+    TPathOverride Path(dir.str(), true);
+    TEndCatcher Catcher;
+    ShellOpenAsync(dir.file("film.srt"), Catcher.Done());
+    const std::optional<TShellOpenExit> E = Catcher.Wait();
+    ASSERT_TRUE(E.has_value()) << "no end was told";
+    EXPECT_EQ(E->Kind, GetParam().Kind);
+    EXPECT_EQ(E->Code, GetParam().Code);
+    EXPECT_EQ(E->Failed(), GetParam().Kind != TShellOpenExit::seOpened);
+    EXPECT_EQ(Catcher.Ends().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ShellOpenAsyncEnd,
+    ::testing::Values(TAsyncCase{"exit 0", TShellOpenExit::seOpened, 0},
+                      TAsyncCase{"exit 1", TShellOpenExit::seFailed, 1},
+                      TAsyncCase{"exit 2", TShellOpenExit::seFailed, 2},
+                      TAsyncCase{"exit 3", TShellOpenExit::seFailed, 3},
+                      TAsyncCase{"exit 4", TShellOpenExit::seFailed, 4},
+                      TAsyncCase{"exit 77", TShellOpenExit::seFailed, 77},
+                      TAsyncCase{"kill -TERM $$", TShellOpenExit::seSignalled, SIGTERM}));
+
+// The call returns while the opener runs; its end is told when it comes, however late (here
+// after the test lets it go, long past the wait of ShellOpen): no program could open it (4).
+TEST(ShellOpenAsync, ALateEndIsToldWhenItComes) {
+    test::TempDir dir;
+    const std::string Fifo = dir.file("release");
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    test::WriteFile(dir.file("xdg-open"), "#!/bin/sh\ntimeout 60 cat '" + Fifo + "' > /dev/null\nexit 4\n");
+    ASSERT_EQ(chmod(dir.file("xdg-open").c_str(), 0755), 0);
+    TPathOverride Path(dir.str(), true);
+    TEndCatcher Catcher;
+    ShellOpenAsync("/tmp/log file.log", Catcher.Done());
+    EXPECT_TRUE(Catcher.Ends().empty()) << "told before the opener ended";
+    // Opening the FIFO for writing waits until the opener reads it; closing it lets it end.
+    const int W = open(Fifo.c_str(), O_WRONLY);
+    ASSERT_GE(W, 0);
+    close(W);
+    const std::optional<TShellOpenExit> E = Catcher.Wait();
+    ASSERT_TRUE(E.has_value());
+    EXPECT_EQ(E->Kind, TShellOpenExit::seFailed);
+    EXPECT_EQ(E->Code, 4);
+}
+
+// An opener that cannot be started (none on PATH) or nothing to open is told at once, on the
+// caller's thread, before the call returns.
+TEST(ShellOpenAsync, AnOpenerThatCannotStartIsToldBeforeTheReturn) {
+    test::TempDir dir;
+    TPathOverride Path(dir.str(), false);
+    for (const std::string Target : {"/tmp", ""}) {
+        TEndCatcher Catcher;
+        ShellOpenAsync(Target, Catcher.Done());
+        const std::vector<TShellOpenExit> Ends = Catcher.Ends();
+        ASSERT_EQ(Ends.size(), 1u) << Target;
+        EXPECT_EQ(Ends[0].Kind, TShellOpenExit::seNotStarted) << Target;
+        EXPECT_TRUE(Ends[0].Failed());
+        EXPECT_NE(Ends[0].Code, 0);
+    }
+}
+
+}  // namespace orv

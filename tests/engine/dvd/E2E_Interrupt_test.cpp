@@ -1,4 +1,4 @@
-// dvdconvert interrupted during a run: Ctrl-C or SIGTERM aborts it, which removes
+// dvdconvert interrupted during a run: Ctrl-C, SIGTERM or SIGHUP (its terminal gone) aborts it, which removes
 // its files and the folders it made, prints "interrupted" and exits with 130; a killed run cannot clean up, but
 // it leaves no disc behind either, since an earlier disc's IFO files went first.
 #include <gtest/gtest.h>
@@ -46,9 +46,11 @@ TEST_P(InterruptedTool, AbortsRemovesItsFilesAndExitsWith130) {
     EXPECT_FALSE(fs::exists(Root())) << (fs::exists(VideoTs()) ? FolderEntries(VideoTs()).size() : 0) << Out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedTool, ::testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedTool, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& I) {
-                             return I.param == SIGINT ? std::string("CtrlC") : std::string("Term");
+                             return I.param == SIGINT ? std::string("CtrlC")
+                                    : I.param == SIGHUP ? std::string("Hangup")
+                                                        : std::string("Term");
                          });
 
 TEST(KilledTool, RunOverAnOldDiscLeavesNoDisc) {

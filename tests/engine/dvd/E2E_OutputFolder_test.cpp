@@ -16,6 +16,7 @@
 #include "engine/files/U_OutputFolder.h"
 #include "tests/engine/dvd/E2E_Support.h"
 #include "tests/engine/dvd/U_IFO_TestSupport.h"
+#include "tests/support/DamagedMedia.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/RequireTool.h"
 
@@ -212,16 +213,23 @@ TEST(OutputFolderOfARun, LinkedFoldersAreRefused) {
     }
 }
 
-// A dvdconvert run that fails before it writes anything removes the folders it made, its
-// new folders above the disc folder too, and never one that was there before the run.
+// A dvdconvert run that fails (an input of which not one picture decodes, or a folder another
+// program holds) removes the folders it made, its new folders above the disc folder too, and
+// never one that was there before the run. The disc folder lies deep (near the longest path):
+// the run opens its folder once and works inside it.
 TEST(OutputFolderOfARun, AFailedDvdconvertRunRemovesTheFoldersItMadeAndNoOther) {
     if (DvdconvertPath().empty()) ORV_MISSING((::testing::Message() << "dvdconvert is not built").GetString());
     const test::TempDir Dir;
-    // A disc folder whose VIDEO_TS can be made but not its lock file: the name is too long.
     std::string Long = Dir.file("long");
     while (Long.size() < 4080 - 201) Long += "/" + std::string(200, 'd');
     Long += "/" + std::string(4080 - Long.size() - 1, 'e');
     const std::string Held = Dir.file("held");
+    std::string Broken;
+    try {
+        Broken = test::NoPicturesTs(Dir.str());
+    } catch (const std::exception& E) {
+        ORV_MISSING(E.what());
+    }
     const struct {
         const char* What;
         std::string Disc;
@@ -245,7 +253,8 @@ TEST(OutputFolderOfARun, AFailedDvdconvertRunRemovesTheFoldersItMadeAndNoOther) 
         if (Fd >= 0) {
             ASSERT_EQ(::flock(Fd, LOCK_EX | LOCK_NB), 0);
         }
-        const test::TToolResult R = test::RunTool({DvdconvertPath(), "--no-menu", "-o", C.Disc, Clip("pal.mkv")});
+        const test::TToolResult R =
+            test::RunTool({DvdconvertPath(), "--no-menu", "-o", C.Disc, C.Disc == Held ? Clip("pal.mkv") : Broken});
         if (Fd >= 0) ::close(Fd);
         EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
         EXPECT_NE(R.Err.find("Conversion failed"), std::string::npos) << R.Err;

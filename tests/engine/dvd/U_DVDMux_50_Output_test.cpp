@@ -115,7 +115,7 @@ TEST_F(DvdMuxOutput, NtscTitleSetIntoVobParts) {
     Out->Context()->pb = Io.Context();
     Out->Context()->duration = 3000000;
     TVobuCollection Collection;
-    ASSERT_EQ(DvdMuxSetParameters(*Out, {"ntsc", &Collection, {}, Logger}), 0);
+    ASSERT_EQ(DvdMuxSetParameters(*Out, {"ntsc", &Collection, {}, Logger, {}}), 0);
     ASSERT_EQ(Out->WriteHeader(), 0) << Joined(Log);
     TFeedList F = NtscFeeds();
     ASSERT_EQ(WriteAll(*Out, F), 0) << Joined(Log);
@@ -197,7 +197,7 @@ TEST_F(DvdMuxOutput, FailuresAreReportedAsFailures) {
         TAvStreamIO Io(Odd, true, AvOutputBufferSize);
         auto Out = MakeOutput(Dir.file("VTS_01_1.VOB"));
         Out->Context()->pb = Io.Context();
-        DvdMuxSetParameters(*Out, {"pal", nullptr, {}, Logger});
+        DvdMuxSetParameters(*Out, {"pal", nullptr, {}, Logger, {}});
         EXPECT_LT(Out->WriteHeader(), 0);
         ASSERT_EQ(Log.size(), 1u);
         EXPECT_NE(Log[0].find("1000 bytes"), std::string::npos) << Log[0];
@@ -216,7 +216,7 @@ TEST_F(DvdMuxOutput, FailuresAreReportedAsFailures) {
         auto Out = MakeOutput(Dir.file("VTS_01_1.VOB"));
         Out->Context()->pb = Io.Context();
         TVobuCollection Collection;
-        DvdMuxSetParameters(*Out, {"ntsc", &Collection, {}, Logger});
+        DvdMuxSetParameters(*Out, {"ntsc", &Collection, {}, Logger, {}});
         ASSERT_EQ(Out->WriteHeader(), 0);
         TFeedList F = NtscFeeds();
         int R = WriteAll(*Out, F);
@@ -233,7 +233,7 @@ TEST_F(DvdMuxOutput, FailuresAreReportedAsFailures) {
         auto Out = MakeOutput(Dir.file("VTS_01_1.VOB"));
         Out->Context()->streams[1]->codecpar->codec_id = AV_CODEC_ID_AAC;
         Out->Context()->pb = Io.Context();
-        DvdMuxSetParameters(*Out, {"ntsc", nullptr, {}, Logger});
+        DvdMuxSetParameters(*Out, {"ntsc", nullptr, {}, Logger, {}});
         ASSERT_EQ(Out->WriteHeader(), 0);
         TFeedList F = NtscFeeds();
         int R = WriteAll(*Out, F);

@@ -165,7 +165,7 @@ TEST_F(DvdMuxWriteOut, VobPartsHoldTheSameBytes) {
     C->pb = Io.Context();
     C->duration = L.Setup.DurationUs;
     TVobuCollection Collection;
-    ASSERT_EQ(DvdMuxSetParameters(*Out, {"pal", &Collection, {}, {}}), 0);
+    ASSERT_EQ(DvdMuxSetParameters(*Out, {"pal", &Collection, {}, {}, {}}), 0);
     ASSERT_EQ(Out->WriteHeader(), 0);
     for (TFeed& F : L.Feeds) {
         TAvPacketPtr P = MakeAvPacket();

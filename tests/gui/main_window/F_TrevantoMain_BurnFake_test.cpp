@@ -12,6 +12,7 @@
 
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
+#include "tests/support/RequireTool.h"
 #include "ui/main_window/F_TrevantoMain_Burn.h"
 
 namespace orv {
@@ -102,17 +103,20 @@ TEST_F(MainWindowBurnFake, EventsShowTheBurnAndAnOwnFailureEndsTheJobOnce) {
     EXPECT_EQ(W->windowTitle().toStdString(), "Orvandel");
 }
 
-TEST_F(MainWindowBurnFake, ASuccessfulBurnDeletesTheFolderWhenAsked) {
+// A folder the user chose: the disc's own files and folders go when asked, the folder and
+// everything else in it stay.
+TEST_F(MainWindowBurnFake, ASuccessfulBurnDeletesTheDiscOfAChosenFolderWhenAsked) {
+    test::WriteFile(Disc + "/notes.txt", "mine");
     DeleteBox = true;
     W->Burn().ActBurnDvd->trigger();
     Fire(0, 0);
     Fire(9, 17);
-    EXPECT_FALSE(fs::exists(Disc));
-    EXPECT_TRUE(LogHas(W->Log(), "Folder " + Disc + "/ has been removed"));
+    EXPECT_FALSE(fs::exists(Disc + "/VIDEO_TS"));
+    EXPECT_EQ(test::ReadFile(Disc + "/notes.txt"), "mine");
+    EXPECT_TRUE(LogHas(W->Log(), "Folder " + Disc + "/ is kept: it was there before this job"));
+    EXPECT_TRUE(LogHas(W->Log(), "Kept in " + Disc + "/, not written by this job: notes.txt"));
     EXPECT_EQ(F.Value("Completion_Status"), "ok");
-    // The folder is gone: the box names none and offers no button to open it.
-    EXPECT_EQ(F.Prompts.Boxes.back().Text, "Operation complete.");
-    EXPECT_EQ(F.Prompts.Boxes.back().Button, "");
+    EXPECT_EQ(W->JobResult().Outcome, TJobOutcome::Ok);
 }
 
 TEST_F(MainWindowBurnFake, TheWorkingFolderIsNeverDeletedAfterABurn) {
@@ -154,6 +158,29 @@ TEST_F(MainWindowBurnFake, AWindowInTheTrayComesBackForTheMediaCheckAndReturns) 
     EXPECT_EQ(FakeLog().find("StartWriting"), std::string::npos);
     EXPECT_TRUE(F.Prompts.Boxes.empty());
     EXPECT_EQ(F.Value("Completion_Status"), "idle");
+}
+
+// The job's status is written when the whole job has ended: after a conversion that a burn
+// follows, it is not "ok" while the media check runs, and a check the user cancels ends the job
+// (cancelled, "failed" for other programs) rather than leaving the status behind.
+TEST_F(MainWindowBurnFake, TheStatusWaitsForTheBurnAndACancelledCheckEndsTheJob) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    W->Settings().Burn_On_Dvd = true;
+    std::string AtCheck;
+    W->Burn().RunCheckMedia = [&](TFrm_CheckMedia&, TCheckMediaEngine&, char, std::uint32_t, const std::string&) {
+        ++Checks;
+        AtCheck = F.Value("Completion_Status");
+        return false;  // the user cancels
+    };
+    W->AddFiles({test::Clip(F, 1)});
+    ASSERT_TRUE(test::WaitFor([&] { return W->Project().Count() == 1; }, 30000));
+    W->ActConvert->trigger();
+    ASSERT_TRUE(test::WaitFor([&] { return Checks == 1 && !F.Prompts.Boxes.empty(); }, 120000));
+    EXPECT_EQ(AtCheck, "converting");
+    EXPECT_EQ(F.Value("Completion_Status"), "failed");
+    EXPECT_EQ(W->JobResult().Outcome, TJobOutcome::Cancelled);
+    EXPECT_EQ(F.Prompts.Boxes.back().Text, "The operation was cancelled.");
+    EXPECT_EQ(FakeLog().find("StartWriting"), std::string::npos);
 }
 
 TEST_F(MainWindowBurnFake, TheConvertActionCancelsABurnAndTheResultEndsTheJob) {

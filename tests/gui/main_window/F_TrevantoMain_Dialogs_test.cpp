@@ -7,18 +7,24 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
+#include <QSlider>
 #include <QTabWidget>
+#include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include "engine/audio/U_AudioPlayer.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/LangTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/RunTool.h"
 #include "ui/options/F_Options.h"
 #include "ui/preview/F_TrevantoMain_Preview.h"
 #include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "ui/main_window/F_TrevantoMain_WireLang.h"
 #include "ui/main_window/F_TrevantoMain_WireAudio.h"
 #include "ui/main_window/F_TrevantoMain_WirePreview.h"
 #include "ui/project_tree/U_ProjectTree.h"
@@ -104,6 +110,131 @@ TEST(MainWindowPreview, TreeChoicesSwitchThePreview) {
     Tree->ActNewProject->trigger();
     EXPECT_EQ(W->Project().Count(), 0);
     EXPECT_EQ(P->Mode(), pmLogo);
+}
+
+// A click on a row of the window's tree, where the user clicks: on its text.
+void ClickRow(TProjectTree& Tree, const QModelIndex& Row) {
+    Tree.scrollTo(Row);
+    QTest::mouseClick(Tree.viewport(), Qt::LeftButton, {}, Tree.visualRect(Row).center());
+}
+
+// The conversion's start clears the details label under the preview: neither the menu page nor
+// the source picture's time shown before says anything about the pictures being converted.
+TEST(MainWindowPreview, ConversionStartClearsTheDetailsLabel) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    for (const bool Menu : {true, false}) {
+        SCOPED_TRACE(Menu ? "menu page" : "source picture");
+        TWindowFixture F;
+        F.ConversionSettings();
+        auto W = WindowWith(F, Clip(F, 3));
+        ASSERT_EQ(W->Project().Count(), 1);
+        W->DockPreview()->show();
+        TProjectTree* Tree = TreeOf(*W);
+        TPreviewPanel* P = W->PreviewWire()->Panel();
+        ClickRow(*Tree, Menu ? Tree->Model()->MenuIndex() : Tree->model()->index(1, 0));
+        const QString Before = P->DetailsLabel()->text();
+        EXPECT_TRUE(Menu ? Before == "Menu page #1" : Before.startsWith("Preview time: ")) << Before.toStdString();
+
+        W->ActConvert->trigger();
+        ASSERT_TRUE(test::WaitFor([&] { return W->Converting(); }));
+        EXPECT_EQ(P->DetailsLabel()->text().toStdString(), "");
+        F.Prompts.Answers = {true};
+        W->ActConvert->trigger();  // cancelled: the test needs only the start
+        ASSERT_TRUE(test::WaitFor([&] { return !W->Converting(); }, 60000));
+    }
+}
+
+// Titles added while the menu pages are shown move the slider to the last page, in the range of
+// the pages: after a 3-second source file was shown, one page of four entries leaves the slider
+// at 0 of 0 (not at the end of the file's 3 seconds); pages of one entry give 0 to 1, at 1.
+TEST(MainWindowPreview, AddedTitlesShowTheLastMenuPageWithTheSliderInThePagesRange) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    struct TCase {
+        int PerPage, Maximum;
+        bool Enabled;
+        const char* Label;
+    };
+    for (const TCase& C : {TCase{4, 0, false, "Menu page #1"}, TCase{1, 1, true, "Menu page #2"}}) {
+        SCOPED_TRACE(std::to_string(C.PerPage) + " entries a page");
+        TWindowFixture F;
+        auto W = WindowWith(F, Clip(F, 3));
+        ASSERT_EQ(W->Project().Count(), 1);
+        W->Menu().Setentries_per_pages(static_cast<std::uint8_t>(C.PerPage));
+        W->DockPreview()->show();
+        TProjectTree* Tree = TreeOf(*W);
+        TPreviewPanel* P = W->PreviewWire()->Panel();
+        QSlider* Slider = P->Slider();
+        ClickRow(*Tree, Tree->model()->index(1, 0));
+        ASSERT_EQ(P->Mode(), pmSourceFile);
+        ASSERT_EQ(Slider->maximum(), 3);  // the file's seconds
+        ClickRow(*Tree, Tree->Model()->MenuIndex());
+        ASSERT_EQ(P->Mode(), pmMenuPages);
+
+        W->AddFiles({Clip(F, 2)});
+        ASSERT_TRUE(test::WaitFor([&] { return W->Project().Count() == 2 && !W->Pieces().AddBusy(); }));
+        EXPECT_EQ(P->Mode(), pmMenuPages);
+        EXPECT_EQ(Slider->minimum(), 0);
+        EXPECT_EQ(Slider->maximum(), C.Maximum);
+        EXPECT_EQ(Slider->value(), C.Maximum);
+        EXPECT_EQ(Slider->isEnabled(), C.Enabled);
+        EXPECT_EQ(P->DetailsLabel()->text().toStdString(), C.Label);
+    }
+}
+
+// The options dialog opens centred on the window every time, measured once it is shown: at the
+// first opening, after the window moved, and after the language changed to French, which widens
+// it. It always lies within the screen.
+TEST(MainWindowOptions, OpensCentredOnTheWindowEveryTimeAndInFrench) {
+    TWindowFixture F;
+    F.ConversionSettings();
+    F.ProgramDataFolder = test::ProgramWithLanguages(F);
+    F.RealDialogs = true;
+    QRect Shown;
+    F.RunModal = [&Shown](QDialog& D) {
+        // Measured from the dialog's own loop, after it showed, then closed as Cancel would.
+        QTimer::singleShot(0, &D, [&Shown, &D] {
+            Shown = D.isVisible() ? D.frameGeometry() : QRect();
+            D.reject();
+        });
+        return D.exec() == QDialog::Accepted;
+    };
+    auto W = F.Make();
+    W->Lang().List().UserLanguage = [] { return std::uint16_t{test::English}; };
+    W->show();
+    ASSERT_TRUE(W->Startup());
+    const QRect Screen = W->screen()->availableGeometry();
+    // Opens the dialog over the window placed at TopLeft; false when it did not show.
+    struct TOpening {
+        QRect Dialog, Window;
+    };
+    auto OpenAt = [&](QPoint TopLeft) {
+        W->move(TopLeft);
+        QApplication::processEvents();
+        Shown = QRect();
+        W->ActOptions->trigger();
+        return TOpening{Shown, W->frameGeometry()};
+    };
+    W->resize(Screen.width() * 3 / 4, Screen.height() * 3 / 4);
+    const QPoint Far = Screen.topLeft() + QPoint(Screen.width() / 4, Screen.height() / 4);
+    const TOpening English = OpenAt(Screen.topLeft());
+    const TOpening Moved = OpenAt(Far);
+    ASSERT_TRUE(W->Lang().List().SelectLanguageByCode(test::French));
+    const TOpening French = OpenAt(Screen.topLeft());
+    EXPECT_GT(French.Dialog.width(), English.Dialog.width()) << "French texts are longer";
+    for (const TOpening& O : {English, Moved, French}) {
+        const QRect& D = O.Dialog;
+        ASSERT_FALSE(D.isEmpty()) << "the dialog did not show";
+        EXPECT_TRUE(Screen.contains(D)) << D.x() << "," << D.y() << " " << D.width() << "x" << D.height();
+        // Centred on each axis, unless the screen's edge holds it back.
+        const QPoint Centre = O.Window.center();
+        if (D.left() > Screen.left() && D.right() < Screen.right()) {
+            EXPECT_LE(std::abs(D.center().x() - Centre.x()), 1) << D.x() << " over " << O.Window.x();
+        }
+        if (D.top() > Screen.top() && D.bottom() < Screen.bottom()) {
+            EXPECT_LE(std::abs(D.center().y() - Centre.y()), 1) << D.y() << " over " << O.Window.y();
+        }
+    }
+    EXPECT_NE(Moved.Dialog.topLeft(), English.Dialog.topLeft()) << "it follows the window";
 }
 
 TEST(MainWindowOptions, TreeSettingsActionOpensItsPageAndOkSavesToTheStore) {

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -510,14 +511,16 @@ TEST_F(ProgramInstances, AClosedOutputPipeLosesWordsNotTheJob) {
 // A signal that comes after the disc and its status were written, while the job's end is
 // under way (held here: the power-off stand-in writes into a full pipe that this test drains
 // only after the signal was sent), cancels nothing: the exit code, the status and the
-// standard error all tell a finished job.
+// standard error all tell a finished job. Further signals follow, one at each turn, until the
+// program has ended: whichever step of its end they meet (the window, the application, the
+// process going), none kills it or changes its code, and none is said as anything else.
 TEST_F(ProgramInstances, ASignalAfterTheJobEndedKeepsTheJobsCodeAndStatus) {
     ORV_REQUIRE_TOOL("ffmpeg");
     ORV_REQUIRE_TOOL("lsdvd");
     const std::string Film = Clip("late.avi", 1);
     const std::string Fifo = Dir.file("stdout.fifo");
     const std::string Store = test::ReadFile(Dir.file("config/KVU/registry.reg"));
-    for (const int Signal : {SIGTERM, SIGHUP}) {
+    for (const int Signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(Signal);
         // No status of the run before.
         test::WriteFile(Dir.file("config/KVU/registry.reg"), Store);
@@ -539,12 +542,15 @@ TEST_F(ProgramInstances, ASignalAfterTheJobEndedKeepsTheJobsCodeAndStatus) {
                  {"-auto", "TRUE", "-overwrite", "TRUE", "-shutdown", QString::fromStdString(Film)});
         ASSERT_TRUE(P->waitForStarted(10000));
         ASSERT_TRUE(WaitFor([&] { return Status() == "ok"; }, 60000));
-        ::kill(static_cast<pid_t>(P->processId()), Signal);
+        const pid_t Pid = static_cast<pid_t>(P->processId());
+        ::kill(Pid, Signal);
         char Buf[4096];
         ASSERT_TRUE(WaitFor([&] {
             while (::read(Held, Buf, sizeof Buf) > 0) {
             }
-            return P->state() == QProcess::NotRunning;
+            if (P->state() == QProcess::NotRunning) return true;
+            ::kill(Pid, Signal);
+            return false;
         }, 60000));
         ::close(Held);
         ExpectEnded(P, 0);
@@ -552,7 +558,15 @@ TEST_F(ProgramInstances, ASignalAfterTheJobEndedKeepsTheJobsCodeAndStatus) {
         EXPECT_EQ(Status(InstanceStatusKey(0)), "ok");
         ExpectFinishedDisc(Dir.file("work/late"));
         const std::string Said = "came after the job had ended (ok): nothing was cancelled";
-        EXPECT_NE(P->readAllStandardError().toStdString().find(Said), std::string::npos);
+        const std::string Err = P->readAllStandardError().toStdString();
+        EXPECT_NE(Err.find(Said), std::string::npos) << Err;
+        // Every line the signals gave says that.
+        std::istringstream Lines(Err);
+        for (std::string Line; std::getline(Lines, Line);) {
+            if (Line.find("ignal") != std::string::npos) {
+                EXPECT_NE(Line.find(Said), std::string::npos) << Line;
+            }
+        }
         EXPECT_NE(LogText().find(Said), std::string::npos) << LogText();
     }
 }

@@ -19,14 +19,17 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "engine/base/U_Format.h"
 #include "engine/base/Various_utils.h"
 #include "tests/gui/FakeOpenerPath.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/LangTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/TempDir.h"
@@ -35,6 +38,7 @@
 #include "ui/project_file/F_TrevantoMain_ProjectFile.h"
 #include "ui/main_window/F_TrevantoMain_Themes.h"
 #include "ui/main_window/F_TrevantoMain_Wire.h"
+#include "ui/main_window/F_TrevantoMain_WireLang.h"
 #include "ui/project_tree/U_ProjectTree.h"
 
 namespace orv {
@@ -347,20 +351,51 @@ TEST(MainWindowMenus, MenusButtonsAndHelp) {
     EXPECT_EQ(W->DockPreview()->isHidden(), Hidden);
 }
 
-// "Open Log file" (in the help menu) hands the log file to the desktop's opener, a fake one on
-// PATH here, and says so in the log when the opener reports a failure.
-TEST(MainWindowMenus, OpenLogFileSaysWhenTheDesktopCannotOpenIt) {
+// "Open Log file" (in the help menu) first writes the log file with what the log panel holds
+// (on a first run there is none yet), then hands it to the desktop's opener, a fake one on PATH
+// here, without waiting for it. When the opener ends with a failure, however late (no program
+// for the file: exit 4 after two seconds), the log says so with the reason, in the window's
+// language.
+TEST(MainWindowMenus, OpenLogFileWritesTheLogThenSaysWhyTheDesktopCouldNotOpenIt) {
     struct TCase {
-        int ExitCode;
-        bool Said;
+        int ExitCode, DelaySeconds;
+        std::uint32_t Language;
+        const char* Said;  // "" for nothing; %s: the log file
     };
-    for (const TCase& C : {TCase{0, false}, TCase{2, true}, TCase{4, true}}) {
+    const TCase Cases[] = {
+        {0, 0, test::English, ""},
+        {0, 2, test::English, ""},
+        {2, 0, test::English, "\"%s\" could not be opened: the file does not exist"},
+        {4, 2, test::English, "\"%s\" could not be opened: no program could open it"},
+        {4, 2, test::French, "\"%s\" n'a pas pu \u00eatre ouvert : aucun programme n'a pu l'ouvrir"},
+        {3, 0, test::English, "\"%s\" could not be opened: a program the desktop's opener needs is missing"},
+        {9, 0, test::English, "\"%s\" could not be opened: the desktop's opener ended with code 9"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE("exit " + std::to_string(C.ExitCode) + " after " + std::to_string(C.DelaySeconds) + " s");
         TWindowFixture F;
+        F.ProgramDataFolder = test::ProgramWithLanguages(F);
         test::TempDir Bin;
-        test::TFakeOpenerPath Opener(Bin, C.ExitCode);
-        // The opener's status is waited for as long as it takes, so a slow machine gives the same answer.
-        F.Opener = [](const std::string& P) { return ShellOpen(P, std::chrono::minutes(2)); };
-        auto W = Started(F);
+        test::TFakeOpenerPath Opener(Bin, C.ExitCode, C.DelaySeconds);
+        // The real opener; its ends are counted after the window got them.
+        auto Ends = std::make_shared<std::atomic<int>>(0);
+        F.Opener = [Ends](const std::string& Target, TShellOpenDone Done) {
+            ShellOpenAsync(Target, [Ends, Done](const TShellOpenExit& E) {
+                Done(E);
+                ++*Ends;
+            });
+        };
+        auto W = F.Make();
+        W->Lang().List().UserLanguage = [] { return std::uint16_t{test::English}; };
+        W->show();
+        ASSERT_TRUE(W->Startup());
+        if (C.Language != test::English) {
+            ASSERT_TRUE(W->Lang().List().SelectLanguageByCode(C.Language));
+        }
+        const std::string LogFile = W->Log().LogFileName;
+        ASSERT_FALSE(fs::exists(LogFile)) << "a first run has no log file yet";
+        W->Log().Info("Shown in the log panel before the log is opened");
+
         auto* Help = W->findChild<QMenu*>("MnuHelp");
         ASSERT_NE(Help, nullptr);
         QAction* Open = nullptr;
@@ -368,10 +403,23 @@ TEST(MainWindowMenus, OpenLogFileSaysWhenTheDesktopCannotOpenIt) {
             if (A->objectName() == "ActOpenLog") Open = A;
         ASSERT_NE(Open, nullptr);
         Open->trigger();
-        const std::string LogFile = W->Log().LogFileName;
-        EXPECT_EQ(Opener.Opened(), LogFile + "\n") << C.ExitCode;
-        const std::string Warning = "\"" + LogFile + "\" could not be opened.";
-        EXPECT_EQ(test::LogHas(W->Log(), EVT_WARNING, Warning), C.Said) << C.ExitCode;
+        const std::string Said = C.Said[0] ? Format(C.Said, {LogFile}) : std::string();
+        // The end comes through the window's event loop, which has not run since.
+        EXPECT_FALSE(!Said.empty() && test::LogHas(W->Log(), EVT_WARNING, Said)) << "said before the opener ended";
+
+        ASSERT_TRUE(test::WaitFor([&] { return Ends->load() == 1; }, 60000));
+        QApplication::processEvents();  // the end the window was handed before the count
+        EXPECT_EQ(Opener.Opened(), LogFile + "\n");
+        // The opener was given this run's log, written before it was opened.
+        EXPECT_NE(Opener.Seen().find("\tShown in the log panel before the log is opened"), std::string::npos);
+        if (!Said.empty()) {
+            EXPECT_TRUE(test::LogHas(W->Log(), EVT_WARNING, Said)) << W->Log().LastLogEntry();
+        } else {
+            for (int i = 0; i < W->Log().EntryCount(); ++i) {
+                const TLoggedEvent& E = W->Log().GetEntry(i);
+                EXPECT_FALSE(E.Severity() == EVT_WARNING && E.Text().find(LogFile) != std::string::npos) << E.Text();
+            }
+        }
     }
 }
 

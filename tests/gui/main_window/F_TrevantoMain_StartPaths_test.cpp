@@ -14,6 +14,7 @@
 #include "tests/gui/MainWindowTestSupport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/TempDir.h"
+#include "ui/main_window/F_TrevantoMain_Wire.h"
 #include "ui/main_window/F_TrevantoMain_WireRemote.h"
 
 namespace orv {

@@ -10,8 +10,11 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -1040,6 +1043,56 @@ TEST_F(ProjectTree, KeysAndMouseOnTheView) {
 
 namespace orv {
 namespace {
+
+// The expand arrow of the selected title, clicked, double-clicked and clicked again: the title
+// expands and collapses and nothing more (no name editor after the double-click time, no
+// preview toggle). A click on the title's own text still opens the editor.
+TEST_F(ProjectTree, TheExpandArrowOfTheSelectedTitleOnlyExpandsAndCollapses) {
+    for (const char* N : {"A", "B"}) AddTitle(N);
+    MakeTree();
+    Tree->show();
+    Tree->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
+    Tree->setFocus();
+    QSignalSpy Toggle(Tree.get(), &TProjectTree::PreviewToggleRequested);
+    const QModelIndex B = At({2});
+    auto Editor = [&] { return Tree->findChild<QLineEdit*>(QStringLiteral("ProjectTreeEditor")); };
+    // The arrow as the view's style places it: the indentation cell left of the row's item.
+    auto Arrow = [&] {
+        const QRect Item = Tree->visualRect(B);
+        QStyleOption Opt;
+        Opt.initFrom(Tree.get());
+        Opt.rect = QRect(Item.left() - Tree->indentation(), Item.top(), Tree->indentation(), Item.height());
+        return Tree->style()->subElementRect(QStyle::SE_TreeViewDisclosureItem, &Opt, Tree.get()).center();
+    };
+    // No edit is pending: the tree's only timer (the one that opens the editor after a click)
+    // is idle, and no editor is open after the double-click time.
+    auto NoEditorFollows = [&] {
+        for (const QTimer* T : Tree->findChildren<QTimer*>()) EXPECT_FALSE(T->isActive()) << "an edit is pending";
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        EXPECT_EQ(Editor(), nullptr);
+    };
+
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {}, Tree->visualRect(B).center());
+    ASSERT_TRUE(Tree->selectionModel()->isSelected(B));
+    ASSERT_EQ(Tree->currentIndex(), B);
+
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {}, Arrow());
+    EXPECT_TRUE(Tree->isExpanded(B));
+    NoEditorFollows();
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {}, Arrow());
+    EXPECT_FALSE(Tree->isExpanded(B));
+    NoEditorFollows();
+    QTest::mouseDClick(Tree->viewport(), Qt::LeftButton, {}, Arrow());
+    NoEditorFollows();
+    EXPECT_EQ(Toggle.count(), 0) << "a double-click on the arrow is not one on the title";
+    EXPECT_TRUE(Tree->selectionModel()->isSelected(B));
+    EXPECT_EQ(Tree->CurrentTitle(), 1);
+
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {}, Tree->visualRect(B).center());
+    EXPECT_TRUE(test::WaitFor([&] { return Editor() != nullptr; }, 5000));
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+}
 
 TEST_F(ProjectTree, AnotherLanguageForTextsAndActions) {
     AddRichTitle();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "tests/support/TempDir.h"
 #include "ui/main_window/F_TrevantoMain_CommandLine.h"
@@ -35,11 +36,13 @@ TEST(StartOptions, Table) {
         {{}, {}, false, false, 0, false, false},
         // Plain arguments: only existing files, absolute paths stay paths.
         {{"/v/a.mkv", "b.avi", "/v/missing.mkv", "/v"}, {"/v/a.mkv", "b.avi"}, false, false, 0, false, false},
-        // "file" wins over "fl" and over plain files.
-        {{"/file", "/v/c d.mp4", "-fl", "/v/list.txt", "/v/a.mkv"}, {"/v/c d.mp4"}, false, false, 0, false, false},
-        {{"-fl", "/v/list.txt", "/v/a.mkv"}, {"/v/x.mkv", "/v/y.mkv"}, false, false, 0, false, false},
-        // A list file that cannot be read gives nothing (and no plain files either).
-        {{"-fl", "/v/nothing.txt", "/v/a.mkv"}, {}, false, false, 0, false, false},
+        // "file" wins over "fl"; plain files beside them are added too, in order.
+        {{"/file", "/v/c d.mp4", "-fl", "/v/list.txt", "/v/a.mkv"}, {"/v/c d.mp4", "/v/a.mkv"}, false, false, 0, false, false},
+        {{"-file", "/v/a.mkv", "b.avi"}, {"/v/a.mkv", "b.avi"}, false, false, 0, false, false},
+        {{"b.avi", "-file=/v/a.mkv"}, {"b.avi", "/v/a.mkv"}, false, false, 0, false, false},
+        {{"-fl", "/v/list.txt", "/v/a.mkv"}, {"/v/x.mkv", "/v/y.mkv", "/v/a.mkv"}, false, false, 0, false, false},
+        // A list file that cannot be read gives nothing of its own.
+        {{"-fl", "/v/nothing.txt", "/v/a.mkv"}, {"/v/a.mkv"}, false, false, 0, false, false},
         {{"/auto", "TRUE", "/overwrite", "true", "/v/a.mkv"}, {"/v/a.mkv"}, true, true, 0, false, false},
         {{"-auto=yes", "-overwrite"}, {}, false, false, 0, false, false},
         {{"-auto=True"}, {}, true, false, 0, false, false},
@@ -107,10 +110,12 @@ TEST(StartOptions, RefusedPathsAreNamedWithTheirReason) {
         {{"-file", Missing}, {Missing}, {}},  // named by the adding, which says why
         // An empty path is no item: the option after "file" is not taken for its file.
         {{"-file", "", "-auto", "TRUE"}, {}, {"-file \"\": no file named"}},
-        {{"-file", "/close"}, {}, {"-file \"\": no file named"}},
+        // A path option's value given with a "/" is a path, also where it names nothing.
+        {{"-file", "/close"}, {"/close"}, {}},
+        {{"-file", Film, "-fl", Film}, {Film}, {"-fl \"" + Film + "\": not read, since -file names the file to add"}},
         // A switch that is no option of the program is said to be one, not a missing file.
         {{"-bogus", Film}, {Film}, {"-bogus: unknown option"}},
-        {{Film, "/Bogus", "-auto", "TRUE"}, {Film}, {"-Bogus: unknown option"}},
+        {{Film, "/Bogus", "-auto", "TRUE"}, {Film}, {"/Bogus: unknown option"}},
         // Things that are no files are named for what they are.
         {{Fifo}, {}, {"\"" + Fifo + "\": it is a FIFO, not a file"}},
         {{"/dev/null"}, {}, {"\"/dev/null\": it is a device, not a file"}},
@@ -160,6 +165,44 @@ TEST(StartOptions, RelativePathsBecomeFullPaths) {
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Args.front() + " " + C.Args.back());
         const TStartOptions O = ReadStartOptions(TCmdLine(C.Args), Real);
+        EXPECT_EQ(O.Files, C.Files);
+        EXPECT_EQ(O.Refused, C.Refused);
+    }
+}
+
+// A file at the root named with its leading "/": the value of a path option and a plain
+// argument that names an existing file keep it, whatever names the same in the start folder;
+// a "/" item that names nothing stays a switch, and a path option's value stays a path.
+TEST(StartOptions, AFileAtTheRootKeepsItsSlash) {
+    std::set<std::string> Existing = {"/movie.mkv", "/home/user/movie.mkv", "/home/user/b.mkv"};
+    const auto Exists = [&Existing](const std::string& P) { return Existing.count(P) > 0; };
+    TStartOptionsFiles Fs;
+    Fs.IsFile = Exists;
+    Fs.ReadLines = [](const std::string&) -> std::optional<std::vector<std::string>> { return std::nullopt; };
+    Fs.Cwd = "/home/user";
+    const struct {
+        std::vector<std::string> Args;
+        bool RootFile;  // /movie.mkv exists
+        std::vector<std::string> Files;
+        std::vector<std::string> Refused;
+    } Cases[] = {
+        {{"-file=/movie.mkv"}, true, {"/movie.mkv"}, {}},
+        {{"-file", "/movie.mkv"}, true, {"/movie.mkv"}, {}},
+        {{"/movie.mkv"}, true, {"/movie.mkv"}, {}},
+        {{"/file=/movie.mkv", "b.mkv"}, true, {"/movie.mkv", "/home/user/b.mkv"}, {}},
+        // Without the file at the root: never the film of the start folder.
+        {{"-file=/movie.mkv"}, false, {"/movie.mkv"}, {}},
+        {{"-file", "/movie.mkv"}, false, {"/movie.mkv"}, {}},
+        {{"/movie.mkv"}, false, {}, {"/movie.mkv: unknown option"}},
+        {{"movie.mkv"}, false, {"/home/user/movie.mkv"}, {}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Args.front() + (C.RootFile ? " (file at the root)" : ""));
+        if (C.RootFile)
+            Existing.insert("/movie.mkv");
+        else
+            Existing.erase("/movie.mkv");
+        const TStartOptions O = ReadStartOptions(TCmdLine(C.Args, Exists), Fs);
         EXPECT_EQ(O.Files, C.Files);
         EXPECT_EQ(O.Refused, C.Refused);
     }

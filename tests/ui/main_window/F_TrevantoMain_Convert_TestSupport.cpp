@@ -227,6 +227,8 @@ TConvertRig::TConvertRig(bool Queued)
     Holder.SetActive(true);
     Settings.Gen_Workingfolder = Work();
     Settings.Enc_target_size = 200;
+    // The action's run is the whole job: no burn follows it.
+    Settings.Burn_On_Dvd = false;
     Menu.Setpresent(false);
     if (Queued)
         Driver.SetMainThreadExecutor([this](const std::function<void()>& Call) { Loop.RunAndWait(Call); });

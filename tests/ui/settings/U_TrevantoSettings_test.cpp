@@ -276,7 +276,46 @@ TEST_F(SettingsTest, AWorkingFolderThatIsNoAbsoluteFolderFallsBackToTheDefault) 
         EXPECT_FALSE(R.LoadOrReset(Store, Log));
         EXPECT_EQ(R.Gen_Workingfolder, Defaults.Gen_Workingfolder);
         EXPECT_EQ(R.Gen_Theme, "Blue");
-        EXPECT_NE(Lines.All().find("the default working folder"), std::string::npos) << Lines.All();
+        // A text that is no absolute folder is named as such, a value of another type as that.
+        const bool Text = C.Value.Type == REG_SZ;
+        EXPECT_NE(Lines.All().find(Text ? "the default working folder"
+                                        : "Setting \"Gen_Workingfolder\" cannot be read; its default is used"),
+                  std::string::npos)
+            << Lines.All();
+    }
+}
+
+// A value of a type its setting cannot hold falls back to the default alone, with a warning
+// that names it; a text stored as a number, or bytes, are not taken as a text.
+TEST_F(SettingsTest, AValueOfTheWrongTypeFallsBackWithAWarningThatNamesIt) {
+    const struct {
+        const char* Name;
+        TRegValue Value;
+    } Cases[] = {{"Burn_On_Dvd", TRegValue::Dword(0)},
+                 {"Burn_On_Dvd", TRegValue::String("garbage")},
+                 {"Burn_Speed", TRegValue::Dword(8)},
+                 {"TvFmt_Video_Standard", TRegValue::Binary("\x01")},
+                 {"Enc_target_size", TRegValue::Binary("\x01\x02")}};
+    const TTrevantoSettings Defaults("/p");
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Put(C.Name, C.Value);
+        Put("Gen_Theme", TRegValue::String("Blue"));
+        TTrevantoSettings R("/p");
+        TLoggingObject Log;
+        TLogCollector Lines(Log);
+        std::string Damage;
+        EXPECT_FALSE(R.LoadOrReset(Store, Log, nullptr, &Damage));
+        EXPECT_NE(Damage.find(C.Name), std::string::npos) << Damage;
+        EXPECT_EQ(R.Burn_On_Dvd, Defaults.Burn_On_Dvd);
+        EXPECT_EQ(R.Burn_Speed, Defaults.Burn_Speed);
+        EXPECT_EQ(R.TvFmt_Video_Standard, Defaults.TvFmt_Video_Standard);
+        EXPECT_EQ(R.Enc_target_size, Defaults.Enc_target_size);
+        EXPECT_EQ(R.Gen_Theme, "Blue");
+        EXPECT_NE(Lines.All().find(std::string("Setting \"") + C.Name + "\" cannot be read; its default is used"),
+                  std::string::npos)
+            << Lines.All();
+        Store.DeleteValue(TRegRoot::CurrentUser, "Software\\KVU\\Orvandel\\settings", C.Name);
     }
 }
 
