@@ -6,8 +6,9 @@
 //
 // Files: _Options (encoder settings and setters), _Output (output setup), _EncodeLoop
 // (streams, decoding, audio, copies), _VideoOut (pictures: bands, scaling, repeat and
-// drop, time stamps, cells, progress), _EncodingThread (encoding and multiplexing beside
-// the decoding), _Driver (run, worker thread, events).
+// drop, time stamps, cells, progress), _VobEnd (the end of an input and of a VOB: the
+// audio encoders' tails, the last picture held to the end of the sound), _EncodingThread
+// (encoding and multiplexing beside the decoding), _Driver (run, worker thread, events).
 #pragma once
 
 #include <atomic>
@@ -206,6 +207,9 @@ public:
     // Audio: samples handed to the encoder (its frame times); the source layout the
     // resampler was made for.
     std::int64_t SamplesSent = 0;
+    // Audio: where the stream's last packet handed over starts (microseconds of its part's
+    // times): the part's last picture is held until after it.
+    std::int64_t LastSoundStart = 0;
     int ResamplerInRate = 0;
     int ResamplerInFormat = -1;
     AVChannelLayout ResamplerInLayout{};
@@ -390,11 +394,17 @@ private:
     bool DecodeSubtitle(TAV_Input_Stream& S, TAVOutputStream& O, AVPacket* Packet);
     // What every stream's start delay loses so that the video begins on a whole picture.
     std::int64_t StartShift() const;
-    void EndOfInput(Tav_titleset& Ts, TAV_Input_Stream& Ended);
     void RemoveGap(Tav_titleset& Ts, TAV_Input_Stream& S, std::int64_t& Delta);
     bool EncodeAudio(TAV_Input_Stream& S, TAVOutputStream& O, const AVFrame* Samples);
     bool WriteSilence(TAV_Input_Stream& S, TAVOutputStream& O);
+    // Queues Samples samples of silence for the encoder and encodes the whole frames.
+    bool QueueSilence(TAVOutputStream& O, std::int64_t Samples);
     bool DrainAudioFifo(TAVOutputStream& O);
+    // Hands every packet the audio encoder has ready to the multiplexer.
+    void MuxEncodedAudio(TAVOutputStream& O);
+    // At the end of the stream's input: encodes what its resampler and queue still hold,
+    // the last frame filled with silence, and drains the encoder.
+    void FinishAudio(TAVOutputStream& O);
     void CopyAudio(TAV_Input_Stream& S, TAVOutputStream& O, AVPacket* Packet);
     void CopySubpicture(TAV_Input_Stream& S, TAVOutputStream& O, AVPacket* Packet);
     void WriteSubtitlePacket(TAV_Input_Stream& S, TAVOutputStream& O, std::int64_t Time, AVSubtitle& Subtitle);
@@ -403,6 +413,23 @@ private:
     bool Mux(AVPacket* Packet, const TMuxPacketInfo& Info);
     TMuxPacketInfo InfoFor(const TAV_Input_Stream& S, E_MuxPacketKind Kind) const;
     std::int64_t VideoPeriodTicks() const { return IsPal ? 3600 : 3003; }
+
+    // _VobEnd
+    // An input has been read to its end: its decoders are drained and its audio encoders
+    // encode their last samples; its VOB ends once the last of the VOB's inputs has.
+    void EndOfInput(Tav_titleset& Ts, TAV_Input_Stream& Ended);
+    // The end of VOB VobId: its last picture is held until its sound and sub-pictures have
+    // ended, then its video encoder is drained.
+    void EndOfVob(Tav_titleset& Ts, std::uint16_t VobId);
+    // The external sub-pictures still to come, which the title's last VOB shows: the end of
+    // the last one (microseconds of the part that began at Base, 90 kHz of the title; 0 for
+    // none); those that start after Limit are left out (counted in LeftOut).
+    std::int64_t ExternalSubpicturesEnd(std::int64_t Base, std::int64_t Limit, int& LeftOut) const;
+    // Outputs the held picture to its own end and further, until after the start of the
+    // VOB's last sound packet (SoundStart) and the end of its last sub-picture
+    // (SubpictureEnd), microseconds of the part's times.
+    void HoldLastPicture(TAV_Input_Stream& S, TAVOutputStream& O, std::int64_t SoundStart,
+                         std::int64_t SubpictureEnd);
 
     // _VideoOut
     bool PrepareGeometry(TAVOutputStream& O, int DecoderWidth, int DecoderHeight);

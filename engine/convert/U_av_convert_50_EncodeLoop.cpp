@@ -38,6 +38,16 @@ void SkipSamplesIn(const AVFrame* Frame, int Skip, std::array<std::uint8_t*, AV_
     for (int p = 0; p < Planes; ++p) From[static_cast<std::size_t>(p)] = Frame->extended_data[p] + Step;
 }
 
+// Queues Got converted samples of Out, less the ones still to be left out at the start.
+bool QueueConverted(AVAudioFifo* Fifo, const AVFrame* Out, int Got, std::int64_t& SkipSamples) {
+    const int Skip = static_cast<int>(std::min<std::int64_t>(SkipSamples, Got));
+    SkipSamples -= Skip;
+    if (Got <= Skip) return true;
+    std::array<std::uint8_t*, AV_NUM_DATA_POINTERS> From{};
+    SkipSamplesIn(Out, Skip, From);
+    return AvUtil.av_audio_fifo_write(Fifo, reinterpret_cast<void**>(From.data()), Got - Skip) >= Got - Skip;
+}
+
 }  // namespace
 
 void TSwrDeleter::operator()(SwrContext* C) const { AvCodec.swr_free(&C); }
@@ -460,31 +470,6 @@ void AvConverter::RemoveGap(Tav_titleset& Ts, TAV_Input_Stream& S, std::int64_t&
     if (S.LastTime != AvTimeMissing) S.LastTime -= Delta;
 }
 
-void AvConverter::EndOfInput(Tav_titleset& Ts, TAV_Input_Stream& Ended) {
-    const TAv_input_file* Input = Ended.InputFile;
-    // Pictures and samples the decoders still hold belong to this input: drain them first.
-    for (int i = 0; i < Ts.Streams.Count(); ++i) {
-        TAV_Input_Stream& S = Ts.Streams[i];
-        if (S.InputFile != Input || S.Discard || !S.DecoderOpen || S.Index >= static_cast<int>(OutputStreams.size()))
-            continue;
-        TAVOutputStream& O = *OutputStreams[static_cast<size_t>(S.Index)];
-        const AVMediaType Kind = KindOf(S);
-        if (Kind == AVMEDIA_TYPE_VIDEO)
-            DecodeVideo(S, O, nullptr);
-        else if (Kind == AVMEDIA_TYPE_AUDIO)
-            DecodeAudio(S, O, nullptr);
-    }
-    // The encoder is drained here, on this thread, once it has every picture.
-    SyncEncoding();
-    for (int i = 0; i < Ts.Streams.Count(); ++i) {
-        TAV_Input_Stream& S = Ts.Streams[i];
-        if (S.InputFile != Input || S.Discard || KindOf(S) != AVMEDIA_TYPE_VIDEO ||
-            S.Index >= static_cast<int>(OutputStreams.size()))
-            continue;
-        FlushVideo(S, *OutputStreams[static_cast<size_t>(S.Index)]);
-    }
-}
-
 bool AvConverter::OutputPacket(TAV_Input_Stream& S, AVPacket* Packet) {
     if (!Packet || !Packet->data || Packet->size <= 0) return false;
     if (S.Index < 0 || S.Index >= static_cast<int>(OutputStreams.size())) return true;
@@ -585,9 +570,15 @@ bool AvConverter::WriteSilence(TAV_Input_Stream& S, TAVOutputStream& O) {
         O.SyncDelay = 0;
         return false;
     }
-    std::int64_t N = O.SyncDelay * C->sample_rate / 1000000;
+    const std::int64_t N = O.SyncDelay * C->sample_rate / 1000000;
     O.SyncDelay = 0;
     if (N <= 0) return false;
+    return QueueSilence(O, N);
+}
+
+bool AvConverter::QueueSilence(TAVOutputStream& O, std::int64_t N) {
+    AVCodecContext* C = O.Encoder.get();
+    if (!C || !O.AudioFifo || N <= 0) return false;
     // Silence goes in pieces of at most 131072 bytes of 16-bit samples, as decoded audio would.
     const int Channels = C->ch_layout.nb_channels;
     const std::int64_t Piece = std::max<std::int64_t>(1, 131072 / (2 * Channels));
@@ -644,16 +635,7 @@ bool AvConverter::EncodeAudio(TAV_Input_Stream& S, TAVOutputStream& O, const AVF
     if (AvUtil.av_frame_get_buffer(Out.get(), 0) < 0) return false;
     const int Got = AvCodec.swr_convert(O.AudioResampler.get(), Out->extended_data, Room,
                                         const_cast<const std::uint8_t**>(Samples->extended_data), Samples->nb_samples);
-    if (Got < 0) return false;
-    const int Skip = static_cast<int>(std::min<std::int64_t>(O.SkipSamples, Got));
-    O.SkipSamples -= Skip;
-    if (Got > Skip) {
-        std::array<std::uint8_t*, AV_NUM_DATA_POINTERS> From{};
-        SkipSamplesIn(Out.get(), Skip, From);
-        if (AvUtil.av_audio_fifo_write(O.AudioFifo.get(), reinterpret_cast<void**>(From.data()), Got - Skip) <
-            Got - Skip)
-            return false;
-    }
+    if (Got < 0 || !QueueConverted(O.AudioFifo.get(), Out.get(), Got, O.SkipSamples)) return false;
     return DrainAudioFifo(O);
 }
 
@@ -661,7 +643,6 @@ bool AvConverter::DrainAudioFifo(TAVOutputStream& O) {
     AVCodecContext* C = O.Encoder.get();
     const int FrameSize = C ? C->frame_size : 0;
     if (FrameSize <= 0) return false;  // an encoder without a frame size gets nothing
-    TAvPacketPtr Packet = MakeAvPacket();
     while (AvUtil.av_audio_fifo_size(O.AudioFifo.get()) >= FrameSize && !MuxFailed_) {
         TAvFramePtr F = MakeAvFrame();
         F->format = C->sample_fmt;
@@ -675,22 +656,54 @@ bool AvConverter::DrainAudioFifo(TAVOutputStream& O) {
         F->pts = O.SamplesSent;
         O.SamplesSent += FrameSize;
         if (AvCodec.avcodec_send_frame(C, F.get()) < 0) return false;
-        while (AvCodec.avcodec_receive_packet(C, Packet.get()) >= 0) {
-            ++O.PacketsWritten;
-            const std::int64_t FrameUs = 1000000LL * FrameSize / C->sample_rate;
-            Packet->pts = Packet->pts != AV_NOPTS_VALUE ? AvUtil.av_rescale_q(Packet->pts, C->time_base, O.Stream->time_base)
-                                                        : O.OutputTime * 9 / 100;
-            Packet->duration = FrameUs * 9 / 100;
-            Packet->flags |= AV_PKT_FLAG_KEY;
-            Packet->stream_index = O.MuxIndex;
-            O.OutputTime += FrameUs;
-            Packet->pts += VideoPeriodTicks();
-            Packet->dts = Packet->pts;
-            MuxInOrder(Packet.get(), *O.InputStream, MPK_AUDIO);
-            AvCodec.av_packet_unref(Packet.get());
-        }
+        MuxEncodedAudio(O);
     }
     return true;
+}
+
+void AvConverter::MuxEncodedAudio(TAVOutputStream& O) {
+    AVCodecContext* C = O.Encoder.get();
+    TAvPacketPtr Packet = MakeAvPacket();
+    while (AvCodec.avcodec_receive_packet(C, Packet.get()) >= 0) {
+        ++O.PacketsWritten;
+        const std::int64_t FrameUs = 1000000LL * C->frame_size / C->sample_rate;
+        Packet->pts = Packet->pts != AV_NOPTS_VALUE ? AvUtil.av_rescale_q(Packet->pts, C->time_base, O.Stream->time_base)
+                                                    : O.OutputTime * 9 / 100;
+        Packet->duration = FrameUs * 9 / 100;
+        Packet->flags |= AV_PKT_FLAG_KEY;
+        Packet->stream_index = O.MuxIndex;
+        O.OutputTime += FrameUs;
+        O.LastSoundStart = std::max(O.LastSoundStart, Packet->pts * 100 / 9);
+        Packet->pts += VideoPeriodTicks();
+        Packet->dts = Packet->pts;
+        MuxInOrder(Packet.get(), *O.InputStream, MPK_AUDIO);
+        AvCodec.av_packet_unref(Packet.get());
+    }
+}
+
+void AvConverter::FinishAudio(TAVOutputStream& O) {
+    AVCodecContext* C = O.Encoder.get();
+    if (!C || !O.AudioFifo || C->frame_size <= 0 || C->sample_rate <= 0) return;
+    // The samples the resampler still holds back.
+    const int Room = O.AudioResampler ? AvCodec.swr_get_out_samples(O.AudioResampler.get(), 0) : 0;
+    if (Room > 0) {
+        TAvFramePtr Out = MakeAvFrame();
+        Out->format = C->sample_fmt;
+        Out->nb_samples = Room;
+        AvUtil.av_channel_layout_copy(&Out->ch_layout, &C->ch_layout);
+        if (AvUtil.av_frame_get_buffer(Out.get(), 0) >= 0) {
+            const int Got = AvCodec.swr_convert(O.AudioResampler.get(), Out->extended_data, Room, nullptr, 0);
+            if (Got > 0) QueueConverted(O.AudioFifo.get(), Out.get(), Got, O.SkipSamples);
+        }
+    }
+    DrainAudioFifo(O);
+    // The samples still queued make a last frame, filled with silence.
+    const int Left = AvUtil.av_audio_fifo_size(O.AudioFifo.get());
+    if (Left > 0 && !MuxFailed_) QueueSilence(O, C->frame_size - Left % C->frame_size);
+    // An encoder that holds frames back gives them out when drained.
+    if (C->codec && (C->codec->capabilities & AV_CODEC_CAP_DELAY) && !MuxFailed_ &&
+        AvCodec.avcodec_send_frame(C, nullptr) >= 0)
+        MuxEncodedAudio(O);
 }
 
 void AvConverter::CopyAudio(TAV_Input_Stream& S, TAVOutputStream& O, AVPacket* Packet) {
@@ -700,6 +713,7 @@ void AvConverter::CopyAudio(TAV_Input_Stream& S, TAVOutputStream& O, AVPacket* P
     Packet->dts = Packet->pts;
     Packet->duration = S.PacketDuration * 9 / 100;
     O.OutputTime += Packet->duration;
+    O.LastSoundStart = std::max(O.LastSoundStart, S.CurrentTime + O.SyncDelay);
     Packet->flags |= AV_PKT_FLAG_KEY;
     Packet->stream_index = O.MuxIndex;
     MuxInOrder(Packet, S, MPK_AUDIO);

@@ -264,13 +264,8 @@ bool AvConverter::DecodeVideo(TAV_Input_Stream& S, TAVOutputStream& O, const AVP
         if (O.EncodingNeeded) WriteVideoFrame(S, O, F.get());
         if (MuxFailed_) break;
     }
-    if (Draining) {
-        S.TimeAdvanced = Advanced;
-        // The stream's last picture is on screen until its own end; one that ends before
-        // the next free slot is dropped, unless the stream has output nothing yet.
-        if (O.Held && !MuxFailed_)
-            OutputHeldPicture(S, O, static_cast<double>(O.HeldEnd), std::max(O.HeldAtLeast, O.OutputTime == 0 ? 1 : 0));
-    }
+    // The stream's last picture stays held until its VOB ends (HoldLastPicture).
+    if (Draining) S.TimeAdvanced = Advanced;
     return true;
 }
 

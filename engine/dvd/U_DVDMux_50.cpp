@@ -95,8 +95,8 @@ void TDvdMultiplexer::WriteTrailer() {
     }
     // The title ends with its last picture (a VOBU may not span more than a second).
     if (Interleaver_->DroppedAtEnd() > 0)
-        LogFmt(EVT_INFO, "%d packets of sound or sub-pictures after the last picture were left out",
-               Interleaver_->DroppedAtEnd());
+        LogFmt(EVT_WARNING, "%d packets of sound or sub-pictures after the last picture were left out (%.3f s of sound)",
+               Interleaver_->DroppedAtEnd(), static_cast<double>(Interleaver_->DroppedSoundAtEnd()) / 90000.0);
     for (const auto& B : Buffers_)
         if (B && B->DroppedFrames > 0)
             LogFmt(EVT_WARNING, "DTS audio stream %d: %d frames were left out (DVD packs take DTS frames of 1006, 2012 or 2013 bytes only)",

@@ -212,11 +212,9 @@ std::size_t TAvPacketInterleaver::Add(const TMuxPacket& Packet, const TMuxPacket
         GopStarts_.push_back(New);
         LastVobId_ = New->VobId;
         if (Previous) {
-            if (GopTime_ == 0) {
-                // No GOP times given: the previous unit lasts up to the packet before this one.
-                const std::int64_t End = Index > 0 ? Queue_[Index - 1].Dts : Previous->Dts;
-                GopTime_ = SatSub(End, Previous->Dts);
-            }
+            // A VOB's last unit lasts as long as its pictures (the next VOB's clock starts
+            // again), as the title's last does.
+            if (Previous->VobId != New->VobId) GopTime_ = SatSub(PicturesEnd(Previous->VobId).first, Previous->Dts);
             Previous->UnitDuration = GopTime_;
         }
         GopTime_ = 0;
@@ -291,21 +289,27 @@ bool TAvPacketInterleaver::TryRelease() {
     return false;
 }
 
+std::pair<std::int64_t, std::int64_t> TAvPacketInterleaver::PicturesEnd(std::uint16_t VobId) const {
+    std::int64_t End = NoTimestamp, ShownUntil = NoTimestamp;
+    for (std::size_t I = 0; I < Queue_.Count(); ++I) {
+        const TAvPacketContainer& C = Queue_[I];
+        if (C.Kind != MPK_VIDEO || C.VobId != VobId) continue;
+        End = std::max(End, SatAdd(C.Dts, C.Duration));
+        ShownUntil = std::max(ShownUntil, SatAdd(C.Pts != NoTimestamp ? C.Pts : C.Dts, C.Duration));
+    }
+    return {End, ShownUntil};
+}
+
 void TAvPacketInterleaver::EndWithTheVideo(TAvPacketContainer& U) {
     // The last unit lasts as long as its pictures: sound or a sub-picture that outlasts
     // them would stretch it past what a VOBU may span. What starts after the last
     // picture has ended is left out; what starts before stays whole. The unit's length
     // counts in decode times, as the VOBU's start does; the end of the last picture
     // shown is a presentation time, as the others' times are.
-    std::int64_t End = NoTimestamp, ShownUntil = NoTimestamp;
-    for (std::size_t I = 0; I < Queue_.Count(); ++I) {
-        const TAvPacketContainer& C = Queue_[I];
-        if (C.Kind != MPK_VIDEO || C.VobId != U.VobId) continue;
-        End = std::max(End, SatAdd(C.Dts, C.Duration));
-        ShownUntil = std::max(ShownUntil, SatAdd(C.Pts != NoTimestamp ? C.Pts : C.Dts, C.Duration));
-    }
+    const auto [End, ShownUntil] = PicturesEnd(U.VobId);
     U.UnitDuration = SatSub(End, U.Dts);
     std::size_t Dropped = 0;
+    std::array<std::int64_t, AudioStreamCount> Sound{};
     for (std::size_t I = Queue_.Count(); I-- > 0;) {
         TAvPacketContainer& C = Queue_[I];
         if (C.Kind == MPK_VIDEO || C.VobId != U.VobId) continue;
@@ -315,6 +319,7 @@ void TAvPacketInterleaver::EndWithTheVideo(TAvPacketContainer& U) {
         if (Gone->Kind == MPK_AUDIO) {
             const auto N = static_cast<std::size_t>(Gone->StreamId & 7);
             AudioTime_[N] = SatSub(AudioTime_[N], Gone->Duration);
+            Sound[N] = SatAdd(Sound[N], Gone->Duration);
         }
         if (Gone->Spilled)
             --SpilledCount_;
@@ -324,6 +329,7 @@ void TAvPacketInterleaver::EndWithTheVideo(TAvPacketContainer& U) {
     }
     if (SpilledCount_ == 0 && Dropped > 0) Spill_->Rewind();
     DroppedAtEnd_ += Dropped;
+    DroppedSoundAtEnd_ = SatAdd(DroppedSoundAtEnd_, *std::max_element(Sound.begin(), Sound.end()));
 }
 
 bool TAvPacketInterleaver::Flush() {

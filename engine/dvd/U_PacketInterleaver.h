@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/files/U_HeldFolder.h"
@@ -131,7 +132,8 @@ public:
     bool TryRelease();
     // At the end of the stream: True when a unit was moved into Output; call until False.
     // The last unit ends with its last picture: audio and sub-pictures that start after
-    // it are left out (counted in DroppedAtEnd).
+    // it are left out (counted in DroppedAtEnd and DroppedSoundAtEnd). The encode loop holds
+    // the last picture until they have ended, so normally nothing is.
     bool Flush();
 
     // The containers of the unit last released, in queue order; the caller takes them.
@@ -149,6 +151,8 @@ public:
     std::int64_t AudioTime(int N) const { return AudioTime_.at(static_cast<std::size_t>(N)); }
     std::int64_t MemoryInUse() const { return MemoryInUse_; }
     std::size_t DroppedAtEnd() const { return DroppedAtEnd_; }
+    // The sound left out at the end (90 kHz): per VOB the most of any one stream.
+    std::int64_t DroppedSoundAtEnd() const { return DroppedSoundAtEnd_; }
 
 private:
     class TSpillFile;
@@ -161,6 +165,9 @@ private:
     // Moves the oldest unit into Output; false when nothing could be moved.
     bool ReleaseOldest();
     void ReadBack(TAvPacketContainer& C);
+    // Where the queued pictures of a VOB end: in decode times and as shown (presentation
+    // times); NoTimestamp for none.
+    std::pair<std::int64_t, std::int64_t> PicturesEnd(std::uint16_t VobId) const;
     // Gives the last unit, started by U, the length of its pictures and leaves out what
     // starts after them.
     void EndWithTheVideo(TAvPacketContainer& U);
@@ -177,6 +184,7 @@ private:
     std::int64_t MemoryInUse_ = 0;
     std::size_t SpilledCount_ = 0;  // queued containers whose payload lies in the file
     std::size_t DroppedAtEnd_ = 0;
+    std::int64_t DroppedSoundAtEnd_ = 0;
     std::unique_ptr<TSpillFile> Spill_;
 };
 

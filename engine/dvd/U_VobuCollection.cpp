@@ -180,7 +180,23 @@ std::int64_t TVobuCollection::DurationInFrames() const {
     return Sum * FrameRate_ / 90000;
 }
 
-std::int64_t TVobuCollection::DurationMs() const { return Vobus_.empty() ? 0 : Vobus_.back().EndPts / 90; }
+std::vector<std::int64_t> TVobuCollection::TitleStarts(std::int64_t& End) const {
+    std::vector<std::int64_t> Starts;
+    Starts.reserve(Vobus_.size());
+    std::int64_t Offset = 0;
+    for (std::size_t I = 0; I < Vobus_.size(); ++I) {
+        if (I > 0 && Vobus_[I].VobId != Vobus_[I - 1].VobId) Offset += Vobus_[I - 1].EndPts - Vobus_[I].StartPts;
+        Starts.push_back(Vobus_[I].StartPts + Offset);
+    }
+    End = Vobus_.empty() ? 0 : Vobus_.back().EndPts + Offset;
+    return Starts;
+}
+
+std::int64_t TVobuCollection::DurationMs() const {
+    std::int64_t End = 0;
+    TitleStarts(End);
+    return End / 90;
+}
 
 std::unique_ptr<TTime_Map> TVobuCollection::BuildTimeMap(int UnitSeconds) const {
     if (UnitSeconds <= 0 || UnitSeconds > 255) return nullptr;
@@ -195,18 +211,23 @@ std::unique_ptr<TTime_Map> TVobuCollection::BuildTimeMap(int UnitSeconds) const 
     Map->Build(Counts);
     Map->SetTimeUnit(0, UnitSeconds);
 
+    std::int64_t End = 0;
+    const std::vector<std::int64_t> Starts = TitleStarts(End);
     std::size_t J = 1;  // the search starts at the second VOBU and carries on
     int PrevCell = 1;
+    std::uint16_t PrevVob = Vobus_.empty() ? 0 : Vobus_.front().VobId;
     for (int I = 1; I <= Entries; ++I) {
         const std::int64_t Target = RoundHalfEven(static_cast<double>(I) * UnitSeconds * 90000.0);
-        while (J < Vobus_.size() && Vobus_[J].StartPts < Target) ++J;
+        while (J < Vobus_.size() && Starts[J] < Target) ++J;
         // Past the last VOBU start the entry names the last VOBU, so that no entry
         // of the map points at the start of the title by accident.
         const std::size_t Found = std::min(J, Vobus_.size() - 1);
         const std::size_t Entry = J < Vobus_.size() ? J - 1 : Vobus_.size() - 1;
         std::uint32_t Sector = Vobus_[Entry].FirstSector;
-        if (Vobus_[Found].CellId != PrevCell) Sector |= 0x80000000u;
+        // A cell of another VOB is another cell, whatever its number.
+        if (Vobus_[Found].CellId != PrevCell || Vobus_[Found].VobId != PrevVob) Sector |= 0x80000000u;
         PrevCell = Vobus_[Found].CellId;
+        PrevVob = Vobus_[Found].VobId;
         Map->SetEntry(0, I - 1, Sector);
     }
     return Map;

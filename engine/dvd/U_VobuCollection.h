@@ -152,7 +152,7 @@ public:
 
     // Sum over VOBUs of max(0, end - start), times the frame rate, div 90000.
     std::int64_t DurationInFrames() const;
-    // End PTS of the last VOBU / 90; 0 when empty.
+    // End PTS of the last VOBU on the title's clock / 90; 0 when empty.
     std::int64_t DurationMs() const;
     // A time map with one map of round(DurationMs / (Unit x 1000)) entries of Unit
     // seconds each (a short title's map has none); none only for a unit outside 1-255.
@@ -171,6 +171,11 @@ public:
     std::int64_t AudioBytes() const { return AudioPacks * 2048; }
 
 private:
+    // The VOBUs' start times on the title's clock, which runs on over the VOBs (each VOB's
+    // times start again at 0): every VOB follows on from where the one before it ended.
+    // End: where the last VOBU ends on it.
+    std::vector<std::int64_t> TitleStarts(std::int64_t& End) const;
+
     std::vector<TVobuData> Vobus_;
     std::uint32_t LastSector_ = 0;
     int FrameRate_ = 25;

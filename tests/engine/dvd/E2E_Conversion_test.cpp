@@ -188,6 +188,13 @@ TDiscCase Audio(TDiscCase C, int Streams) {
     return C;
 }
 
+// The sound of late.mkv begins 0.5 s late and its last MP2 frame (padded) runs on 10 ms past
+// the 75 pictures: the last picture is held once more, so that no sound is left out.
+TDiscCase SoundRunsOn(TDiscCase C) {
+    C.Pictures = 76;
+    return C;
+}
+
 TDiscCase TwoParts() {
     TDiscCase C = Case("TwoInputsMakeOneTitle", {{{"pal.mkv", "part2.mkv"}}});
     C.Pictures = 125;
@@ -203,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Clips, DiscFromClips,
                                          Aspect(Case("WideIntoFourThree", {{{"wide.mkv"}}}), tvs_forcefull, false),
                                          Aspect(Case("WideStaysWide", {{{"wide.mkv"}}}), tvs_automatic, true),
                                          Audio(Case("TwoAudioStreams", {{{"twoaudio.mkv"}}}), 2),
-                                         Case("AudioStartingLate", {{{"late.mkv"}}}),
+                                         SoundRunsOn(Case("AudioStartingLate", {{{"late.mkv"}}})),
                                          Audio(Case("NoAudio", {{{"noaudio.mkv"}}}), 0), TwoParts()),
                          [](const testing::TestParamInfo<TDiscCase>& I) { return std::string(I.param.Name); });
 

@@ -126,4 +126,23 @@ TEST(DvdMuxCollection, TimeMapEntriesAndCellChanges) {
     EXPECT_EQ(C.BuildTimeMap(0), nullptr);
 }
 
+// A title of two parts: each VOB's times start again, the title's clock runs on. Two VOBs
+// of five one-second VOBUs, each in its own cell 1: the map counts 10.08 s and marks the
+// change of VOB as a change of cell.
+TEST(DvdMuxCollection, TimeMapRunsOverEveryVobOfTheTitle) {
+    TVobuCollection C;
+    TCell Vob1, Vob2;
+    Vob1.VobId = 1;
+    Vob2.VobId = 2;
+    Vob1.CellId = Vob2.CellId = 1;
+    for (int i = 0; i < 10; ++i) C.AddVobu(100 * i, i < 5 ? Vob1 : Vob2, 3600 + 90000 * (i % 5), 90000, 100);
+    EXPECT_EQ(C.DurationMs(), 10040);
+    auto Map = C.BuildTimeMap(4);
+    ASSERT_NE(Map, nullptr);
+    ASSERT_EQ(Map->GetEntryCount(0), 3);
+    EXPECT_EQ(Map->GetEntry(0, 0), 300u);                // VOBU 4 starts at 4.04 s: entry VOBU 3
+    EXPECT_EQ(Map->GetEntry(0, 1), 700u | 0x80000000u);  // VOBU 8 (VOB 2) at 8.04 s: entry VOBU 7
+    EXPECT_EQ(Map->GetEntry(0, 2), 900u);
+}
+
 }  // namespace

@@ -80,8 +80,10 @@ protected:
 
     test::TempDir Dir;
     std::vector<std::string> Log;
-    TLogFmtEvent Logger = [this](TObject*, TSeverity, const std::string& Fmt, const TFmtArgs& Args) {
+    std::vector<TSeverity> Severities;
+    TLogFmtEvent Logger = [this](TObject*, TSeverity S, const std::string& Fmt, const TFmtArgs& Args) {
         Log.push_back(Format(Fmt, Args));
+        Severities.push_back(S);
     };
 };
 
@@ -131,8 +133,11 @@ TEST_F(DvdMuxOutput, NtscTitleSetIntoVobParts) {
     EXPECT_EQ(Collection.AudioAttributes(0)[3], 'r');
     EXPECT_EQ(Collection.AudioAttributes(0)[1], 1);  // 2 channels
     EXPECT_EQ(Collection.SubpictureAttributes(0)[2], 'd');
-    // The sound runs on after the 100 NTSC pictures: the title ends with them.
-    EXPECT_EQ(Log, std::vector<std::string>{"31 packets of sound or sub-pictures after the last picture were left out"});
+    // The sound runs on after the 100 NTSC pictures: the title ends with them, and the
+    // multiplexer says how much sound it left out (31 frames of 32 ms).
+    EXPECT_EQ(Log, std::vector<std::string>{
+                       "31 packets of sound or sub-pictures after the last picture were left out (0.992 s of sound)"});
+    EXPECT_EQ(Severities, std::vector<TSeverity>{EVT_WARNING});
 
     const std::vector<TNavRead> Navs = ReadNavPacks(Vob);
     ASSERT_FALSE(Navs.empty());

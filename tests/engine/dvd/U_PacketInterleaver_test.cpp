@@ -242,15 +242,15 @@ INSTANTIATE_TEST_SUITE_P(
         TUnitCase{"CloseIPicturesShareAUnit", {{1, 0, true, 0}, {1, 30000, true, 30000}}, 1, {0, 0}},
         TUnitCase{"ExactlyTheLimitSharesAUnit", {{1, 0, true, 0}, {1, 32000, true, 32000}}, 1, {0, 0}},
         TUnitCase{"JustAboveTheLimitStarts", {{1, 0, true, 0}, {1, 32001, true, 32001}}, 2, {32001, 0}},
-        TUnitCase{"VobChangeAlwaysStarts", {{1, 0, true, 0}, {2, 30000, true, 30000}}, 2, {30000, 0}},
+        // The last unit of a VOB lasts as long as its pictures, whatever the next GOP time.
+        TUnitCase{"VobChangeAlwaysStarts", {{1, 0, true, 0}, {2, 30000, true, 30000}}, 2, {3600, 0}},
         // GOP times add up until they pass the limit.
         TUnitCase{"GopTimesAccumulate",
                   {{1, 0, true, 0}, {1, 20000, true, 20000}, {1, 40000, true, 20000}},
                   2, {40000, 0, 0}},
-        // Without GOP times the previous unit lasts up to the packet before the new start.
-        TUnitCase{"NoGopTimeUsesDecodeTimes",
+        TUnitCase{"VobChangeEndsWithTheLastPicture",
                   {{1, 0, true, 0}, {1, 3600, false, 0}, {1, 7200, false, 0}, {2, 0, true, 0}},
-                  2, {7200, 0, 0, 0}},
+                  2, {10800, 0, 0, 0}},
         TUnitCase{"NonIPicturesNeverStart", {{1, 0, false, 99999}, {1, 3600, false, 99999}}, 0, {0, 0}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
@@ -364,8 +364,9 @@ TEST_F(InterleaverTest, FlushReleasesRemainingUnitsOneAtATime) {
 }
 
 // The last unit ends with its pictures, however long the sound or a sub-picture runs
-// on: a VOBU spans at most a second. What starts after the last picture is left out,
-// what starts before it stays. Three GOPs of 12 pictures (1.44 s); AudioFrame 32 ms.
+// on: a VOBU spans at most a second. What starts after the last picture is left out and
+// counted (the encode loop holds the last picture so that nothing is), what starts before
+// it stays. Three GOPs of 12 pictures (1.44 s); AudioFrame 32 ms.
 TEST_F(InterleaverTest, LastUnitEndsWithItsPictures) {
     struct TCase {
         const char* Name;
@@ -373,6 +374,7 @@ TEST_F(InterleaverTest, LastUnitEndsWithItsPictures) {
         std::int64_t AudioEnd;                   // ticks after the video's start
         std::int64_t SubpictureStart, SubpictureDuration;  // none when the duration is 0
         std::size_t Dropped;
+        std::int64_t DroppedSound;  // ticks, the most of any one stream
     };
     constexpr std::int64_t VideoEnd = 3 * Gop;
     auto FramesFrom = [](std::int64_t From, std::int64_t To) {
@@ -381,16 +383,20 @@ TEST_F(InterleaverTest, LastUnitEndsWithItsPictures) {
             if (T >= From) ++N;
         return N;
     };
+    auto Sound = [&](std::int64_t Outlast) {
+        return static_cast<std::int64_t>(FramesFrom(VideoEnd, VideoEnd + Outlast)) * AudioFrame;
+    };
     const std::vector<TCase> Cases = {
-        {"SoundEndsWithTheVideo", {0x80}, VideoEnd, 0, 0, 0},
-        {"SoundEndsBeforeTheVideo", {0x80}, VideoEnd - 9000, 0, 0, 0},
-        {"SoundOutlasts0.3s", {0x80}, VideoEnd + 27000, 0, 0, FramesFrom(VideoEnd, VideoEnd + 27000)},
-        {"SoundOutlasts1.5s", {0x80}, VideoEnd + 135000, 0, 0, FramesFrom(VideoEnd, VideoEnd + 135000)},
-        {"SoundOutlasts5s", {0x80}, VideoEnd + 450000, 0, 0, FramesFrom(VideoEnd, VideoEnd + 450000)},
+        {"SoundEndsWithTheVideo", {0x80}, VideoEnd, 0, 0, 0, 0},
+        {"SoundEndsBeforeTheVideo", {0x80}, VideoEnd - 9000, 0, 0, 0, 0},
+        {"SoundOutlasts0.3s", {0x80}, VideoEnd + 27000, 0, 0, FramesFrom(VideoEnd, VideoEnd + 27000), Sound(27000)},
+        {"SoundOutlasts1.5s", {0x80}, VideoEnd + 135000, 0, 0, FramesFrom(VideoEnd, VideoEnd + 135000),
+         Sound(135000)},
+        {"SoundOutlasts5s", {0x80}, VideoEnd + 450000, 0, 0, FramesFrom(VideoEnd, VideoEnd + 450000), Sound(450000)},
         {"TwoSoundStreamsOutlast", {0x80, 0x81}, VideoEnd + 135000, 0, 0,
-         2 * FramesFrom(VideoEnd, VideoEnd + 135000)},
-        {"SubpictureShownPastTheEnd", {0x80}, VideoEnd, VideoEnd - Gop, 5 * 90000, 0},
-        {"SubpictureAfterTheEnd", {0x80}, VideoEnd, VideoEnd + 9000, 90000, 1},
+         2 * FramesFrom(VideoEnd, VideoEnd + 135000), Sound(135000)},
+        {"SubpictureShownPastTheEnd", {0x80}, VideoEnd, VideoEnd - Gop, 5 * 90000, 0, 0},
+        {"SubpictureAfterTheEnd", {0x80}, VideoEnd, VideoEnd + 9000, 90000, 1, 0},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
@@ -408,6 +414,7 @@ TEST_F(InterleaverTest, LastUnitEndsWithItsPictures) {
         }
         F.FlushAll();
         EXPECT_EQ(I.DroppedAtEnd(), Case.Dropped);
+        EXPECT_EQ(I.DroppedSoundAtEnd(), Case.DroppedSound);
         EXPECT_EQ(I.Queue().Count(), 0u);
         EXPECT_EQ(I.MemoryInUse(), 0);
         EXPECT_EQ(F.UnitDurations, (std::vector<std::int64_t>{Gop, Gop, Gop}));
@@ -426,9 +433,9 @@ TEST_F(InterleaverTest, NewVobStartsAUnitAndSortsAfterThePreviousVob) {
     auto G3 = F.AddGop(0, 0, 2, 6);
     ASSERT_EQ(F.Units.size(), 1u);
     EXPECT_EQ(F.Units[0], G1);
-    // The second unit ends at the last picture of VOB 1.
+    // The second unit ends with the last picture of VOB 1.
     ASSERT_EQ(I.Queue()[0].VobId, 1);
-    EXPECT_EQ(I.Queue()[0].UnitDuration, 11 * Frame);
+    EXPECT_EQ(I.Queue()[0].UnitDuration, 12 * Frame);
     // A late packet of VOB 1 still joins VOB 1, behind its pictures.
     const std::uint32_t Late = F.Audio(Gop + 11 * Frame + 100, AudioFrame, 0x80, 1);
     F.FlushAll();
