@@ -201,6 +201,8 @@ public:
     // Video: how much later than a slot a picture may start and still count as started at
     // it (microseconds): wider once the stream's pictures repeat fields (soft pulldown).
     double SlotTolerance = SlotToleranceUs;
+    // Video: the run of pictures whose stamps only round the stream's own rate.
+    TRateRun RateRun;
     // Video: the title's time (90 kHz) at which this stream's pictures begin. A continuation
     // part's VOB counts its times from 0, the external subtitles from the title's start.
     std::int64_t TitleBase = 0;

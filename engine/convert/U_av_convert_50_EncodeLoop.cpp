@@ -165,9 +165,11 @@ int AvConverter::PrepareVideo(TAVOutputStream& O, TAV_Input_Stream& S) {
     // Pulldown flags when the coded rate is below the display rate.
     const double T = DisplayRate(IsPal);
     O.Pulldown.reset();
+    O.SlotTolerance = SlotToleranceUs;
     if (StreamUsesPulldown(NoPulldown, IsPal, R)) {
         CurrentTitleset->VobuCollection->Pulldown = true;
         O.Pulldown = std::make_unique<TPulldown>(T, R);
+        O.SlotTolerance = PulldownOutputSlotTolerance(FramePeriod_);
         LogFmt(EVT_INFO, "Video Stream #%d Pulldown : %.3f -> %.2f Fps", O.Index, R, T);
     } else {
         CurrentTitleset->VobuCollection->Pulldown = false;

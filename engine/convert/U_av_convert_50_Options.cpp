@@ -55,10 +55,12 @@ void AvConverter::DecideFormat(Tav_titleset& Ts) {
     Options_.BFrames = 2;
     Options_.AudioSampleRate = 48000;
 
-    const float Source =
-        Ts.FrameRateDen > 0 ? static_cast<float>(Ts.FrameRateNum) / static_cast<float>(Ts.FrameRateDen) : 0.0f;
+    // Film shown by repeated fields is coded at its film rate again.
+    const TRational32 Rate = Ts.FilmRate.Num > 0 && Ts.FilmRate.Den > 0 ? Ts.FilmRate
+                                                                         : TRational32{Ts.FrameRateNum, Ts.FrameRateDen};
+    const float Source = Rate.Den > 0 ? static_cast<float>(Rate.Num) / static_cast<float>(Rate.Den) : 0.0f;
     LogFmt(EVT_INFO, "Video source original frame rate: %.2f", static_cast<double>(Source));
-    const TPulldownDecision P = DecidePulldown(IsPal, Source, TRational32{Ts.FrameRateNum, Ts.FrameRateDen});
+    const TPulldownDecision P = DecidePulldown(IsPal, Source, Rate);
     NoPulldown = P.NoPulldown;
     Ts.VobuCollection->SetFrameRate(P.VobuFrameRate);
     if (NoPulldown) LogFmt(EVT_INFO, "No pulldown: Frame duplication/removal will be used.");

@@ -196,6 +196,24 @@ int HeldPictureCount(double V, double Tolerance, int AtLeast) {
     return std::max(AtLeast, static_cast<int>(Slots));
 }
 
+double OnStreamRate(std::int64_t TimeUs, double PeriodUs, double RoundingUs, TRateRun& Run) {
+    const double T = static_cast<double>(TimeUs);
+    if (!(PeriodUs > 0) || !(RoundingUs > 0)) return T;
+    if (Run.Started) {
+        const double OnGrid = Run.Anchor + std::round((T - Run.Anchor) / PeriodUs) * PeriodUs;
+        // A micro-second's margin for the double arithmetic.
+        if (std::fabs(T - OnGrid) <= RoundingUs + 1.0) return OnGrid;
+    }
+    Run.Started = true;
+    Run.Anchor = T;
+    return T;
+}
+
+double StampRoundingUs(int TimeBaseNum, int TimeBaseDen) {
+    if (TimeBaseNum <= 0 || TimeBaseDen <= 0) return 0;
+    return std::min(1e6 * TimeBaseNum / TimeBaseDen, SlotToleranceUs);
+}
+
 std::int64_t UnstampedPictureTime(std::int64_t Guess, std::int64_t Extrapolated, std::int64_t DurationUs) {
     if (Extrapolated == NoPictureTime) return Guess;
     if (Guess == NoPictureTime) return Extrapolated;

@@ -174,6 +174,18 @@ inline double PulldownSlotTolerance(std::int64_t FieldUs) {
     return std::max(SlotToleranceUs, 0.75 * static_cast<double>(FieldUs));
 }
 
+// The tolerance for a stream whose output gets pulldown, FramePeriodUs microseconds a coded
+// picture: half a coded picture, so that each coded slot shows the source picture on
+// screen at its middle. Pulldown shows a coded picture up to half a field after its own
+// time (NTSC) or half a field either way (PAL); with a start at or before the slot on top
+// of that, a source whose pictures are repeated to the film rate (20 fps coded at
+// 24000/1001) would show pictures up to a coded slot and a half-field late (50 ms). So
+// every picture stays within half a coded picture and half a field of its time, either
+// way, and film at the coded rate keeps every picture once whatever its fields' cadence.
+inline double PulldownOutputSlotTolerance(double FramePeriodUs) {
+    return std::max(SlotToleranceUs, 0.5 * FramePeriodUs);
+}
+
 // The most copies of one picture (a 30 s gap at 29.97 frames per second is about 900).
 inline constexpr int MaxPictureRepeats = 1000;
 
@@ -184,6 +196,21 @@ inline constexpr int MaxPictureRepeats = 1000;
 // the slots before its own time, as a gap later in the stream is filled by the picture
 // before it. V without a number gives AtLeast.
 int HeldPictureCount(double V, double Tolerance, int AtLeast);
+
+// A stream's pictures on its own rate. Containers that stamp in whole milliseconds
+// (Matroska, WebM) round the times of a constant-rate stream, and the rounding, set against
+// slots of another rate, would repeat and drop pictures by turns wherever the two rates
+// meet. A picture within RoundingUs of the grid of PeriodUs through the first picture of
+// its run takes its time on the grid; any other (a variable rate, a gap) starts a new run at
+// its own time. Without a period (or rounding) the time stays as it is.
+struct TRateRun {
+    bool Started = false;
+    double Anchor = 0;  // the time of the run's first picture
+};
+double OnStreamRate(std::int64_t TimeUs, double PeriodUs, double RoundingUs, TRateRun& Run);
+// How far a stamp of the time base may lie from the time it stands for (one unit, at most
+// the millisecond that SlotToleranceUs allows for).
+double StampRoundingUs(int TimeBaseNum, int TimeBaseDen);
 
 // The time of a picture without a time stamp of its own (microseconds): Extrapolated (where
 // the fields of the picture before it end) unless the decoder's guess from a packet's

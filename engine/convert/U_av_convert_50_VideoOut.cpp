@@ -40,6 +40,15 @@ bool RenewBuffers(AVFrame* F) {
     return AvUtil.av_frame_get_buffer(F, 0) >= 0;
 }
 
+// One picture of the stream's own rate in microseconds (the rate all its times fit, else
+// its average); 0 when it tells none or one above 1000 pictures a second.
+double StreamPeriodUs(const AVStream* St) {
+    AVRational Rate = St->r_frame_rate;
+    if (Rate.num <= 0 || Rate.den <= 0) Rate = St->avg_frame_rate;
+    if (Rate.num <= 0 || Rate.den <= 0 || Rate.num > 1000 * static_cast<std::int64_t>(Rate.den)) return 0;
+    return 1e6 * Rate.den / Rate.num;
+}
+
 }  // namespace
 
 std::int64_t AvConverter::PictureDuration(const TAV_Input_Stream& S, const AVFrame* Decoded) const {
@@ -306,10 +315,15 @@ void AvConverter::WriteVideoFrame(TAV_Input_Stream& S, TAVOutputStream& O, AVFra
     if (Decoded->repeat_pict > 0 && Duration > 0)
         O.SlotTolerance = std::max(O.SlotTolerance, PulldownSlotTolerance(Duration / (2 + std::min(Decoded->repeat_pict, 4))));
 
+    // Stamps that only round the stream's own rate count at their place on it.
+    const double OnRate = S.Stream ? OnStreamRate(Time, StreamPeriodUs(S.Stream),
+                                                  StampRoundingUs(S.Stream->time_base.num, S.Stream->time_base.den), O.RateRun)
+                                   : static_cast<double>(Time);
+
     // The picture held so far is on screen until this one starts. A picture whose time did
     // not advance tells nothing of that: the held one is shown once, and this one at least
     // once after it.
-    const double Start = static_cast<double>(Time) + static_cast<double>(O.SyncDelay);
+    const double Start = OnRate + static_cast<double>(O.SyncDelay);
     int AtLeast = 0;
     if (!Advanced && O.Held) {
         OutputHeldPicture(S, O, Start, std::max(O.HeldAtLeast, 1));

@@ -54,14 +54,31 @@ std::int64_t VobShiftAt(const std::vector<TIfoVobEntry>& Vobs, std::int64_t Pos)
 struct TFieldRepeats {
     int Pictures = 0;  // picture coding extensions seen
     int Repeats = 0;   // of them, pictures that repeat their first field
+    // The display indices (from the first picture, by the GOP headers and the pictures'
+    // temporal references) of the pictures that repeat a field, in the order met.
+    std::vector<int> RepeatIndices;
+    // Where the count stands in the stream: the display index of the current GOP's first
+    // picture, the pictures of the GOP so far, the current picture's temporal reference.
+    int GopBase = 0, GopPictures = 0, TemporalReference = 0;
 };
 // Counts the pictures and the field repeats in the bytes, up to Limit pictures.
 TFieldRepeats CountFieldRepeats(std::span<const std::uint8_t> Video, int Limit);
+// Goes on counting in the next bytes of the same stream until R holds Limit pictures. A
+// header is read only where its first 8 bytes are in Video, so bytes that a caller hands
+// over again at the start of the next piece (up to 7) are never counted twice.
+void CountMoreFieldRepeats(TFieldRepeats& R, std::span<const std::uint8_t> Video, int Limit);
 // Film shown by soft pulldown: enough pictures seen, and at least a third of them repeat
 // a field (3:2 pulldown repeats one in two).
 bool IsSoftPulldownFilm(const TFieldRepeats& R);
-// Pictures looked at to tell soft-pulldown film.
-inline constexpr int FieldRepeatPictures = 48;
+// The film rate of PAL video whose pictures repeat a field now and then, as film coded
+// at 24000/1001 or 24 pictures a second and shown at 25 repeats one field in about 12:
+// the one of the two whose even spread of repeats the pictures' repeats follow (each
+// within a picture of it, a picture's slack allowed for an authoring tool's cadence),
+// among at least 3 repeats; 0/1 for any other.
+TRational32 PalSoftPulldownFilmRate(const TFieldRepeats& R);
+// Pictures looked at to tell soft-pulldown film: enough for 8 repeats of a PAL film, and
+// to tell 24000/1001 from 24.
+inline constexpr int FieldRepeatPictures = 96;
 
 // An A_SYNCA entry as a signed sector offset from the navigation pack; false when it
 // names no audio pack (0, or 0x3FFF: no audio in this or the following VOBUs).
@@ -88,7 +105,9 @@ public:
     bool SourcePalette(std::array<std::uint32_t, 16>& Colors) const override;
     // NTSC video whose first pictures repeat fields as 3:2 pulldown does: declared as film
     // (24000/1001).
-    bool SoftPulldownFilm() const override { return SoftPulldown_; }
+    bool SoftPulldownFilm() const override { return FilmRate_.Num > 0; }
+    // The film rate: 24000/1001 for NTSC, 24000/1001 or 24 for PAL; 0/1 for video.
+    TRational32 FilmRate() const override { return FilmRate_; }
 
     int TitleSetNumber() const { return TitleSet_; }
     const std::string& IfoName() const { return IfoName_; }
@@ -122,7 +141,7 @@ private:
     std::unique_ptr<TIfo> Ifo_;
     std::array<std::uint32_t, 16> Palette_{};
     bool HasPalette_ = false;
-    bool SoftPulldown_ = false;
+    TRational32 FilmRate_{0, 1};
     int TitleSet_ = 0;
     std::string IfoName_;
     std::vector<TIfoVobEntry> Vobs_;

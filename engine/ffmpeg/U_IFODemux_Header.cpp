@@ -117,12 +117,18 @@ int TIfoDemuxer::ReadHeaderOf(AVFormatContext* Context) {
     Video->sample_aspect_ratio = Sar;
     const bool Pal = Ifo_->GetFrameRate() == 25;
     Video->r_frame_rate = Video->avg_frame_rate = Pal ? AVRational{25, 1} : AVRational{30000, 1001};
-    // NTSC film is coded at its own rate and shown at 29.97 by the pictures' repeat-field
+    // Film is coded at its own rate and shown at 29.97 or 25 by the pictures' repeat-field
     // flags: it is read as film, every picture once at the time its fields give, and a
-    // disc made from it gets its pulldown back. PAL keeps its rate, so that a PAL disc
-    // stays PAL.
-    SoftPulldown_ = !Pal && IsSoftPulldownFilm(ReadFieldRepeats(Context->pb));
-    if (SoftPulldown_) Video->r_frame_rate = Video->avg_frame_rate = AVRational{24000, 1001};
+    // disc made from it gets its pulldown back. NTSC film is declared at its rate; PAL
+    // film keeps 25 as its stream's rate, so that a PAL disc stays PAL, and tells its
+    // film rate apart (FilmRate).
+    const TFieldRepeats Repeats = ReadFieldRepeats(Context->pb);
+    if (!Pal && IsSoftPulldownFilm(Repeats)) {
+        FilmRate_ = TRational32{24000, 1001};
+        Video->r_frame_rate = Video->avg_frame_rate = AVRational{24000, 1001};
+    } else if (Pal) {
+        FilmRate_ = PalSoftPulldownFilmRate(Repeats);
+    }
 
     BuildVobTable(Context);
     ReadDuration(Context);
@@ -162,19 +168,64 @@ void TIfoDemuxer::ReadPictureSize(AVIOContext* Pb, int& Width, int& Height) {
 
 TFieldRepeats CountFieldRepeats(std::span<const std::uint8_t> Video, int Limit) {
     TFieldRepeats R;
-    // A picture coding extension: 00 00 01 B5, extension id 8 in the high nibble; its
-    // fourth byte holds top_field_first (bit 7) and repeat_first_field (bit 1).
-    for (std::size_t i = 0; i + 8 <= Video.size() && R.Pictures < Limit; ++i) {
-        if (Video[i] != 0 || Video[i + 1] != 0 || Video[i + 2] != 1 || Video[i + 3] != 0xB5) continue;
-        if ((Video[i + 4] >> 4) != 8) continue;
-        ++R.Pictures;
-        if (Video[i + 7] & 0x02) ++R.Repeats;
-        i += 7;
-    }
+    CountMoreFieldRepeats(R, Video, Limit);
     return R;
 }
 
+void CountMoreFieldRepeats(TFieldRepeats& R, std::span<const std::uint8_t> Video, int Limit) {
+    for (std::size_t i = 0; i + 8 <= Video.size() && R.Pictures < Limit; ++i) {
+        if (Video[i] != 0 || Video[i + 1] != 0 || Video[i + 2] != 1) continue;
+        const std::uint8_t Code = Video[i + 3];
+        if (Code == 0xB8) {
+            // A GOP header: its pictures are shown after those of the GOP before it.
+            R.GopBase += R.GopPictures;
+            R.GopPictures = 0;
+        } else if (Code == 0x00) {
+            // A picture header: the temporal reference, its place in the GOP's display order.
+            R.TemporalReference = (Video[i + 4] << 2) | (Video[i + 5] >> 6);
+            ++R.GopPictures;
+        } else if (Code == 0xB5 && (Video[i + 4] >> 4) == 8) {
+            // A picture coding extension: its fourth byte holds top_field_first (bit 7) and
+            // repeat_first_field (bit 1).
+            ++R.Pictures;
+            if (Video[i + 7] & 0x02) {
+                ++R.Repeats;
+                R.RepeatIndices.push_back(R.GopBase + R.TemporalReference);
+            }
+            i += 7;
+        }
+    }
+}
+
 bool IsSoftPulldownFilm(const TFieldRepeats& R) { return R.Pictures >= 8 && R.Repeats * 3 >= R.Pictures; }
+
+TRational32 PalSoftPulldownFilmRate(const TFieldRepeats& R) {
+    if (R.RepeatIndices.size() < 3) return {0, 1};
+    std::vector<int> At = R.RepeatIndices;
+    std::sort(At.begin(), At.end());
+    // Film at F pictures a second shown at 25 (50 fields) repeats a field every
+    // F / (50 - 2 F) pictures. The repeats follow that spread when the k-th lies within a picture of
+    // k such intervals after some start: the spread of their offsets from it.
+    TRational32 Best{0, 1};
+    double BestSpread = 2.0;  // a picture's slack beyond an exact cadence
+    for (const TRational32 Film : {TRational32{24000, 1001}, TRational32{24, 1}}) {
+        const double F = static_cast<double>(Film.Num) / Film.Den;
+        const double Interval = F / (50.0 - 2.0 * F);
+        // None of the repeats the pictures should hold is missing.
+        if ((static_cast<double>(At.size()) + 1.0) * Interval < R.Pictures) continue;
+        double Low = 0, High = 0;
+        for (std::size_t k = 0; k < At.size(); ++k) {
+            const double Off = At[k] - static_cast<double>(k) * Interval;
+            Low = k == 0 ? Off : std::min(Low, Off);
+            High = k == 0 ? Off : std::max(High, Off);
+        }
+        if (High - Low < BestSpread) {
+            BestSpread = High - Low;
+            Best = Film;
+        }
+    }
+    return Best;
+}
 
 TFieldRepeats TIfoDemuxer::ReadFieldRepeats(AVIOContext* Pb) {
     TPositionKeeper Keep(Pb);
@@ -195,9 +246,7 @@ TFieldRepeats TIfoDemuxer::ReadFieldRepeats(AVIOContext* Pb) {
         Video.resize(Keep7 + static_cast<std::size_t>(P.Size));
         const int Got = AvFormat.avio_read(Pb, Video.data() + Keep7, static_cast<int>(P.Size));
         Video.resize(Keep7 + static_cast<std::size_t>(std::max(0, Got)));
-        const TFieldRepeats More = CountFieldRepeats(Video, FieldRepeatPictures - R.Pictures);
-        R.Pictures += More.Pictures;
-        R.Repeats += More.Repeats;
+        CountMoreFieldRepeats(R, Video, FieldRepeatPictures);
     }
     return R;
 }

@@ -637,6 +637,11 @@ bool TAv_input_file::SoftPulldownFilm() const {
     return Film && Film->SoftPulldownFilm();
 }
 
+TRational32 TAv_input_file::FilmRate() const {
+    const auto* Film = dynamic_cast<const TSoftPulldownProvider*>(OwnDemuxer());
+    return Film && Film->SoftPulldownFilm() ? Film->FilmRate() : TRational32{0, 1};
+}
+
 TAv_input_file* Tav_input_file_array::Add(std::unique_ptr<TAv_input_file> Item) {
     Items_.push_back(std::move(Item));
     return Items_.back().get();

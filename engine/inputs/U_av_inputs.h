@@ -100,6 +100,8 @@ public:
     // The main video is film shown by its pictures' repeat-field flags (its demuxer says
     // so): a picture without a time of its own begins where the one before it ends.
     bool SoftPulldownFilm() const;
+    // The rate such a film's pictures are coded at (0/1 for any other input).
+    TRational32 FilmRate() const;
     TFileClusterReadOnlyStream* ReadStream() const { return ReadStream_.get(); }
 
     // The library's log hook (module-wide): on sends the library's messages up to the

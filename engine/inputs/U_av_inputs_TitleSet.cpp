@@ -91,6 +91,7 @@ TAv_input_file* Tav_titleset::AddInputFile(const TFileCluster& Files, int RateNu
         FrameRate = in->FrameRate();
         FrameRateNum = in->FrameRateNum;
         FrameRateDen = in->FrameRateDen;
+        FilmRate = in->FilmRate();
         StartPosition = in->StartPosition;
     }
 

@@ -149,6 +149,9 @@ public:
     float FrameRate = 0;
     std::int32_t FrameRateNum = 0;
     std::int32_t FrameRateDen = 1;
+    // The first video's film rate when it is film shown by repeated fields (a DVD title
+    // set), which its pictures are coded at again; 0/1 otherwise.
+    TRational32 FilmRate{0, 1};
     std::int32_t VideoStreamCount = 0;
     std::int32_t AudioStreamCount = 0;
     std::int32_t SubtitleStreamCount = 0;

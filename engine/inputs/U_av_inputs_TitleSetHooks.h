@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/inputs/U_av_inputs_Rules.h"
+
 namespace orv {
 
 // Implemented by a demuxer that reads a DVD title set: the 16 colours of the source's
@@ -24,6 +26,10 @@ class TSoftPulldownProvider {
 public:
     virtual ~TSoftPulldownProvider() = default;
     virtual bool SoftPulldownFilm() const = 0;
+    // The rate the film's pictures are coded at (0/1 when it is not film). NTSC film is
+    // declared at it; PAL film keeps 25 pictures a second as its stream's rate (so that
+    // a PAL disc stays PAL), and is coded at this rate again.
+    virtual TRational32 FilmRate() const = 0;
 };
 
 }  // namespace orv

@@ -448,6 +448,103 @@ TEST(ConvRepeatDropRun, MillisecondStampsKeepEveryPicture) {
     for (std::size_t j = 0; j < Shown.size(); ++j) ASSERT_EQ(Shown[j], static_cast<int>(j)) << j;
 }
 
+// Stamps that only round the stream's own rate take their place on it; any other starts a
+// new run at its own time.
+TEST(ConvStreamRate, RoundedStampsTakeTheirPlaceOnTheRate) {
+    const double Period = 1000000.0 / 30;
+    struct C {
+        std::int64_t Time;
+        double Expected;
+    };
+    TRateRun Run;
+    for (const C& c : std::vector<C>{{7000, 7000},                          // the first picture anchors the run
+                                     {40000, 7000 + Period},                // 33 ms later: 0.33 ms early
+                                     {74000, 7000 + 2 * Period},            // 0.33 ms late
+                                     {107000, 7000 + 3 * Period},
+                                     {107000, 7000 + 3 * Period},           // a picture that did not advance
+                                     {9007000, 7000 + 270 * Period},        // far on, still on the rate
+                                     {9060000, 9060000},                    // off the rate (a gap): a new run
+                                     {9093000, 9060000 + Period},           // continues from it
+                                     {9125000, 9125000}})                   // 1.67 ms off: a variable rate
+        EXPECT_DOUBLE_EQ(OnStreamRate(c.Time, Period, 1000, Run), c.Expected) << c.Time;
+    // Without a rate or a rounding the time stays.
+    TRateRun None;
+    EXPECT_EQ(OnStreamRate(123456, 0, 1000, None), 123456.0);
+    EXPECT_EQ(OnStreamRate(123456, Period, 0, None), 123456.0);
+    // One unit of the time base, at most a millisecond.
+    EXPECT_DOUBLE_EQ(StampRoundingUs(1, 1000), 1000);
+    EXPECT_DOUBLE_EQ(StampRoundingUs(1, 90000), 1000000.0 / 90000);
+    EXPECT_DOUBLE_EQ(StampRoundingUs(1, 25), 1000);
+    EXPECT_DOUBLE_EQ(StampRoundingUs(0, 1), 0);
+}
+
+// Runs pictures at the given times (microseconds; the last lasting until End) through the
+// rule as the encode loop does, into slots of Period with the given tolerance: the source
+// picture shown in each slot.
+std::vector<int> SlotsShownUs(const std::vector<double>& Us, double End, double Period, double Tolerance) {
+    std::vector<int> Shown;
+    for (std::size_t i = 1; i <= Us.size(); ++i) {
+        const double Next = i < Us.size() ? Us[i] : End;
+        const int n = HeldPictureCount(Next / Period - static_cast<double>(Shown.size()), Tolerance / Period, 0);
+        for (int k = 0; k < n; ++k) Shown.push_back(static_cast<int>(i - 1));
+    }
+    return Shown;
+}
+
+TEST(ConvRepeatDropRun, MillisecondStampsOverFiveMinutesDropOnlyWhatTheRateNeeds) {
+    // 30 pictures per second for 5 minutes stamped in whole milliseconds into 29.97: taken
+    // on their own rate, 9 pictures are dropped, one at each meeting of the rates, and none
+    // is repeated; every slot shows the picture on screen at its time.
+    const double Period = 1000000.0 * 1001 / 30000;
+    std::vector<double> Us;
+    TRateRun Run;
+    for (int i = 0; i < 9000; ++i)
+        Us.push_back(OnStreamRate(static_cast<std::int64_t>(std::round(i * 1000.0 / 30)) * 1000, 1000000.0 / 30, 1000, Run));
+    const std::vector<int> Shown = SlotsShownUs(Us, 300000000, Period, SlotToleranceUs);
+    EXPECT_EQ(Shown.size(), 8991u);
+    int Drops = 0;
+    for (std::size_t j = 1; j < Shown.size(); ++j) {
+        ASSERT_GT(Shown[j], Shown[j - 1]) << "slot " << j;
+        Drops += Shown[j] - Shown[j - 1] - 1;
+    }
+    EXPECT_EQ(Drops, 9);
+    for (std::size_t j = 0; j < Shown.size(); ++j)
+        ASSERT_LE(Us[static_cast<std::size_t>(Shown[j])], j * Period + SlotToleranceUs) << j;
+}
+
+TEST(ConvRepeatDropRun, PulldownStepShowsEachPictureNearItsTime) {
+    // 20 and 17 pictures per second coded at 24000/1001: each coded slot shows the picture on
+    // screen at its middle, so every picture is first shown within half a coded slot of its
+    // time, none is lost, and only the repeats the rate needs are made. Film at the coded
+    // rate, stamped by the fields of any cadence, keeps every picture once.
+    const double Coded = 1000000.0 * 1001 / 24000;
+    const double Tolerance = PulldownOutputSlotTolerance(Coded);
+    EXPECT_DOUBLE_EQ(Tolerance, Coded / 2);
+    for (const double Rate : {20.0, 17.0}) {
+        std::vector<double> Us;
+        for (int i = 0; i < 1200; ++i) Us.push_back(i * 1000000.0 / Rate);
+        const std::vector<int> Shown = SlotsShownUs(Us, 1200 * 1000000.0 / Rate, Coded, Tolerance);
+        EXPECT_NEAR(static_cast<double>(Shown.size()), 1200 * 24000.0 / 1001 / Rate, 1) << Rate;
+        for (std::size_t j = 1; j < Shown.size(); ++j) {
+            ASSERT_GE(Shown[j], Shown[j - 1]) << Rate << " slot " << j;
+            ASSERT_LE(Shown[j], Shown[j - 1] + 1) << Rate << " slot " << j;
+            if (Shown[j] != Shown[j - 1]) {
+                ASSERT_LE(std::fabs(j * Coded - Us[static_cast<std::size_t>(Shown[j])]), Coded / 2) << Rate << " slot " << j;
+            }
+        }
+    }
+    // Film shown at 25 (one field in about 12 repeated, PAL fields of 20 ms), stamped by
+    // its fields, whatever picture of the cadence it starts at.
+    for (int Phase = 0; Phase < 12; ++Phase) {
+        std::vector<double> Us;
+        auto Fields = [Phase](int k) { return 2 * k + (24000 + (k + Phase) * 4100) / 48000 - (24000 + Phase * 4100) / 48000; };
+        for (int k = 0; k < 600; ++k) Us.push_back(Fields(k) * 20000.0);
+        const std::vector<int> Shown = SlotsShownUs(Us, Fields(600) * 20000.0, Coded, Tolerance);
+        ASSERT_EQ(Shown.size(), 600u) << Phase;
+        for (std::size_t j = 0; j < Shown.size(); ++j) ASSERT_EQ(Shown[j], static_cast<int>(j)) << Phase << " " << j;
+    }
+}
+
 TEST(ConvRepeatDropRun, SoftPulldownFilmKeepsItsPictures) {
     // Film from a DVD is stamped by its fields (3, 2, 3, 2 at 29.97): into film slots every
     // picture once; into 29.97 slots the 3:2 cadence (each picture two or three times).

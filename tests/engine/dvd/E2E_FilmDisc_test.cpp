@@ -24,18 +24,6 @@ using namespace orv::e2e;
 
 namespace {
 
-// Decoded pictures of the file's video that repeat their first field.
-int RepeatedFields(const std::string& File) {
-    std::string Out;
-    test::RunForOutput({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "frame=repeat_pict", "-of",
-                        "csv=p=0", File},
-                       &Out, test::TToolStream::Null);
-    int N = 0;
-    std::istringstream In(Out);
-    for (std::string L; std::getline(In, L);) N += std::atoi(L.c_str()) > 0;
-    return N;
-}
-
 // What is judged of a disc's title: its pictures and its sync.
 struct TFilmTitle {
     int Pictures = 0, Distinct = 0, Repeats = 0;

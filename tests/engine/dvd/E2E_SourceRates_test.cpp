@@ -11,7 +11,13 @@
 // whole milliseconds to NTSC (no picture lost); a phone clip of 30 then 24 pictures per
 // second and a screen recording of irregular pictures (variable rate); PAL, NTSC and
 // film discs made by the program, by their IFO, their folder or their VOB alone,
-// converted again (picture for picture).
+// converted again (picture for picture). Rows whose disc gets pulldown (20 fps, its pictures
+// repeated to 24000/1001, to NTSC and PAL) show in each coded slot the source picture on
+// screen at its middle, and every picture within one disc frame of its time by the fields
+// the disc shows; 30 fps in Matroska and WebM over minutes (stamps in whole milliseconds)
+// are judged on their own rate and lose only the pictures 30 -> 29.97 needs; our PAL film
+// discs (23.976 and 24 fps films) come through picture for picture with their repeated
+// fields, and stay PAL. Beeps are found by ffmpeg's silencedetect.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,10 +52,18 @@ struct TRateCase {
     bool Pal;             // the disc's standard
     bool Forced;          // the standard is chosen by the user (else by the source's rate)
     bool Tool;            // converted by dvdconvert too
+    const char* Coded = nullptr;  // the rate the disc's pictures are coded at when it gets pulldown
+    int Seconds = 0;              // the clip's length; 0: 3 s (4 s for the variable rates)
 };
 
 bool FilmDisc(const TRateCase& C) {
-    return C.Kind != TRateSource::Clip && std::string(C.Rate) == "24000/1001";
+    return C.Kind != TRateSource::Clip && (std::string(C.Rate) == "24000/1001" || std::string(C.Rate) == "24");
+}
+
+double RateOf(const char* Rate) {
+    const std::string R = Rate;
+    const std::size_t Slash = R.find('/');
+    return Slash == std::string::npos ? std::atof(R.c_str()) : std::atof(R.c_str()) / std::atof(R.c_str() + Slash + 1);
 }
 
 void PrintTo(const TRateCase& C, std::ostream* Os) { *Os << C.Label; }
@@ -100,6 +114,28 @@ double PicturesEnd(const std::string& File) {
     return Duration > 0 ? std::atof(L.c_str()) + Duration : std::nan("");
 }
 
+// A constant-rate source's pictures on its own rate (ffprobe's r_frame_rate), where their
+// stamps only round it (each within a millisecond, as Matroska and WebM keep them); else as
+// stamped.
+void OnOwnRate(std::vector<TBandPicture>& Pictures, const std::string& File) {
+    const std::vector<std::string> L = test::OutputLines(
+        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=r_frame_rate", "-of", "csv=p=0", File});
+    if (L.empty() || Pictures.empty()) return;
+    const double Rate = RateOf(L[0].c_str());
+    if (!(Rate > 0) || Rate > 1000) return;
+    const double First = Pictures.front().Time;
+    for (std::size_t i = 0; i < Pictures.size(); ++i)
+        if (std::fabs(Pictures[i].Time - (First + static_cast<double>(i) / Rate)) > 0.0011) return;
+    for (std::size_t i = 0; i < Pictures.size(); ++i) Pictures[i].Time = First + static_cast<double>(i) / Rate;
+}
+
+// The height of the file's video (ffprobe).
+std::string VideoHeight(const std::string& File) {
+    for (const orv::e2e::TStream& S : ProbeStreams(File))
+        if (S.count("codec_type") && S.at("codec_type") == "video" && S.count("height")) return S.at("height");
+    return "";
+}
+
 std::string RateClip(const TRateCase& C) {
     const std::string Rate = C.Rate;
     const bool Vfr = Rate == "vfr", Screen = Rate == "screen";
@@ -111,7 +147,7 @@ std::string RateClip(const TRateCase& C) {
     // starts less than a picture (80 ms) before it; a millisecond's margin keeps the
     // comparison clear of the rounding of t. None in the last half second, which has no beep.
     const std::string Made = Selected ? "120" : Rate;
-    const std::string Seconds = Selected ? "4" : "3";
+    const std::string Seconds = C.Seconds > 0 ? std::to_string(C.Seconds) : Selected ? "4" : "3";
     const std::string Lit = Rate == "25/2" ? "lt(mod(t+0.079,1),0.08)" : "lt(mod(t,1),0.008)";
     const std::string Flash = "drawbox=x=0:y=32:w=iw:h=ih:color=white:t=fill:enable='" + Lit + "*gte(t,0.5)*lt(t," +
                               Seconds + "-0.5)'";
@@ -141,7 +177,8 @@ std::string RateClip(const TRateCase& C) {
     Args.insert(Args.end(), Codec.begin(), Codec.end());
     Args.insert(Args.end(), {"-pix_fmt", "yuv420p"});
     Args.insert(Args.end(), Sound.begin(), Sound.end());
-    std::string Name = std::string("rates-") + (Selected ? Rate : C.Rate) + "." + C.Format;
+    std::string Name = std::string("rates-") + (Selected ? Rate : C.Rate) +
+                       (C.Seconds > 0 ? "-" + std::to_string(C.Seconds) + "s" : std::string()) + "." + C.Format;
     std::replace(Name.begin(), Name.end(), '/', '_');
     return MadeClip(Name, Args);
 }
@@ -151,10 +188,12 @@ std::string OwnDisc(const TRateCase& C) {
     TRateCase Clip = C;
     Clip.Kind = TRateSource::Clip;
     const std::string Source = RateClip(Clip);
-    std::string Name = std::string("rates-disc-") + C.Rate;
+    std::string Name = std::string("rates-disc-") + C.Rate + (C.Pal ? "-pal" : "-ntsc") +
+                       (C.Seconds > 0 ? "-" + std::to_string(C.Seconds) + "s" : std::string());
     std::replace(Name.begin(), Name.end(), '/', '_');
     return SharedFolder(Name, [&](const std::string& Folder) {
-               const test::TToolResult R = RunDvdconvert({"--no-menu", "-o", Folder + "/disc", Source});
+               const test::TToolResult R =
+                   RunDvdconvert({C.Pal ? "--pal" : "--ntsc", "--no-menu", "-o", Folder + "/disc", Source});
                if (R.ExitCode != 0) throw std::runtime_error("dvdconvert failed: " + R.Err);
            }) +
            "/disc/VIDEO_TS/";
@@ -174,25 +213,37 @@ protected:
         return C.Kind == TRateSource::OwnDisc ? VideoTs + "VTS_01_0.IFO" : Judged;
     }
 
-    // The disc's pictures, which source pictures they show, and the flash-to-beep offsets.
+    // The disc's pictures, which source pictures they show, when the disc shows them, and
+    // the flash-to-beep offsets.
     void Judge(const std::string& Was, const std::string& Vob, const std::string& Log) const {
         const TRateCase& C = GetParam();
-        const std::vector<TBandPicture> From = BandNumbers(Was), To = BandNumbers(Vob);
+        std::vector<TBandPicture> From = BandNumbers(Was);
+        const std::vector<TBandPicture> To = BandNumbers(Vob);
         ASSERT_GT(From.size(), 30u);
+        OnOwnRate(From, Was);
+        const std::vector<double> Shown = DisplayTimes(Vob, C.Pal);
+        ASSERT_EQ(Shown.size(), To.size());
         std::string Wrong;
         int WrongCount = 0;
         if (FilmDisc(C)) {
-            // Film at its own rate: picture for picture.
+            // Film at its own rate: picture for picture, with the same repeated fields, in
+            // the first disc's standard.
             EXPECT_EQ(To.size(), From.size()) << Log;
             for (std::size_t j = 0; j < To.size() && j < From.size(); ++j)
                 if (To[j].Number != From[j].Number && ++WrongCount <= 5)
                     Wrong += " picture " + std::to_string(j) + " shows " + std::to_string(To[j].Number) + " for " +
                              std::to_string(From[j].Number) + ";";
+            EXPECT_EQ(RepeatedFields(Vob), RepeatedFields(Was)) << Log;
+            EXPECT_EQ(VideoHeight(Vob), VideoHeight(Was)) << Log;
         } else {
             // Slot j (at j periods after the first picture) shows the source picture on screen
             // at its time: the latest that started at or before it, a millisecond of rounding
-            // allowed. As many slots as begin before the source's last picture ends.
-            const double Period = C.Pal ? 0.040 : 1.001 / 30, Tolerance = 0.001;
+            // allowed; with pulldown, the slots are the coded pictures, and each shows the
+            // picture on screen at its middle. As many slots as begin before the source's last
+            // picture ends.
+            const double Disc = C.Pal ? 0.040 : 1.001 / 30;
+            const double Period = C.Coded ? 1 / RateOf(C.Coded) : Disc;
+            const double Tolerance = C.Coded ? Period / 2 : 0.001;
             const double End = PicturesEnd(Was);
             if (std::isnan(End)) {
                 const double Span = From.back().Time - From.front().Time;
@@ -202,17 +253,31 @@ protected:
                     << Log;
             }
             std::size_t On = 0;
+            int Late = 0;
             for (std::size_t j = 0; j < To.size(); ++j) {
                 const double At = From.front().Time + static_cast<double>(j) * Period;
+                const std::size_t Before = On;
                 while (On + 1 < From.size() && From[On + 1].Time <= At + Tolerance) ++On;
-                if (From[On].Number != To[j].Number && ++WrongCount <= 5)
+                // A picture that starts exactly at the slot's limit (30 against 29.97 pictures a
+                // second meet there once in a thousand) may take the slot or leave it.
+                auto AtLimit = [&](std::size_t k) { return std::fabs(From[k].Time - (At + Tolerance)) < 1e-6; };
+                std::size_t Expected = On;
+                if (On + 1 < From.size() && AtLimit(On + 1) && From[On + 1].Number == To[j].Number) ++Expected;
+                if (On > Before && AtLimit(On) && From[On - 1].Number == To[j].Number) --Expected;
+                if (From[Expected].Number != To[j].Number && ++WrongCount <= 5)
                     Wrong += " slot " + std::to_string(j) + " shows " + std::to_string(To[j].Number) + " for " +
-                             std::to_string(From[On].Number) + ";";
+                             std::to_string(From[Expected].Number) + ";";
+                // A picture first shown here is on screen within one disc frame of its time.
+                const double Off = (Shown[j] - Shown.front()) - (From[On].Time - From.front().Time);
+                if ((j == 0 || On != Before) && std::fabs(Off) >= Disc && ++Late <= 5)
+                    Wrong += " picture " + std::to_string(On) + " shown " + std::to_string(std::lround(Off * 1000)) +
+                             " ms from its time;";
             }
+            WrongCount += Late;
         }
         EXPECT_EQ(WrongCount, 0) << Wrong << "\n" << Log;
 
-        const std::vector<double> WasOff = BeepOffsets(Was, 0), IsOff = BeepOffsets(Vob, 0);
+        const std::vector<double> WasOff = FlashToBeep(Was), IsOff = FlashToBeep(Vob);
         ASSERT_GE(WasOff.size(), 2u);
         ASSERT_EQ(IsOff.size(), WasOff.size()) << Log;
         for (std::size_t k = 0; k < WasOff.size(); ++k) {
@@ -220,6 +285,23 @@ protected:
             ASSERT_FALSE(std::isnan(IsOff[k])) << "no beep near flash " << k;
             EXPECT_NEAR(IsOff[k], WasOff[k], 0.040) << "flash " << k << "\n" << Log;
         }
+    }
+
+    // For every flash of the file, the nearest beep minus the flash, in seconds (NaN where
+    // no beep lies within half a second); on a disc, the flash at the time its fields give.
+    std::vector<double> FlashToBeep(const std::string& File) const {
+        const bool Disc = File.size() > 4 && File.compare(File.size() - 4, 4, ".VOB") == 0;
+        const std::vector<double> Shown = Disc ? DisplayTimes(File, GetParam().Pal) : std::vector<double>();
+        const std::vector<double> Beeps = BeepStarts(File);
+        std::vector<double> Out;
+        for (const TFlash& F : FindFlashes(File)) {
+            const double T = Disc && F.Picture < static_cast<int>(Shown.size()) ? Shown[static_cast<std::size_t>(F.Picture)] : F.Time;
+            double Best = NAN;
+            for (double B : Beeps)
+                if (std::fabs(B - T) < 0.5 && (std::isnan(Best) || std::fabs(B - T) < std::fabs(Best))) Best = B - T;
+            Out.push_back(Best);
+        }
+        return Out;
     }
 };
 
@@ -269,7 +351,14 @@ const TRateCase RateCases[] = {
     {"OwnNtscDisc", TRateSource::OwnDisc, "30000/1001", "mp4", false, false, false},
     {"OwnNtscVob", TRateSource::OwnVob, "30000/1001", "mp4", false, false, false},
     {"OwnFilmDisc", TRateSource::OwnDisc, "24000/1001", "mp4", false, false, false},
-    {"OwnFilmFolder", TRateSource::OwnFolder, "24000/1001", "mp4", false, false, true}};
+    {"OwnFilmFolder", TRateSource::OwnFolder, "24000/1001", "mp4", false, false, true},
+    {"TwentyToNtsc", TRateSource::Clip, "20", "mp4", false, false, false, "24000/1001", 12},
+    {"TwentyToPal", TRateSource::Clip, "20", "mp4", true, true, false, "24000/1001", 12},
+    {"MkvThirtyForFiveMinutesToNtsc", TRateSource::Clip, "30", "mkv", false, false, false, nullptr, 300},
+    {"WebmThirtyForSeventySecondsToNtsc", TRateSource::Clip, "30", "webm", false, false, false, nullptr, 70},
+    {"OwnPalFilmDisc", TRateSource::OwnDisc, "24000/1001", "mp4", true, false, false, nullptr, 6},
+    {"OwnPalFilmFolder", TRateSource::OwnFolder, "24000/1001", "mp4", true, false, true, nullptr, 6},
+    {"OwnPalTwentyFourFilmDisc", TRateSource::OwnDisc, "24", "mp4", true, false, false, nullptr, 6}};
 
 INSTANTIATE_TEST_SUITE_P(Rows, SourceRates, testing::ValuesIn(RateCases), RowLabel());
 INSTANTIATE_TEST_SUITE_P(Rows, SourceRatesByTool, testing::ValuesIn(ToolRowsOf(RateCases)), RowLabel());

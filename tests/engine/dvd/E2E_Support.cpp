@@ -650,6 +650,43 @@ std::vector<double> BeepOffsets(const std::string& File, int AudioIndex) {
     return Out;
 }
 
+std::vector<double> BeepStarts(const std::string& File) {
+    std::vector<double> Out;
+    const test::TToolResult R = Tool({"ffmpeg", "-nostdin", "-hide_banner", "-copyts", "-i", File, "-map", "0:a:0", "-af",
+                                      "silencedetect=noise=-30dB:d=0.1", "-f", "null", "-"});
+    const std::string Key = "silence_end: ";
+    for (const std::string& L : Lines(R.Err)) {
+        const std::size_t At = L.find(Key);
+        if (At != std::string::npos) Out.push_back(std::atof(L.c_str() + At + Key.size()));
+    }
+    return Out;
+}
+
+int RepeatedFields(const std::string& File) {
+    const test::TToolResult R = Tool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                      "frame=repeat_pict", "-of", "csv=p=0", File});
+    int N = 0;
+    for (const std::string& L : Lines(R.Out)) N += std::atoi(L.c_str()) > 0;
+    return N;
+}
+
+std::vector<double> DisplayTimes(const std::string& File, bool Pal) {
+    std::vector<double> Out;
+    const test::TToolResult First = Tool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-read_intervals", "%+#1",
+                                          "-show_entries", "frame=best_effort_timestamp_time", "-of", "csv=p=0", File});
+    const std::vector<std::string> FirstLines = Lines(First.Out);
+    if (FirstLines.empty()) return Out;
+    const double Field = Pal ? 0.02 : 1.001 / 60;
+    double T = std::atof(FirstLines[0].c_str());
+    const test::TToolResult R = Tool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                      "frame=repeat_pict", "-of", "csv=p=0", File});
+    for (const std::string& L : Lines(R.Out)) {
+        Out.push_back(T);
+        T += (2 + std::max(std::atoi(L.c_str()), 0)) * Field;
+    }
+    return Out;
+}
+
 int DistinctPictures(const std::string& File) {
     const std::vector<int> Video = StreamIndexes(File, "video");
     if (Video.empty()) return 0;

@@ -170,6 +170,18 @@ inline constexpr const char* PeakPerMillisecond =
 // For every flash of the file (FindFlashes), the nearest beep of audio stream AudioIndex
 // minus the flash, in seconds; NaN where no beep lies within half a second.
 std::vector<double> BeepOffsets(const std::string& File, int AudioIndex);
+// Where each beep of the file's first audio stream begins (seconds, on the file's own
+// times): ffmpeg's silencedetect (-30 dB, after at least 100 ms of quiet) in one pass,
+// which costs a fraction of a measure per millisecond on long clips.
+std::vector<double> BeepStarts(const std::string& File);
+// Decoded pictures of the file's video that repeat their first field (ffprobe's repeat_pict).
+int RepeatedFields(const std::string& File);
+// When each decoded picture of an MPEG-2 file begins to be shown (seconds, display order):
+// the first picture's time, then the fields of the pictures before it (two, or three with a
+// repeated one) at the display rate of a PAL or NTSC disc. Soft pulldown leaves many
+// pictures without a time stamp of their own, so a reader's guess is not used.
+std::vector<double> DisplayTimes(const std::string& File, bool Pal);
+
 // Decoded pictures of the first video stream that differ from the picture before them
 // (ffmpeg's mpdecimate with its default thresholds): a picture coded twice counts once.
 int DistinctPictures(const std::string& File);

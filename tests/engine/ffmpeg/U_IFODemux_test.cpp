@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,61 @@ TEST(IfoFieldRepeats, SoftPulldownIsToldFromThePictureFlags) {
     std::vector<std::uint8_t> Cut = PicturesWithRepeats({true});
     Cut.resize(Cut.size() - 3);
     EXPECT_EQ(CountFieldRepeats(Cut, 48).Pictures, 0);
+}
+
+// Video bytes of GOPs of 12 pictures in display order (a GOP header, then each picture
+// with its temporal reference), whose pictures repeat a field where Repeat says.
+std::vector<std::uint8_t> GopsWithRepeats(int Pictures, const std::function<bool(int)>& Repeat) {
+    std::vector<std::uint8_t> V;
+    for (int i = 0; i < Pictures; ++i) {
+        if (i % 12 == 0) V.insert(V.end(), {0, 0, 1, 0xB8, 0x00, 0x08, 0x00, 0x40});
+        const int Ref = i % 12;
+        const std::uint8_t Flags = static_cast<std::uint8_t>(0x80 | (Repeat(i) ? 0x02 : 0x00));
+        const std::vector<std::uint8_t> Picture = {0, 0, 1, 0x00, static_cast<std::uint8_t>(Ref >> 2),
+                                                   static_cast<std::uint8_t>(((Ref & 3) << 6) | 0x0F), 0xFF, 0xF8,
+                                                   0, 0, 1, 0xB5, 0x8F, 0xFF, 0xF3, Flags, 0x80, 0x55};
+        V.insert(V.end(), Picture.begin(), Picture.end());
+    }
+    return V;
+}
+
+// Whether picture i of film at Num/Den shown at 25 repeats a field, as our pulldown spreads
+// the repeats, the cadence begun Phase pictures in.
+bool FilmRepeat(int i, std::int64_t Source, std::int64_t Step, int Phase) {
+    auto Through = [&](std::int64_t k) { return (Source / 2 + (k + 1) * Step) / Source; };
+    return Through(i + Phase) > Through(i + Phase - 1);
+}
+
+TEST(IfoFieldRepeats, PalFilmRateIsToldFromTheSpreadOfItsRepeats) {
+    struct TCase {
+        const char* Label;
+        std::function<bool(int)> Repeat;
+        TRational32 Rate;
+    };
+    const std::vector<TCase> Cases = {
+        {"film 23.976 from its start", [](int i) { return FilmRepeat(i, 48000, 4100, 0); }, {24000, 1001}},
+        {"film 24 from its start", [](int i) { return FilmRepeat(i, 48, 4, 0); }, {24, 1}},
+        {"film 23.976 later in its cadence", [](int i) { return FilmRepeat(i, 48000, 4100, 7); }, {24000, 1001}},
+        {"film 24 later in its cadence", [](int i) { return FilmRepeat(i, 48, 4, 9); }, {24, 1}},
+        {"every twelfth, another tool", [](int i) { return i % 12 == 11; }, {24, 1}},
+        {"25 fps video", [](int) { return false; }, {0, 1}},
+        {"3:2 pulldown", [](int i) { return i % 2 == 0; }, {0, 1}},
+        {"now and then", [](int i) { return i == 3 || i == 40 || i == 41; }, {0, 1}},
+        {"stops repeating", [](int i) { return i < 40 && FilmRepeat(i, 48, 4, 0); }, {0, 1}}};
+    for (const TCase& C : Cases) {
+        const std::vector<std::uint8_t> V = GopsWithRepeats(FieldRepeatPictures, C.Repeat);
+        // Handed over in pieces as the demuxer reads its packets, the last 7 bytes again.
+        TFieldRepeats R;
+        for (std::size_t At = 0; At < V.size(); At += 50) {
+            const std::size_t From = At >= 7 ? At - 7 : 0;
+            CountMoreFieldRepeats(R, std::span<const std::uint8_t>(V).subspan(From, std::min(V.size(), At + 50) - From),
+                                  FieldRepeatPictures);
+        }
+        EXPECT_EQ(R.Pictures, FieldRepeatPictures) << C.Label;
+        const TRational32 Rate = PalSoftPulldownFilmRate(R);
+        EXPECT_EQ(Rate.Num, C.Rate.Num) << C.Label;
+        EXPECT_EQ(Rate.Den, C.Rate.Den) << C.Label;
+    }
 }
 
 // ---- on authored folders -------------------------------------------------------------
