@@ -20,14 +20,6 @@ bool SingleComponent(const std::string& Name) {
     return !Name.empty() && Name != "." && Name != ".." && Name.find('/') == std::string::npos;
 }
 
-int OpenFolderAt(int Dir, const std::string& Name) {
-    int Fd;
-    do {
-        Fd = ::openat(Dir, Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    } while (Fd < 0 && errno == EINTR);
-    return Fd;
-}
-
 bool IsLinkAt(int Dir, const std::string& Name) {
     struct stat St {};
     return ::fstatat(Dir, Name.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(St.st_mode);
@@ -128,6 +120,14 @@ bool THeldFolder::Names(std::vector<std::string>& Out) const {
 bool THeldFolder::IsFolder(const std::string& Name) const {
     struct stat St {};
     return SingleComponent(Name) && ::fstatat(Fd_, Name.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(St.st_mode);
+}
+
+int OpenFolderAt(int Dir, const std::string& Name) {
+    int Fd;
+    do {
+        Fd = ::openat(Dir, Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } while (Fd < 0 && errno == EINTR);
+    return Fd;
 }
 
 }  // namespace orv

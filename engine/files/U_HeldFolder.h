@@ -51,4 +51,8 @@ private:
 
 using THeldFolderPtr = std::shared_ptr<const THeldFolder>;
 
+// Opens the folder Name inside the open folder Dir (or AT_FDCWD) without following a link
+// at Name; a descriptor, or -1 with errno set.
+int OpenFolderAt(int Dir, const std::string& Name);
+
 }  // namespace orv

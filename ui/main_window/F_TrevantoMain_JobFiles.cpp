@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "engine/files/U_HeldFolder.h"
 #include "engine/files/U_OutputFolder.h"
 #include "engine/files/U_UnicodeUtils.h"
 
@@ -31,14 +32,6 @@ public:
 private:
     int Fd_;
 };
-
-int OpenFolderAt(int Dir, const std::string& Name) {
-    int Fd;
-    do {
-        Fd = ::openat(Dir, Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    } while (Fd < 0 && errno == EINTR);
-    return Fd;
-}
 
 bool Identity(int Fd, std::uint64_t& Device, std::uint64_t& Inode) {
     struct stat St {};
