@@ -1014,7 +1014,9 @@ TEST_F(ProjectTree, KeysAndMouseOnTheView) {
     EXPECT_EQ(Toggle.count(), 1);
     EXPECT_EQ(DC.count(), 1);
     EXPECT_TRUE(Tree->isExpanded(B));
-    // The click on the selected title before it opens no editor.
+    // The click on the selected title before it opens no editor: no edit is pending (the tree's
+    // only timer is idle) and none is open after the double-click time.
+    for (const QTimer* T : Tree->findChildren<QTimer*>()) EXPECT_FALSE(T->isActive()) << "an edit is pending";
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     EXPECT_EQ(Tree->findChild<QLineEdit*>(QStringLiteral("ProjectTreeEditor")), nullptr);
     // A single click on the selected title does.
