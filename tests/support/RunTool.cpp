@@ -111,13 +111,15 @@ std::vector<std::string> OutputLines(const std::vector<std::string>& Args) {
     return Lines;
 }
 
-bool ProgramOnPath(const std::string& Name) {
+bool ProgramOnPath(const std::string& Name) { return !FindOnPath(Name).empty(); }
+
+std::string FindOnPath(const std::string& Name) {
     const char* Path = std::getenv("PATH");
     std::stringstream Dirs(Path ? Path : "/usr/bin:/bin");
     std::string Dir;
     while (std::getline(Dirs, Dir, ':'))
-        if (!Dir.empty() && ::access((Dir + "/" + Name).c_str(), X_OK) == 0) return true;
-    return false;
+        if (!Dir.empty() && ::access((Dir + "/" + Name).c_str(), X_OK) == 0) return Dir + "/" + Name;
+    return {};
 }
 
 }  // namespace orv::test

@@ -45,4 +45,8 @@ std::vector<std::string> OutputLines(const std::vector<std::string>& Args);
 // True when an executable Name is found in PATH (/usr/bin:/bin when PATH is unset).
 bool ProgramOnPath(const std::string& Name);
 
+// The full path of the first executable Name in PATH (/usr/bin:/bin when PATH is unset); ""
+// when there is none.
+std::string FindOnPath(const std::string& Name);
+
 }  // namespace orv::test

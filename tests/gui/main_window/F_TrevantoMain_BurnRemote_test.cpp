@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,7 +17,9 @@
 #include "tests/gui/remote/F_TrevantoMain_Remote_TestBus.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
+#include "tests/gui/ProgramRunSupport.h"
 #include "tests/support/RequireTool.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
 #include "ui/main_window/F_TrevantoMain_Burn.h"
 #include "ui/remote/F_TrevantoMain_RemoteClient.h"
@@ -31,28 +32,13 @@ namespace fs = std::filesystem;
 using test::TWindowFixture;
 using test::WaitFor;
 
-std::string ProgramInPath(const std::string& Name) {
-    std::stringstream Path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-    std::string Folder;
-    while (std::getline(Path, Folder, ':'))
-        if (!Folder.empty() && ::access((Folder + "/" + Name).c_str(), X_OK) == 0) return Folder + "/" + Name;
-    return {};
-}
-
 // The environment of one burn: the image-file drive, and genisoimage behind a stand-in whose
 // image pass writes its process id to Started and waits.
 class TWaitingImageBuild {
 public:
     TWaitingImageBuild(const test::TempDir& Dir, const std::string& Image) : Started(Dir.file("genisoimage.pid")) {
         const std::string Bin = Dir.file("bin");
-        fs::create_directories(Bin);
-        const std::string Real = ProgramInPath("genisoimage");
-        test::WriteFile(Bin + "/genisoimage",
-                        "#!/bin/sh\n"
-                        "for a; do [ \"$a\" = -print-size ] && exec '" + Real + "' \"$@\"; done\n"
-                        "echo $$ > '" + Started + ".new' && mv '" + Started + ".new' '" + Started + "'\n"
-                        "exec sleep 600\n");
-        fs::permissions(Bin + "/genisoimage", fs::perms::owner_all);
+        test::WriteWaitingImageBuilder(Bin, test::FindOnPath("genisoimage"), Started);
         OldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
         setenv("PATH", (Bin + ":" + OldPath_).c_str(), 1);
         setenv("KVU_HWE_STDIO_DRIVES", Image.c_str(), 1);

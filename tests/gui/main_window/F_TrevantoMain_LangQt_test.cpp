@@ -54,10 +54,17 @@ TQtDialogTexts ShowQtDialogs(QWidget* Parent) {
     return R;
 }
 
-TEST(MainWindowLangQt, QtOwnDialogsFollowTheWindowsLanguageBothWays) {
-    ORV_REQUIRE(std::filesystem::exists(TQtTranslation::Folder() + "/qtbase_fr.qm"),
-                "Qt's French translation (Debian package qt6-translations-l10n) is not installed in " +
-                    TQtTranslation::Folder());
+// Every test here reads Qt's French translation.
+class MainWindowLangQt : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ORV_REQUIRE(std::filesystem::exists(TQtTranslation::Folder() + "/qtbase_fr.qm"),
+                    "Qt's French translation (Debian package qt6-translations-l10n) is not installed in " +
+                        TQtTranslation::Folder());
+    }
+};
+
+TEST_F(MainWindowLangQt, QtOwnDialogsFollowTheWindowsLanguageBothWays) {
     test::TWindowFixture F;
     F.ProgramDataFolder = test::ProgramWithLanguages(F);
     auto W = F.Make();
@@ -91,10 +98,7 @@ TEST(MainWindowLangQt, QtOwnDialogsFollowTheWindowsLanguageBothWays) {
 }
 
 // A window that goes takes its translation with it: the next window starts in Qt's English.
-TEST(MainWindowLangQt, AWindowThatGoesLeavesQtInEnglish) {
-    ORV_REQUIRE(std::filesystem::exists(TQtTranslation::Folder() + "/qtbase_fr.qm"),
-                "Qt's French translation (Debian package qt6-translations-l10n) is not installed in " +
-                    TQtTranslation::Folder());
+TEST_F(MainWindowLangQt, AWindowThatGoesLeavesQtInEnglish) {
     {
         test::TWindowFixture F;
         F.ProgramDataFolder = test::ProgramWithLanguages(F);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/MainWindowTestSupport.h"
+#include "tests/gui/ProgramRunSupport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
@@ -48,15 +49,7 @@ struct TProgramRun {
     }
     // Runs the program on Film (-auto TRUE -close); Image is the writer's medium when given.
     void Run(const std::string& Film, const std::string& Image = {}) {
-        QProcessEnvironment E = QProcessEnvironment::systemEnvironment();
-        E.remove(QStringLiteral("DISPLAY"));
-        E.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        E.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        E.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/orvandel-bus"));
-        E.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/orvandel-bus"));
-        E.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(Dir.file("run")));
-        E.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(Dir.file("config")));
-        E.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(Dir.file("data")));
+        QProcessEnvironment E = test::HeadlessProgramEnvironment(Dir, Dir.file("data"));
         if (!Image.empty()) E.insert(QStringLiteral("KVU_HWE_STDIO_DRIVES"), QString::fromStdString(Image));
         E.insert(QString::fromLatin1(TestPowerOffVariable), QStringLiteral("1"));
         QProcess P;

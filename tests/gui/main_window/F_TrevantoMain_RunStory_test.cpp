@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,8 +21,10 @@
 
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
+#include "tests/gui/ProgramRunSupport.h"
 #include "tests/support/LsdvdReport.h"
 #include "tests/support/RequireTool.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
 
 namespace orv {
@@ -33,14 +34,6 @@ namespace fs = std::filesystem;
 using test::WaitFor;
 
 constexpr std::size_t RunStoryStoreLimit = 16 * 1024 * 1024;  // what the store's reader takes
-
-std::string RunStoryProgramInPath(const std::string& Name) {
-    std::stringstream Path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-    std::string Folder;
-    while (std::getline(Path, Folder, ':'))
-        if (!Folder.empty() && ::access((Folder + "/" + Name).c_str(), X_OK) == 0) return Folder + "/" + Name;
-    return {};
-}
 
 class RunStory : public ::testing::Test {
 public:
@@ -71,15 +64,7 @@ public:
     }
 
     QProcessEnvironment Env() const {
-        QProcessEnvironment E = QProcessEnvironment::systemEnvironment();
-        E.remove(QStringLiteral("DISPLAY"));
-        E.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        E.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        E.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/orvandel-bus"));
-        E.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/orvandel-system"));
-        E.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(Dir.file("run")));
-        E.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(Dir.file("config")));
-        E.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(Dir.file("data")));
+        QProcessEnvironment E = test::HeadlessProgramEnvironment(Dir, Dir.file("data"));
         E.insert(QStringLiteral("HOME"), QString::fromStdString(Dir.file("home")));
         for (const auto& [Name, Value] : ExtraEnv) E.insert(QString::fromStdString(Name), QString::fromStdString(Value));
         return E;
@@ -256,17 +241,9 @@ TEST_F(RunStory, TheExitCodeTheStatusAndTheWordsAgree) {
     const std::string Gone = Dir.file("gone.avi");
     // A burn whose image build waits until it is stopped: the burn is under way while it runs.
     const std::string Bin = Dir.file("bin"), Started = Dir.file("genisoimage.pid"), Image = Dir.file("disc.iso");
-    const std::string Real = RunStoryProgramInPath("genisoimage");
+    const std::string Real = test::FindOnPath("genisoimage");
     const bool CanBurn = !Real.empty();
-    if (CanBurn) {
-        fs::create_directories(Bin);
-        test::WriteFile(Bin + "/genisoimage",
-                        "#!/bin/sh\n"
-                        "for a; do [ \"$a\" = -print-size ] && exec '" + Real + "' \"$@\"; done\n"
-                        "echo $$ > '" + Started + ".new' && mv '" + Started + ".new' '" + Started + "'\n"
-                        "exec sleep 600\n");
-        fs::permissions(Bin + "/genisoimage", fs::perms::owner_all);
-    }
+    if (CanBurn) test::WriteWaitingImageBuilder(Bin, Real, Started);
     const std::string BurnStore = Store("\"Burn_On_Dvd\"=\"TRUE\"\n\"Burn_delete_files\"=\"FALSE\"\n");
     const std::string CrashFile = Dir.file("data/Kvu/orvandel_crash.log");
     const QString F = QString::fromStdString(Film);

@@ -12,6 +12,7 @@
 
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
+#include "tests/gui/ProgramRunSupport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/TempDir.h"
 #include "ui/main_window/F_TrevantoMain_Wire.h"
@@ -64,15 +65,7 @@ TEST(ProgramStartPaths, RelativePathsAreConvertedUnderTheirFullPaths) {
         SCOPED_TRACE(C.Files.join(' ').toStdString());
         // A log folder of each run's own: the log file holds that run alone.
         const std::string Data = Dir.file("data" + std::to_string(++Run));
-        QProcessEnvironment E = QProcessEnvironment::systemEnvironment();
-        E.remove(QStringLiteral("DISPLAY"));
-        E.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        E.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        E.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/orvandel-bus"));
-        E.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/orvandel-bus"));
-        E.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(Dir.file("run")));
-        E.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(Dir.file("config")));
-        E.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(Data));
+        QProcessEnvironment E = test::HeadlessProgramEnvironment(Dir, Data);
         E.insert(QString::fromLatin1(TestPowerOffVariable), QStringLiteral("1"));
         QProcess P;
         P.setProcessEnvironment(E);

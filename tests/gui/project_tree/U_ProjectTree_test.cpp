@@ -127,6 +127,13 @@ protected:
         Tree->resize(400, 600);
         Tester = std::make_unique<QAbstractItemModelTester>(Tree->Model(), Mode);
     }
+    // Shows the tree and waits until its window is active, so that the keys typed go where a
+    // user's would: the focused widget.
+    void ShowActive() {
+        Tree->show();
+        Tree->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
+    }
     K& M() { return *Tree->Model(); }
     QModelIndex At(std::initializer_list<int> Rows) {
         QModelIndex I;
@@ -528,10 +535,7 @@ TEST_F(ProjectTree, EditingAMenuEntryShowsItsPage) {
     for (int i = 1; i <= 6; ++i) AddTitle("T" + std::to_string(i));
     Menu.Setentries_per_pages(4);
     MakeTree();
-    Tree->show();
-    // Active, so that the keys typed go where a user's would: the focused editor.
-    Tree->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
     QSignalSpy Page(Tree.get(), &TProjectTree::MenuPageRequested);
     // Double-click on the sixth title's menu-text row: the input box, then page 1.
     Prompts.Text = "Sixth";
@@ -658,10 +662,7 @@ TEST_F(ProjectTree, AMovedChapterMustStayInsideItsTitle) {
     T.Chapters().AddAt(5000);
     T.Chapters().AddAt(16000);
     MakeTree(QAbstractItemModelTester::FailureReportingMode::Warning);
-    Tree->show();
-    // Active, so that the keys typed go where a user's would: the focused editor.
-    Tree->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
     Tree->expandAll();
     const std::string Refused = "Warning:A chapter must start before the end of its title (00:20).";
     auto Warnings = [&] {
@@ -821,10 +822,7 @@ namespace {
 TEST_F(ProjectTree, InPlaceEditorsWriteThroughTheModel) {
     TVideoSegmentstorage& T = AddRichTitle();
     MakeTree(QAbstractItemModelTester::FailureReportingMode::Warning);
-    Tree->show();
-    // Active, so that the keys typed go where a user's would: the focused editor.
-    Tree->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
     Tree->expandAll();
     auto OpenOn = [&](const QModelIndex& I) -> QWidget* {
         Tree->scrollTo(I);
@@ -992,9 +990,7 @@ namespace {
 TEST_F(ProjectTree, KeysAndMouseOnTheView) {
     for (const char* N : {"A", "B", "C"}) AddTitle(N);
     MakeTree();
-    Tree->show();
-    Tree->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
     Tree->setFocus();
     QSignalSpy Toggle(Tree.get(), &TProjectTree::PreviewToggleRequested);
     QSignalSpy TitlePreview(Tree.get(), &TProjectTree::TitlePreviewRequested);
@@ -1018,7 +1014,9 @@ TEST_F(ProjectTree, KeysAndMouseOnTheView) {
     EXPECT_EQ(Toggle.count(), 1);
     EXPECT_EQ(DC.count(), 1);
     EXPECT_TRUE(Tree->isExpanded(B));
-    // The click on the selected title before it opens no editor.
+    // The click on the selected title before it opens no editor: no edit is pending (the tree's
+    // only timer is idle) and none is open after the double-click time.
+    for (const QTimer* T : Tree->findChildren<QTimer*>()) EXPECT_FALSE(T->isActive()) << "an edit is pending";
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     EXPECT_EQ(Tree->findChild<QLineEdit*>(QStringLiteral("ProjectTreeEditor")), nullptr);
     // A single click on the selected title does.
@@ -1050,9 +1048,7 @@ namespace {
 TEST_F(ProjectTree, TheExpandArrowOfTheSelectedTitleOnlyExpandsAndCollapses) {
     for (const char* N : {"A", "B"}) AddTitle(N);
     MakeTree();
-    Tree->show();
-    Tree->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
     Tree->setFocus();
     QSignalSpy Toggle(Tree.get(), &TProjectTree::PreviewToggleRequested);
     const QModelIndex B = At({2});
