@@ -1,6 +1,6 @@
 #include "engine/base/U_PrintableText.h"
 
-#include <cstdint>
+#include "engine/base/U_CodePageText.h"
 
 namespace orv {
 
@@ -15,28 +15,9 @@ void AppendEscaped(std::string& Out, unsigned char Byte) {
 
 // The length of the valid UTF-8 sequence at Text[At] (2 to 4), 0 when there is none.
 std::size_t Utf8SequenceLength(std::string_view Text, std::size_t At) {
-    const auto Byte = [&](std::size_t i) { return static_cast<unsigned char>(Text[i]); };
-    const unsigned char Lead = Byte(At);
-    std::size_t Length;
-    std::uint32_t Min;
-    std::uint32_t Code;
-    if (Lead >= 0xC2 && Lead <= 0xDF) {
-        Length = 2, Min = 0x80, Code = Lead & 0x1F;
-    } else if (Lead >= 0xE0 && Lead <= 0xEF) {
-        Length = 3, Min = 0x800, Code = Lead & 0x0F;
-    } else if (Lead >= 0xF0 && Lead <= 0xF4) {
-        Length = 4, Min = 0x10000, Code = Lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (At + Length > Text.size()) return 0;
-    for (std::size_t i = 1; i < Length; ++i) {
-        if ((Byte(At + i) & 0xC0) != 0x80) return 0;
-        Code = (Code << 6) | (Byte(At + i) & 0x3F);
-    }
-    // Overlong forms, surrogates and code points beyond Unicode are no valid UTF-8.
-    if (Code < Min || (Code >= 0xD800 && Code <= 0xDFFF) || Code > 0x10FFFF) return 0;
-    return Length;
+    const auto Lead = static_cast<unsigned char>(Text[At]);
+    const std::size_t Length = Lead >= 0xF0 ? 4 : Lead >= 0xE0 ? 3 : 2;
+    return At + Length <= Text.size() && IsValidUtf8(Text.substr(At, Length)) ? Length : 0;
 }
 
 }  // namespace

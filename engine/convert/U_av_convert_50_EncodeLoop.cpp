@@ -48,6 +48,19 @@ bool QueueConverted(AVAudioFifo* Fifo, const AVFrame* Out, int Got, std::int64_t
     return AvUtil.av_audio_fifo_write(Fifo, reinterpret_cast<void**>(From.data()), Got - Skip) >= Got - Skip;
 }
 
+// Converts InCount samples at In (none: what the resampler still holds back) into at most
+// Room samples of the encoder's format and queues them as QueueConverted does.
+bool ResampleToFifo(const AVCodecContext* C, SwrContext* Resampler, int Room, const std::uint8_t** In, int InCount,
+                    AVAudioFifo* Fifo, std::int64_t& SkipSamples) {
+    TAvFramePtr Out = MakeAvFrame();
+    Out->format = C->sample_fmt;
+    Out->nb_samples = Room;
+    AvUtil.av_channel_layout_copy(&Out->ch_layout, &C->ch_layout);
+    if (AvUtil.av_frame_get_buffer(Out.get(), 0) < 0) return false;
+    const int Got = AvCodec.swr_convert(Resampler, Out->extended_data, Room, In, InCount);
+    return Got >= 0 && QueueConverted(Fifo, Out.get(), Got, SkipSamples);
+}
+
 }  // namespace
 
 void TSwrDeleter::operator()(SwrContext* C) const { AvCodec.swr_free(&C); }
@@ -630,14 +643,9 @@ bool AvConverter::EncodeAudio(TAV_Input_Stream& S, TAVOutputStream& O, const AVF
 
     const int Room = AvCodec.swr_get_out_samples(O.AudioResampler.get(), Samples->nb_samples);
     if (Room <= 0) return true;
-    TAvFramePtr Out = MakeAvFrame();
-    Out->format = C->sample_fmt;
-    Out->nb_samples = Room;
-    AvUtil.av_channel_layout_copy(&Out->ch_layout, &C->ch_layout);
-    if (AvUtil.av_frame_get_buffer(Out.get(), 0) < 0) return false;
-    const int Got = AvCodec.swr_convert(O.AudioResampler.get(), Out->extended_data, Room,
-                                        const_cast<const std::uint8_t**>(Samples->extended_data), Samples->nb_samples);
-    if (Got < 0 || !QueueConverted(O.AudioFifo.get(), Out.get(), Got, O.SkipSamples)) return false;
+    if (!ResampleToFifo(C, O.AudioResampler.get(), Room, const_cast<const std::uint8_t**>(Samples->extended_data),
+                        Samples->nb_samples, O.AudioFifo.get(), O.SkipSamples))
+        return false;
     return DrainAudioFifo(O);
 }
 
@@ -688,16 +696,7 @@ void AvConverter::FinishAudio(TAVOutputStream& O) {
     if (!C || !O.AudioFifo || C->frame_size <= 0 || C->sample_rate <= 0) return;
     // The samples the resampler still holds back.
     const int Room = O.AudioResampler ? AvCodec.swr_get_out_samples(O.AudioResampler.get(), 0) : 0;
-    if (Room > 0) {
-        TAvFramePtr Out = MakeAvFrame();
-        Out->format = C->sample_fmt;
-        Out->nb_samples = Room;
-        AvUtil.av_channel_layout_copy(&Out->ch_layout, &C->ch_layout);
-        if (AvUtil.av_frame_get_buffer(Out.get(), 0) >= 0) {
-            const int Got = AvCodec.swr_convert(O.AudioResampler.get(), Out->extended_data, Room, nullptr, 0);
-            if (Got > 0) QueueConverted(O.AudioFifo.get(), Out.get(), Got, O.SkipSamples);
-        }
-    }
+    if (Room > 0) ResampleToFifo(C, O.AudioResampler.get(), Room, nullptr, 0, O.AudioFifo.get(), O.SkipSamples);
     DrainAudioFifo(O);
     // The samples still queued make a last frame, filled with silence.
     const int Left = AvUtil.av_audio_fifo_size(O.AudioFifo.get());

@@ -62,7 +62,7 @@ bool AvConverter::EncodeMenus(int Titles, bool Pal) {
     // A menu encoded again (for fewer titles) replaces the earlier one whole, inside the
     // folder the run holds.
     if (const THeldFolderPtr& Held = OutputFiles.Folder()) {
-        if (!Held->IsFolder("VIDEO_TS.VOB")) Held->Remove("VIDEO_TS.VOB");
+        Held->Remove(THeldFolder::NameOf(File));  // never a folder
     } else {
         std::error_code Ec;
         if (!std::filesystem::is_directory(std::filesystem::symlink_status(File, Ec))) std::filesystem::remove(File, Ec);

@@ -103,10 +103,8 @@ public:
     std::string ErrorText() const override { return Error_; }
 
     bool SourcePalette(std::array<std::uint32_t, 16>& Colors) const override;
-    // NTSC video whose first pictures repeat fields as 3:2 pulldown does: declared as film
-    // (24000/1001).
-    bool SoftPulldownFilm() const override { return FilmRate_.Num > 0; }
-    // The film rate: 24000/1001 for NTSC, 24000/1001 or 24 for PAL; 0/1 for video.
+    // The film rate: 24000/1001 for NTSC (whose first pictures repeat fields as 3:2
+    // pulldown does; declared as film), 24000/1001 or 24 for PAL; 0/1 for video.
     TRational32 FilmRate() const override { return FilmRate_; }
 
     int TitleSetNumber() const { return TitleSet_; }

@@ -632,14 +632,11 @@ AVStream* TAv_input_file::AudioStream(int N) const {
     return s < FormatContext->nb_streams ? FormatContext->streams[s] : nullptr;
 }
 
-bool TAv_input_file::SoftPulldownFilm() const {
-    const auto* Film = dynamic_cast<const TSoftPulldownProvider*>(OwnDemuxer());
-    return Film && Film->SoftPulldownFilm();
-}
+bool TAv_input_file::SoftPulldownFilm() const { return FilmRate().Num > 0; }
 
 TRational32 TAv_input_file::FilmRate() const {
     const auto* Film = dynamic_cast<const TSoftPulldownProvider*>(OwnDemuxer());
-    return Film && Film->SoftPulldownFilm() ? Film->FilmRate() : TRational32{0, 1};
+    return Film ? Film->FilmRate() : TRational32{0, 1};
 }
 
 TAv_input_file* Tav_input_file_array::Add(std::unique_ptr<TAv_input_file> Item) {

@@ -25,7 +25,6 @@ public:
 class TSoftPulldownProvider {
 public:
     virtual ~TSoftPulldownProvider() = default;
-    virtual bool SoftPulldownFilm() const = 0;
     // The rate the film's pictures are coded at (0/1 when it is not film). NTSC film is
     // declared at it; PAL film keeps 25 pictures a second as its stream's rate (so that
     // a PAL disc stays PAL), and is coded at this rate again.
