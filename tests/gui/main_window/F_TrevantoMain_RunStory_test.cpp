@@ -238,7 +238,10 @@ TEST_F(RunStory, AStoreThatCannotTakeTheStatusSaysSo) {
 TEST_F(RunStory, TheExitCodeTheStatusAndTheWordsAgree) {
     const std::string Second = Dir.file("second.avi");
     ASSERT_TRUE(test::MakeClip(Second, 1));
-    const std::string Gone = Dir.file("gone.avi");
+    // The film that goes away while it is converted: long enough that the test sees the
+    // conversion under way and removes it well before the copy would start, even on a busy machine.
+    const std::string Gone = Dir.file("gone.avi"), GoneFilm = Dir.file("gone-film.avi");
+    ASSERT_TRUE(test::MakeClip(GoneFilm, 8));
     // A burn whose image build waits until it is stopped: the burn is under way while it runs.
     const std::string Bin = Dir.file("bin"), Started = Dir.file("genisoimage.pid"), Image = Dir.file("disc.iso");
     const std::string Real = test::FindOnPath("genisoimage");
@@ -325,7 +328,7 @@ TEST_F(RunStory, TheExitCodeTheStatusAndTheWordsAgree) {
         fs::remove(Started);
         fs::remove(Image);
         for (const auto& E : fs::directory_iterator(Dir.file("work"))) fs::remove_all(E.path());
-        if (C.Args.contains(QString::fromStdString(Gone))) fs::copy_file(Film, Gone, fs::copy_options::overwrite_existing);
+        if (C.Args.contains(QString::fromStdString(Gone))) fs::copy_file(GoneFilm, Gone, fs::copy_options::overwrite_existing);
         PutStore(C.StoreText);
         ExtraEnv.clear();
         if (C.Burns) {
