@@ -94,7 +94,6 @@ bool TFrm_TrevantoMain::StartBurn(bool Manual, const std::string& VolumeName) {
             Prompts_->Message("Orvandel", Why, TPromptIcon::Warning);
             return false;
         }
-        if (Params_) Params_->WriteString(CompletionStatusValue, "failed");
         if (B.Notify) B.Notify(10, 0);
         JobFinished(TJobResult::NotBurned(Translate("No DVD writer is available"), DvdFolder_));
         return false;
@@ -168,7 +167,6 @@ void TFrm_TrevantoMain::FailUnattendedBurn(const std::string& Why) {
     const std::string Text = Format(Translate("The DVD folder is not burned: %s"), {Why});
     Log_->Error(Text);
     statusBar()->showMessage(QString::fromStdString(Text));
-    if (Params_) Params_->WriteString(CompletionStatusValue, "failed");
     if (Burn_->Notify) Burn_->Notify(10, 0);
     JobFinished(TJobResult::Failed(Text));
 }
@@ -249,7 +247,6 @@ void TFrm_TrevantoMain::BurnFinished(std::int32_t Result) {
     B.BurnPending = false;
     const bool Ok = Result == BurnResultOk;
     if (B.Notify) B.Notify(10, Ok ? 1 : 0);
-    if (Params_) Params_->WriteString(CompletionStatusValue, Ok ? "ok" : "failed");
     SetTrayHint(Text);
     if (Ok && B.DeleteAfterBurn) DeleteBurnedFolder();
     UpdateBurnActions();

@@ -123,14 +123,12 @@ void TFrm_TrevantoMain::CopyFinished() {
     // Originals that did not reach the folder (a file that could not be read or written, a
     // linked or swapped ORIGINAL folder) make the job fail: the disc would lack them.
     if (Burn_->Copier && Burn_->Copier->LastResult() == TCopyResult::Failed) {
-        if (Params_) Params_->WriteString(CompletionStatusValue, "failed");
         JobFinished(TJobResult::Failed({}));
         return;
     }
     if (Settings_->Burn_On_Dvd) {
         StartBurn(false, GetVolumeName(true));
     } else {
-        if (Params_) Params_->WriteString(CompletionStatusValue, "ok");
         JobFinished(TJobResult::Ok(DvdFolder_));
     }
 }

@@ -74,8 +74,8 @@ bool FolderHoldsDvdVideo(const std::string& Folder) {
            fs::is_regular_file(fs::path(Folder) / "VIDEO_TS" / "VIDEO_TS.IFO", Ec);
 }
 
-std::string WriteResultText(std::int32_t Result) {
-    static const char* const Texts[] = {
+const std::vector<std::string>& WriteResultTexts() {
+    static const std::vector<std::string> Texts = {
         "Write init ok - write process has started",
         "Write Failed - No files in the folder",
         "Write Failed - IFO / BUP missing",
@@ -94,9 +94,16 @@ std::string WriteResultText(std::int32_t Result) {
         "Write maybe good but finalization process has failed",
         "Write Failed - write error or aborted by user",
         "Writing sucessfully completed",
+        "Unknown write completion status",
     };
-    if (Result < 0 || Result > 17) return "Unknown write completion status";
-    return Texts[Result];
+    return Texts;
+}
+
+std::string WriteResultText(std::int32_t Result) {
+    const std::vector<std::string>& Texts = WriteResultTexts();
+    // The last text stands for every result without one of its own.
+    if (Result < 0 || static_cast<std::size_t>(Result) + 1 >= Texts.size()) return Texts.back();
+    return Texts[static_cast<std::size_t>(Result)];
 }
 
 double BurnPercent(std::int32_t Value) { return static_cast<double>(Value) * 100.0 / 65535.0; }

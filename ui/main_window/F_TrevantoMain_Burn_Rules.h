@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -28,6 +29,9 @@ std::string BurnOutputNameOf(const std::string& Chosen);
 // The folder browser's OK: the folder holds VIDEO_TS.IFO or VIDEO_TS/VIDEO_TS.IFO.
 bool FolderHoldsDvdVideo(const std::string& Folder);
 
+// The status texts of the write results 0 to 17 (English, to be translated), then the one of
+// any other result; the main window's text table holds them from here.
+const std::vector<std::string>& WriteResultTexts();
 // The status text of a write result (English, to be translated).
 std::string WriteResultText(std::int32_t Result);
 // Value * 100 / 65535.

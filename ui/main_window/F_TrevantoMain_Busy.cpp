@@ -13,9 +13,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <cstdio>
-
 #include "engine/base/U_Format.h"
+#include "engine/base/U_PrintableText.h"
 #include "engine/base/Various_utils.h"
 #include "ui/main_window/F_TrevantoMain.h"
 #include "ui/main_window/F_TrevantoMain_Convert.h"
@@ -212,7 +211,7 @@ bool TFrm_TrevantoMain::WriteJobStatus(const std::string& Status) {
     Log_->Error(Text);
     // An automatic run's caller reads the status: it is told on the standard error (an
     // unattended run's errors reach it through the log).
-    if (StartOptions_.AutoConvert && !UnattendedRun()) std::fprintf(stderr, "Orvandel: %s\n", Text.c_str());
+    if (StartOptions_.AutoConvert && !UnattendedRun()) WriteStderrLine("Orvandel: " + Text);
     return false;
 }
 

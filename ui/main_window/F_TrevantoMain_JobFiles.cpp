@@ -165,13 +165,19 @@ TJobFiles::TRemoval TJobFiles::Remove() const {
     }
     // rmdir takes only an empty folder and never a link; the name must still be the folder held.
     struct stat Named {};
-    if (::lstat(Own.c_str(), &Named) == 0 && S_ISDIR(Named.st_mode) &&
-        static_cast<std::uint64_t>(Named.st_dev) == Dvd_.Device && static_cast<std::uint64_t>(Named.st_ino) == Dvd_.Inode &&
-        ::rmdir(Own.c_str()) == 0) {
+    std::string Why;
+    if (::lstat(Own.c_str(), &Named) != 0)
+        Why = Reason(errno);
+    else if (!S_ISDIR(Named.st_mode) || static_cast<std::uint64_t>(Named.st_dev) != Dvd_.Device ||
+             static_cast<std::uint64_t>(Named.st_ino) != Dvd_.Inode)
+        Why = "it is not the folder this job wrote";
+    else if (::rmdir(Own.c_str()) != 0)
+        Why = Reason(errno);
+    if (Why.empty()) {
         R.FolderRemoved = true;
         R.Removed.push_back(Dvd_.Path);
     } else {
-        R.Failed.push_back({Dvd_.Path, Reason(errno)});
+        R.Failed.push_back({Dvd_.Path, Why});
         R.FolderKept = true;
     }
     return R;

@@ -4,10 +4,10 @@
 #include <QThread>
 #include <QTimer>
 
-#include <cstdio>
 #include <thread>
 
 #include "engine/base/U_Format.h"
+#include "engine/base/U_PrintableText.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "engine/ffmpeg/U_IFODemux.h"
 #include "engine/ffmpeg/U_RealVideo_decoder.h"
@@ -65,7 +65,8 @@ bool TFrm_TrevantoMain::Startup() {
                          {SettingsDamage_});
         Log_->Error(Why);
         // An unattended run's errors reach the standard error through the log.
-        if (!UnattendedRun()) std::fprintf(stderr, "Orvandel: %s\n", Why.c_str());
+        // The reason quotes the store (a stored folder, a line of it): printable on the terminal.
+        if (!UnattendedRun()) WriteStderrLine("Orvandel: " + Why);
         AutoConvertPending_ = false;
         JobFinished(TJobResult::Failed(Why));
     } else if (!StartOptions_.Files.empty())

@@ -1,9 +1,11 @@
 #include "ui/main_window/F_TrevantoMain_Texts.h"
 
+#include "ui/main_window/F_TrevantoMain_Burn_Rules.h"
+
 namespace orv {
 
 std::vector<std::string> MainWindowTexts() {
-    return {
+    std::vector<std::string> Texts = {
         "Add video files",
         "Settings",
         "Convert",
@@ -207,25 +209,10 @@ std::vector<std::string> MainWindowTexts() {
         "Folder %s could not be removed: %s",
         "Folder %s has been removed",
         "The computer could not be switched off: %s",
-        "Write init ok - write process has started",
-        "Write Failed - No files in the folder",
-        "Write Failed - IFO / BUP missing",
-        "Write Failed - IFO contains invalid data. Will not work on some dvd players",
-        "Write Failed - Cannot get access to files",
-        "Write Failed - Files are too big to fit on a DVD+/-R(W)",
-        "Write Failed - Media is not ready to be written",
-        "Write Failed - Erasure of RW media failed",
-        "Write Failed - Not enough space in temp folder",
-        "Write Failed - Image cannot be built (out of space?)",
-        "Write Failed - Media formatting failed",
-        "Write Failed - Device is busy",
-        "Write Failed - initialization of writing device failed",
-        "Write Failed - Failed to start data buffering (out of memory?)",
-        "Write Failed - Bad Media",
-        "Write maybe good but finalization process has failed",
-        "Write Failed - write error or aborted by user",
-        "Writing sucessfully completed",
-        "Unknown write completion status",
+    };
+    const std::vector<std::string>& Write = WriteResultTexts();
+    Texts.insert(Texts.end(), Write.begin(), Write.end());
+    Texts.insert(Texts.end(), {
         "The copy of the original files could not start",
         "Please wait, copying \"%s\"...",
         "Copying original files, %2.1f%% completed",
@@ -368,7 +355,8 @@ std::vector<std::string> MainWindowTexts() {
         "%s could not be removed: %s",
         "The settings store is damaged (%s): the unattended job is refused rather than run with default values in "
         "its place",
-    };
+    });
+    return Texts;
 }
 
 }  // namespace orv

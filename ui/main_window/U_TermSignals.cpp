@@ -67,18 +67,6 @@ TTermSignals::TTermSignals(QObject* Parent) : QObject(Parent) {
 
 TTermSignals::~TTermSignals() = default;
 
-int TTermSignals::TakePending() {
-    if (!Notifier_) return 0;
-    int First = 0;
-    unsigned char Bytes[16];
-    for (;;) {
-        const ssize_t N = ::read(ReadFd, Bytes, sizeof Bytes);
-        if (N <= 0) break;
-        if (First == 0) First = Bytes[0];
-    }
-    return First;
-}
-
 std::vector<int> TTermSignals::AnswerLateSignals(const std::function<std::string(int Signal)>& Line) {
     if (!Notifier_) return {};
     Notifier_->setEnabled(false);

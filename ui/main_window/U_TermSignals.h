@@ -32,10 +32,6 @@ public:
     // False when the pipe or a handler could not be set up (the signals keep their defaults).
     bool Active() const { return Notifier_ != nullptr; }
 
-    // The first signal that arrived but was not reported yet (the event loop ended before its
-    // turn), 0 when none; the others are dropped.
-    int TakePending();
-
     // From now on every signal is answered by the handler with "Orvandel: " + Line(signal) on
     // the standard error and changes nothing else; nothing is reported through the pipe any
     // more. Line is asked once per signal now. Returns the signals that came before and were

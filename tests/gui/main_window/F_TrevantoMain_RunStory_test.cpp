@@ -164,6 +164,11 @@ TEST_F(RunStory, ADamagedStoreRefusesTheAutomaticJob) {
         {"damaged, -fl without -close", Written, Binary, false, {"The settings store is damaged"}},
         {"oversized, -fl without -close", Written, Oversized, false,
          {"The settings cannot be read", "larger than", "The job status \"failed\" cannot be written"}},
+        // The reason quotes the store: a control sequence in it is shown, never sent to the terminal.
+        {"working folder with a control sequence, -fl without -close", Written,
+         "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\settings]\n"
+         "\"Gen_Workingfolder\"=\"\x1b]0;owned\x07" "dvds\"\n\"Burn_On_Dvd\"=\"FALSE\"\n\n",
+         false, {"The settings store is damaged", "\"\\x1b]0;owned\\x07dvds\" is no absolute folder"}},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -185,6 +190,7 @@ TEST_F(RunStory, ADamagedStoreRefusesTheAutomaticJob) {
         }
         ExpectExit(1);
         for (const std::string& Said : C.Says) EXPECT_NE(Err.find(Said), std::string::npos) << Said << "\n" << Err;
+        EXPECT_EQ(Err.find('\x1b'), std::string::npos) << Err;
         ExpectNothingConverted();
         if (C.Kind == DanglingLink) {
             EXPECT_TRUE(fs::is_symlink(StorePath()));
