@@ -300,7 +300,8 @@ bool TTrevantoSettings::LoadOrReset(const TRegStore& Store, TLoggingObject& Log,
             if (Place.SettingsKeyLine) Refuse("the key line of the settings is not understood: " + ProblemText(P));
             if (Named < MaxStoreProblemsLogged) {
                 ++Named;
-                Log.Log(EVT_WARNING, "Settings store: a line is not understood and is ignored (" + ProblemText(P) + ")");
+                Log.Log(EVT_WARNING,
+                        "Settings store: a line is not understood and is ignored (" + ProblemText(P) + ")");
             } else {
                 ++Counted;
             }
