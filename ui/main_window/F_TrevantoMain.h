@@ -441,7 +441,8 @@ private:
     bool JobEnded_ = false;      // JobResult_ is the end of the last job; no other began since
     std::string JobFirstError_;  // the first error logged since the job began
     std::string SettingsUnread_;  // why the settings store could not be read (defaults used)
-    std::string SettingsDamage_;  // what of the store fell back to its default (a damaged store)
+    std::string SettingsRefusal_;  // what of a damaged store an automatic job cannot run with
+    std::vector<std::string> SettingsWarnings_;  // what loading the settings warned of
     bool AutoConvertPending_ = false;  // the next completed adding starts the conversion
 
     // Widgets.
