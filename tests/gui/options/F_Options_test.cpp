@@ -36,7 +36,7 @@ public:
     std::vector<std::pair<std::string, std::string>> Asked;  // caption, text
     std::vector<std::string> Errors;
     std::optional<std::string> Folder, Picture;
-    std::string FolderStart = "-", PictureStart = "-";
+    std::string FolderStart = "-", PictureStart = "-", PictureFilter;
     std::string FontName;  // what the font dialog picks, when set
     std::optional<std::uint32_t> Color;
     int StyleEditorCalls = 0;
@@ -52,7 +52,8 @@ public:
         FolderStart = Start;
         return Folder;
     }
-    std::optional<std::string> BrowsePicture(QWidget*, const std::string& Start) override {
+    std::optional<std::string> BrowsePicture(QWidget*, const std::string& Filter, const std::string& Start) override {
+        PictureFilter = Filter;
         PictureStart = Start;
         return Picture;
     }
