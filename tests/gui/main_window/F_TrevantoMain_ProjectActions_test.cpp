@@ -449,7 +449,7 @@ TEST(MainWindowSummary, StandsInTheStatusBarWithOneAmpersandAndItsLinesApart) {
     EXPECT_EQ(Status->text().toStdString(), "Drag & drop video files to the list or click the add button");
     EXPECT_TRUE(Status->isVisible());
     AddAndWait(*W, {Films.Beach}, 1);
-    EXPECT_EQ(Status->text().toStdString().rfind("1 video(s), ~ 00:00:0", 0), 0u) << Status->text().toStdString();
+    EXPECT_EQ(Status->text().toStdString().rfind("1 video, ~ 00:00:0", 0), 0u) << Status->text().toStdString();
     // A message in the status bar leaves the summary where it is.
     W->statusBar()->showMessage("Something else");
     EXPECT_TRUE(Status->isVisible());
