@@ -53,19 +53,19 @@ const char* const TextHoldsFileSystemNoName = "The medium holds a file system (%
 
 // The texts the dialog builds at run time, with the unit words of the sizes it writes.
 std::vector<std::string> BurnTexts() {
-    std::vector<std::string> Texts = {TextPleaseInsert, TextWillStart, TextMinSize, TextIncorrect, TextInserted, TextFree, TextNoMedia,
-               TextCounting, TextRestart, TextInsertedNoName, TextCountingNoName, TextFreeNoName, TextImageFile,
-               TextImageHoldsData, TextImageTooSmall, TextImageIsInput, TextImageInFolder, TextHoldsFileSystem,
-               TextHoldsFileSystemNoName, TextCountingOne, TextCountingNoNameOne};
+    std::vector<std::string> Texts = {
+        TextPleaseInsert,      TextWillStart,      TextMinSize,       TextIncorrect,       TextInserted,
+        TextFree,              TextNoMedia,        TextCounting,      TextRestart,         TextInsertedNoName,
+        TextCountingNoName,    TextFreeNoName,     TextImageFile,     TextImageHoldsData,  TextImageTooSmall,
+        TextImageIsInput,      TextImageInFolder,  TextHoldsFileSystem, TextHoldsFileSystemNoName,
+        TextCountingOne,       TextCountingNoNameOne};
     for (const std::string& Unit : ByteSizeUnits()) Texts.push_back(Unit);
     return Texts;
 }
 
 }  // namespace
 
-TFrm_CheckMedia::TFrm_CheckMedia(QWidget* Owner)
-    : QDialog(Owner),
-      TsBurn_(BurnTexts()) {
+TFrm_CheckMedia::TFrm_CheckMedia(QWidget* Owner) : QDialog(Owner), TsBurn_(BurnTexts()) {
     setObjectName("Frm_CheckMedia");
     new TTextStorageObject("TsBurn", TsBurn_, this);
     setWindowTitle("Burn DVD");

@@ -129,7 +129,8 @@ TBuiltSizeLine BuiltFolderSizeLine(std::int64_t TotalBytes, std::int32_t TargetM
                                    std::string_view DecimalPoint) {
     const std::int64_t Target = static_cast<std::int64_t>(TargetMb) * BytesPerMb;
     const std::int64_t Overflow = TotalBytes - Target;
-    const std::string TargetText = Tr(Translate, MediaWordOf(TargetMb)) + " " + MegaBytesText(Target, Translate, DecimalPoint);
+    const std::string TargetText =
+        Tr(Translate, MediaWordOf(TargetMb)) + " " + MegaBytesText(Target, Translate, DecimalPoint);
     // A target of 0 would divide by nothing: no occupation can be given.
     const double Occupation = Target > 0 ? static_cast<double>(TotalBytes) * 100.0 / static_cast<double>(Target) : 0.0;
     TBuiltSizeLine L;

@@ -111,7 +111,9 @@ TSummaryTexts SummaryTexts(const TVideo_segments_collection& Project, const TTra
     if (Project.Count() == 0)
         S.Status = TreeTr(Tr, "Drag && drop video files to the list or click the add button");
     else
-        S.Status = CountText(Tr, Project.Count(), nullptr, "%d video, ~ %s - %s on media", "%d videos, ~ %s - %s on media",
+        // The status line shows only with titles: no form for none.
+        S.Status = CountText(Tr, Project.Count(), nullptr, "%d video, ~ %s - %s on media",
+                             "%d videos, ~ %s - %s on media",
                              {Project.Count(), DurationHms(TotalUs),
                               ByteSizeText(TotalUs / 1000000 * EstimatedBytesPerSecond, Tr, DecimalPoint)});
     return S;

@@ -493,6 +493,7 @@ TEST_F(OptionsDialog, BrowseButtonsAndStyleEditorGoThroughTheirSeams) {
     Prompts.Picture = "/pictures/new.png";
     Dlg.Bt_BrowsePict->click();
     EXPECT_EQ(Prompts.PictureStart, "");
+    EXPECT_EQ(Prompts.PictureFilter, "Pictures (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.webp);;All files (*)");
     EXPECT_EQ(Dlg.Menu_Default_Background->text(), "/pictures/new.png");
 
     Settings.Stt_TypeSettings().GetItem(0)->SetName("Big yellow");
