@@ -74,29 +74,31 @@ bool TRecordingMainPrompts::MessageWithButton(const std::string& Caption, const 
     return A;
 }
 
-std::vector<std::string> TRecordingMainPrompts::OpenFiles(const std::string& Title, const std::string&,
+std::vector<std::string> TRecordingMainPrompts::OpenFiles(const std::string& Title, const std::string& Filter,
                                                           const std::string& Folder) {
     ++OpenDialogs;
-    FileDialogs.push_back({"OpenFiles", Title, Folder, ""});
+    FileDialogs.push_back({"OpenFiles", Title, Folder, "", Filter});
     if (Chosen.empty()) return {};
     auto R = Chosen.front();
     Chosen.pop_front();
     return R;
 }
 
-std::string TRecordingMainPrompts::SaveFile(const std::string& Title, const std::string&, const std::string& Folder,
+std::string TRecordingMainPrompts::SaveFile(const std::string& Title, const std::string& Filter,
+                                            const std::string& Folder,
                                             const std::string& Name) {
-    FileDialogs.push_back({"SaveFile", Title, Folder, Name});
+    FileDialogs.push_back({"SaveFile", Title, Folder, Name, Filter});
     if (Saved.empty()) return {};
     std::string R = Saved.front();
     Saved.pop_front();
     return R;
 }
 
-std::string TRecordingMainPrompts::OpenFile(const std::string& Title, const std::string&, const std::string& Folder,
+std::string TRecordingMainPrompts::OpenFile(const std::string& Title, const std::string& Filter,
+                                            const std::string& Folder,
                                             const std::string& Name) {
     ++OpenDialogs;
-    FileDialogs.push_back({"OpenFile", Title, Folder, Name});
+    FileDialogs.push_back({"OpenFile", Title, Folder, Name, Filter});
     if (Chosen.empty() || Chosen.front().empty()) {
         if (!Chosen.empty()) Chosen.pop_front();
         return {};

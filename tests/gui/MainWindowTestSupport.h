@@ -38,9 +38,9 @@ public:
     std::string OpenFile(const std::string& Title, const std::string& Filter, const std::string& Folder,
                          const std::string& Name) override;
 
-    // Every file dialog shown: "OpenFiles", "SaveFile" or "OpenFile", with its start.
+    // Every file dialog shown: "OpenFiles", "SaveFile" or "OpenFile", with its start and filter.
     struct TFileDialog {
-        std::string Kind, Title, Folder, Name;
+        std::string Kind, Title, Folder, Name, Filter;
     };
     std::vector<TBox> Boxes;
     std::deque<bool> Answers;                        // a question without an answer fails the test

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "components/U_CountText.h"
+#include "components/U_SizeText.h"
 #include "engine/base/U_Format.h"
 #include "engine/base/Various_utils.h"
 #include "ui/widgets/C_LangPack_Widgets.h"
@@ -32,10 +34,12 @@ const char* const TextIncorrect = "Incorrect media. Use one of these :";
 const char* const TextInserted = "%s media inserted";
 const char* const TextFree = "%s - %s bytes free";
 const char* const TextNoMedia = "No media in device";
+const char* const TextCountingOne = "%s media inserted, burning will start in %d second";
 const char* const TextCounting = "%s media inserted, burning will start in %d seconds";
 const char* const TextRestart = "Burning will start in %d seconds";
 // A medium without a name, and an image file as the medium.
 const char* const TextInsertedNoName = "Media inserted";
+const char* const TextCountingNoNameOne = "Media inserted, burning will start in %d second";
 const char* const TextCountingNoName = "Media inserted, burning will start in %d seconds";
 const char* const TextFreeNoName = "%s bytes free";
 const char* const TextImageFile = "Image file";
@@ -47,14 +51,21 @@ const char* const TextImageInFolder = "The image file \"%s\" lies inside the DVD
 const char* const TextHoldsFileSystem = "The medium holds the file system \"%s\" (%s): press Burn to write over it.";
 const char* const TextHoldsFileSystemNoName = "The medium holds a file system (%s): press Burn to write over it.";
 
+// The texts the dialog builds at run time, with the unit words of the sizes it writes.
+std::vector<std::string> BurnTexts() {
+    std::vector<std::string> Texts = {
+        TextPleaseInsert,      TextWillStart,      TextMinSize,       TextIncorrect,       TextInserted,
+        TextFree,              TextNoMedia,        TextCounting,      TextRestart,         TextInsertedNoName,
+        TextCountingNoName,    TextFreeNoName,     TextImageFile,     TextImageHoldsData,  TextImageTooSmall,
+        TextImageIsInput,      TextImageInFolder,  TextHoldsFileSystem, TextHoldsFileSystemNoName,
+        TextCountingOne,       TextCountingNoNameOne};
+    for (const std::string& Unit : ByteSizeUnits()) Texts.push_back(Unit);
+    return Texts;
+}
+
 }  // namespace
 
-TFrm_CheckMedia::TFrm_CheckMedia(QWidget* Owner)
-    : QDialog(Owner),
-      TsBurn_({TextPleaseInsert, TextWillStart, TextMinSize, TextIncorrect, TextInserted, TextFree, TextNoMedia,
-               TextCounting, TextRestart, TextInsertedNoName, TextCountingNoName, TextFreeNoName, TextImageFile,
-               TextImageHoldsData, TextImageTooSmall, TextImageIsInput, TextImageInFolder, TextHoldsFileSystem,
-               TextHoldsFileSystemNoName}) {
+TFrm_CheckMedia::TFrm_CheckMedia(QWidget* Owner) : QDialog(Owner), TsBurn_(BurnTexts()) {
     setObjectName("Frm_CheckMedia");
     new TTextStorageObject("TsBurn", TsBurn_, this);
     setWindowTitle("Burn DVD");
@@ -155,12 +166,18 @@ std::string TFrm_CheckMedia::InsertedTitle(const std::string& Name) const {
 }
 
 std::string TFrm_CheckMedia::CountingTitle(const std::string& Name, int Seconds) const {
-    return Name.empty() ? Format(Tr(TextCountingNoName), {TFmtArg(Seconds)})
-                        : Format(Tr(TextCounting), {TFmtArg(Name), TFmtArg(Seconds)});
+    const TTranslate T = [this](const std::string& English) { return Tr(English); };
+    // The count never reaches 0: the burn starts instead.
+    return Name.empty() ? CountText(T, Seconds, nullptr, TextCountingNoNameOne, TextCountingNoName, {Seconds})
+                        : CountText(T, Seconds, nullptr, TextCountingOne, TextCounting, {Name, Seconds});
+}
+
+std::string TFrm_CheckMedia::SizeText(std::int64_t Bytes) const {
+    return ByteSizeText(Bytes, [this](const std::string& English) { return Tr(English); }, DecimalPoint());
 }
 
 std::string TFrm_CheckMedia::FreeStatus(const std::string& Name, std::int64_t FreeSectors) const {
-    const std::string Free = FormatByteSize(FreeSectors * 2048);
+    const std::string Free = SizeText(FreeSectors * 2048);
     return Name.empty() ? Format(Tr(TextFreeNoName), {TFmtArg(Free)})
                         : Format(Tr(TextFree), {TFmtArg(Name), TFmtArg(Free)});
 }
@@ -210,7 +227,7 @@ bool TFrm_CheckMedia::Begin(TCheckMediaEngine* Engine, char WriterLetter, std::u
             break;
         }
     WaitForMedia();
-    SetStatus(MinSectors_ > 0 ? Format(Tr(TextMinSize), {TFmtArg(FormatByteSize(MinSectors_ * 2048))}) : "");
+    SetStatus(MinSectors_ > 0 ? Format(Tr(TextMinSize), {TFmtArg(SizeText(MinSectors_ * 2048))}) : "");
     // The writer is set last: the engine may report its medium before SetWriter returns.
     if (dvd_writers_list->count() > 0) {
         if (dvd_writers_list->currentIndex() < 0) dvd_writers_list->setCurrentIndex(0);
@@ -294,9 +311,9 @@ void TFrm_CheckMedia::UpdateMediaStatus(int32_t Code, int32_t) {
             Refuse();
             if (!Image_.empty()) {
                 // No list of discs fits a file system: say by how much it is too small.
-                Refusal_ = Format(Tr(TextImageTooSmall), {TFmtArg(FormatByteSize(MinSectors_ * 2048)),
-                                                          TFmtArg(FormatByteSize(Free * 2048)),
-                                                          TFmtArg(FormatByteSize((MinSectors_ - Free) * 2048))});
+                Refusal_ = Format(Tr(TextImageTooSmall), {TFmtArg(SizeText(MinSectors_ * 2048)),
+                                                          TFmtArg(SizeText(Free * 2048)),
+                                                          TFmtArg(SizeText((MinSectors_ - Free) * 2048))});
                 SetTitle(Refusal_);
                 ShowSpeeds(false);
                 return;
@@ -324,7 +341,7 @@ void TFrm_CheckMedia::UpdateMediaStatus(int32_t Code, int32_t) {
             countdown->stop();
             ReplaceOffered_ = true;
             if (HoldsFileSystem_) {
-                const std::string Size = FormatByteSize(VolumeBytes_);
+                const std::string Size = SizeText(VolumeBytes_);
                 SetTitle(Volume_.empty() ? Format(Tr(TextHoldsFileSystemNoName), {TFmtArg(Size)})
                                          : Format(Tr(TextHoldsFileSystem), {TFmtArg(Volume_), TFmtArg(Size)}));
                 return;
@@ -332,7 +349,7 @@ void TFrm_CheckMedia::UpdateMediaStatus(int32_t Code, int32_t) {
             std::error_code Ec;
             const auto Size = std::filesystem::file_size(Image_, Ec);
             SetTitle(Format(Tr(TextImageHoldsData),
-                            {TFmtArg(Image_), TFmtArg(FormatByteSize(Ec ? 0 : static_cast<std::int64_t>(Size)))}));
+                            {TFmtArg(Image_), TFmtArg(SizeText(Ec ? 0 : static_cast<std::int64_t>(Size)))}));
             return;
         }
         ReplaceOffered_ = false;

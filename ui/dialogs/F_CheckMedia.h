@@ -97,6 +97,8 @@ private:
     std::string InsertedTitle(const std::string& Name) const;
     std::string CountingTitle(const std::string& Name, int Seconds) const;
     std::string FreeStatus(const std::string& Name, std::int64_t FreeSectors) const;
+    // A byte size with the language's unit words and decimal separator.
+    std::string SizeText(std::int64_t Bytes) const;
 
     TTextStorage TsBurn_;
     QLabel* StatusText_ = nullptr;

@@ -10,6 +10,7 @@
 #include "ui/main_window/F_TrevantoMain_Burn.h"
 #include "ui/main_window/F_TrevantoMain_Burn_Rules.h"
 #include "ui/main_window/F_TrevantoMain_WireImpl.h"
+#include "ui/widgets/U_QtText.h"
 
 namespace orv {
 
@@ -139,7 +140,7 @@ void TFrm_TrevantoMain::LogBuiltFolderSize() {
     TBrowseTree Measure(nullptr);
     Measure.ScanFolder(DvdFolder_, true);
     const TBuiltSizeLine L = BuiltFolderSizeLine(static_cast<std::int64_t>(Measure.TotalSize()),
-                                                 Settings_->Enc_target_size, Translator());
+                                                 Settings_->Enc_target_size, Translator(), DecimalPoint());
     Log_->Add(Log_.get(), L.Severity, L.Text);
 }
 

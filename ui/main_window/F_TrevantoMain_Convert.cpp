@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "components/U_SizeText.h"
 #include "engine/base/U_Format.h"
 #include "engine/files/U_OutputFolder.h"
 #include "engine/files/U_UnicodeUtils.h"
@@ -212,13 +213,17 @@ bool TConvertAction::PrepareCancelled() {
     return true;
 }
 
+std::string TConvertAction::SizeText(std::int64_t Bytes) const {
+    return ByteSizeText(Bytes, Translate_, DecimalPoint ? DecimalPoint() : std::string("."));
+}
+
 bool TConvertAction::EnoughFreeSpace() {
     const std::int64_t Needed = static_cast<std::int64_t>(Settings_.Enc_target_size) * BytesPerMb;
     const std::int64_t Free = DiskFreeSpace(Settings_.Gen_Workingfolder);
     // A space that cannot be told is no reason to refuse; writing reports a full disk.
     if (Free < 0 || Free >= Needed) return true;
     Prompts_.ErrorBox(Format(T("There is not enough free space left on your drive %s"), {Settings_.Gen_Workingfolder}) +
-                      "\r\n" + Format(T("Make sure this drive has at least %s Free."), {FormatByteSize(Needed)}));
+                      "\r\n" + Format(T("Make sure this drive has at least %s Free."), {SizeText(Needed)}));
     return false;
 }
 
@@ -419,16 +424,16 @@ void TConvertAction::PrepareTarget() {
     Driver_.IncludeSources = Settings_.Burn_AddOriginalFilesToDvd;
     if (Driver_.IncludeSources && !OriginalsFit(Driver_.GetVideoBudget())) {
         LogFmt(EVT_WARNING, "Original files are too big (%s) to fit on the media.",
-               FormatByteSize(Driver_.GetSourceFilesSize()));
+               SizeText(Driver_.GetSourceFilesSize()));
         Driver_.IncludeSources = false;
     }
     if (Driver_.IncludeSources)
-        LogFmt(EVT_INFO, "Project size %s (%s audio - %s video - %s originals)", FormatByteSize(Driver_.TargetSize),
-               FormatByteSize(Driver_.GetAudioSize()), FormatByteSize(Driver_.GetVideoBudget()),
-               FormatByteSize(Driver_.GetSourceFilesSize()));
+        LogFmt(EVT_INFO, "Project size %s (%s audio - %s video - %s originals)", SizeText(Driver_.TargetSize),
+               SizeText(Driver_.GetAudioSize()), SizeText(Driver_.GetVideoBudget()),
+               SizeText(Driver_.GetSourceFilesSize()));
     else
-        LogFmt(EVT_INFO, "Project size %s (%s audio - %s video)", FormatByteSize(Driver_.TargetSize),
-               FormatByteSize(Driver_.GetAudioSize()), FormatByteSize(Driver_.GetVideoBudget()));
+        LogFmt(EVT_INFO, "Project size %s (%s audio - %s video)", SizeText(Driver_.TargetSize),
+               SizeText(Driver_.GetAudioSize()), SizeText(Driver_.GetVideoBudget()));
     OriginalsIncluded_ = Driver_.IncludeSources;
 }
 

@@ -110,6 +110,8 @@ public:
     // The elapsed time of the run for the finish lines (the window hands its estimator's);
     // without it the action measures the time since the start event itself.
     std::function<TDateTime()> ElapsedTime;
+    // The language's decimal separator, for the sizes the action writes; "." when not set.
+    std::function<std::string()> DecimalPoint;
     // The user's home folder, which is never erased (the environment's HOME unless set).
     std::string HomeFolder;
 
@@ -128,6 +130,8 @@ private:
     void LogLine(const std::string& English) { LogText(EVT_INFO, Tr(Translate_, English)); }
     void LogCheck(const std::string& Caption, bool Checked);
     std::string T(const std::string& English) const { return Tr(Translate_, English); }
+    // A byte size with the language's unit words and decimal separator.
+    std::string SizeText(std::int64_t Bytes) const;
 
     void Wire();
     bool Prepare(bool Overwrite, int RequestedPriority, bool PreviewVisible);

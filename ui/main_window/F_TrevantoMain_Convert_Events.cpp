@@ -165,7 +165,8 @@ void TConvertAction::RemoveEmptyOutput() {
 
 void TConvertAction::LogBuiltFolderSize() {
     if (DvdFolder_.empty()) return;
-    const TBuiltSizeLine L = BuiltFolderSizeLine(FolderBytes(DvdFolder_), Settings_.Enc_target_size, Translate_);
+    const TBuiltSizeLine L = BuiltFolderSizeLine(FolderBytes(DvdFolder_), Settings_.Enc_target_size, Translate_,
+                                                 DecimalPoint ? DecimalPoint() : std::string("."));
     LogText(L.Severity, L.Text);
 }
 

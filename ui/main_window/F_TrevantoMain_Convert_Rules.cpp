@@ -1,6 +1,8 @@
 // The convert action's rules without driver or window.
 #include "ui/main_window/F_TrevantoMain_Convert_Rules.h"
 
+#include "components/U_SizeText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -123,21 +125,24 @@ std::string MediaWordOf(std::int32_t TargetMb) {
     return "DVD9";
 }
 
-TBuiltSizeLine BuiltFolderSizeLine(std::int64_t TotalBytes, std::int32_t TargetMb, const TTranslate& Translate) {
+TBuiltSizeLine BuiltFolderSizeLine(std::int64_t TotalBytes, std::int32_t TargetMb, const TTranslate& Translate,
+                                   std::string_view DecimalPoint) {
     const std::int64_t Target = static_cast<std::int64_t>(TargetMb) * BytesPerMb;
     const std::int64_t Overflow = TotalBytes - Target;
-    const std::string TargetText = Tr(Translate, MediaWordOf(TargetMb)) + " " + FormatMegaBytes(Target);
+    const std::string TargetText =
+        Tr(Translate, MediaWordOf(TargetMb)) + " " + MegaBytesText(Target, Translate, DecimalPoint);
     // A target of 0 would divide by nothing: no occupation can be given.
     const double Occupation = Target > 0 ? static_cast<double>(TotalBytes) * 100.0 / static_cast<double>(Target) : 0.0;
     TBuiltSizeLine L;
     if (Overflow <= 0) {
         L.Severity = EVT_INFO;
         L.Text = Format(Tr(Translate, "Total size in built folder %s, Target size %s, Occupation %.2f%%"),
-                        {FormatMegaBytes(TotalBytes), TargetText, Occupation});
+                        {MegaBytesText(TotalBytes, Translate, DecimalPoint), TargetText, Occupation});
     } else {
         L.Severity = EVT_WARNING;
         L.Text = Format(Tr(Translate, "Total size in built folder %s, Target size %s (Overflow %s), Occupation %.2f%%"),
-                        {FormatMegaBytes(TotalBytes), TargetText, FormatMegaBytes(Overflow), Occupation});
+                        {MegaBytesText(TotalBytes, Translate, DecimalPoint), TargetText,
+                         MegaBytesText(Overflow, Translate, DecimalPoint), Occupation});
     }
     return L;
 }

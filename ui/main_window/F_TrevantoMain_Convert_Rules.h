@@ -64,7 +64,8 @@ struct TBuiltSizeLine {
     TSeverity Severity = EVT_INFO;
     std::string Text;
 };
-TBuiltSizeLine BuiltFolderSizeLine(std::int64_t TotalBytes, std::int32_t TargetMb, const TTranslate& Translate);
+TBuiltSizeLine BuiltFolderSizeLine(std::int64_t TotalBytes, std::int32_t TargetMb, const TTranslate& Translate,
+                                   std::string_view DecimalPoint = ".");
 // Bytes of the regular files below Folder (links are not followed).
 std::int64_t FolderBytes(const std::string& Folder);
 

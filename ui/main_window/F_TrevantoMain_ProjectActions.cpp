@@ -23,8 +23,11 @@ namespace orv {
 
 namespace {
 
-// The project files the dialogs list (the extension in any case: names on Linux keep theirs).
-constexpr const char* ProjectFilter = "Orvandel project|*.Orvdoc;*.orvdoc;*.ORVDOC|All files|*";
+// The project files the dialogs list (the extension in any case: names on Linux keep theirs),
+// captioned in the window's language.
+std::string ProjectFilter(const TTranslate& Tr) {
+    return Tr("Orvandel project") + "|*.Orvdoc;*.orvdoc;*.ORVDOC|" + Tr("All files") + "|*";
+}
 
 // The nine settings actions under the names the language files use, pages 0 to 8.
 constexpr const char* SettingsActionNames[9] = {"ActSetGeneral",   "ActSetLanguage", "ActSetChapters",
@@ -103,7 +106,7 @@ void TFrm_TrevantoMain::ActSaveProjectExecute() {
     std::string Name = Project_.Project_Name() + ProjectFileExtension;
     std::string Target;
     for (;;) {
-        const std::string Chosen = Prompts_->SaveFile(Title, ProjectFilter, Folder, Name);
+        const std::string Chosen = Prompts_->SaveFile(Title, ProjectFilter(Translator()), Folder, Name);
         if (Chosen.empty()) return;
         // The file written has the project extension, whatever the name chosen ends in: the
         // question is about that file.
@@ -130,7 +133,7 @@ void TFrm_TrevantoMain::ActSaveProjectExecute() {
 
 void TFrm_TrevantoMain::ActLoadProjectExecute() {
     if (Converting_) return;
-    const std::string Chosen = Prompts_->OpenFile(Translate("Load Project"), ProjectFilter,
+    const std::string Chosen = Prompts_->OpenFile(Translate("Load Project"), ProjectFilter(Translator()),
                                                   DialogFolders_->ProjectFolder(*Settings_),
                                                   Project_.Project_Name() + ProjectFileExtension);
     if (Chosen.empty()) return;

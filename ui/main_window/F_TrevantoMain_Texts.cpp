@@ -1,5 +1,6 @@
 #include "ui/main_window/F_TrevantoMain_Texts.h"
 
+#include "components/U_SizeText.h"
 #include "ui/main_window/F_TrevantoMain_Burn_Rules.h"
 
 namespace orv {
@@ -143,7 +144,8 @@ std::vector<std::string> MainWindowTexts() {
         "Number of video segments: %d",
         "Duration: %s",
         "Drag && drop video files to the list or click the add button",
-        "%d video(s), ~ %s - %s on media",
+        "%d video, ~ %s - %s on media",
+        "%d videos, ~ %s - %s on media",
         "Menu - \"%s\"",
         "Title : \"%s\"",
         "Background : \"%s\"",
@@ -153,19 +155,23 @@ std::vector<std::string> MainWindowTexts() {
         "Title Font : %s, size %d",
         "Items Font : %s, size %d",
         "%s - (~ %d min.)",
-        "Audio (%d %s)",
-        "stream",
-        "streams",
-        "%d Subtitle %s - %d internal, %d external",
-        "Chapter (%d %s)",
-        "entry",
-        "entries",
+        "Audio (no stream)",
+        "Audio (%d stream)",
+        "Audio (%d streams)",
+        "No Subtitle stream",
+        "%d Subtitle stream - %d internal, %d external",
+        "%d Subtitle streams - %d internal, %d external",
+        "Chapter (no entry)",
+        "Chapter (%d entry)",
+        "Chapter (%d entries)",
         "Menu text: \"%s\"",
         "Source Details",
         "No internal subtitle stream",
         "%s, Internal",
         "%s %s, External %s",
         "\"%s\" rendering style",
+        "no entry",
+        "%d entry",
         "%d entries",
         "Index error...",
         "Aspect ratio: %1.4f (%d:%d)",
@@ -212,6 +218,9 @@ std::vector<std::string> MainWindowTexts() {
     };
     const std::vector<std::string>& Write = WriteResultTexts();
     Texts.insert(Texts.end(), Write.begin(), Write.end());
+    // The unit words of the sizes the window writes.
+    const std::vector<std::string>& Units = ByteSizeUnits();
+    Texts.insert(Texts.end(), Units.begin(), Units.end());
     Texts.insert(Texts.end(), {
         "The copy of the original files could not start",
         "Please wait, copying \"%s\"...",
@@ -318,6 +327,9 @@ std::vector<std::string> MainWindowTexts() {
         "Blu Ray",
         "Save Project",
         "Load Project",
+        "Orvandel project",
+        "Folder",
+        "Drive",
         "Project \"%s\" saved.",
         "File \"%s\" already exists.",
         "Do you want to replace it?",

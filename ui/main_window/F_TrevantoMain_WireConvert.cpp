@@ -4,6 +4,7 @@
 
 #include "ui/main_window/F_TrevantoMain_WireAudio.h"
 #include "ui/main_window/F_TrevantoMain_WireImpl.h"
+#include "ui/widgets/U_QtText.h"
 #include "ui/main_window/F_TrevantoMain_WirePreview.h"
 
 namespace orv {
@@ -45,6 +46,7 @@ void TMainPieces::TImpl::CreateConvertAction() {
                                                ConvertPrompts, ConvertListener, W.Log().FmtReceiver(),
                                                W.Translator(), Post);
     Convert->ElapsedTime = [this] { return W.Etr().ElapsedTime(); };
+    Convert->DecimalPoint = [] { return DecimalPoint(); };
 }
 
 bool TMainPieces::StartConversion(bool Overwrite, int RequestedPriority, bool PreviewVisible) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +20,7 @@
 #include "ui/main_window/F_TrevantoMain_Wire.h"
 #include "ui/dialogs/Lang_langChoice.h"
 #include "ui/project_tree/U_ProjectTree.h"
+#include "ui/widgets/U_FileDialogLocale.h"
 #include "ui/widgets/U_QtText.h"
 #include "ui/widgets/U_QtTranslation.h"
 
@@ -50,13 +52,15 @@ void NameObjects(TFrm_TrevantoMain& W) {
 
 }  // namespace
 
-// Sees every form shown in the application (a dialog made when needed included).
+// Sees every form shown in the application (a dialog made when needed included), and every
+// Qt file dialog, on its own or inside a form (the folder browser).
 class TMainLang::TFormShown : public QObject {
 public:
     explicit TFormShown(TMainLang& Lang) : Lang_(Lang) {}
     bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Event->type() == QEvent::Show && Watched->isWidgetType() && TQtLangComponent::IsForm(Watched))
-            Lang_.FormShown(static_cast<QWidget*>(Watched));
+        if (Event->type() != QEvent::Show || !Watched->isWidgetType()) return false;
+        if (auto* Files = qobject_cast<QFileDialog*>(Watched)) LocalizeFileDialog(*Files, Lang_.W_.Translator());
+        if (TQtLangComponent::IsForm(Watched)) Lang_.FormShown(static_cast<QWidget*>(Watched));
         return false;
     }
 

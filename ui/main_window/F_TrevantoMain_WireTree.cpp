@@ -7,6 +7,7 @@
 
 #include "engine/base/U_Format.h"
 #include "ui/main_window/F_TrevantoMain_WireImpl.h"
+#include "ui/widgets/U_QtText.h"
 #include "ui/project_tree/U_ProjectTreeTexts.h"
 
 namespace orv {
@@ -79,7 +80,7 @@ void TMainPieces::ProjectReset() { Impl->Tree->ProjectReset(); }
 void TMainPieces::TitleChanged(int TitleIndex) { Impl->Tree->TitleChanged(TitleIndex); }
 
 TSummaryLines TMainPieces::Summary() const {
-    const TSummaryTexts S = SummaryTexts(Impl->W.Project(), Impl->W.Translator());
+    const TSummaryTexts S = SummaryTexts(Impl->W.Project(), Impl->W.Translator(), DecimalPoint());
     return {S.Segments, S.Duration, S.Status};
 }
 

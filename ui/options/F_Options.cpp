@@ -44,6 +44,8 @@ const std::vector<std::string>& OptionsTexts() {
         "Please select the working folder:",
         "The working folder must not be empty.",
         "The settings could not be saved: %s",
+        "Pictures",
+        "All files",
     };
     return Texts;
 }

@@ -146,7 +146,9 @@ void TFrm_Options::BtResetClick() {
 void TFrm_Options::Bt_BrowsePictClick() {
     const std::string Current = Menu_Default_Background->text().toStdString();
     const bool Exists = QFileInfo(QString::fromStdString(Current)).isFile();
-    if (auto Chosen = Prompts().BrowsePicture(this, Exists ? Current : std::string()))
+    const std::string Filter = T("Pictures") + " (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.webp);;" +
+                               T("All files") + " (*)";
+    if (auto Chosen = Prompts().BrowsePicture(this, Filter, Exists ? Current : std::string()))
         Menu_Default_Background->setText(QString::fromStdString(*Chosen));
 }
 

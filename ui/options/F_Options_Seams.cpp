@@ -30,11 +30,11 @@ std::optional<std::string> TOptionsDialogs::BrowseFolder(QWidget* Parent, const 
     return Chosen.toStdString();
 }
 
-std::optional<std::string> TOptionsDialogs::BrowsePicture(QWidget* Parent, const std::string& Start) {
+std::optional<std::string> TOptionsDialogs::BrowsePicture(QWidget* Parent, const std::string& Filter,
+                                                          const std::string& Start) {
     const QString StartFile =
         QFileInfo::exists(QString::fromStdString(Start)) ? QString::fromStdString(Start) : QString();
-    const QString Chosen = QFileDialog::getOpenFileName(
-        Parent, QString(), StartFile, "Pictures (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.webp);;All files (*)");
+    const QString Chosen = QFileDialog::getOpenFileName(Parent, QString(), StartFile, QString::fromStdString(Filter));
     if (Chosen.isEmpty()) return std::nullopt;
     return Chosen.toStdString();
 }

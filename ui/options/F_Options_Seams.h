@@ -24,8 +24,10 @@ public:
     // A folder (Start when it exists); nothing when cancelled.
     virtual std::optional<std::string> BrowseFolder(QWidget* Parent, const std::string& Caption,
                                                     const std::string& Text, const std::string& Start) = 0;
-    // A picture file (Start: the current file, when it exists); nothing when cancelled.
-    virtual std::optional<std::string> BrowsePicture(QWidget* Parent, const std::string& Start) = 0;
+    // A picture file (Filter: the dialog's name filters, "Caption (*.x *.y);;..." in the dialog's
+    // language; Start: the current file, when it exists); nothing when cancelled.
+    virtual std::optional<std::string> BrowsePicture(QWidget* Parent, const std::string& Filter,
+                                                     const std::string& Start) = 0;
     // The font dialog on Font; true when Font was changed.
     virtual bool ChangeFont(QWidget* Parent, TTextFont& Font) = 0;
     // The colour dialog started with Initial (0x00BBGGRR); nothing when cancelled.
@@ -42,7 +44,8 @@ public:
     void ShowError(QWidget* Parent, const std::string& Caption, const std::string& Text) override;
     std::optional<std::string> BrowseFolder(QWidget* Parent, const std::string& Caption, const std::string& Text,
                                             const std::string& Start) override;
-    std::optional<std::string> BrowsePicture(QWidget* Parent, const std::string& Start) override;
+    std::optional<std::string> BrowsePicture(QWidget* Parent, const std::string& Filter,
+                                             const std::string& Start) override;
     bool ChangeFont(QWidget* Parent, TTextFont& Font) override;
     std::optional<std::uint32_t> ChooseColor(QWidget* Parent, std::uint32_t Initial) override;
     void EditSubtitleStyles(QWidget* Parent, TTypeSettingList& Styles, const std::string& StyleName) override;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "components/U_CountText.h"
+#include "components/U_SizeText.h"
 #include "engine/base/U_Round.h"
 #include "engine/files/U_UnicodeUtils.h"
 #include "engine/base/Various_utils.h"
@@ -23,10 +25,6 @@ std::string Fmt(const TTranslate& Tr, const std::string& English, std::initializ
 
 const TAvFileCluster* FirstCluster(const TVideoSegmentstorage& Title) {
     return Title.FileSet().Count() > 0 ? &Title.FileSet().GetCluster(0) : nullptr;
-}
-
-std::string Plural(const TTranslate& Tr, std::int64_t Count, const char* One, const char* Many) {
-    return TreeTr(Tr, Count <= 1 ? One : Many);
 }
 
 std::string JoinedLanguages(const std::vector<std::string>& Languages) {
@@ -103,7 +101,8 @@ std::string AutomaticTargetText(double F, const TTranslate& Tr) {
 
 // --- Summary ---
 
-TSummaryTexts SummaryTexts(const TVideo_segments_collection& Project, const TTranslate& Tr) {
+TSummaryTexts SummaryTexts(const TVideo_segments_collection& Project, const TTranslate& Tr,
+                           std::string_view DecimalPoint) {
     std::int64_t TotalUs = 0;
     for (int i = 0; i < Project.Count(); ++i) TotalUs += std::max<std::int64_t>(TitleDurationUs(Project[i]), 0);
     TSummaryTexts S;
@@ -112,8 +111,11 @@ TSummaryTexts SummaryTexts(const TVideo_segments_collection& Project, const TTra
     if (Project.Count() == 0)
         S.Status = TreeTr(Tr, "Drag && drop video files to the list or click the add button");
     else
-        S.Status = Fmt(Tr, "%d video(s), ~ %s - %s on media",
-                       {Project.Count(), DurationHms(TotalUs), FormatByteSize(TotalUs / 1000000 * EstimatedBytesPerSecond)});
+        // The status line shows only with titles: no form for none.
+        S.Status = CountText(Tr, Project.Count(), nullptr, "%d video, ~ %s - %s on media",
+                             "%d videos, ~ %s - %s on media",
+                             {Project.Count(), DurationHms(TotalUs),
+                              ByteSizeText(TotalUs / 1000000 * EstimatedBytesPerSecond, Tr, DecimalPoint)});
     return S;
 }
 
@@ -146,18 +148,18 @@ std::string TitleGroupText(const TVideoSegmentstorage& Title, int Group, const T
     switch (Group) {
         case TG_AUDIO: {
             const int N = Title.AudioStreamCount();
-            return Fmt(Tr, "Audio (%d %s)", {N, Plural(Tr, N, "stream", "streams")});
+            return CountText(Tr, N, "Audio (no stream)", "Audio (%d stream)", "Audio (%d streams)", {N});
         }
         case TG_SUBTITLES: {
             const int Internal = Title.SubtitleStreamCount();
             const int External = Title.External_Subts().StreamCount();
             const int Total = Internal + External;
-            return Fmt(Tr, "%d Subtitle %s - %d internal, %d external",
-                       {Total, Plural(Tr, Total, "stream", "streams"), Internal, External});
+            return CountText(Tr, Total, "No Subtitle stream", "%d Subtitle stream - %d internal, %d external",
+                             "%d Subtitle streams - %d internal, %d external", {Total, Internal, External});
         }
         case TG_CHAPTERS: {
             const int N = Title.Chapters().Count();
-            return Fmt(Tr, "Chapter (%d %s)", {N, Plural(Tr, N, "entry", "entries")});
+            return CountText(Tr, N, "Chapter (no entry)", "Chapter (%d entry)", "Chapter (%d entries)", {N});
         }
         case TG_MENU_TEXT: return Fmt(Tr, "Menu text: \"%s\"", {Title.friendly_name});
         case TG_DETAILS: return TreeTr(Tr, "Source Details");
@@ -208,7 +210,7 @@ std::string ExternalSubtitleStreamText(const TVideoSegmentstorage& Title, int Fi
             Style = First->Name();
         Text += ", " + Fmt(Tr, "\"%s\" rendering style", {Style});
     }
-    Text += ", " + Fmt(Tr, "%d entries", {S.FrameCount});
+    Text += ", " + CountText(Tr, S.FrameCount, "no entry", "%d entry", "%d entries", {S.FrameCount});
     return DefaultPrefixed(Title.IsDefaultSubtitle(File, Stream), Text, Tr);
 }
 

@@ -20,7 +20,9 @@ std::string TreeTr(const TTranslate& Translate, const std::string& English);
 struct TSummaryTexts {
     std::string Segments, Duration, Status;
 };
-TSummaryTexts SummaryTexts(const TVideo_segments_collection& Project, const TTranslate& Translate);
+// DecimalPoint: the language's, in the size on the media.
+TSummaryTexts SummaryTexts(const TVideo_segments_collection& Project, const TTranslate& Translate,
+                           std::string_view DecimalPoint = ".");
 
 // Bytes a title takes on the disc per second of its duration (the estimate of the status line).
 inline constexpr std::int64_t EstimatedBytesPerSecond = 384000;

@@ -49,7 +49,9 @@ std::vector<std::string> TypeSettingsTexts() {
             "Wrap style %d",
             "Code page %d",
             StyleNameTakenText,
-            StyleNameEmptyText};
+            StyleNameEmptyText,
+            "Pictures",
+            "All files"};
 }
 
 const char* const AlignNames[AlignButtonCount] = {"topleft",   "middleleft", "bottomleft", "topcenter", "middlecenter",
@@ -323,6 +325,7 @@ void TFrm_TypeSettings::BuildControls() {
     Dkp_Preview->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetFloatable);
     fr_preview = new Tstt_preview_frame(Dkp_Preview);
     fr_preview->setObjectName("fr_preview");
+    fr_preview->Translate = [this](const std::string& English) { return T(English); };
     Dkp_Preview->setWidget(fr_preview);
 
     auto* Buttons = new QHBoxLayout;

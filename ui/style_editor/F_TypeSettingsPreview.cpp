@@ -43,9 +43,11 @@ Tstt_preview_frame::Tstt_preview_frame(QWidget* Parent) : QFrame(Parent) {
     Display_.SetSize(PreviewRenderWidth, PreviewRenderHeight);
     Display_.DrawMode = TDrawMode::Blend;
     CreateEngine = [] { return CreateTextEngine(); };
-    ChoosePicture = [](QWidget* P) -> std::optional<std::string> {
-        const QString F = QFileDialog::getOpenFileName(
-            P, QString(), QString(), "Pictures (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.webp);;All files (*)");
+    ChoosePicture = [this](QWidget* P) -> std::optional<std::string> {
+        auto Tr = [this](const std::string& English) { return Translate ? Translate(English) : English; };
+        const std::string Filter =
+            Tr("Pictures") + " (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.webp);;" + Tr("All files") + " (*)";
+        const QString F = QFileDialog::getOpenFileName(P, QString(), QString(), QString::fromStdString(Filter));
         if (F.isEmpty()) return std::nullopt;
         return F.toStdString();
     };

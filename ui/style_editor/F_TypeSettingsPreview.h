@@ -71,6 +71,8 @@ public:
 
     // Seams: the picture chooser (nothing when cancelled) and the text engine to draw with.
     std::function<std::optional<std::string>(QWidget* Parent)> ChoosePicture;
+    // The frame's texts in the language of the form that holds it; English when not set.
+    std::function<std::string(const std::string& English)> Translate;
     std::function<std::unique_ptr<TTextEngine>()> CreateEngine;
 
     // Handlers.

@@ -20,6 +20,7 @@
 
 #include "engine/base/Various_utils.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/dialogs/FakeMediaEngine.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
@@ -29,67 +30,7 @@ using namespace orv;
 
 namespace {
 
-class TFakeMediaEngine : public TCheckMediaEngine {
-public:
-    TEngineLines Writers = {{"Writer D", 'D'}, {"Writer E", 'E'}};
-    bool Ready = false;
-    int32_t Free = 0;
-    int32_t Profile = 0x1B;  // DVD+R
-    TEngineLines Speeds = {{"x16", 22320}, {"x12", 16740}, {"x8", 11160}, {"x4", 5580}};
-    std::string Suitable = "DVD+R DL, DVD-R DL";
-    int TrayOpened = 0;
-    std::vector<int> WritersSet;
-    int SelectedSpeed = -1;
-    int32_t SuitableAskedFor = 0;
-    bool Polling = false;
-    bool ReadyOnSetWriter = false;  // reports a ready medium from inside SetWriter
-    bool ReportAfterSetWriter = false;  // reports the medium as it is through the event loop
-    std::string Image;                  // the writer's image file ("" for an optical drive)
-    int32_t Status = -1;                // the media status (2: it holds data)
-    bool Replace = false;               // the consent to replace the image file, last handed over
-    TEngineEvent Event;
-
-    // What the engine's callbacks bring: code 2 after the media status was read, code 3.
-    void MediaChanged(bool NowReady) {
-        Ready = NowReady;
-        if (Event) Event(nullptr, 2, 0);
-    }
-    void NoMedia() {
-        Ready = false;
-        if (Event) Event(nullptr, 3, 0);
-    }
-
-    TEngineEvent GetOnEngineEvent() override { return Event; }
-    void SetOnEngineEvent(TEngineEvent E) override { Event = std::move(E); }
-    void SetEnablePolling(bool Value) override { Polling = Value; }
-    void ListWriters(TEngineLines& Lines) override { Lines = Writers; }
-    void SetWriter(int32_t Index) override {
-        WritersSet.push_back(Index);
-        if (ReadyOnSetWriter) MediaChanged(true);
-        if (ReportAfterSetWriter)
-            QTimer::singleShot(0, [this] {
-                if (Event) Event(nullptr, 2, 0);
-            });
-    }
-    bool MediaReady() override { return Ready; }
-    int32_t EmptyMediaSize() override { return Free; }
-    void GetSuitableMediaList(int32_t Sectors, std::string& Text) override {
-        SuitableAskedFor = Sectors;
-        Text = Suitable;
-    }
-    bool OpenTray() override {
-        ++TrayOpened;
-        return true;
-    }
-    int32_t GetMediaType() override { return Profile; }
-    void FillWriteSpeeds(TEngineLines& Lines) override { Lines = Speeds; }
-    void SelectWriteSpeed(const TEngineLines& Lines, int Index) override {
-        SelectedSpeed = static_cast<int>(Lines.at(static_cast<size_t>(Index)).Object);
-    }
-    std::string WriterImageFile() override { return Image; }
-    int32_t GetMediaStatus() override { return Status; }
-    void SetReplaceImage(bool Value) override { Replace = Value; }
-};
+using test::TFakeMediaEngine;
 
 const std::string Waiting =
     "Please insert a writable media in the selected device.\nThe burning process will start automatically.";
@@ -208,6 +149,8 @@ TEST(CheckMediaDialog, TextsOfTheCountdownAndTheStatusBar) {
     EXPECT_EQ(D.StatusText(), "DVD+R - " + FormatByteSize(2500000LL * 2048) + " bytes free");
     D.CountdownTick();
     EXPECT_EQ(Title(D), "DVD+R media inserted, burning will start in 14 seconds");
+    while (D.SecondsLeft() > 1) D.CountdownTick();
+    EXPECT_EQ(Title(D), "DVD+R media inserted, burning will start in 1 second");
     Engine.NoMedia();
     EXPECT_EQ(D.StatusText(), "No media in device");
     EXPECT_EQ(D.CbSpeeds->count(), 0);

@@ -166,12 +166,12 @@ struct TFound {
 };
 
 // The calls that hand their argument to a table. Fmt, Tx, Tr and TreeTr may take the
-// translator first: the first argument that holds a text is the one translated. Plural
-// translates its two words. LogFmt translates only in the conversion's files (elsewhere its
+// translator first: the first argument that holds a text is the one translated. CountText
+// translates its three forms. LogFmt translates only in the conversion's files (elsewhere its
 // callers translate first), Item only in the project tree's context menu.
 std::vector<TFound> TranslatedTexts(const std::string& RelPath, const std::string& Source) {
     static const std::set<std::string> Names = {"Translate", "Translate_", "T",       "Tr",
-                                                "Tx",        "TreeTr",     "Fmt",     "Plural",
+                                                "Tx",        "TreeTr",     "Fmt",     "CountText",
                                                 "LogLine",   "LogCheck",   "Warn",    "WarnWithStatus",
                                                 "SetBurnStatus"};
     const bool ConvertFile = RelPath.find("F_TrevantoMain_Convert") != std::string::npos;
@@ -203,7 +203,7 @@ std::vector<TFound> TranslatedTexts(const std::string& RelPath, const std::strin
         const int Line = static_cast<int>(std::count(S.begin(), S.begin() + static_cast<std::ptrdiff_t>(I), '\n')) + 1;
         const std::vector<std::string> Args = Arguments(S, Open);
         std::vector<std::string> Texts;
-        if (Name == "Plural") {
+        if (Name == "CountText") {
             for (std::size_t A = 2; A < Args.size(); ++A)
                 for (auto& T : TextsOf(Args[A], Constants)) Texts.push_back(T);
         } else {
@@ -213,6 +213,58 @@ std::vector<TFound> TranslatedTexts(const std::string& RelPath, const std::strin
             }
         }
         for (auto& T : Texts) R.push_back({RelPath, Line, Name, T});
+        I = J;
+    }
+    return R;
+}
+
+// The captions of the open-dialog filters a text holds, "Caption|*.x;*.y|..." or
+// "Caption (*.x *.y);;...": the text before each pattern back to the previous separator, when
+// it holds a letter and is no pattern itself. A caption is shown to the user, so it comes from
+// a table (Tr("Caption") + "|*.x"); a literal that holds one is a text no table holds, whatever
+// call it is handed to.
+std::vector<std::string> FilterCaptions(const std::string& Text) {
+    std::vector<std::string> R;
+    for (std::size_t At = 1; At < Text.size(); ++At) {
+        // Patterns start with "*" after "|" (the program's form) or "(" (Qt's form).
+        if (Text[At] != '*' || (Text[At - 1] != '|' && Text[At - 1] != '(')) continue;
+        const std::size_t End = At - 1;
+        const std::size_t Sep = End == 0 ? std::string::npos : Text.find_last_of("|;)", End - 1);
+        const std::size_t Start = Sep == std::string::npos ? 0 : Sep + 1;
+        std::string Caption = Text.substr(Start, End - Start);
+        while (!Caption.empty() && Caption.back() == ' ') Caption.pop_back();
+        while (!Caption.empty() && Caption.front() == ' ') Caption.erase(0, 1);
+        const bool Letter = std::any_of(Caption.begin(), Caption.end(),
+                                        [](char C) { return std::isalpha(static_cast<unsigned char>(C)); });
+        if (Letter && Caption.front() != '*') R.push_back(Caption);
+    }
+    return R;
+}
+
+// Every filter caption written as a literal in a source: where, and the caption.
+std::vector<TFound> LiteralFilterCaptions(const std::string& RelPath, const std::string& Source) {
+    const std::string S = WithoutComments(Source);
+    std::vector<TFound> R;
+    for (std::size_t I = 0; I < S.size();) {
+        if (S[I] == '\'') {
+            I = LiteralEnd(S, I);
+            continue;
+        }
+        if (S[I] != '"') {
+            ++I;
+            continue;
+        }
+        const int Line = static_cast<int>(std::count(S.begin(), S.begin() + static_cast<std::ptrdiff_t>(I), '\n')) + 1;
+        std::size_t J = I;
+        std::string Run;
+        while (J < S.size() && S[J] == '"') {
+            const std::size_t End = LiteralEnd(S, J);
+            Run += S.substr(J, End - J);
+            J = End;
+            while (J < S.size() && std::isspace(static_cast<unsigned char>(S[J]))) ++J;
+        }
+        for (const std::string& Text : TextsOf(Run, {}))
+            for (std::string& Caption : FilterCaptions(Text)) R.push_back({RelPath, Line, "filter", Caption});
         I = J;
     }
     return R;
@@ -269,7 +321,7 @@ std::string ReadSource(const std::string& RelPath) {
 }
 
 // The scanner itself: ternaries, joined literals, named constants, the translator first,
-// Plural's two words, comments and declarations.
+// CountText's three forms, comments and declarations.
 TEST(MainWindowLangCoverage, TheScanFindsEveryFormOfATranslatedText) {
     const std::string Src = R"src(
 constexpr const char* TxtA = "Constant %s"
@@ -279,7 +331,7 @@ std::string T(const std::string& English) const { return Tr(Translate_, English)
 void F() {
     // Translate("in a comment")
     X(Translate(Busy ? "Yes it is" : "No \"it\" is not"));
-    Y(Fmt(Tr, "Count %d", {N, "not this"}), Plural(Tr, N, "one", "many"));
+    Y(Fmt(Tr, "Count %d", {N, "not this"}), CountText(Tr, N, "none", "%d one", "%d many", {N}));
     Warn(TxtA, {Name});
     Z(Tr(TextB) + "not translated");
     W_.Translate("a" "b");
@@ -288,10 +340,40 @@ void F() {
 )src";
     std::vector<std::string> Texts;
     for (const TFound& F : TranslatedTexts("ui/x.cpp", Src)) Texts.push_back(F.Text);
-    EXPECT_EQ(Texts, (std::vector<std::string>{"Yes it is", "No \"it\" is not", "Count %d", "one", "many",
+    EXPECT_EQ(Texts, (std::vector<std::string>{"Yes it is", "No \"it\" is not", "Count %d", "none", "%d one", "%d many",
                                                "Constant %s joined", "Other", "ab"}));
     EXPECT_EQ(TranslatedTexts("ui/main_window/F_TrevantoMain_Convert.cpp", Src).back().Text,
               "Only in the conversion's files");
+}
+
+// A dialog filter's caption written into a literal never reaches a table: the scan finds it in
+// both forms the program writes filters in, and leaves the patterns between translated captions.
+TEST(MainWindowLangCoverage, TheScanFindsFilterCaptionsWrittenAsLiterals) {
+    const std::string Src = R"src(
+constexpr const char* ProjectFilter = "Orvandel project|*.Orvdoc;*.orvdoc;*.ORVDOC|All files|*";
+void F() {
+    // "Commented (*.x)"
+    QFileDialog::getOpenFileName(P, QString(), QString(), "Pictures (*.jpg *.png);;"
+                                                          "All files (*)");
+    Prompts.SaveFile(Title, Tr("Orvandel project") + "|*.Orvdoc;*.orvdoc|" + Tr("All files") + "|*", F);
+    Q(Tr("Pictures") + " (*.jpg *.jpeg *.png *.bmp);;" + Tr("All files") + " (*)");
+    R += "|*.*|";
+}
+)src";
+    std::vector<std::pair<int, std::string>> Found;
+    for (const TFound& F : LiteralFilterCaptions("ui/x.cpp", Src)) Found.emplace_back(F.Line, F.Text);
+    EXPECT_EQ(Found, (std::vector<std::pair<int, std::string>>{
+                         {2, "Orvandel project"}, {2, "All files"}, {5, "Pictures"}, {5, "All files"}}));
+}
+
+TEST(MainWindowLangCoverage, NoSourceWritesADialogFilterCaptionAsALiteral) {
+    std::set<std::string> Found;
+    for (const std::string& Path : ScannedSources())
+        for (const TFound& F : LiteralFilterCaptions(Path, ReadSource(Path)))
+            Found.insert(F.File + ":" + std::to_string(F.Line) + ": \"" + F.Text + "\"");
+    std::string List;
+    for (const auto& F : Found) List += F + "\n";
+    EXPECT_TRUE(Found.empty()) << "filter captions outside every table:\n" << List;
 }
 
 TEST(MainWindowLangCoverage, EveryTextTheSourcesTranslateIsInTheTableOfItsForm) {

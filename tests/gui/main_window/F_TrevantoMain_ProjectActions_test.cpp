@@ -423,20 +423,41 @@ TEST(MainWindowMenus, OpenLogFileWritesTheLogThenSaysWhyTheDesktopCouldNotOpenIt
     }
 }
 
+// The dialogs list project files under a caption of the window's language, as Qt's file dialog
+// shows them.
 TEST(MainWindowMenus, ShortcutsSaveAndLoad) {
     ORV_REQUIRE_TOOL("ffmpeg");
     TWindowFixture F;
     F.ConversionSettings();
+    F.ProgramDataFolder = test::ProgramWithLanguages(F);
     const TFilms Films = MakeFilms(F);
     auto W = Started(F);
     AddAndWait(*W, {Films.Garden}, 1);
     W->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(W.get()));
-    QTest::keyClick(W.get(), Qt::Key_S, Qt::ControlModifier);
-    QTest::keyClick(W.get(), Qt::Key_L, Qt::ControlModifier);
-    ASSERT_EQ(F.Prompts.FileDialogs.size(), 2u);
-    EXPECT_EQ(F.Prompts.FileDialogs[0].Kind, "SaveFile");
-    EXPECT_EQ(F.Prompts.FileDialogs[1].Kind, "OpenFile");
+    auto ShownFilters = [](const std::string& Filter) {
+        QFileDialog D;
+        D.setOption(QFileDialog::DontUseNativeDialog);
+        PrepareFileDialog(D, Filter, std::string(), std::string());
+        return D.nameFilters().join(";;").toStdString();
+    };
+    struct {
+        std::uint32_t Language;
+        std::string Filters;
+    } Cases[] = {
+        {test::English, "Orvandel project (*.Orvdoc *.orvdoc *.ORVDOC);;All files (*)"},
+        {test::French, "Projet Orvandel (*.Orvdoc *.orvdoc *.ORVDOC);;Tous les fichiers (*)"},
+    };
+    for (const auto& C : Cases) {
+        ASSERT_TRUE(W->Lang().List().SelectLanguageByCode(C.Language));
+        F.Prompts.FileDialogs.clear();
+        QTest::keyClick(W.get(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(W.get(), Qt::Key_L, Qt::ControlModifier);
+        ASSERT_EQ(F.Prompts.FileDialogs.size(), 2u);
+        EXPECT_EQ(F.Prompts.FileDialogs[0].Kind, "SaveFile");
+        EXPECT_EQ(F.Prompts.FileDialogs[1].Kind, "OpenFile");
+        for (const auto& D : F.Prompts.FileDialogs) EXPECT_EQ(ShownFilters(D.Filter), C.Filters) << D.Kind;
+    }
 }
 
 TEST(MainWindowSummary, StandsInTheStatusBarWithOneAmpersandAndItsLinesApart) {
@@ -449,7 +470,7 @@ TEST(MainWindowSummary, StandsInTheStatusBarWithOneAmpersandAndItsLinesApart) {
     EXPECT_EQ(Status->text().toStdString(), "Drag & drop video files to the list or click the add button");
     EXPECT_TRUE(Status->isVisible());
     AddAndWait(*W, {Films.Beach}, 1);
-    EXPECT_EQ(Status->text().toStdString().rfind("1 video(s), ~ 00:00:0", 0), 0u) << Status->text().toStdString();
+    EXPECT_EQ(Status->text().toStdString().rfind("1 video, ~ 00:00:0", 0), 0u) << Status->text().toStdString();
     // A message in the status bar leaves the summary where it is.
     W->statusBar()->showMessage("Something else");
     EXPECT_TRUE(Status->isVisible());

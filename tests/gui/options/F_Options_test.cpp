@@ -36,7 +36,7 @@ public:
     std::vector<std::pair<std::string, std::string>> Asked;  // caption, text
     std::vector<std::string> Errors;
     std::optional<std::string> Folder, Picture;
-    std::string FolderStart = "-", PictureStart = "-";
+    std::string FolderStart = "-", PictureStart = "-", PictureFilter;
     std::string FontName;  // what the font dialog picks, when set
     std::optional<std::uint32_t> Color;
     int StyleEditorCalls = 0;
@@ -52,7 +52,8 @@ public:
         FolderStart = Start;
         return Folder;
     }
-    std::optional<std::string> BrowsePicture(QWidget*, const std::string& Start) override {
+    std::optional<std::string> BrowsePicture(QWidget*, const std::string& Filter, const std::string& Start) override {
+        PictureFilter = Filter;
         PictureStart = Start;
         return Picture;
     }
@@ -492,6 +493,7 @@ TEST_F(OptionsDialog, BrowseButtonsAndStyleEditorGoThroughTheirSeams) {
     Prompts.Picture = "/pictures/new.png";
     Dlg.Bt_BrowsePict->click();
     EXPECT_EQ(Prompts.PictureStart, "");
+    EXPECT_EQ(Prompts.PictureFilter, "Pictures (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.webp);;All files (*)");
     EXPECT_EQ(Dlg.Menu_Default_Background->text(), "/pictures/new.png");
 
     Settings.Stt_TypeSettings().GetItem(0)->SetName("Big yellow");

@@ -1095,8 +1095,7 @@ TEST_F(ProjectTree, AnotherLanguageForTextsAndActions) {
     MakeTree();
     Tree->SetTranslate([](const std::string& E) {
         if (E == "Remove video file") return std::string("Video entfernen");
-        if (E == "Audio (%d %s)") return std::string("Ton (%d %s)");
-        if (E == "streams") return std::string("Spuren");
+        if (E == "Audio (%d streams)") return std::string("Ton (%d Spuren)");
         if (E == "Menu - \"%s\"") return std::string("Menü - %s");
         return E;
     });

@@ -75,12 +75,12 @@ TEST(ProjectTreeTexts, AutomaticTargetFollowsTheFrameRate) {
     for (const auto& C : Cases) EXPECT_EQ(AutomaticTargetText(C.Fps, {}), C.Text) << C.Fps;
 }
 
-TEST(ProjectTreeTexts, GroupsUseTheSingularUpToOne) {
+TEST(ProjectTreeTexts, GroupsWordNoneOneAndManyApart) {
     TVideo_segments_collection P;
     TVideoSegmentstorage& T = AddTitle(P, "T", 60 * Sec);
-    EXPECT_EQ(TitleGroupText(T, TG_AUDIO, {}), "Audio (0 stream)");
-    EXPECT_EQ(TitleGroupText(T, TG_SUBTITLES, {}), "0 Subtitle stream - 0 internal, 0 external");
-    EXPECT_EQ(TitleGroupText(T, TG_CHAPTERS, {}), "Chapter (0 entry)");
+    EXPECT_EQ(TitleGroupText(T, TG_AUDIO, {}), "Audio (no stream)");
+    EXPECT_EQ(TitleGroupText(T, TG_SUBTITLES, {}), "No Subtitle stream");
+    EXPECT_EQ(TitleGroupText(T, TG_CHAPTERS, {}), "Chapter (no entry)");
     AddStream(T, ST_VIDEO, "", "video");
     AddStream(T, ST_AUDIO, "en", "[eng] ac3");
     EXPECT_EQ(TitleGroupText(T, TG_AUDIO, {}), "Audio (1 stream)");
@@ -222,7 +222,7 @@ TEST(ProjectTreeTexts, SummaryAndStatus) {
     EXPECT_EQ(S.Segments, "Number of video segments: 2");
     EXPECT_EQ(S.Duration, "Duration: 01:01:02");
     // 384,000 bytes for each whole second of the total.
-    EXPECT_EQ(S.Status, "2 video(s), ~ 01:01:02 - " + FormatByteSize(3662LL * 384000) + " on media");
+    EXPECT_EQ(S.Status, "2 videos, ~ 01:01:02 - " + FormatByteSize(3662LL * 384000) + " on media");
     // More than a day of titles is not wrapped.
     AddTitle(P, "C", 24 * 3600 * Sec);
     EXPECT_EQ(SummaryTexts(P, {}).Duration, "Duration: 25:01:02");
@@ -231,8 +231,7 @@ TEST(ProjectTreeTexts, SummaryAndStatus) {
 TEST(ProjectTreeTexts, FormatsAreTranslatedAndOutsideTextIsNeverAFormat) {
     const TTranslate Tr = [](const std::string& E) {
         if (E == "%s - (~ %d min.)") return std::string("%s (env. %d min)");
-        if (E == "Audio (%d %s)") return std::string("Son (%d %s)");
-        if (E == "streams") return std::string("pistes");
+        if (E == "Audio (%d streams)") return std::string("Son (%d pistes)");
         if (E == "Number of video segments: %d") return std::string("%s broken");  // a faulty translation
         return E;
     };
