@@ -45,6 +45,8 @@ void TMainPieces::TImpl::CreateConvertAction() {
                                                ConvertPrompts, ConvertListener, W.Log().FmtReceiver(),
                                                W.Translator(), Post);
     Convert->ElapsedTime = [this] { return W.Etr().ElapsedTime(); };
+    // The lists of files the command line named are the job's too.
+    Convert->GivenFiles = [this] { return W.StartOptions().Lists; };
 }
 
 bool TMainPieces::StartConversion(bool Overwrite, int RequestedPriority, bool PreviewVisible) {
