@@ -110,7 +110,8 @@ const TShared& Shared() {
 bool MakeQuartersPicture(const std::string& Path) {
     const test::TToolRun R = test::RunProgram(
         {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "color=black:size=720x576", "-vf",
-         "format=rgb24,geq=r='if(lt(X\\,W/2)\\,220\\,30)':g='if(lt(Y\\,H/2)\\,40\\,190)':b='if(lt(X\\,W/2)\\,30\\,210)'",
+         "format=rgb24,geq=r='if(lt(X\\,W/2)\\,220\\,30)':g='if(lt(Y\\,H/2)\\,40\\,190)':"
+         "b='if(lt(X\\,W/2)\\,30\\,210)'",
          "-frames:v", "1", "-q:v", "2", Path});
     return R.Exited && R.ExitCode == 0;
 }
@@ -131,9 +132,11 @@ double ShareAlike(const std::string& A, const std::string& B) {
     std::size_t Alike = 0;
     for (std::size_t i = 0; i + 2 < A.size(); i += 3) {
         bool Near = true;
-        for (std::size_t c = 0; c < 3; ++c)
-            Near = Near && std::abs(int(static_cast<unsigned char>(A[i + c])) - int(static_cast<unsigned char>(B[i + c]))) <= 48;
-        Alike += Near;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const int Da = static_cast<unsigned char>(A[i + c]), Db = static_cast<unsigned char>(B[i + c]);
+            Near = Near && std::abs(Da - Db) <= 48;
+        }
+        Alike += Near ? 1 : 0;
     }
     return static_cast<double>(Alike) / static_cast<double>(A.size() / 3);
 }
@@ -173,7 +176,7 @@ TDvdRead ReadDisc(const std::string& Folder) {
 }
 
 TEST(ProgramReplacesAnEarlierDisc, WhatTheJobReadsStaysAndTheLogSaysWhy) {
-    for (const char* Tool : {"ffmpeg"}) ORV_REQUIRE_TOOL(Tool);
+    ORV_REQUIRE_TOOL("ffmpeg");
     const TShared& S = Shared();
     ASSERT_TRUE(S.Why.empty()) << S.Why;
     test::TempDir Scratch;

@@ -107,8 +107,9 @@ TEST(ConvertErase, AFileTheJobReadsKeepsTheEarlierDiscsFolder) {
             EXPECT_FALSE(fs::exists(Dvd + "notes.txt"));
             EXPECT_FALSE(fs::exists(Dvd + "VIDEO_TS/VTS_01_1.VOB"));
         } else {
-            EXPECT_TRUE(R.Logged("W The folder " + Dvd + " is not erased: it holds " + Kept + ", a file of this project"))
-                << R.LogText();
+            const std::string Why =
+                "W The folder " + Dvd + " is not erased: it holds " + Kept + ", a file of this project";
+            EXPECT_TRUE(R.Logged(Why)) << R.LogText();
             EXPECT_FALSE(R.Logged("was erased")) << R.LogText();
             EXPECT_EQ(ReadFile(Kept), KeptBytes);
             EXPECT_EQ(ReadFile(Dvd + "notes.txt"), "notes");
