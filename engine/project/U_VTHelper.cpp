@@ -195,7 +195,9 @@ std::string TVideo_segments_collection::Project_Name() const {
 }
 
 void TVideo_segments_collection::TitleRemoving() {
-    if (Count() == 1) ProjectName_.clear();
+    if (Count() != 1) return;
+    ProjectName_.clear();
+    ProjectFile_.clear();
 }
 
 void TVideo_segments_collection::Delete(int Index) {
@@ -205,7 +207,11 @@ void TVideo_segments_collection::Delete(int Index) {
 }
 
 void TVideo_segments_collection::Clear() {
-    if (!Items_.empty()) ProjectName_.clear();  // the last title removed is the only one
+    if (!Items_.empty()) {
+        // The last title removed is the only one.
+        ProjectName_.clear();
+        ProjectFile_.clear();
+    }
     TVtCollection::Clear();
 }
 
@@ -231,6 +237,8 @@ void TVideo_segments_collection::TakeOver(TVideo_segments_collection& Other) {
     for (auto& T : Items_) T->Collection_ = this;
     ProjectName_ = std::move(Other.ProjectName_);
     Other.ProjectName_.clear();
+    ProjectFile_ = std::move(Other.ProjectFile_);
+    Other.ProjectFile_.clear();
 }
 
 // --- Menu settings ---

@@ -369,19 +369,24 @@ public:
     std::string Project_Name() const;
     void SetProject_Name(const std::string& Name) { ProjectName_ = Name; }
     const std::string& StoredProject_Name() const { return ProjectName_; }
+    // The project file the titles were loaded from or last saved to (not stored in it);
+    // forgotten with the stored name when the last title goes.
+    const std::string& ProjectFile() const { return ProjectFile_; }
+    void SetProjectFile(const std::string& Path) { ProjectFile_ = Path; }
 
-    // Removing the only title clears the stored name.
+    // Removing the only title clears the stored name and the project file.
     void Delete(int Index) override;
     void Clear() override;
     std::unique_ptr<TVideoSegmentstorage> ExtractTitle(int Index);
     // The title at From goes to index To (both within the list); every title keeps its settings.
     void MoveTitle(int From, int To);
-    // This project becomes Other's titles and name; Other is left empty.
+    // This project becomes Other's titles, name and project file; Other is left empty.
     void TakeOver(TVideo_segments_collection& Other);
 
 private:
     void TitleRemoving();
     std::string ProjectName_;
+    std::string ProjectFile_;
 };
 
 // --- Menu settings ---

@@ -623,6 +623,7 @@ FRENCH = {
     "The folder %s is not erased: it holds %s, a file of this project": "Le dossier %s n'est pas effacé : il contient %s, un fichier de ce projet",
     "The folder %s is not erased: another conversion writes into it": "Le dossier %s n'est pas effacé : une autre conversion y écrit",
     "The folder %s could not be erased: %s": "Le dossier %s n'a pas pu être effacé : %s",
+    "The folder %s was erased with everything in it": "Le dossier %s a été effacé avec tout son contenu",
     "The folder %s could not be created: %s": "Le dossier %s n'a pas pu être créé : %s",
     "File \"%s\" preparation failed. Can't continue": "La préparation du fichier \"%s\" a échoué. Impossible de continuer",
     "Subtitle file \"%s\" can't be used": "Le fichier de sous-titres \"%s\" ne peut pas être utilisé",

@@ -127,6 +127,7 @@ void ReadListFile(TStartOptions& O, const TStartOptionsFiles& Files, const std::
         const std::string ListFolder =
             Slash == std::string::npos ? Files.Cwd : Slash == 0 ? std::string("/") : List.substr(0, Slash);
         for (const std::string& Line : *Lines) O.Files.push_back(AbsoluteStartPath(Line, ListFolder));
+        O.Lists.push_back(List);
         return;
     }
     std::string Why = List.empty() ? std::string("no file named") : ProblemOf(Files, List);

@@ -16,6 +16,8 @@ struct TStartOptions {
     bool UpdateControlFile = false;  // "co"
     // "file" (else the lines of "fl") and every plain argument that names a file, in order
     std::vector<std::string> Files;
+    // The lists of files ("fl") that were read, as full paths.
+    std::vector<std::string> Lists;
     bool AutoConvert = false;        // "auto TRUE"
     bool Overwrite = false;          // "overwrite TRUE"
     int RequestedPriority = 0;       // "priority 1..7"; 0: the setting

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "engine/base/Various_utils.h"
 #include "engine/dvd/U_Menu_50.h"
 #include "engine/ffmpeg/U_AvUtils_50.h"
+#include "engine/subtitles/U_SttFileFormats.h"
 #include "ui/main_window/F_TrevantoMain_Convert_DefaultSubtitle.h"
 
 namespace orv {
@@ -308,7 +310,7 @@ bool TConvertAction::PrepareOutputFolder(const TVideoSegmentstorage& Title, bool
             if (!Prompts_.AskOverwrite(Text)) return false;
         }
         // Whatever is not erased, the driver still removes an earlier disc's files from VIDEO_TS.
-        const std::string Input = ProjectFileIn(DvdFolder_);
+        const std::string Input = SourceFileIn(DvdFolder_);
         if (!SafeToEraseFolder(DvdFolder_, Settings_.Gen_Workingfolder, HomeFolder)) {
             LogFmt(EVT_WARNING, "The folder %s is not erased: it holds the working or the home folder", DvdFolder_);
         } else if (!Input.empty()) {
@@ -317,7 +319,10 @@ bool TConvertAction::PrepareOutputFolder(const TVideoSegmentstorage& Title, bool
             LogFmt(EVT_WARNING, "The folder %s is not erased: another conversion writes into it", DvdFolder_);
         } else {
             fs::remove_all(DvdFolder_, Ec);
-            if (Ec) LogFmt(EVT_WARNING, "The folder %s could not be erased: %s", DvdFolder_, Ec.message());
+            if (Ec)
+                LogFmt(EVT_WARNING, "The folder %s could not be erased: %s", DvdFolder_, Ec.message());
+            else
+                LogFmt(EVT_INFO, "The folder %s was erased with everything in it", DvdFolder_);
         }
     }
     // The working folder (a setting) and a disc folder erased on request are made again and
@@ -345,18 +350,38 @@ bool TConvertAction::PrepareOutputFolder(const TVideoSegmentstorage& Title, bool
     return true;
 }
 
-std::string TConvertAction::ProjectFileIn(const std::string& Folder) const {
+std::vector<std::string> TConvertAction::SourceFiles() const {
+    std::vector<std::string> Files;
+    if (!Project_.ProjectFile().empty()) Files.push_back(Project_.ProjectFile());
+    if (GivenFiles)
+        for (std::string& Given : GivenFiles()) Files.push_back(std::move(Given));
     for (int t = 0; t < Project_.Count(); ++t) {
         const TVideoSegmentstorage& Title = Project_[t];
         for (int c = 0; c < Title.FileSet().Count(); ++c) {
-            const TFileCluster& Files = Title.FileSet()[c].Cluster();
-            for (int i = 0; i < Files.Count(); ++i)
-                if (PathInsideFolder(Files.GetItem(i).FileName, Folder)) return Files.GetItem(i).FileName;
+            const TFileCluster& Cluster = Title.FileSet()[c].Cluster();
+            for (int i = 0; i < Cluster.Count(); ++i) Files.push_back(Cluster.GetItem(i).FileName);
         }
         for (int f = 0; f < Title.External_Subts().Count(); ++f) {
-            const std::string& Name = Title.External_Subts()[f].filename;
-            if (PathInsideFolder(Name, Folder)) return Name;
+            const TExternal_Subt& Sub = Title.External_Subts()[f];
+            Files.push_back(Sub.filename);
+            // A reader may take files beside the one named (the SUB of an IDX).
+            if (std::unique_ptr<TAbstractSubtitleFile> Reader = CreateSubtitleFileReader(Sub.Format)) {
+                Reader->SetFiles(Sub.filename);
+                for (const std::string& Name : Reader->FileNames()) Files.push_back(Name);
+            }
         }
+    }
+    // The background is the project's also while its menu is off: the project file names it.
+    if (!Menu_.background.empty()) Files.push_back(Menu_.background);
+    return Files;
+}
+
+std::string TConvertAction::SourceFileIn(const std::string& Folder) const {
+    for (const std::string& Name : SourceFiles()) {
+        // A name with nothing behind it loses nothing to the erase.
+        std::error_code Ec;
+        if (!fs::exists(fs::symlink_status(Name, Ec))) continue;
+        if (PathInsideFolder(Name, Folder)) return Name;
     }
     return {};
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "components/C_ParamHolder.h"
 #include "engine/base/U_DateTime.h"
@@ -114,6 +115,10 @@ public:
     std::function<std::string()> DecimalPoint;
     // The user's home folder, which is never erased (the environment's HOME unless set).
     std::string HomeFolder;
+    // Files the job was made from that the project does not name (the lists of files of the
+    // command line); like the project's own files they keep an earlier disc's folder from
+    // being erased.
+    std::function<std::vector<std::string>()> GivenFiles;
 
 private:
     // What the driver's events and the posted calls reach: nobody once the action is gone.
@@ -144,8 +149,12 @@ private:
     // folder cannot be made.
     bool PrepareOutputFolder(const TVideoSegmentstorage& Title, bool Overwrite);
     bool PrepareTitle(TVideoSegmentstorage& Title);
-    // The first file of the project (input or subtitle) inside Folder; empty when none.
-    std::string ProjectFileIn(const std::string& Folder) const;
+    // Every file the job reads or was made from: the project file, the given files, the
+    // titles' files, their subtitle files with the files each reader takes beside them, and
+    // the menu background.
+    std::vector<std::string> SourceFiles() const;
+    // The first of SourceFiles that is on disk inside Folder; empty when none is.
+    std::string SourceFileIn(const std::string& Folder) const;
     void PrepareTarget();
     // A cancel came while the preparing steps processed events: they stop, leaving nothing.
     bool PrepareCancelled();

@@ -310,6 +310,7 @@ std::vector<std::string> MainWindowTexts() {
         "The folder %s is not erased: it holds %s, a file of this project",
         "The folder %s is not erased: another conversion writes into it",
         "The folder %s could not be erased: %s",
+        "The folder %s was erased with everything in it",
         "The folder %s could not be created: %s",
         "File \"%s\" preparation failed. Can't continue",
         "Subtitle file \"%s\" can't be used",

@@ -47,6 +47,8 @@ void TMainPieces::TImpl::CreateConvertAction() {
                                                W.Translator(), Post);
     Convert->ElapsedTime = [this] { return W.Etr().ElapsedTime(); };
     Convert->DecimalPoint = [] { return DecimalPoint(); };
+    // The lists of files the command line named are the job's too.
+    Convert->GivenFiles = [this] { return W.StartOptions().Lists; };
 }
 
 bool TMainPieces::StartConversion(bool Overwrite, int RequestedPriority, bool PreviewVisible) {

@@ -181,6 +181,7 @@ bool TProjectFile::Save(const std::string& ChosenName) {
                              Prompts_.Translate("See the log for more details."));
         return false;
     }
+    Project_.SetProjectFile(Target);
     LogFmt(EVT_INFO, Prompts_.Translate("Project \"%s\" saved."), Target);
     return true;
 }
@@ -274,6 +275,8 @@ bool TProjectFile::Load(const std::string& Path) {
         ++t;
     }
 
+    // The titles come from this file now (an empty project has none).
+    if (Loaded.Count() > 0) Loaded.SetProjectFile(Path);
     if (OnProjectReplacing) OnProjectReplacing();
     Project_.TakeOver(Loaded);
     if (OnProjectReplaced) OnProjectReplaced();

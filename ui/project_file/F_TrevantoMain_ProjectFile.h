@@ -65,13 +65,15 @@ public:
         : Project_(Project), Menu_(Menu), Prompts_(Prompts) {}
 
     // Saves the project under ChosenName with its extension replaced by ".Orvdoc" and makes
-    // that file's name the project's name. The file is written under a temporary name and
-    // renamed over the old one only when complete. False when the project has no title or
-    // the file cannot be written (the project is then unchanged).
+    // that file's name the project's name and the file its project file. The file is
+    // written under a temporary name and renamed over the old one only when complete. False
+    // when the project has no title or the file cannot be written (the project is then
+    // unchanged).
     bool Save(const std::string& ChosenName);
     // Replaces the project by the file's titles and overwrites the menu settings element
     // by element. A file that is refused (not a project, too old, damaged) leaves both as
-    // they were. True when at least one title is left.
+    // they were. The file becomes the project file of the titles loaded. True when at least
+    // one title is left.
     bool Load(const std::string& Path);
 
     // The running program's version, compared with a file's "AppVersion".

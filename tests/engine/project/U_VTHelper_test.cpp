@@ -38,6 +38,37 @@ TEST(ProjectName, DerivedStoredAndCleared) {
     EXPECT_THROW(P.GetItem(5), std::out_of_range);
 }
 
+// The project file goes with the titles: kept while one is left, forgotten with the last one,
+// moved with the titles to the project that takes them over.
+TEST(ProjectFile, FollowsTheTitles) {
+    TVideo_segments_collection P;
+    TitleWithFile(P, "/films/a.avi");
+    TitleWithFile(P, "/films/b.avi");
+    P.SetProjectFile("/projects/p.Orvdoc");
+    P.Delete(1);
+    EXPECT_EQ(P.ProjectFile(), "/projects/p.Orvdoc");
+    P.Delete(0);
+    EXPECT_EQ(P.ProjectFile(), "");
+
+    TitleWithFile(P, "/films/a.avi");
+    P.SetProjectFile("/projects/p.Orvdoc");
+    P.ExtractTitle(0);
+    EXPECT_EQ(P.ProjectFile(), "");
+    TitleWithFile(P, "/films/a.avi");
+    P.SetProjectFile("/projects/p.Orvdoc");
+    P.Clear();
+    EXPECT_EQ(P.ProjectFile(), "");
+
+    TVideo_segments_collection Loaded;
+    TitleWithFile(Loaded, "/films/c.avi");
+    Loaded.SetProjectFile("/projects/q.Orvdoc");
+    TitleWithFile(P, "/films/a.avi");
+    P.SetProjectFile("/projects/p.Orvdoc");
+    P.TakeOver(Loaded);
+    EXPECT_EQ(P.ProjectFile(), "/projects/q.Orvdoc");
+    EXPECT_EQ(Loaded.ProjectFile(), "");
+}
+
 std::vector<std::int64_t> Starts(const TChapter_collection& C) {
     std::vector<std::int64_t> S;
     for (int i = 0; i < C.Count(); ++i) S.push_back(C.GetItem(i).start);

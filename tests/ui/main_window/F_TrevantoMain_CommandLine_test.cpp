@@ -80,6 +80,9 @@ TEST(StartOptions, ListFileOfTheRealFileSystem) {
     test::WriteFile(D.file("list.txt"), "/a/one.mkv\r\n\r\n/a/two.mkv\n");
     const TStartOptions O = ReadStartOptions(TCmdLine({"-fl", D.file("list.txt")}));
     EXPECT_EQ(O.Files, (std::vector<std::string>{"/a/one.mkv", "/a/two.mkv"}));
+    // The list read is the job's too; one that cannot be read is none.
+    EXPECT_EQ(O.Lists, std::vector<std::string>{D.file("list.txt")});
+    EXPECT_TRUE(ReadStartOptions(TCmdLine({"-fl", D.file("missing.txt")})).Lists.empty());
     // A byte-order mark and blanks around the names are not part of them.
     test::WriteFile(D.file("bom.txt"), "\xEF\xBB\xBF/a/one.mkv \r\n\t/a/two words.mkv\t\n  \n");
     EXPECT_EQ(ReadStartOptions(TCmdLine({"-fl", D.file("bom.txt")})).Files,

@@ -150,6 +150,20 @@ TEST_F(ProjectFileOnDisk, SaveLoadSaveIsTheIdentity) {
     EXPECT_EQ(Other.GetItem(1).External_Subts().GetItem(0).Streams().GetItem(1).FrameCount, 1);
 }
 
+// The file saved to, and then the file loaded from, is the project's file; a file that is
+// refused leaves the project's as it was.
+TEST_F(ProjectFileOnDisk, TheFileSavedOrLoadedIsTheProjectFile) {
+    EXPECT_EQ(Project.ProjectFile(), "");
+    ASSERT_TRUE(File.Save(Dir + "first"));
+    EXPECT_EQ(Project.ProjectFile(), Dir + "first.Orvdoc");
+    fs::copy_file(Dir + "first.Orvdoc", Dir + "second.Orvdoc");
+    ASSERT_TRUE(File.Load(Dir + "second.Orvdoc"));
+    EXPECT_EQ(Project.ProjectFile(), Dir + "second.Orvdoc");
+    WriteFile(Dir + "bad.Orvdoc", "<Other/>");
+    EXPECT_FALSE(File.Load(Dir + "bad.Orvdoc"));
+    EXPECT_EQ(Project.ProjectFile(), Dir + "second.Orvdoc");
+}
+
 TEST_F(ProjectFileOnDisk, SavedFilePassesXmlLint) {
     if (!test::ProgramOnPath("xmllint")) ORV_MISSING((::testing::Message() << "xmllint is not installed").GetString());
     ASSERT_TRUE(File.Save(Dir + "p"));
