@@ -1,18 +1,23 @@
 // Sound tracks the input leaves out (a sample rate no sound can have, 999 Hz here) among the
 // tracks of a film, through the window: the tree shows each left-out track as left out, every
-// other track keeps its own language and choices, and the disc's audio streams (read back by
-// lsdvd) carry the languages of the tracks they play, as dvdconvert's disc of the same films
-// does. The left-out track first, in the middle, last, two of them, between subtitle
-// streams, in a film of two parts, and with the user's own choices.
+// other track keeps its own language and choices, and each of the disc's audio streams says
+// the language of the track it plays (lsdvd reads the languages, ffmpeg hears each stream's
+// tone), as dvdconvert's disc of the same films does. The left-out track first, in the middle,
+// last, two of them, between subtitle streams, in a film of two parts, and with the user's own
+// choices.
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,21 +39,21 @@ namespace {
 namespace fs = std::filesystem;
 
 // One track of a film after its picture: sound in a language (its code in the file, "fre",
-// and on a disc, "fr"), at 999 Hz when LeftOut, or subtitles in a language.
+// and on a disc, "fr"), a tone of its language's own, at 999 Hz when LeftOut; or subtitles in
+// a language.
 struct TTrack {
     char Kind;  // 'a' sound, 's' subtitles
     const char* Language;
     const char* Code;
+    int Tone = 0;  // Hz
     bool LeftOut = false;
 };
-constexpr TTrack Out(const char* Language, const char* Code) { return {'a', Language, Code, true}; }
-constexpr TTrack Sound(const char* Language, const char* Code) { return {'a', Language, Code, false}; }
-constexpr TTrack Subtitles(const char* Language, const char* Code) { return {'s', Language, Code, false}; }
-constexpr TTrack EnglishSound = Sound("eng", "en"), GermanSound = Sound("ger", "de");
-constexpr TTrack FrenchLeftOut = Out("fre", "fr"), ItalianLeftOut = Out("ita", "it");
+constexpr TTrack FrenchLeftOut = {'a', "fre", "fr", 300, true}, EnglishSound = {'a', "eng", "en", 500, false},
+                 ItalianLeftOut = {'a', "ita", "it", 700, true}, GermanSound = {'a', "ger", "de", 900, false};
+constexpr int Tones[] = {300, 500, 700, 900};
+constexpr TTrack Subtitles(const char* Language, const char* Code) { return {'s', Language, Code}; }
 
-// A film of 1 s, 160x120 at 25 fps, with Tracks in their order (PCM sound, each track a tone
-// of its own; SRT subtitles).
+// A film of 1 s, 160x120 at 25 fps, with Tracks in their order (PCM sound; SRT subtitles).
 bool MakeFilm(const std::string& Path, const std::vector<TTrack>& Tracks) {
     const std::string Srt = Path + ".srt.in";
     std::ofstream(Srt) << "1\n00:00:00,100 --> 00:00:00,800\nHello\n";
@@ -60,8 +65,7 @@ bool MakeFilm(const std::string& Path, const std::vector<TTrack>& Tracks) {
         const std::string Number = std::to_string(Input++);
         if (T.Kind == 'a') {
             Args.insert(Args.end(), {"-f", "lavfi", "-i",
-                                     "sine=frequency=" + std::to_string(300 + 200 * Audio) +
-                                         ":sample_rate=48000:duration=1"});
+                                     "sine=frequency=" + std::to_string(T.Tone) + ":sample_rate=48000:duration=1"});
             const std::string A = std::to_string(Audio++);
             Maps.insert(Maps.end(), {"-map", Number + ":a"});
             Options.insert(Options.end(), {"-metadata:s:a:" + A, std::string("language=") + T.Language});
@@ -100,27 +104,70 @@ std::vector<std::string> AudioLanguages(const test::TLsdvdTitle& T) {
     return L;
 }
 
+// The tone of Tones that sounds loudest in each of the first Count DVD audio streams of Vob
+// (AC-3 ids 0x80 + n), decoded by ffmpeg into 16-bit mono files in Folder; 0 for a stream ffmpeg
+// gives no sound of.
+std::vector<int> LoudestTones(const std::string& Vob, int Count, const std::string& Folder) {
+    std::vector<std::string> Args = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", Vob};
+    for (int n = 0; n < Count; ++n) {
+        char Id[16];
+        std::snprintf(Id, sizeof Id, "0:i:0x%x", 0x80 + n);
+        Args.insert(Args.end(), {"-map", Id, "-ac", "1", "-ar", "48000", "-f", "s16le",
+                                 Folder + "/track" + std::to_string(n) + ".raw"});
+    }
+    const test::TToolRun R = test::RunProgram(Args);
+    EXPECT_TRUE(R.Exited && R.ExitCode == 0) << R.Err;
+    std::vector<int> Loudest;
+    for (int n = 0; n < Count; ++n) {
+        const std::string Bytes = test::ReadFile(Folder + "/track" + std::to_string(n) + ".raw");
+        std::vector<double> Samples(Bytes.size() / 2);
+        for (std::size_t i = 0; i < Samples.size(); ++i)
+            Samples[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(Bytes[2 * i]) |
+                                                   static_cast<std::uint8_t>(Bytes[2 * i + 1]) << 8);
+        // The power at each tone (Goertzel).
+        int Best = 0;
+        double Most = 0;
+        for (int Tone : Tones) {
+            const double K = 2 * std::cos(2 * M_PI * Tone / 48000.0);
+            double S1 = 0, S2 = 0;
+            for (double X : Samples) {
+                const double S0 = X + K * S1 - S2;
+                S2 = S1;
+                S1 = S0;
+            }
+            const double Power = S1 * S1 + S2 * S2 - K * S1 * S2;
+            if (Power > Most) Most = Power, Best = Tone;
+        }
+        Loudest.push_back(Best);
+    }
+    return Loudest;
+}
+
 struct TFilm {
     const char* Name;
     std::vector<TTrack> Tracks;
-    bool Parts;                      // the film in two parts
-    std::vector<std::string> Disc;   // the disc title's audio languages
+    bool Parts;  // the film in two parts
+    // The disc title's audio streams: the language each says and the tone each plays.
+    std::vector<std::pair<std::string, int>> Disc;
 };
 
 // The films, in the order the window sorts them into titles. The last one gets the user's
 // choices in the tree: its English track named Japanese, its German track left off.
 const std::vector<TFilm>& Films() {
     static const std::vector<TFilm> F = {
-        {"t1-first.mkv", {FrenchLeftOut, EnglishSound}, false, {"en"}},
-        {"t2-middle.mkv", {EnglishSound, FrenchLeftOut, GermanSound}, false, {"en", "de"}},
-        {"t3-last.mkv", {EnglishSound, GermanSound, FrenchLeftOut}, false, {"en", "de"}},
-        {"t4-two.mkv", {FrenchLeftOut, EnglishSound, ItalianLeftOut, GermanSound}, false, {"en", "de"}},
+        {"t1-first.mkv", {FrenchLeftOut, EnglishSound}, false, {{"en", 500}}},
+        {"t2-middle.mkv", {EnglishSound, FrenchLeftOut, GermanSound}, false, {{"en", 500}, {"de", 900}}},
+        {"t3-last.mkv", {EnglishSound, GermanSound, FrenchLeftOut}, false, {{"en", 500}, {"de", 900}}},
+        {"t4-two.mkv",
+         {FrenchLeftOut, EnglishSound, ItalianLeftOut, GermanSound},
+         false,
+         {{"en", 500}, {"de", 900}}},
         {"t5-mixed.mkv",
          {FrenchLeftOut, Subtitles("spa", "es"), EnglishSound, Subtitles("ita", "it"), GermanSound},
          false,
-         {"en", "de"}},
-        {"t6-parts.mkv", {FrenchLeftOut, EnglishSound, GermanSound}, true, {"en", "de"}},
-        {"t7-chosen.mkv", {FrenchLeftOut, EnglishSound, GermanSound}, false, {"ja"}},
+         {{"en", 500}, {"de", 900}}},
+        {"t6-parts.mkv", {FrenchLeftOut, EnglishSound, GermanSound}, true, {{"en", 500}, {"de", 900}}},
+        {"t7-chosen.mkv", {FrenchLeftOut, EnglishSound, GermanSound}, false, {{"ja", 500}}},
     };
     return F;
 }
@@ -211,7 +258,17 @@ TEST(MainWindowLeftOutTracks, EveryDiscTrackCarriesItsOwnLanguage) {
     std::string Error;
     const std::vector<test::TLsdvdTitle> Disc = test::LsdvdTitlesOf(F.WorkingFolder() + "/t1-first", &Error);
     ASSERT_EQ(Disc.size(), Films().size()) << Error;
-    for (int t = 0; t < Count; ++t) EXPECT_EQ(AudioLanguages(Disc[t]), Films()[t].Disc) << Films()[t].Name;
+    // Each disc track says the language of the track it plays (DVD audio stream n is AC-3 id 0x80 + n).
+    for (int t = 0; t < Count; ++t) {
+        SCOPED_TRACE(Films()[t].Name);
+        char Vob[32];
+        std::snprintf(Vob, sizeof Vob, "/VIDEO_TS/VTS_%02d_1.VOB", t + 1);
+        const int Tracks = static_cast<int>(Disc[t].Audio.size());
+        const std::vector<int> Heard = LoudestTones(F.WorkingFolder() + "/t1-first" + Vob, Tracks, F.Dir.path().string());
+        std::vector<std::pair<std::string, int>> Got;
+        for (int n = 0; n < Tracks; ++n) Got.emplace_back(Disc[t].Audio[n].LangCode, Heard[n]);
+        EXPECT_EQ(Got, Films()[t].Disc);
+    }
 
     // dvdconvert's disc of the same films has the same languages (the user's choices aside).
     std::vector<std::string> Args = {"timeout", "100", ORV_DVDCONVERT, "--no-menu", "--threads", "1", "-o",
