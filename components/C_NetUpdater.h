@@ -101,7 +101,9 @@ public:
     std::function<void(TNetUpdater&, const std::string& Reason, std::int32_t Code)> OnUpdateCheckFailure;
 
     // Seams for the default handlers and for tests: a yes/no question, an error message,
-    // opening an address, the interface being idle (waits up to the time given), the clock.
+    // opening an address (false: it could not be handed to the desktop; an owner whose opener
+    // reports a late failure itself returns true once it is handed over; unset: ShellOpen),
+    // the interface being idle (waits up to the time given), the clock.
     std::function<bool(const std::string&)> AskYesNo;
     std::function<void(const std::string&)> ShowError;
     std::function<void(const std::string&)> ShowMessage;

@@ -177,7 +177,8 @@ std::shared_ptr<const TRegHive> TRegStore::Hive(const std::string& Path) const {
     const std::string Text = ReadRegFile(Path, &Exists, &Read);
     TRegHive Hive = ParseRegText(Text, Path);
     // The writer never leaves a file empty: one that is was cut short (or never written whole).
-    if (Exists && Text.empty()) Hive.Problems.push_back({Path, 1, "the file is empty"});
+    if (Exists && Text.empty())
+        Hive.Problems.push_back({.File = Path, .Line = 1, .Reason = "the file is empty", .WholeFile = true});
     auto Parsed = std::make_shared<const TRegHive>(std::move(Hive));
     struct timespec Clock {};
     ::clock_gettime(CLOCK_REALTIME, &Clock);

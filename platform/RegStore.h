@@ -53,11 +53,22 @@ enum class TRegRoot { ClassesRoot, CurrentUser, LocalMachine, Users, CurrentConf
 // "HKEY_CURRENT_USER", ...
 const char* RegRootName(TRegRoot Root);
 
-// A line of a store file that was not understood (kept as it stands, see TRegStore).
+// A line of a store file that was not understood (kept as it stands, see TRegStore), or what
+// is wrong with the file as a whole.
 struct TRegProblem {
     std::string File;
     int Line = 0;
     std::string Reason;
+    // Where the line stands, so that a reader can judge it by its place: the path of the key
+    // line it belongs to as written (for a key line not understood, its own text between the
+    // brackets; "" before the first key line) and the value name it begins with as far as it
+    // can be read ("" when none).
+    std::string Key{};
+    std::string ValueName{};
+    bool KeyLine = false;  // the line is a key line (Key is its own text)
+    // The file as a whole is not a store that can be trusted: no REGEDIT4 line, not text, cut
+    // short, empty.
+    bool WholeFile = false;
 };
 std::string ProblemText(const TRegProblem& Problem);  // "file:line: reason"
 

@@ -1,5 +1,6 @@
 #include "platform/RegStore_Text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -94,6 +95,9 @@ std::optional<std::string> ParseHexBytes(std::string_view S) {
 struct TParsedValue {
     std::string Name;
     TRegValue Value;
+    // The line ends where its value must end (a closing quote, a dword's eighth digit), so a
+    // file that stops right after it has lost nothing of it.
+    bool Closed = false;
 };
 
 // One value line; the reason in *Why when it is not understood.
@@ -132,15 +136,18 @@ std::optional<TParsedValue> ParseValueLine(std::string_view Line, std::string* W
             return std::nullopt;
         }
         P.Value = TRegValue::String(*Text);
+        P.Closed = true;
         return P;
     }
     if (StartsNoCase(Rest, "dword:")) {
-        const auto V = ParseHex32(Trim(Rest.substr(6)));
+        const std::string_view Digits = Trim(Rest.substr(6));
+        const auto V = ParseHex32(Digits);
         if (!V) {
             *Why = "a dword needs 1 to 8 hexadecimal digits";
             return std::nullopt;
         }
         P.Value = TRegValue::Dword(*V);
+        P.Closed = Digits.size() == 8;
         return P;
     }
     if (StartsNoCase(Rest, "hex")) {
@@ -204,6 +211,25 @@ std::optional<std::string> ParseKeyLine(std::string_view Line, std::string* Why)
     return std::string(Path);
 }
 
+// The value name a line that is not understood begins with, as far as it can be read: a
+// quoted name up to its closing quote (or, without one, up to the first '='), else the text
+// before the first '='; "" when the line names no value.
+std::string LenientValueName(std::string_view Line) {
+    if (Line.empty() || Line.front() == '@' || Line.front() == '[' || Line.front() == ';') return {};
+    bool Quoted = false;
+    if (Line.front() == '"') {
+        std::string_view Rest;
+        if (auto Name = ParseQuoted(Line, &Rest)) return *Name;
+        Line.remove_prefix(1);
+        Quoted = true;
+    }
+    const size_t Eq = Line.find('=');
+    if (Eq == std::string_view::npos && !Quoted) return {};
+    std::string_view Name = Trim(Line.substr(0, Eq));
+    if (!Name.empty() && Name.back() == '"') Name.remove_suffix(1);
+    return std::string(Trim(Name));
+}
+
 // A line ends in "\" after a ',' or ':' of a byte list: the list goes on in the next line.
 bool Continues(std::string_view Line) {
     Line = Trim(Line);
@@ -235,13 +261,19 @@ bool QuotedForm(const TRegValue& V) {
 TRegHive ParseRegText(std::string_view Text, const std::string& File) {
     TRegHive H;
     if (Text.substr(0, 3) == "\xEF\xBB\xBF") Text.remove_prefix(3);
-    auto Problem = [&](int Line, std::string Reason) { H.Problems.push_back({File, Line, std::move(Reason)}); };
+    std::string KeyText;  // the path of the last key line as written, for the problems below it
+    auto Problem = [&](int Line, std::string Reason, std::string Name = {}) {
+        H.Problems.push_back({File, Line, std::move(Reason), KeyText, std::move(Name)});
+    };
 
     bool First = true;
     TRegKey* Key = nullptr;  // where values go; a kept key line takes its lines as kept lines
     bool KeyKept = false;
     size_t Pos = 0;
     int LineNo = 0;
+    // The last logical line: whether it ends where it must (see the end), and its problems.
+    bool LastWhole = true;
+    size_t LastProblems = 0;
     while (Pos < Text.size()) {
         // One logical line: physical lines joined while a byte list goes on.
         const int StartLine = LineNo + 1;
@@ -263,15 +295,20 @@ TRegHive ParseRegText(std::string_view Text, const std::string& File) {
             break;
         }
         const std::string_view Line = Trim(Joined);
+        LastProblems = H.Problems.size();
+        // Blanks, a comment and a value that ends where it must are whole; any other line may
+        // be the start of a longer one.
+        LastWhole = Line.empty() || Line.front() == ';';
         if (Line.empty()) continue;
 
         if (First) {
             First = false;
             if (Line == Header || Line == Header5) continue;
             Problem(StartLine, "the file does not begin with REGEDIT4");
+            H.Problems.back().WholeFile = true;
         }
         auto Keep = [&](bool Report, std::string Reason) {
-            if (Report) Problem(StartLine, std::move(Reason));
+            if (Report) Problem(StartLine, std::move(Reason), LenientValueName(Line));
             TRegEntry E;
             E.Kept = Raw;
             if (Key) Key->Entries.push_back(std::move(E));
@@ -285,10 +322,15 @@ TRegHive ParseRegText(std::string_view Text, const std::string& File) {
         std::string Why;
         if (Line.front() == '[') {
             if (auto Path = ParseKeyLine(Line, &Why)) {
+                KeyText = *Path;
                 Key = &H.AddKey(*Path, nullptr, false);
                 KeyKept = false;
             } else {
+                // What the line names, as far as it can be read, for the lines below it.
+                const size_t Close = Line.rfind(']');
+                KeyText = Line.substr(1, Close == std::string_view::npos ? Close : Close - 1);
                 Problem(StartLine, Why);
+                H.Problems.back().KeyLine = true;
                 TRegKey K;
                 K.KeptHeader = Raw;
                 H.Keys.push_back(std::move(K));
@@ -298,6 +340,8 @@ TRegHive ParseRegText(std::string_view Text, const std::string& File) {
             continue;
         }
         if (Line.front() == '"' || Line.front() == '@') {
+            auto V = ParseValueLine(Line, &Why);
+            if (V) LastWhole = V->Closed;
             if (!Key) {
                 Keep(true, "a value before the first key line");
                 continue;
@@ -306,10 +350,11 @@ TRegHive ParseRegText(std::string_view Text, const std::string& File) {
                 Keep(false, {});
                 continue;
             }
-            if (auto V = ParseValueLine(Line, &Why)) {
+            if (V) {
                 if (auto P = ValueNameProblem(V->Name)) {
                     Keep(true, *P);
                 } else {
+                    // Both lines are read: no value is lost, so the problem names none.
                     if (TRegHive::FindValue(*Key, V->Name))
                         Problem(StartLine, "a value named twice; the later one is used");
                     TRegHive::SetValue(*Key, V->Name, V->Value);
@@ -325,10 +370,28 @@ TRegHive ParseRegText(std::string_view Text, const std::string& File) {
         }
         Keep(!KeyKept, "not a key line, a value or a comment");
     }
-    // Every line the writer writes ends with its line end: a file that stops within a line was
-    // cut short, and what followed is lost.
-    if (!Text.empty() && Text.back() != '\n' && (H.Problems.empty() || H.Problems.back().Line != LineNo))
-        Problem(LineNo, "the file ends within a line: it was cut short");
+    // Every line the writer writes ends with its line end. A file that stops without one was
+    // cut short, and what followed is lost, unless its last line ends where it must: a value in
+    // quotes, a dword of all eight digits, a comment (editors save a last line so). A key line,
+    // the REGEDIT4 line, a byte list or a shorter dword may be the start of a longer line.
+    if (!Text.empty() && Text.back() != '\n' && !LastWhole) {
+        if (LastProblems < H.Problems.size()) {
+            TRegProblem& P = H.Problems[LastProblems];
+            P.Reason += "; the file ends within this line: it was cut short";
+            P.WholeFile = true;
+        } else {
+            Problem(LineNo, "the file ends within a line: it was cut short");
+            H.Problems.back().WholeFile = true;
+        }
+    }
+    // The writer never writes a zero byte (a text holding one is written as hex(1):): a file
+    // with one is not text, or not the file that was written (a tail of zeros after a crash).
+    if (const size_t Zero = Text.find('\0'); Zero != std::string_view::npos) {
+        const int ZeroLine = 1 + static_cast<int>(std::count(Text.begin(), Text.begin() + Zero, '\n'));
+        KeyText.clear();
+        Problem(ZeroLine, "the file is not text: it holds a zero byte");
+        H.Problems.back().WholeFile = true;
+    }
     return H;
 }
 

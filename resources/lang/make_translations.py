@@ -70,6 +70,7 @@ FRENCH = {
     "The log file \"%s\" could not be written: %s": "Le fichier journal \"%s\" n'a pas pu être écrit : %s",
     "the desktop's opener (xdg-open) could not be started: %s":
         "le lanceur du bureau (xdg-open) n'a pas pu être démarré : %s",
+    "the desktop's opener (xdg-open) could not be found": "le lanceur du bureau (xdg-open) est introuvable",
     "the desktop's opener was stopped by signal %d": "le lanceur du bureau a été arrêté par le signal %d",
     "the desktop's opener refused its arguments": "le lanceur du bureau a refusé ses arguments",
     "the file does not exist": "le fichier n'existe pas",
@@ -144,7 +145,6 @@ FRENCH = {
     "Conversion cancelled": "Conversion annulée",
     "Conversion cancelled after %s": "Conversion annulée après %s",
     "Paused": "En pause",
-    "The folder %s could not be opened": "Le dossier %s n'a pas pu être ouvert",
     "A chapter must start before the end of its title (%s).":
         "Un chapitre doit commencer avant la fin de son titre (%s).",
     "The settings store is damaged (%s): the unattended job is refused rather than run with default values in its place":

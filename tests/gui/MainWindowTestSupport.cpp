@@ -74,11 +74,6 @@ bool TRecordingMainPrompts::MessageWithButton(const std::string& Caption, const 
     return A;
 }
 
-bool TRecordingMainPrompts::OpenWithShell(const std::string& Target) {
-    Opened.push_back(Target);
-    return true;
-}
-
 std::vector<std::string> TRecordingMainPrompts::OpenFiles(const std::string& Title, const std::string&,
                                                           const std::string& Folder) {
     ++OpenDialogs;
@@ -163,7 +158,6 @@ std::unique_ptr<TFrm_TrevantoMain> TWindowFixture::Make(std::vector<std::string>
     S.ConfigureUpdater = [this](TNetUpdater& U) {
         U.WebBaseForUpdateFiles = "http://127.0.0.1:1";
         U.DownloadPage = "http://127.0.0.1:1/download";
-        U.ShellOpen = [](const std::string&) { return false; };
         if (ConfigureUpdater) ConfigureUpdater(U);
     };
 

@@ -31,7 +31,6 @@ public:
     void Message(const std::string& Caption, const std::string& Text, TPromptIcon Icon) override;
     bool MessageWithButton(const std::string& Caption, const std::string& Text, TPromptIcon Icon,
                            const std::string& Button) override;
-    bool OpenWithShell(const std::string& Target) override;
     std::vector<std::string> OpenFiles(const std::string& Title, const std::string& Filter,
                                        const std::string& Folder) override;
     std::string SaveFile(const std::string& Title, const std::string& Filter, const std::string& Folder,
@@ -50,7 +49,6 @@ public:
     std::vector<TFileDialog> FileDialogs;
     int OpenDialogs = 0;
     std::deque<bool> ButtonAnswers;  // true: the further button is pressed; none left: OK
-    std::vector<std::string> Opened;  // what the shell was asked to open (nothing is started)
     // Runs once while the next question is open (what happens before the user answers); a
     // question closed meanwhile answers No.
     std::function<void()> WhileAsking;
@@ -109,16 +107,17 @@ public:
     std::optional<QDBusConnection> SessionBus, SystemBus;
     // Power-offs the windows made here asked for (the real one is never called).
     int PowerOffs = 0;
-    // What the windows made here opened with the desktop (nothing is really opened unless
-    // Opener is set: it is called in the window's place and the end it tells is the window's;
-    // ShellOpenAsync opens for real).
+    // What the windows made here handed to the desktop, every opener of the window ("Open
+    // folder", "Edit subtitles", the update site, the about box's link, the help menu); nothing
+    // is really opened unless Opener is set: it is called in the window's place and the end it
+    // tells is the window's (ShellOpenAsync opens for real).
     std::vector<std::string> ShellOpened;
     TDesktopOpener::TStart Opener;
     // The program's own files (lang/, update/): Dir/program unless set.
     std::string ProgramDataFolder;
     // The update question: its answers (none left: No), the "Do not ask again" box, how often it
     // was asked. The checker's adjustments; by default its server is 127.0.0.1 where nothing
-    // listens and no page is ever opened.
+    // listens, and its page goes to the window's opener (ShellOpened, Opener).
     std::deque<bool> UpdateAnswers;
     bool UpdateDontAsk = false;
     int UpdateQuestions = 0;

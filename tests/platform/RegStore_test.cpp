@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/RegStore_File.h"
@@ -299,6 +301,86 @@ TEST_F(RegStoreTest, AFileCutShortIsReportedAsDamaged) {
     }
     WriteFile(Paths.UserFile, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"A\"=dword:00000001\n");
     EXPECT_TRUE(Store.Read(CU).Problems().empty());
+}
+
+// A last line without its line end (as many editors save a file) is read as it stands when it
+// ends where it must; one that may be the start of a longer line was cut short, and so was the
+// file. A zero byte makes the file no text. Both are problems of the file as a whole.
+TEST_F(RegStoreTest, ALastLineWithoutItsLineEndIsCutShortOnlyWhenItMayGoOn) {
+    const std::string Head = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n";
+    const struct {
+        const char* Name;
+        std::string Text;
+        std::optional<TRegValue> Read;  // "A" as read, when the file is whole
+        const char* Why;                // the one problem of a file that is not
+    } Cases[] = {
+        {"a quoted text", Head + "\"A\"=\"FALSE\"", TRegValue::String("FALSE"), nullptr},
+        {"a dword of eight digits", Head + "\"A\"=dword:00000045", TRegValue::Dword(0x45), nullptr},
+        {"a comment", Head + "\"A\"=\"x\"\n; the end", TRegValue::String("x"), nullptr},
+        {"blanks after the last line end", Head + "\"A\"=\"x\"\n  ", TRegValue::String("x"), nullptr},
+        {"an open quote", Head + "\"A\"=\"FAL", std::nullopt, "the text has no closing quote; the file ends within"},
+        {"a shorter dword", Head + "\"A\"=dword:0000004", std::nullopt, "cut short"},
+        {"a byte list", Head + "\"A\"=hex:01,02", std::nullopt, "cut short"},
+        {"a byte list that goes on", Head + "\"A\"=hex:01,02,\\", std::nullopt, "cut short"},
+        {"a key line", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]", std::nullopt, "cut short"},
+        {"the REGEDIT4 line", "REGEDIT4", std::nullopt, "cut short"},
+        {"a zero byte", Head + "\"A\"=\"x\"\n[HKEY_CURRENT_USER\\Software\\Other]\n\"B\"=\"a" + std::string(1, '\0') +
+                            "b\"\n\n",
+         TRegValue::String("x"), "the file is not text: it holds a zero byte"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        WriteFile(Paths.UserFile, C.Text);
+        const TRegView V = Store.Read(CU);
+        if (C.Read) {
+            EXPECT_EQ(V.Value("Software", "A"), C.Read);
+        }
+        if (!C.Why) {
+            EXPECT_TRUE(V.Problems().empty()) << ProblemText(V.Problems().front());
+            continue;
+        }
+        ASSERT_EQ(V.Problems().size(), 1u);
+        EXPECT_TRUE(V.Problems()[0].WholeFile);
+        EXPECT_NE(V.Problems()[0].Reason.find(C.Why), std::string::npos) << V.Problems()[0].Reason;
+    }
+}
+
+// Each problem tells where it stands: the key line it comes under as written, a key line not
+// understood with its own text, and the value a line that cannot be read begins with.
+TEST_F(RegStoreTest, AProblemTellsTheKeyAndTheValueItStandsIn) {
+    WriteFile(Paths.UserFile, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\settings]\n"
+                              "\"Burn_On_Dvd\"=\"FALSE\n"                       // 4: open quote
+                              "Gen_Theme=Blue\n"                                  // 5: no quotes
+                              "\"Burn_Writer=dword:00000045\n"                    // 6: the name is not closed
+                              "\"Twice\"=\"1\"\n\"Twice\"=\"2\"\n"                   // 8: read, the later one counts
+                              "plain words\n"                                     // 9
+                              "[HKEY_CURRENT_USER\\\\Software\\\\Junk\\\\K1]\n"     // 10
+                              "\"V\"=dword:00000001\n\n");
+    const struct {
+        int Line;
+        const char* Key;
+        const char* ValueName;
+        bool KeyLine;
+    } Expected[] = {
+        {4, "HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\settings", "Burn_On_Dvd", false},
+        {5, "HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\settings", "Gen_Theme", false},
+        {6, "HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\settings", "Burn_Writer", false},
+        {8, "HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\settings", "", false},
+        {9, "HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\settings", "", false},
+        {10, "HKEY_CURRENT_USER\\\\Software\\\\Junk\\\\K1", "", true},
+    };
+    const TRegView V = Store.Read(CU);
+    ASSERT_EQ(V.Problems().size(), std::size(Expected));
+    for (std::size_t I = 0; I < std::size(Expected); ++I) {
+        const TRegProblem& P = V.Problems()[I];
+        SCOPED_TRACE(ProblemText(P));
+        EXPECT_EQ(P.Line, Expected[I].Line);
+        EXPECT_EQ(P.Key, Expected[I].Key);
+        EXPECT_EQ(P.ValueName, Expected[I].ValueName);
+        EXPECT_EQ(P.KeyLine, Expected[I].KeyLine);
+        EXPECT_FALSE(P.WholeFile);
+    }
+    EXPECT_EQ(V.Value("Software\\KVU\\Orvandel\\settings", "Twice"), TRegValue::String("2"));
 }
 
 TEST_F(RegStoreTest, ReplacingKeepsPermissionsAndLinksAndSkipsNoChange) {

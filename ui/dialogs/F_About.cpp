@@ -13,13 +13,10 @@
 
 #include "components/C_VersionInfo.h"
 #include "components/C_VersionInfo_Av.h"
-#include "engine/base/Various_utils.h"
 
 namespace orv {
 
-TFrm_About::TFrm_About(QWidget* Parent) : QDialog(Parent), OpenLink([](const std::string& Url) {
-    return ShellOpen(Url);
-}) {
+TFrm_About::TFrm_About(QWidget* Parent) : QDialog(Parent) {
     setObjectName("Frm_About");
     setWindowTitle("About");
 

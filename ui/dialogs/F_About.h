@@ -30,11 +30,12 @@ public:
     void FormCreate();
     // Fills the version list (FormCreate uses the running program's rows).
     void ShowVersionRows(const std::vector<TAboutVersionRow>& Rows);
-    // Opens the web address through OpenLink.
+    // Hands the web address to OpenLink.
     void lb_WebsiteClick();
 
-    // How a link is opened (the desktop's handler by default); tests replace it.
-    std::function<bool(const std::string&)> OpenLink;
+    // Hands the link to the desktop and returns at once; the owner says a failure when the
+    // opener ends (the main window: in its log). Unset: the click opens nothing.
+    std::function<void(const std::string& Url)> OpenLink;
 
     QLabel* img_Icon = nullptr;
     QLabel* lb_ProdName = nullptr;

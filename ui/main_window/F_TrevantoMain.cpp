@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "components/C_VersionInfo.h"
+#include "engine/base/U_Format.h"
 #include "engine/ffmpeg/U_AVFORMAT_50.h"
 #include "ui/main_window/F_TrevantoMain_LogModel.h"
 #include "ui/main_window/F_TrevantoMain_Themes.h"
@@ -78,8 +79,13 @@ TFrm_TrevantoMain::TFrm_TrevantoMain(TMainWindowSetup Setup, QWidget* Parent)
         Log_->WarningFmt(Translate("The settings store cannot be written: %s"), {Why});
     };
     TLoggingObject SettingsLog;
-    SettingsLog.OnLog = Log_->FmtReceiver();
-    Settings_->LoadOrReset(*Store_, SettingsLog, &SettingsUnread_, &SettingsDamage_);
+    // Its warnings are kept too: an automatic run tells them on the standard error once the
+    // command line is read (Startup).
+    SettingsLog.OnLog = [this](TObject* Sender, TSeverity Severity, const std::string& Fmt, const TFmtArgs& Args) {
+        Log_->AddFmt(Sender, Severity, Fmt, Args);
+        if (Severity == EVT_WARNING) SettingsWarnings_.push_back(Format(Fmt, Args));
+    };
+    Settings_->LoadOrReset(*Store_, SettingsLog, &SettingsUnread_, nullptr, &SettingsRefusal_);
 
     CmdLine_ = std::make_unique<TCmdLine>(Setup_.Arguments);
 

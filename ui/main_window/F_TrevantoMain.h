@@ -81,8 +81,9 @@ struct TMainWindowSetup {
 
     TMainDialogs* Dialogs = nullptr;  // nullptr: the real dialogs (modal loops through RunModal)
     TRunModal RunModal;               // nullptr: exec
-    // Opens a document or address with the desktop ("Online Help", "Open Log file") and tells
-    // how the opener ended, on any thread, however late; nullptr: ShellOpenAsync.
+    // Opens a document, folder or address with the desktop (every opener of the window, see
+    // OpenWithDesktop) and tells how the opener ended, on any thread, however late; nullptr:
+    // ShellOpenAsync.
     TDesktopOpener::TStart ShellOpen;
     // Told of every text that the window's or a dialog's text table (Table: its name) was asked
     // to translate and does not hold; nullptr: nothing (tests record them).
@@ -122,6 +123,10 @@ public:
     TExtensionFilter& SubtitleFilter() { return SubtitleFilter_; }
     const TStartOptions& StartOptions() const { return StartOptions_; }
     TMainPrompts& Prompts() { return *Prompts_; }
+    // Hands a document, folder or web address to the desktop and returns at once; an opener
+    // that fails, however late, says so in the log with its reason. Every opener of the
+    // window and its pieces goes through here (TMainWindowSetup::ShellOpen).
+    void OpenWithDesktop(const std::string& Target);
 
     // Asking before closing or cancelling: true when nothing runs or the user says Yes.
     bool ConfirmCancel();
@@ -355,9 +360,6 @@ private:
     void SetTrayHint(const std::string& Hint);
     void EtrDisplay();
     void OpenLogFile();
-    // Hands Target to the desktop; an opener that fails says so in the log, with its reason,
-    // when it ends.
-    void OpenWithDesktop(const std::string& Target);
 
     // Closing.
     bool FormCloseQuery();
@@ -439,7 +441,8 @@ private:
     bool JobEnded_ = false;      // JobResult_ is the end of the last job; no other began since
     std::string JobFirstError_;  // the first error logged since the job began
     std::string SettingsUnread_;  // why the settings store could not be read (defaults used)
-    std::string SettingsDamage_;  // what of the store fell back to its default (a damaged store)
+    std::string SettingsRefusal_;  // what of a damaged store an automatic job cannot run with
+    std::vector<std::string> SettingsWarnings_;  // what loading the settings warned of
     bool AutoConvertPending_ = false;  // the next completed adding starts the conversion
 
     // Widgets.

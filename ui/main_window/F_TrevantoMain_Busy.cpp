@@ -252,8 +252,7 @@ void TFrm_TrevantoMain::JobFinished(TJobResult Result) {
         if (!Box.OffersFolder) {
             Prompts_->Message("Orvandel", Box.Text, Box.Icon);
         } else if (Prompts_->MessageWithButton("Orvandel", Box.Text, Box.Icon, Translate(OpenFolderCaption))) {
-            if (!Prompts_->OpenWithShell(Result.DvdFolder))
-                Log_->WarningFmt(Translate("The folder %s could not be opened"), {Result.DvdFolder});
+            OpenWithDesktop(Result.DvdFolder);
         }
     }
 }

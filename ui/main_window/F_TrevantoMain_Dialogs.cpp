@@ -154,7 +154,9 @@ bool TQtMainDialogs::SubtitleStyles(TTypeSettingList& Styles, std::string& Style
 void TQtMainDialogs::About() {
     TFrm_About D(&Impl_->W);
     Impl_->Localize(&D);
-    D.Execute();
+    TFrm_TrevantoMain& W = Impl_->W;
+    D.OpenLink = [&W](const std::string& Url) { W.OpenWithDesktop(Url); };
+    Impl_->Run(D);
 }
 
 }  // namespace orv

@@ -72,8 +72,6 @@ void PrepareFileDialog(QFileDialog& Dialog, const std::string& Filter, const std
     Dialog.selectFile(QString::fromStdString(Name));
 }
 
-bool TMainPrompts::OpenWithShell(const std::string& Target) { return ShellOpen(Target); }
-
 bool TQtMainPrompts::MessageWithButton(const std::string& Caption, const std::string& Text, TPromptIcon Icon,
                                        const std::string& Button) {
     if (Unattended_) {

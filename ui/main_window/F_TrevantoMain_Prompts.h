@@ -33,9 +33,6 @@ public:
         Message(Caption, Text, Icon);
         return false;
     }
-    // Opens a folder or a file with the desktop's handler (the shell open); false when it could
-    // not be started.
-    virtual bool OpenWithShell(const std::string& Target);
     // The open dialog for several files; empty when cancelled. Filter: "desc|pattern|..." pairs.
     virtual std::vector<std::string> OpenFiles(const std::string& Title, const std::string& Filter,
                                                const std::string& Folder) = 0;

@@ -51,10 +51,14 @@ bool TFrm_TrevantoMain::Startup() {
 
     ReadCommandLine();
     StartupControlFile();
-    if (StartOptions_.AutoConvert && (!SettingsUnread_.empty() || !SettingsDamage_.empty())) {
+    // What loading the settings warned of (a value that fell back to its default, a line not
+    // understood) came before the command line: an automatic run's caller learns it here.
+    if (StartOptions_.AutoConvert)
+        for (const std::string& Warning : SettingsWarnings_) WriteStderrLine("Orvandel: warning: " + Warning);
+    if (StartOptions_.AutoConvert && (!SettingsUnread_.empty() || !SettingsRefusal_.empty())) {
         // Nobody would see what the default settings in their place do (another working
         // folder, burning on): an automatic job, with or without "close", is refused rather
-        // than run with them.
+        // than run with them, or with a store that cannot be trusted.
         const std::string Why =
             !SettingsUnread_.empty()
                 ? Format(Translate("The settings cannot be read (%s): the unattended job is refused rather than run "
@@ -62,7 +66,7 @@ bool TFrm_TrevantoMain::Startup() {
                          {SettingsUnread_})
                 : Format(Translate("The settings store is damaged (%s): the unattended job is refused rather than "
                                    "run with default values in its place"),
-                         {SettingsDamage_});
+                         {SettingsRefusal_});
         Log_->Error(Why);
         // An unattended run's errors reach the standard error through the log.
         // The reason quotes the store (a stored folder, a line of it): printable on the terminal.

@@ -66,7 +66,8 @@ private:
     TFrm_TrevantoMain& W_;
 };
 
-// The tree's dialogs: Qt's, but its warnings go through the window's prompts.
+// The tree's dialogs: Qt's, but its warnings go through the window's prompts and its files to
+// the window's desktop opener.
 class TWindowTreePrompts : public TProjectTreeQtPrompts {
 public:
     explicit TWindowTreePrompts(TFrm_TrevantoMain& W);
@@ -74,6 +75,7 @@ public:
     bool Language(std::string& TwoLetterCode) override;
     bool Font(TTextFont& Font) override;
     void Warning(const std::string& Text) override;
+    void OpenWithShell(const std::string& Path) override;
     bool EditStyles(TTypeSettingList& Styles, std::string& StyleName, const std::string& SampleText) override;
 
 private:

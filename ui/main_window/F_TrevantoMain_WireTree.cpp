@@ -24,6 +24,8 @@ void TWindowTreePrompts::Warning(const std::string& Text) {
     W_.Prompts().Message("Orvandel", Text, TPromptIcon::Warning);
 }
 
+void TWindowTreePrompts::OpenWithShell(const std::string& Path) { W_.OpenWithDesktop(Path); }
+
 void TMainPieces::TImpl::CreateTree() {
     Tree = new TProjectTree(W.Project(), W.Menu(), W.Settings(), W.Translator());
     Tree->setObjectName("VtSegments");

@@ -39,6 +39,12 @@ void TMainUpdate::Make() {
     Updater_->AskYesNo = [this](const std::string& M) {
         return W_.Prompts().Question("Orvandel", M, TPromptIcon::Question);
     };
+    // The download page goes to the window's desktop opener, which says a failure when the
+    // opener ends; handing it over is all the checker is told.
+    Updater_->ShellOpen = [this](const std::string& Address) {
+        W_.OpenWithDesktop(Address);
+        return true;
+    };
     Updater_->OnUpdateCheckRequest = [this](TNetUpdater&, bool& Can) { AutoRequest(Can); };
     Updater_->OnUpdateCheckReport = [this](TNetUpdater&, bool Avail) { Report(Avail, false); };
     Updater_->OnUpdateCheckFailure = [this](TNetUpdater&, const std::string& Reason, std::int32_t) {
@@ -112,6 +118,7 @@ void TMainUpdate::Report(bool UpdateAvail, bool Manual) {
         W_.Log().Info(Format(W_.Translate("Newer version (%s) is available on internet"), {Updater_->LatestVersion()}));
         const std::string Ask =
             W_.Translate("Update is available.") + "\r\n" + W_.Translate("Do you want to open the update site.");
+        // A page that is no web address is refused before anything is started.
         if (W_.Prompts().Question("Orvandel", Ask, TPromptIcon::Question) && !Updater_->OpenDownloadPage())
             W_.Log().Warning(Format(W_.Translate("\"%s\" could not be opened."), {Updater_->DownloadPage}));
         return;

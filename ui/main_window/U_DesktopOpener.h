@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "components/U_ExtensionFilter_Known.h"
 #include "engine/base/Various_utils.h"
 
 namespace orv {
@@ -34,5 +35,9 @@ private:
     std::shared_ptr<TLink> Link_;
     TStart Start_;
 };
+
+// What the user is told when the opener given Target ended with a failure, with the reason,
+// through Translate (the window's text table); empty when it did not fail.
+std::string DesktopOpenFailure(const TTranslate& Translate, const std::string& Target, const TShellOpenExit& Exit);
 
 }  // namespace orv

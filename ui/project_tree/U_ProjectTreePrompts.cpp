@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
-#include "engine/base/U_Format.h"
 #include "engine/base/Various_utils.h"
 #include "engine/dvd/U_IFO_Languages.h"
 #include "ui/style_editor/F_TypeSettings.h"
@@ -41,7 +40,14 @@ TTextFont TextFontOf(const QFont& Font, const TTextFont& Base) {
 }
 
 TProjectTreeQtPrompts::TProjectTreeQtPrompts(QWidget* Parent, TTranslate Translate)
-    : Parent_(Parent), Translate_(std::move(Translate)) {}
+    : Parent_(Parent),
+      Translate_(std::move(Translate)),
+      DesktopOpener_(std::make_unique<TDesktopOpener>([this](const std::string& Path, TShellOpenDone Done) {
+          if (Opener)
+              Opener(Path, std::move(Done));
+          else
+              ShellOpenAsync(Path, std::move(Done));
+      })) {}
 
 QString TProjectTreeQtPrompts::Tr(const char* English) const {
     return QString::fromStdString(TreeTr(Translate_, English));
@@ -120,8 +126,11 @@ void TProjectTreeQtPrompts::Warning(const std::string& Text) {
 }
 
 void TProjectTreeQtPrompts::OpenWithShell(const std::string& Path) {
-    // A file the desktop cannot open (no program for it, gone meanwhile) is said, not passed over.
-    if (!(ShellOpener ? ShellOpener(Path) : ShellOpen(Path))) Warning(Format(TreeTr(Translate_, "\"%s\" could not be opened."), {Path}));
+    // A file the desktop cannot open (no program for it, gone meanwhile) is said, not passed
+    // over, whenever its opener ends: an opener may take seconds before it gives up.
+    DesktopOpener_->Open(Path, [this, Path](const TShellOpenExit& E) {
+        if (E.Failed()) Warning(DesktopOpenFailure(Translate_, Path, E));
+    });
 }
 
 bool TProjectTreePrompts::EditStyles(TTypeSettingList&, std::string&, const std::string&) { return false; }

@@ -6,10 +6,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "components/U_ExtensionFilter_Known.h"
 #include "platform/TextFont.h"
+#include "ui/main_window/U_DesktopOpener.h"
 
 namespace orv {
 
@@ -24,13 +26,15 @@ public:
     virtual bool Picture(std::string& Path) = 0;                // menu background
     virtual bool Font(TTextFont& Font) = 0;                     // the font dialog
     virtual void Warning(const std::string& Text) = 0;
-    virtual void OpenWithShell(const std::string& Path) = 0;    // "Edit subtitles"
+    // "Edit subtitles": hands the file to the desktop and returns at once.
+    virtual void OpenWithShell(const std::string& Path) = 0;
     // The style editor on Styles, opened on StyleName with SampleText as its sample; true on
     // OK (Styles and StyleName then hold the result). Without an editor: false.
     virtual bool EditStyles(TTypeSettingList& Styles, std::string& StyleName, const std::string& SampleText);
 };
 
-// The Qt dialogs, over Parent, with their texts through Translate.
+// The Qt dialogs, over Parent, with their texts through Translate. A file the desktop's opener
+// fails on is said in a warning when the opener ends, with the reason.
 class TProjectTreeQtPrompts : public TProjectTreePrompts {
 public:
     TProjectTreeQtPrompts(QWidget* Parent, TTranslate Translate);
@@ -43,13 +47,14 @@ public:
     void OpenWithShell(const std::string& Path) override;
     bool EditStyles(TTypeSettingList& Styles, std::string& StyleName, const std::string& SampleText) override;
 
-    // Hands a file to the desktop; true when it was opened (ShellOpen unless replaced).
-    std::function<bool(const std::string& Path)> ShellOpener;
+    // Starts the desktop's opener on a file and tells how it ended (ShellOpenAsync unless replaced).
+    TDesktopOpener::TStart Opener;
 
 private:
     QString Tr(const char* English) const;
     QPointer<QWidget> Parent_;
     TTranslate Translate_;
+    std::unique_ptr<TDesktopOpener> DesktopOpener_;
 };
 
 // A font of the text engine as Qt's font dialog shows it, and back (colour, character set,

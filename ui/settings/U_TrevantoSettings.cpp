@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "engine/project/U_PublishedProperties.h"
 #include "engine/project/U_PublishedProperties_Styles.h"
 #include "engine/base/Various_utils.h"
 #include "engine/dvd/U_IFO_Languages.h"
+#include "platform/TextCase.h"
 #include "ui/project_file/XmlPropertyStore.h"
 
 namespace orv {
@@ -92,6 +96,58 @@ std::string WrongType(const TRegView& View, const std::string& Key, const TPubli
             return IsNumber ? std::string("a number where a text belongs")
                             : "a value of type " + std::to_string(V->Type) + " where a text belongs";
     }
+}
+
+// Settings whose default would act on the user's files or media: the folder a job writes (and,
+// told to overwrite, empties) and the burning choices. A job nobody watches does not run with
+// the default of one that cannot be read.
+bool DecidesTheJob(std::string_view Name) {
+    static constexpr std::string_view Names[] = {"Gen_Workingfolder", "Burn_On_Dvd", "Burn_Writer",
+                                                 "Burn_delete_files", "Burn_AddOriginalFilesToDvd"};
+    return std::find(std::begin(Names), std::end(Names), Name) != std::end(Names);
+}
+
+// Where a line of the store that is not understood stands, as far as the settings care.
+struct TProblemPlace {
+    bool SettingsKeyLine = false;  // the key line of the settings themselves
+    std::string Setting;           // else the setting it belongs to; "" for any other place
+};
+
+// A key path as a key line meant it: its names without the root, empty names between
+// backslashes left out ("HKEY_CURRENT_USER\\Software\\Junk" means Software\Junk).
+std::vector<std::string_view> MeantKeyNames(std::string_view Path) {
+    std::vector<std::string_view> Names;
+    std::size_t Start = 0;
+    while (Start <= Path.size()) {
+        std::size_t End = Path.find('\\', Start);
+        if (End == std::string_view::npos) End = Path.size();
+        if (End > Start) Names.push_back(Path.substr(Start, End - Start));
+        Start = End + 1;
+    }
+    if (!Names.empty() && SameTextNoCase(Names.front().substr(0, 5), "HKEY_")) Names.erase(Names.begin());
+    return Names;
+}
+
+TProblemPlace PlaceOf(const TRegProblem& P) {
+    static constexpr std::string_view Settings[] = {"Software", "KVU", "Orvandel", "settings"};
+    constexpr std::size_t Depth = std::size(Settings);
+    const std::vector<std::string_view> Names = MeantKeyNames(P.Key);
+    if (Names.size() < Depth) return {};
+    for (std::size_t I = 0; I < Depth; ++I)
+        if (!SameTextNoCase(Names[I], Settings[I])) return {};
+    TProblemPlace Place;
+    // A line below a sub-key of the settings belongs to the setting the sub-key is named after
+    // (a font, the style list); a value line of the settings key to the setting it names.
+    std::string_view Name;
+    if (Names.size() > Depth)
+        Name = Names[Depth];
+    else if (P.KeyLine)
+        Place.SettingsKeyLine = true;
+    else
+        Name = P.ValueName;
+    if (const TPublishedProperty* Setting = TTrevantoSettings::Properties().Find(Name); Setting && !Name.empty())
+        Place.Setting = Setting->Name;
+    return Place;
 }
 
 }  // namespace
@@ -204,52 +260,96 @@ void TTrevantoSettings::Load(const TRegStore& Store) {
 }
 
 bool TTrevantoSettings::LoadOrReset(const TRegStore& Store, TLoggingObject& Log, std::string* Unread,
-                                     std::string* Damage) {
+                                     std::string* Damage, std::string* JobRefusal) {
     bool Complete = true;
     if (Unread) Unread->clear();
     if (Damage) Damage->clear();
+    if (JobRefusal) JobRefusal->clear();
     // The first thing that fell back names the damage; the count of the others follows it.
     std::size_t FellBack = 0;
-    auto Damaged = [&](const std::string& What) {
+    auto Damaged = [&](const std::string& What, std::size_t Count = 1) {
         Complete = false;
-        if (Damage && FellBack++ == 0) *Damage = What;
+        if (Damage && FellBack == 0) *Damage = What;
+        FellBack += Count;
+    };
+    // The same for what an automatic job cannot run with.
+    std::size_t Refusals = 0;
+    auto Refuse = [&](const std::string& What) {
+        if (JobRefusal && Refusals++ == 0) *JobRefusal = What;
     };
     try {
         Stt_TypeSettings_->Clear();
         TRegView View = Store.Read(TRegRoot::CurrentUser);
-        // The first lines not understood are named by file and line; the rest are counted, so
-        // a badly damaged store does not flood the log.
+        const TPropertyTable& All = Properties();
+        // Lines not understood: those of a setting are named with it below; the others are
+        // named by file and line, the first ones, and the rest counted, so a badly damaged
+        // store does not flood the log. A file that cannot be trusted as a whole, or a key line
+        // of the settings not understood (every value below it is lost), refuses a job that
+        // nobody watches; lines of other keys decide nothing.
         const std::vector<TRegProblem>& Problems = View.Problems();
-        for (std::size_t I = 0; I < Problems.size() && I < MaxStoreProblemsLogged; ++I)
+        std::vector<const TRegProblem*> SettingLine(All.Properties.size(), nullptr);
+        std::size_t Named = 0, Counted = 0;
+        for (const TRegProblem& P : Problems) {
+            const TProblemPlace Place = P.WholeFile ? TProblemPlace{} : PlaceOf(P);
+            if (P.WholeFile) Refuse(ProblemText(P));
+            if (!Place.Setting.empty()) {
+                const std::size_t I = static_cast<std::size_t>(All.Find(Place.Setting) - All.Properties.data());
+                if (!SettingLine[I]) SettingLine[I] = &P;
+                continue;
+            }
+            if (Place.SettingsKeyLine) Refuse("the key line of the settings is not understood: " + ProblemText(P));
+            if (Named < MaxStoreProblemsLogged) {
+                ++Named;
+                Log.Log(EVT_WARNING,
+                        "Settings store: a line is not understood and is ignored (" + ProblemText(P) + ")");
+            } else {
+                ++Counted;
+            }
+        }
+        if (Counted > 0)
             Log.Log(EVT_WARNING,
-                    "Settings store: a line is not understood and is ignored (" + ProblemText(Problems[I]) + ")");
-        if (Problems.size() > MaxStoreProblemsLogged)
-            Log.Log(EVT_WARNING, "Settings store: " + std::to_string(Problems.size() - MaxStoreProblemsLogged) +
-                                     " more lines are not understood and are ignored");
-        for (const TRegProblem& P : Problems) Damaged("a line is not understood: " + ProblemText(P));
+                    "Settings store: " + std::to_string(Counted) + " more lines are not understood and are ignored");
+        if (!Problems.empty()) Damaged("a line is not understood: " + ProblemText(Problems.front()), Problems.size());
+
         const std::string Key = SettingsKeyPath();
-        if (View.KeyExists(Key)) {
-            TRegKeyStore Node(&View, nullptr, Key);
-            // Value by value: one that cannot be read falls back to its default alone.
-            const TPropertyTable& All = Properties();
-            for (const TPublishedProperty& P : All.Properties) {
-                const TPropertyTable One = OnePropertyTable(All, P);
+        std::optional<TRegKeyStore> Node;
+        if (View.KeyExists(Key)) Node.emplace(&View, nullptr, Key);
+        // Value by value: one that cannot be read falls back to its default alone.
+        for (std::size_t I = 0; I < All.Properties.size(); ++I) {
+            const TPublishedProperty& P = All.Properties[I];
+            const TPropertyTable One = OnePropertyTable(All, P);
+            std::string Why;  // why the stored value cannot be read
+            if (Node) {
                 try {
-                    if (const std::string Why = WrongType(View, Key, P); !Why.empty())
-                        throw EPropertyStoreError(std::string(SettingsRegSubKey) + "/" + P.Name + ": " + Why);
-                    ReadProperties(this, One, Node, std::string(SettingsRegSubKey));
+                    if (const std::string Wrong = WrongType(View, Key, P); !Wrong.empty())
+                        throw EPropertyStoreError(std::string(SettingsRegSubKey) + "/" + P.Name + ": " + Wrong);
+                    ReadProperties(this, One, *Node, std::string(SettingsRegSubKey));
                 } catch (const EPropertyStoreError& E) {
-                    Damaged("setting \"" + P.Name + "\" cannot be read (" + E.what() + ")");
-                    Log.Log(EVT_WARNING, "Setting \"" + P.Name + "\" cannot be read; its default is used (" +
-                                             E.what() + ")");
-                    // The default is carried over through a property tree in memory.
-                    TTrevantoSettings Defaults(ProgramFolder_);
-                    TXmlElement Tree;
-                    TXmlPropertyStore Default(Tree);
-                    WriteProperties(&Defaults, One, Default);
-                    ReadProperties(this, One, Default, std::string());
+                    Why = E.what();
                 }
             }
+            if (!Why.empty()) {
+                Damaged("setting \"" + P.Name + "\" cannot be read (" + Why + ")");
+                Log.Log(EVT_WARNING, "Setting \"" + P.Name + "\" cannot be read; its default is used (" + Why + ")");
+                // The default is carried over through a property tree in memory.
+                TTrevantoSettings Defaults(ProgramFolder_);
+                TXmlElement Tree;
+                TXmlPropertyStore Default(Tree);
+                WriteProperties(&Defaults, One, Default);
+                ReadProperties(this, One, Default, std::string());
+            } else if (SettingLine[I]) {
+                // A line of it is not understood: what it held is lost, and what is read may not be
+                // what the user meant.
+                Why = ProblemText(*SettingLine[I]);
+                const bool Stored = P.Kind == TPropertyKind::Object ? View.KeyExists(Key + "\\" + P.Name)
+                                                                     : View.Value(Key, P.Name).has_value();
+                Log.Log(EVT_WARNING, "Setting \"" + P.Name + "\" " +
+                                         (Stored ? "has a line that is not understood and is ignored ("
+                                                 : "cannot be read; its default is used (") +
+                                         Why + ")");
+            }
+            if (!Why.empty() && DecidesTheJob(P.Name))
+                Refuse("setting \"" + P.Name + "\" cannot be read (" + Why + ")");
         }
         if (Stt_TypeSettings_->Count() == 0) Stt_TypeSettings_->Add();
     } catch (const std::exception& E) {  // TRegStoreError: the store file cannot be read
@@ -267,8 +367,10 @@ bool TTrevantoSettings::LoadOrReset(const TRegStore& Store, TLoggingObject& Log,
         Log.Log(EVT_WARNING, "The working folder \"" + Given + "\" is no absolute folder; the default working folder \"" +
                                  Gen_Workingfolder + "\" is used");
         Damaged("the working folder \"" + Given + "\" is no absolute folder");
+        Refuse("the working folder \"" + Given + "\" is no absolute folder");
     }
     if (Damage && FellBack > 1) *Damage += ", and " + std::to_string(FellBack - 1) + " more";
+    if (JobRefusal && Refusals > 1) *JobRefusal += ", and " + std::to_string(Refusals - 1) + " more";
     return Complete;
 }
 

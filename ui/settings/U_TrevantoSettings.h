@@ -56,8 +56,14 @@ public:
     // is emptied). A value of a type its setting cannot hold (a number for a text, bytes) falls
     // back too. False when anything fell back (a line not understood counts); Damage, when
     // given, then receives what did first (and how many more), else it is emptied.
+    // JobRefusal, when given, receives what of that a job nobody watches cannot run with (the
+    // first, and how many more), else it is emptied: a store file that cannot be trusted as a
+    // whole (no REGEDIT4 line, not text, cut short, empty), a key line of the settings not
+    // understood, or a setting whose default would act on the user's files or media (the
+    // working folder, burning on or off, the writer, deleting after the burn, the originals)
+    // that cannot be read. Lines of other keys are named in warnings and decide nothing.
     bool LoadOrReset(const TRegStore& Store, TLoggingObject& Log, std::string* Unread = nullptr,
-                     std::string* Damage = nullptr);
+                     std::string* Damage = nullptr, std::string* JobRefusal = nullptr);
     // Writes every property. Throws TRegStoreError when the store cannot be written.
     void Save(TRegStore& Store) const;
 

@@ -27,10 +27,7 @@ TEST(AboutBox, ListsEveryFileAndOpensTheWebsiteOnClick) {
     EXPECT_EQ(Dlg.lv_VersionInfo->headerItem()->text(1), "Version");
 
     std::vector<std::string> Opened;
-    Dlg.OpenLink = [&](const std::string& Url) {
-        Opened.push_back(Url);
-        return true;
-    };
+    Dlg.OpenLink = [&](const std::string& Url) { Opened.push_back(Url); };
     Dlg.show();
     QTest::mouseClick(Dlg.lb_Website, Qt::LeftButton);
     ASSERT_EQ(Opened.size(), 1u);

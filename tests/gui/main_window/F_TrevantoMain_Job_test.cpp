@@ -149,7 +149,7 @@ TEST(MainWindowJob, AutoWithoutFilesOpensTheAddDialogWhoseFilesAreConverted) {
     EXPECT_EQ(F.Prompts.Boxes.back().Text, "Operation complete.\r\nDVD folder: \"" + Dvd + "\"");
     EXPECT_EQ(F.Prompts.Boxes.back().Icon, TPromptIcon::Information);
     EXPECT_EQ(F.Prompts.Boxes.back().Button, "Open folder");
-    EXPECT_EQ(F.Prompts.Opened, std::vector<std::string>{Dvd});
+    EXPECT_EQ(F.ShellOpened, std::vector<std::string>{Dvd});
     EXPECT_TRUE(LogHas(W->Log(), "DVD folder: \"" + Dvd + "\""));
     EXPECT_TRUE(fs::exists(Dvd + "VIDEO_TS/VIDEO_TS.IFO"));
     EXPECT_EQ(F.Value("Completion_Status"), "ok");

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,80 @@ TEST_F(RunStory, ADamagedStoreRefusesTheAutomaticJob) {
         } else {
             EXPECT_TRUE(test::ReadFile(StorePath()) == C.Text) << "the store was changed";
         }
+    }
+}
+
+// What of a damaged store decides an unattended job, met by the program as a user starts it
+// (-file clip.mp4 -auto TRUE -close). A store that cannot be trusted, or a working folder or
+// burning value that cannot be read, refuses the job: exit 1, the reason on the standard error,
+// nothing converted. Any other value that cannot be read falls back to its default alone, and
+// lines under keys that are not the program's are named at most: the job runs (exit 0, a disc
+// that lsdvd reads) and the warning that names the value is on the standard error and in the log.
+TEST_F(RunStory, EachDamagedStoreRefusesOrRunsTheUnattendedJobAsItDeserves) {
+    ORV_REQUIRE_TOOL("lsdvd");
+    const std::string Clip = Dir.file("clip.mp4");
+    ASSERT_TRUE(test::MakeClip(Clip, 1));
+    std::string Junk = Store();
+    for (int K = 1; K <= 20000; ++K)
+        Junk += "[HKEY_CURRENT_USER\\\\Software\\\\Junk\\\\K" + std::to_string(K) + "]\n\"V\"=dword:00000001\n\n";
+    // Store() ends with the line end of its last line and a blank line.
+    const auto WithoutLastLineEnd = [](std::string Text) { return Text.substr(0, Text.size() - 2); };
+    const std::string NoBurn = "\"Burn_On_Dvd\"=\"FALSE\"\n";
+    const struct {
+        const char* Name;
+        std::string Text;
+        int Code;
+        std::vector<std::string> Says;  // on the standard error (and in the log, for a job that runs)
+    } Cases[] = {
+        {"a name that is none of the choices", Store(NoBurn + "\"TvFmt_Video_Standard\"=\"SECAM\"\n"), 0,
+         {"Setting \"TvFmt_Video_Standard\" cannot be read; its default is used"}},
+        {"20,000 lines not understood under another key", Junk, 0,
+         {"a key path has an empty name in it", "Settings store: 19990 more lines are not understood"}},
+        {"the last line without its line end", WithoutLastLineEnd(Store(NoBurn)), 0, {}},
+        {"the last value cut in its middle", WithoutLastLineEnd(Store("\"Burn_On_Dvd\"=\"FAL\n")), 1,
+         {"The settings store is damaged", "cut short"}},
+        {"zeros after the last line", Store() + std::string(64, '\0'), 1,
+         {"The settings store is damaged", "cut short"}},
+        {"the writer", Store(NoBurn + "\"Burn_Writer\"=hex:45\n"), 1,
+         {"The settings store is damaged", "setting \"Burn_Writer\" cannot be read"}},
+        {"deleting after the burn", Store(NoBurn + "\"Burn_delete_files\"=\"later\"\n"), 1,
+         {"The settings store is damaged", "setting \"Burn_delete_files\" cannot be read"}},
+        {"the originals", Store(NoBurn + "\"Burn_AddOriginalFilesToDvd\"=\"perhaps\"\n"), 1,
+         {"The settings store is damaged", "setting \"Burn_AddOriginalFilesToDvd\" cannot be read"}},
+        {"burning written without quotes", Store("Burn_On_Dvd=FALSE\n"), 1,
+         {"The settings store is damaged", "setting \"Burn_On_Dvd\" cannot be read"}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Err.clear();
+        fs::remove_all(Dir.file("data"));
+        for (const auto& E : fs::directory_iterator(Dir.file("work"))) fs::remove_all(E.path());
+        PutStore(C.Text);
+        Start({"-file", QString::fromStdString(Clip), "-auto", "TRUE", "-close"});
+        WaitEnd();
+        ExpectExit(C.Code);
+        for (const std::string& Said : C.Says) EXPECT_NE(Err.find(Said), std::string::npos) << Said << "\n" << Err;
+        if (C.Code != 0) {
+            EXPECT_NE(Err.find("the unattended job is refused"), std::string::npos) << Err;
+            ExpectNothingConverted();
+            EXPECT_EQ(Status(), "failed");
+            continue;
+        }
+        std::string Error;
+        EXPECT_EQ(test::LsdvdTitlesOf(Dir.file("work/clip"), &Error).size(), 1u) << Error;
+        EXPECT_EQ(Status(), "ok");
+        const std::string Log = test::ReadFile(Dir.file("data/Kvu/orvandel.log"));
+        for (const std::string& Said : C.Says) EXPECT_NE(Log.find(Said), std::string::npos) << Said << "\n" << Log;
+        // The program's own lines are warnings only: a store read whole says nothing, the junk
+        // no more than its first ten lines and a count (Qt's lines of the offscreen platform aside).
+        std::istringstream Said(Err);
+        std::size_t Own = 0;
+        for (std::string Line; std::getline(Said, Line);) {
+            if (Line.rfind("Orvandel: ", 0) != 0) continue;
+            ++Own;
+            EXPECT_EQ(Line.rfind("Orvandel: warning: ", 0), 0u) << Line;
+        }
+        EXPECT_LE(Own, C.Says.empty() ? 0u : 11u) << Err;
     }
 }
 

@@ -39,23 +39,24 @@ std::string Setting(TWindowFixture& F, const std::string& Name) {
     return V ? V->Text().value_or("") : "";
 }
 
-// A window whose checker asks Server, with the version 2.1.0.110, recording opened pages.
+// A window whose checker asks Server, with the version 2.1.0.110, recording the pages handed
+// to the window's desktop opener.
 struct TUpdateWindow {
     TUpdateWindow(TWindowFixture& F, TTinyHttpServer& Server, const std::string& Page = "http://127.0.0.1:1/dl") {
-        F.ConfigureUpdater = [this, &Server, Page](TNetUpdater& U) {
+        F.ConfigureUpdater = [&Server, Page](TNetUpdater& U) {
             U.WebBaseForUpdateFiles = "http://" + Server.Base();
             U.DownloadPage = Page;
             U.SetCurrentVersion("2.1.0.110");
-            U.ShellOpen = [this](const std::string& Url) {
-                Opened.push_back(Url);
-                return Opens;
-            };
+        };
+        F.Opener = [this](const std::string& Url, TShellOpenDone Done) {
+            Opened.push_back(Url);
+            Done(Opens ? TShellOpenExit{TShellOpenExit::seOpened, 0} : TShellOpenExit{TShellOpenExit::seFailed, 4});
         };
         W = F.Make();
     }
     std::unique_ptr<TFrm_TrevantoMain> W;
     std::vector<std::string> Opened;
-    bool Opens = true;  // what the desktop answers
+    bool Opens = true;  // how the desktop's opener ends: opened, or no program for the page
 };
 
 TEST(MainWindowUpdate, NewerVersionAsksLogsAndOpensTheSite) {
@@ -82,7 +83,7 @@ TEST(MainWindowUpdate, NewerVersionAsksLogsAndOpensTheSite) {
     EXPECT_EQ(Server.Requests()[0].rfind("GET /update/orvandel.htm HTTP/1.0\r\n", 0), 0u) << Server.Requests()[0];
 }
 
-// The desktop cannot open the update site (no handler, say): the log says so.
+// The desktop cannot open the update site (no handler, say): the log says so, with the reason.
 TEST(MainWindowUpdate, AnUpdateSiteThatCannotBeOpenedIsLogged) {
     TTinyHttpServer Server(Ok200("9.9.0.1\r\n"));
     TWindowFixture F;
@@ -92,7 +93,9 @@ TEST(MainWindowUpdate, AnUpdateSiteThatCannotBeOpenedIsLogged) {
     U.Opens = false;
     ASSERT_TRUE(U.W->Startup());
     ASSERT_TRUE(test::WaitFor([&] { return !U.Opened.empty() && !U.W->Update().Updater()->Running(); }));
-    EXPECT_TRUE(LogHas(U.W->Log(), EVT_WARNING, "\"http://127.0.0.1:1/dl\" could not be opened."));
+    EXPECT_TRUE(test::WaitFor([&] {
+        return LogHas(U.W->Log(), EVT_WARNING, "\"http://127.0.0.1:1/dl\" could not be opened: no program could open it");
+    }));
 }
 
 TEST(MainWindowUpdate, UpToDateLogsAndAsksNothingWhenTheQuestionIsBypassed) {

@@ -319,6 +319,101 @@ TEST_F(SettingsTest, AValueOfTheWrongTypeFallsBackWithAWarningThatNamesIt) {
     }
 }
 
+// A job nobody watches is refused only where the store cannot be trusted, or where the default
+// of a setting that cannot be read would act on the user's files or media (the working folder,
+// the burning choices). Any other setting that cannot be read falls back alone with a warning
+// that names it; lines of other keys are named, counted past the first ten, and decide nothing.
+TEST_F(SettingsTest, OnlyAnUntrustedStoreOrAnUnreadFolderOrBurningValueRefusesAJobNobodyWatches) {
+    const std::string Head = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\settings]\n"
+                             "\"Gen_Theme\"=\"Blue\"\n\"Burn_On_Dvd\"=\"FALSE\"\n";
+    std::string Junk = Head + "\n";
+    for (int K = 1; K <= 20000; ++K)
+        Junk += "[HKEY_CURRENT_USER\\\\Software\\\\Junk\\\\K" + std::to_string(K) + "]\n\"V\"=dword:00000001\n\n";
+    std::string Utf16 = "\xFF\xFE";
+    for (char C : Head) Utf16 += std::string{C, '\0'};
+    const struct {
+        const char* Name;
+        std::string Text;
+        const char* Refusal;  // what the refusal names; nullptr: the job runs
+        const char* Warning;  // what a warning names
+    } Cases[] = {
+        {"a name that is none of the choices", Head + "\"TvFmt_Video_Standard\"=\"SECAM\"\n\n", nullptr,
+         "Setting \"TvFmt_Video_Standard\" cannot be read; its default is used"},
+        {"a size of another type", Head + "\"Enc_target_size\"=hex:01,02\n\n", nullptr,
+         "Setting \"Enc_target_size\" cannot be read; its default is used"},
+        {"a line of a setting not understood", Head + "Gen_FlipPreview=TRUE\n\n", nullptr,
+         "Setting \"Gen_FlipPreview\" cannot be read; its default is used (" },
+        {"a font's key line not understood",
+         Head + "\n[HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\settings\\\\Menu_Font]\n\"Size\"=dword:00000030\n\n",
+         nullptr, "Setting \"Menu_Font\" cannot be read; its default is used"},
+        {"20,000 lines not understood under another key", Junk, nullptr,
+         "Settings store: 19990 more lines are not understood and are ignored"},
+        {"a last line without its line end", Head + "\"Burn_Send_Stats\"=\"FALSE\"", nullptr, nullptr},
+        {"a value named twice", Head + "\"Burn_On_Dvd\"=\"TRUE\"\n\"Burn_On_Dvd\"=\"FALSE\"\n\n", nullptr,
+         "a value named twice; the later one is used"},
+        {"burning on or off", Head + "\"Burn_On_Dvd\"=\"maybe\"\n\n", "setting \"Burn_On_Dvd\" cannot be read",
+         "Setting \"Burn_On_Dvd\" cannot be read; its default is used"},
+        {"the writer", Head + "\"Burn_Writer\"=hex:45\n\n", "setting \"Burn_Writer\" cannot be read", nullptr},
+        {"deleting after the burn", Head + "\"Burn_delete_files\"=\"later\"\n\n",
+         "setting \"Burn_delete_files\" cannot be read", nullptr},
+        {"the originals", Head + "\"Burn_AddOriginalFilesToDvd\"=dword:00000001\n\n",
+         "setting \"Burn_AddOriginalFilesToDvd\" cannot be read", nullptr},
+        {"the working folder", Head + "\"Gen_Workingfolder\"=\"dvds\"\n\n", "\"dvds\" is no absolute folder", nullptr},
+        {"a burning line not understood",
+         "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\settings]\n\"Gen_Theme\"=\"Blue\"\n"
+         "Burn_On_Dvd=FALSE\n\n",
+         "setting \"Burn_On_Dvd\" cannot be read (", "Setting \"Burn_On_Dvd\" cannot be read; its default is used ("},
+        {"a burning line with an open quote",
+         Head + "\"Burn_delete_files\"=\"FALSE\n\"Gen_FlipPreview\"=\"TRUE\"\n\n",
+         "setting \"Burn_delete_files\" cannot be read (", nullptr},
+        {"the key line of the settings not understood",
+         "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\\\settings]\n\"Burn_On_Dvd\"=\"FALSE\"\n\n",
+         "the key line of the settings is not understood", nullptr},
+        {"cut in a value", Head + "\"Gen_CheckForUpdate\"=\"FA", "cut short", nullptr},
+        {"cut after a key line", Head + "\n[HKEY_CURRENT_USER\\Software\\KVU\\Orvandel\\settings\\Menu_Font]",
+         "cut short", nullptr},
+        {"no REGEDIT4 line", Head.substr(9), "the file does not begin with REGEDIT4", nullptr},
+        {"a zero byte under another key",
+         Head + "\n[HKEY_CURRENT_USER\\Software\\Other]\n\"V\"=\"a" + std::string(1, '\0') + "\"\n\n",
+         "the file is not text", nullptr},
+        {"UTF-16", Utf16, "the file does not begin with REGEDIT4", nullptr},
+        {"empty", "", "the file is empty", nullptr},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        WriteFile(Paths.UserFile, C.Text);
+        TRegStore Fresh(Paths);
+        TTrevantoSettings R("/p");
+        TLoggingObject Log;
+        TLogCollector Lines(Log);
+        std::string Refusal = "not emptied";
+        R.LoadOrReset(Fresh, Log, nullptr, nullptr, &Refusal);
+        if (C.Refusal) {
+            EXPECT_NE(Refusal.find(C.Refusal), std::string::npos) << Refusal;
+        } else {
+            EXPECT_EQ(Refusal, "");
+        }
+        if (C.Warning) {
+            EXPECT_TRUE(Lines.Contains(EVT_WARNING, C.Warning)) << Lines.All();
+        }
+        if (!C.Refusal && !C.Warning) {
+            EXPECT_TRUE(Lines.Lines.empty()) << Lines.All();
+        }
+        // The values around what fell back are kept.
+        if (C.Text.rfind(Head, 0) == 0) {
+            EXPECT_EQ(R.Gen_Theme, "Blue");
+            EXPECT_EQ(R.Burn_On_Dvd, std::string(C.Name) == "burning on or off");
+        }
+        EXPECT_LE(Lines.Lines.size(), 12u) << Lines.All();
+    }
+    // A last line without its line end is read as it stands.
+    WriteFile(Paths.UserFile, Head + "\"Burn_Send_Stats\"=\"FALSE\"");
+    TTrevantoSettings R("/p");
+    TLoggingObject Log;
+    EXPECT_TRUE(R.LoadOrReset(TRegStore(Paths), Log));
+    EXPECT_FALSE(R.Burn_Send_Stats);
+}
+
 TEST_F(SettingsTest, UnreadableStoreFileResetsToDefaultsWithTheWarning) {
     std::filesystem::create_directories(Paths.UserFile);  // a folder where the file should be
     TTrevantoSettings S("/p");
