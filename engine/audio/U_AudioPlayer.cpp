@@ -110,6 +110,15 @@ TAVAudioStreamPlayer::TAVAudioStreamPlayer(const TFileCluster& Cluster, int Audi
     if (N < Input_->AudioCount) StreamIndex_ = Input_->AudioStreams[static_cast<size_t>(N)];
 }
 
+std::unique_ptr<TAVAudioStreamPlayer> TAVAudioStreamPlayer::ForStream(const TFileCluster& Cluster, int StreamIndex) {
+    auto Player = std::make_unique<TAVAudioStreamPlayer>(Cluster, 0);
+    Player->StreamIndex_ = -1;
+    const TAv_input_file& In = *Player->Input_;
+    for (int n = 0; n < In.AudioCount; ++n)
+        if (In.AudioStreams[static_cast<size_t>(n)] == StreamIndex) Player->StreamIndex_ = StreamIndex;
+    return Player;
+}
+
 TAVAudioStreamPlayer::~TAVAudioStreamPlayer() {
     Stop();
     Wait();

@@ -39,6 +39,10 @@ class TAVAudioStreamPlayer : public TObject {
 public:
     // Opens the input over Cluster's files; AudioNumber's low three bits choose the audio stream.
     TAVAudioStreamPlayer(const TFileCluster& Cluster, int AudioNumber);
+    // The player of the audio stream whose container stream is number StreamIndex: a title's
+    // track plays itself whatever streams the input left out before it. A stream that is none
+    // of the input's audio streams (one it left out, or none at all) cannot be decoded.
+    static std::unique_ptr<TAVAudioStreamPlayer> ForStream(const TFileCluster& Cluster, int StreamIndex);
     ~TAVAudioStreamPlayer() override;
     TAVAudioStreamPlayer(const TAVAudioStreamPlayer&) = delete;
     TAVAudioStreamPlayer& operator=(const TAVAudioStreamPlayer&) = delete;

@@ -75,8 +75,8 @@ std::uint32_t SpeakerMask(std::uint32_t ChannelFlags) {
     return Mask;
 }
 
-TWaveFormat MakeWaveFormat(int SampleRate, int Channels, std::uint32_t ChannelFlags, int BitsPerSample) {
-    TWaveFormat F;
+TWaveOutFormat MakeWaveFormat(int SampleRate, int Channels, std::uint32_t ChannelFlags, int BitsPerSample) {
+    TWaveOutFormat F;
     F.FormatTag = Channels > 2 ? 0xFFFE : 1;
     F.Channels = static_cast<std::uint16_t>(Channels);
     F.SampleRate = static_cast<std::uint32_t>(SampleRate);

@@ -28,8 +28,9 @@ inline constexpr int WaveOutMaxBuffers = 16;
 // The speaker mask of the caller's channel flags (other flags are ignored).
 std::uint32_t SpeakerMask(std::uint32_t ChannelFlags);
 
-// The format handed to the device.
-struct TWaveFormat {
+// The format handed to the device (a name of its own: the Windows Media decoders have their
+// TWaveFormat, the format block, and both meet in one program).
+struct TWaveOutFormat {
     std::uint16_t FormatTag = 0;  // 1 plain PCM, 0xFFFE extensible (more than 2 channels)
     std::uint16_t Channels = 0;
     std::uint32_t SampleRate = 0;
@@ -40,7 +41,7 @@ struct TWaveFormat {
     std::uint16_t ValidBits = 0;
     std::uint32_t ChannelMask = 0;
 };
-TWaveFormat MakeWaveFormat(int SampleRate, int Channels, std::uint32_t ChannelFlags, int BitsPerSample);
+TWaveOutFormat MakeWaveFormat(int SampleRate, int Channels, std::uint32_t ChannelFlags, int BitsPerSample);
 
 // Speakers of the channels in the order the caller delivers them: the lowest set bits of Mask
 // (front left, front right, centre, LFE, back left, back right, ..., side left, side right).
@@ -77,7 +78,7 @@ public:
     void Close();
 
     bool IsOpen() const { return Pcm_ != nullptr; }
-    const TWaveFormat& Format() const { return Format_; }
+    const TWaveOutFormat& Format() const { return Format_; }
     int BufferSize() const { return BufferSize_; }
     int BufferCount() const { return BufferCount_; }
     std::int64_t PlayedBytes();
@@ -94,7 +95,7 @@ private:
     void FreeAll();
 
     void* Pcm_ = nullptr;  // snd_pcm_t
-    TWaveFormat Format_;
+    TWaveOutFormat Format_;
     int BufferSize_ = 0;
     int BufferCount_ = 0;
     std::vector<std::uint8_t> Samples_;

@@ -21,6 +21,7 @@ void Tsegment_stream::Assign(const Tsegment_stream& Source) {
     Dts_Offset = Source.Dts_Offset;
     Relative_start_time = Source.Relative_start_time;
     Relative_end_time = Source.Relative_end_time;
+    LeftOut = Source.LeftOut;
 }
 
 EStreamType StreamTypeOfMediaType(int MediaType) {
@@ -161,8 +162,9 @@ void TVideoSegmentstorage::SetDefaultSubtitle(int File, int Index, bool On) {
 }
 
 bool TVideoSegmentstorage::ChooseDefaultSubtitle(const std::string& Language) {
+    // A stream the input leaves out is never on the disc: it cannot be the one shown.
     for (int n = 0; n < SubtitleStreamCount(); ++n)
-        if (SubtitleStream(n)->language == Language) {
+        if (SubtitleStream(n)->language == Language && !SubtitleStream(n)->LeftOut) {
             External_Subts_.ClearDefaults();
             Default_Stt_file = -1;
             Default_Stt_Index = n;

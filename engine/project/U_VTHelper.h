@@ -115,6 +115,10 @@ public:
     std::int64_t Dts_Offset = 0;
     std::int64_t Relative_start_time = 0;
     std::int64_t Relative_end_time = 0;
+    // The input leaves this stream out (sound at a sample rate sound cannot have, a stream past
+    // the input's limits, a cover picture): no disc holds it. Known when the stream is added
+    // from an opened input; not stored (a project file keeps its discard).
+    bool LeftOut = false;
 };
 
 class Tsegment_stream_collection : public TVtCollection<Tsegment_stream, Tsegment_stream_collection> {
@@ -124,7 +128,8 @@ public:
     // A stream built from one stream record of an opened input: its index, the library's
     // one-line codec description ("[lng] " in front when the record names a language), its
     // kind, and its two-letter language (empty for a code the language table does not know;
-    // FallbackLanguage when the record names none). Needs the codec library loaded.
+    // FallbackLanguage when the record names none). A record the input discards whole is a
+    // stream it leaves out: LeftOut, and discarded. Needs the codec library loaded.
     Tsegment_stream& AddFromInput(const AVStream* Stream, const std::string& FallbackLanguage);
 
 private:
@@ -344,8 +349,8 @@ public:
     // File >= 0: stream Index of external file File becomes the default (On) or not.
     // File < 0: internal subtitle stream Index (On) or none.
     void SetDefaultSubtitle(int File, int Index, bool On);
-    // The first internal, then external, subtitle stream whose language is Language
-    // (case counts) becomes the default; false, and no default, when none is.
+    // The first internal (of those the input keeps), then external, subtitle stream whose
+    // language is Language (case counts) becomes the default; false, and no default, when none is.
     bool ChooseDefaultSubtitle(const std::string& Language);
 
     std::string friendly_name;

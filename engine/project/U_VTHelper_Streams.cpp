@@ -35,6 +35,8 @@ Tsegment_stream& Tsegment_stream_collection::AddFromInput(const AVStream* Stream
         S.language = FallbackLanguage;
     }
     S.stream_type = StreamTypeOfMediaType(MediaType);
+    S.LeftOut = Stream->discard >= AVDISCARD_ALL;
+    if (S.LeftOut) S.discard = true;
     return S;
 }
 

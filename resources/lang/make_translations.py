@@ -208,6 +208,7 @@ FRENCH = {
     "All files": "Tous les fichiers",
     "<DVD Default>": "<Défaut du DVD>",
     "%s[%s] language": "%s[%s] langue",
+    "%s (left out)": "%s (laissée de côté)",
     "Auto target: Pal 25 Fps, ": "Cible automatique : Pal 25 i/s, ",
     "Auto target: Ntsc 29.97 Fps, ": "Cible automatique : Ntsc 29,97 i/s, ",
     "Number of video segments: %d": "Nombre de segments vidéo : %d",

@@ -25,6 +25,7 @@
 #include "engine/ffmpeg/U_AvUtils_50.h"
 #include "engine/subtitles/U_SttFileFormats.h"
 #include "ui/main_window/F_TrevantoMain_Convert_DefaultSubtitle.h"
+#include "ui/main_window/F_TrevantoMain_Convert_Streams.h"
 
 namespace orv {
 
@@ -410,26 +411,9 @@ bool TConvertAction::PrepareTitle(TVideoSegmentstorage& Title) {
     In->FirstPtsBase = Cluster->start_Pts;
     In->FirstDtsBase = Cluster->start_Dts;
 
-    for (int s = 0; s < Title.Streams().Count(); ++s) {
-        const Tsegment_stream& S = Title.Streams()[s];
-        if (s < Ts->Streams.Count() && Ts->Streams[s].InputFile == In) {
-            Ts->Streams[s].Delay = S.delay;
-            Ts->Streams[s].Discard = S.discard;
-        }
-        if (s < In->StreamCount()) {
-            In->SetFirstPts(s, S.Pts_Offset);
-            In->SetFirstDts(s, S.Dts_Offset);
-        }
-    }
+    // Each stream of the title to its own stream of the input (the input may leave some out).
+    ApplyTitleStreams(Title, *Ts, *In);
     for (int c = 0; c < Title.Chapters().Count(); ++c) In->Chapters.AddDateTime(Title.Chapters()[c].StartAsDateTime());
-    for (int n = 0; n < In->AudioCount; ++n) {
-        AVStream* Stream = In->AudioStream(n);
-        const Tsegment_stream* Audio = Title.AudioStream(n);
-        if (!Stream || !Audio) continue;
-        // No language chosen: the disc names none.
-        AvUtil.av_dict_set(&Stream->metadata, "language", Audio->language.empty() ? nullptr : Audio->language.c_str(),
-                           0);
-    }
 
     Ts->AssignTypeSettings(Title.External_Subts().type_setting_list());
     std::vector<TAbstractSubtitleFile*> Readers;

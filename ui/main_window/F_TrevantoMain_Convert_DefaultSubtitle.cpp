@@ -2,6 +2,7 @@
 
 #include "engine/project/U_VTHelper.h"
 #include "engine/inputs/U_av_inputs_TitleSet.h"
+#include "ui/main_window/F_TrevantoMain_Convert_Streams.h"
 
 namespace orv {
 
@@ -12,16 +13,10 @@ void ApplyDefaultSubtitle(const TVideoSegmentstorage& Title, Tav_titleset& Title
     const int File = Title.Default_Stt_file, Index = Title.Default_Stt_Index;
     if (Index < 0) return;
     if (File < 0) {
-        // The n-th internal subtitle stream; the title set's streams follow the title's.
-        int Seen = 0;
-        for (int s = 0; s < Title.Streams().Count(); ++s) {
-            if (Title.Streams()[s].stream_type != ST_SUBTITLE) continue;
-            if (Seen++ != Index) continue;
-            if (s < Titleset.Streams.Count() && Titleset.Streams[s].InputFile == Input &&
-                Titleset.Streams[s].CodecType() == AVMEDIA_TYPE_SUBTITLE)
-                Titleset.Streams[s].DefaultSubtitle = true;
-            return;
-        }
+        // The n-th internal subtitle stream of the title, found in the title set by its number.
+        const Tsegment_stream* S = Title.SubtitleStream(Index);
+        TAV_Input_Stream* T = S && Input ? TitlesetStreamOf(Titleset, *Input, S->stream_index) : nullptr;
+        if (T && T->CodecType() == AVMEDIA_TYPE_SUBTITLE) T->DefaultSubtitle = true;
         return;
     }
     if (File >= Title.External_Subts().Count() || static_cast<std::size_t>(File) >= Readers.size() ||

@@ -139,6 +139,7 @@ std::vector<std::string> MainWindowTexts() {
         "FullScreen (4:3)",
         "<DVD Default>",
         "%s[%s] language",
+        "%s (left out)",
         "Auto target: Pal 25 Fps, ",
         "Auto target: Ntsc 29.97 Fps, ",
         "Number of video segments: %d",

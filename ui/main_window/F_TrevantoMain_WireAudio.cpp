@@ -44,7 +44,10 @@ void TMainAudioWire::PlayRequested(int Title, int AudioOrdinal) {
         Player_->Wait();
         Player_.reset();
     }
-    auto P = std::make_unique<TAVAudioStreamPlayer>(T.FileSet().GetCluster(0).Cluster(), AudioOrdinal);
+    // The title's track by its own stream: the input's n-th audio stream is another track when
+    // the input left one out before it.
+    const Tsegment_stream* Track = T.AudioStream(AudioOrdinal);
+    auto P = TAVAudioStreamPlayer::ForStream(T.FileSet().GetCluster(0).Cluster(), Track ? Track->stream_index : -1);
     if (!P->CanDecode()) {
         W_.Prompts().Message("Orvandel",
                              W_.Translate("There is no available decoder for this audio format.") + "\r\n" +

@@ -196,7 +196,9 @@ void TProjectTree::UpdateActions() {
     const TVideoSegmentstorage* T = Model_->TitleOf(ContextNode_);
     ActEditStt->setEnabled(Free && C.Kind == K::NK_SUB_FILE && T && C.Item < T->External_Subts().Count() &&
                            IsTextSubtitle(T->External_Subts()[C.Item].Format));
-    ActPlayAudio->setEnabled(AudioPlaying_ || Free);
+    // A track the input leaves out has no sound to play.
+    const Tsegment_stream* Track = C.Kind == K::NK_AUDIO && T ? T->AudioStream(C.Item) : nullptr;
+    ActPlayAudio->setEnabled(AudioPlaying_ || (Free && !(Track && Track->LeftOut)));
 }
 
 QModelIndexList TProjectTree::SelectedInTreeOrder() const {

@@ -296,7 +296,7 @@ QString TProjectTreeModel::Text(const TNodeRef& R) const {
         case NK_GROUP: return Q(TitleGroupText(*T, R.Group, Translate_));
         case NK_AUDIO: {
             const Tsegment_stream* S = T->AudioStream(R.Item);
-            return S ? Q(AudioStreamText(*S)) : QString();
+            return S ? Q(AudioStreamText(*S, Translate_)) : QString();
         }
         case NK_SUB_INTERNAL: return Q(InternalSubtitlesRowText(*T, Translate_));
         case NK_SUB_FILE:
@@ -331,8 +331,9 @@ bool TProjectTreeModel::Checkable(const TNodeRef& R) const {
     const TVideoSegmentstorage* T = TitleOf(R);
     switch (R.Kind) {
         case NK_MENU_ROW: return R.Item >= 2 && R.Item <= 4;
-        case NK_AUDIO: return T && T->AudioStream(R.Item);
-        case NK_SUB_INTERNAL_STREAM: return T && T->SubtitleStream(R.Sub);
+        // A stream the input leaves out has no box: no choice would bring it onto the disc.
+        case NK_AUDIO: return T && T->AudioStream(R.Item) && !T->AudioStream(R.Item)->LeftOut;
+        case NK_SUB_INTERNAL_STREAM: return T && T->SubtitleStream(R.Sub) && !T->SubtitleStream(R.Sub)->LeftOut;
         case NK_SUB_FILE_STREAM:
             return T && R.Item < T->External_Subts().Count() && R.Sub < T->External_Subts()[R.Item].Streams().Count();
         default: return false;

@@ -44,6 +44,11 @@ std::string LanguageText(const std::string& Code, const TTranslate& Tr) {
     return Fmt(Tr, "%s[%s] language", {LanguageName(Code), Code});
 }
 
+// A stream no disc holds is shown, but not as one the disc will carry.
+std::string LeftOutMarked(const Tsegment_stream& Stream, std::string Text, const TTranslate& Tr) {
+    return Stream.LeftOut ? Fmt(Tr, "%s (left out)", {Text}) : Text;
+}
+
 }  // namespace
 
 // --- Durations and rules ---
@@ -167,9 +172,9 @@ std::string TitleGroupText(const TVideoSegmentstorage& Title, int Group, const T
     }
 }
 
-std::string AudioStreamText(const Tsegment_stream& Stream) {
+std::string AudioStreamText(const Tsegment_stream& Stream, const TTranslate& Tr) {
     const std::string Description = Stream.description.size() > 6 ? Stream.description.substr(6) : std::string();
-    return Format("[%s] - %s", {Stream.language, Description});
+    return LeftOutMarked(Stream, Format("[%s] - %s", {Stream.language, Description}), Tr);
 }
 
 std::string InternalSubtitlesRowText(const TVideoSegmentstorage& Title, const TTranslate& Tr) {
@@ -190,7 +195,7 @@ std::string ExternalFileRowText(const TExternal_Subt& File, const TTranslate& Tr
 std::string InternalSubtitleStreamText(const TVideoSegmentstorage& Title, int N, const TTranslate& Tr) {
     const Tsegment_stream* S = Title.SubtitleStream(N);
     if (!S) return std::string();
-    return DefaultPrefixed(Title.IsDefaultSubtitle(-1, N), LanguageText(S->language, Tr), Tr);
+    return LeftOutMarked(*S, DefaultPrefixed(Title.IsDefaultSubtitle(-1, N), LanguageText(S->language, Tr), Tr), Tr);
 }
 
 std::string ExternalSubtitleStreamText(const TVideoSegmentstorage& Title, int File, int Stream, const TTranslate& Tr) {

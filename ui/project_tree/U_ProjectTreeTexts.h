@@ -58,13 +58,14 @@ enum ETitleGroup { TG_AUDIO = 0, TG_SUBTITLES = 1, TG_CHAPTERS = 2, TG_MENU_TEXT
 inline constexpr int TitleGroupCount = 5;
 std::string TitleGroupText(const TVideoSegmentstorage& Title, int Group, const TTranslate& Translate);
 
-// The audio stream row (not translated).
-std::string AudioStreamText(const Tsegment_stream& Stream);
+// The audio stream row (not translated, but for the words that say a stream the input leaves
+// out: "%s (left out)").
+std::string AudioStreamText(const Tsegment_stream& Stream, const TTranslate& Translate = {});
 // Row 0 of the subtitle group and the rows of the external files.
 std::string InternalSubtitlesRowText(const TVideoSegmentstorage& Title, const TTranslate& Translate);
 std::string ExternalFileRowText(const TExternal_Subt& File, const TTranslate& Translate);
 // The n-th internal subtitle stream, and stream s of external file f, with "<DVD Default>" in
-// front when it is the title's default.
+// front when it is the title's default; an internal stream the input leaves out says so.
 std::string InternalSubtitleStreamText(const TVideoSegmentstorage& Title, int N, const TTranslate& Translate);
 std::string ExternalSubtitleStreamText(const TVideoSegmentstorage& Title, int File, int Stream,
                                        const TTranslate& Translate);

@@ -45,7 +45,7 @@ TEST(WaveOutFormat, RecordsFollowChannelsAndWidth) {
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Channels * 100 + C.Bits);
-        const TWaveFormat F = MakeWaveFormat(C.Rate, C.Channels, C.Flags, C.Bits);
+        const TWaveOutFormat F = MakeWaveFormat(C.Rate, C.Channels, C.Flags, C.Bits);
         EXPECT_EQ(F.FormatTag, C.Tag);
         EXPECT_EQ(F.BlockAlign, C.Align);
         EXPECT_EQ(F.AvgBytesPerSec, C.Avg);

@@ -2,7 +2,9 @@
 // view of the same file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/project/U_VTHelper.h"
 #include "engine/project/U_VTHelper_Properties.h"
@@ -75,6 +77,50 @@ TEST(ProjectStreams, AddFromInputDescribesEveryStream) {
     }
     EXPECT_NE(Streams.GetItem(0).description.find("160x120"), std::string::npos);
     EXPECT_NE(Streams.GetItem(1).description.find("48000 Hz"), std::string::npos);
+}
+
+// The streams an input leaves out (sound at a rate sound cannot have, sound and subtitles past
+// the input's limits) are marked so, and not carried; every other stream is.
+TEST(ProjectStreams, StreamsTheInputLeavesOutAreMarked) {
+    std::string Msg;
+    ASSERT_TRUE(EnsureAvLoaded(&Msg)) << Msg;
+    TempDir Tmp;
+    WriteFile(Tmp.file("s.srt"), "1\n00:00:00,100 --> 00:00:00,300\nHi\n");
+    const std::string File = Tmp.file("many.mkv");
+    // Video; sound at 999 Hz and at 800 kHz; nine tracks at 48 kHz; 33 subtitle streams.
+    std::vector<std::string> Make = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=64x48:rate=25:duration=0.4", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:duration=0.4:sample_rate=48000", "-i", Tmp.file("s.srt"),
+                                     "-map", "0:v"};
+    for (int i = 0; i < 11; ++i) Make.insert(Make.end(), {"-map", "1:a"});
+    for (int i = 0; i < 33; ++i) Make.insert(Make.end(), {"-map", "2:s"});
+    Make.insert(Make.end(), {"-ar:a:0", "999", "-ar:a:1", "800000", "-c:v", "mpeg4", "-c:a", "pcm_s16le", "-c:s",
+                             "srt", File});
+    ASSERT_EQ(RunTool(Make), 0);
+
+    TAv_input_file In;
+    TFileCluster Files;
+    MakeCluster(Files, File);
+    In.SetFiles(Files);
+    ASSERT_TRUE(In.Open());
+    ASSERT_EQ(In.StreamCount(), 45);
+    TVideo_segments_collection Project;
+    Tsegment_stream_collection& Streams = Project.Add().Streams();
+    for (int i = 0; i < In.StreamCount(); ++i) Streams.AddFromInput(In.FormatContext->streams[i], "");
+
+    // Stream numbers left out: the two rates, the ninth usable sound track, the 33rd subtitles.
+    const std::vector<int> LeftOut = {1, 2, 11, 44};
+    for (int i = 0; i < Streams.Count(); ++i) {
+        SCOPED_TRACE(i);
+        const Tsegment_stream& S = Streams.GetItem(i);
+        const bool Out = std::find(LeftOut.begin(), LeftOut.end(), i) != LeftOut.end();
+        EXPECT_EQ(S.LeftOut, Out);
+        EXPECT_EQ(S.discard, Out);
+    }
+    EXPECT_NE(Streams.GetItem(1).description.find("999 Hz"), std::string::npos) << Streams.GetItem(1).description;
+    // The input keeps eight sound tracks, the ones not marked.
+    ASSERT_EQ(In.AudioCount, 8);
+    for (int n = 0; n < In.AudioCount; ++n) EXPECT_FALSE(Streams.GetItem(In.AudioStreams[n]).LeftOut) << n;
 }
 
 // A video stream's line names its real frame rate, also while the library logs at its debug

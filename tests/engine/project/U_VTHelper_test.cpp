@@ -141,6 +141,15 @@ TEST(DefaultSubtitle, ChosenByLanguage) {
     EXPECT_TRUE(B.IsDefaultSubtitle(-1, -1));
     EXPECT_TRUE(B.NoDefaultSubtitle());
     EXPECT_FALSE(Flag(B, 1, 1));  // no stream keeps the flag of a default that is gone
+
+    // A stream the input leaves out is never on the disc: the next stream of the language is.
+    TVideoSegmentstorage& C = TitleWithSubtitles(P, {"fr", "de", "fr"}, {{"de"}});
+    C.SubtitleStream(0)->LeftOut = true;
+    EXPECT_TRUE(C.ChooseDefaultSubtitle("fr"));
+    EXPECT_TRUE(C.IsDefaultSubtitle(-1, 2));
+    C.SubtitleStream(1)->LeftOut = true;
+    EXPECT_TRUE(C.ChooseDefaultSubtitle("de"));
+    EXPECT_TRUE(C.IsDefaultSubtitle(0, 0));
 }
 
 TEST(DefaultSubtitle, TheFlagWriterKeepsOneDefaultPerTitle) {

@@ -197,6 +197,22 @@ TEST(ProjectTreeTexts, StreamAndSubtitleRows) {
     EXPECT_EQ(ExternalSubtitleStreamText(T, 1, 0, {}), "<DVD Default> German[de] language, 10 entries");
 }
 
+// A stream the input leaves out is shown, said to be left out, in the window's language.
+TEST(ProjectTreeTexts, StreamsTheInputLeavesOutSaySo) {
+    TVideo_segments_collection P;
+    TVideoSegmentstorage& T = AddTitle(P, "T", 60 * Sec);
+    AddStream(T, ST_AUDIO, "fr", "[fre] pcm_s16le, 999 Hz, mono").LeftOut = true;
+    AddStream(T, ST_SUBTITLE, "de", "[ger] subrip").LeftOut = true;
+    AddStream(T, ST_SUBTITLE, "it", "[ita] subrip");
+    const TTranslate French = [](const std::string& English) {
+        return English == "%s (left out)" ? std::string("%s (laissée de côté)") : English;
+    };
+    EXPECT_EQ(AudioStreamText(T.Streams()[0]), "[fr] - pcm_s16le, 999 Hz, mono (left out)");
+    EXPECT_EQ(AudioStreamText(T.Streams()[0], French), "[fr] - pcm_s16le, 999 Hz, mono (laissée de côté)");
+    EXPECT_EQ(InternalSubtitleStreamText(T, 0, {}), "German[de] language (left out)");
+    EXPECT_EQ(InternalSubtitleStreamText(T, 1, {}), "Italiano[it] language");
+}
+
 TEST(ProjectTreeTexts, MenuTexts) {
     TMenuStorage M;
     M.title = "My \"DVD\"";
