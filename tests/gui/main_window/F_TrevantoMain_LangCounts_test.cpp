@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include "components/C_Etr.h"
 #include "engine/base/U_Format.h"
 #include "tests/gui/LangTestSupport.h"
