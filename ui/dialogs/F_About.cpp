@@ -14,6 +14,7 @@
 #include "components/C_VersionInfo.h"
 #include "components/C_VersionInfo_Av.h"
 #include "engine/base/Various_utils.h"
+#include "ui/widgets/U_CaptionRoom.h"
 
 namespace orv {
 
@@ -68,6 +69,7 @@ TFrm_About::TFrm_About(QWidget* Parent) : QDialog(Parent), OpenLink([](const std
     Main->addWidget(lv_VersionInfo);
     Main->addLayout(Buttons);
     Main->setSizeConstraint(QLayout::SetFixedSize);
+    KeepCaptionWhole(*this, *Main);
 
     FormCreate();
 }
