@@ -13,6 +13,8 @@
 
 #include "components/C_VersionInfo.h"
 #include "components/C_VersionInfo_Av.h"
+#include "engine/base/Various_utils.h"
+#include "ui/widgets/U_CaptionRoom.h"
 
 namespace orv {
 
@@ -65,6 +67,7 @@ TFrm_About::TFrm_About(QWidget* Parent) : QDialog(Parent) {
     Main->addWidget(lv_VersionInfo);
     Main->addLayout(Buttons);
     Main->setSizeConstraint(QLayout::SetFixedSize);
+    KeepCaptionWhole(*this, *Main);
 
     FormCreate();
 }

@@ -8,6 +8,7 @@
 #include "engine/base/U_Round.h"
 #include "ui/dialogs/U_DialogButtons.h"
 #include "ui/widgets/U_MinSecSpinEdit.h"
+#include "ui/widgets/U_CaptionRoom.h"
 
 namespace orv {
 
@@ -37,6 +38,7 @@ TFrm_AddChapter::TFrm_AddChapter(QWidget* Parent) : QDialog(Parent) {
     Main->addLayout(Field);
     Main->addLayout(Buttons);
     Main->setSizeConstraint(QLayout::SetFixedSize);
+    KeepCaptionWhole(*this, *Main);
 }
 
 bool TFrm_AddChapter::Execute(std::int64_t& Seconds) {

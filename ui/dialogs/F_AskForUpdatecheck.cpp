@@ -8,6 +8,7 @@
 
 #include "engine/base/U_Format.h"
 #include "ui/widgets/C_LangPack_Widgets.h"
+#include "ui/widgets/U_CaptionRoom.h"
 
 namespace orv {
 
@@ -44,6 +45,7 @@ TFrm_SearchUpdate::TFrm_SearchUpdate(QWidget* Parent) : QDialog(Parent), TsUpdat
     Main->addWidget(lb_searchupdatetitle);
     Main->addLayout(Buttons);
     Main->setSizeConstraint(QLayout::SetFixedSize);
+    KeepCaptionWhole(*this, *Main);
     FormShow();
 }
 

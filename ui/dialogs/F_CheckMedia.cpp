@@ -2,12 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -69,13 +71,14 @@ TFrm_CheckMedia::TFrm_CheckMedia(QWidget* Owner) : QDialog(Owner), TsBurn_(BurnT
     setObjectName("Frm_CheckMedia");
     new TTextStorageObject("TsBurn", TsBurn_, this);
     setWindowTitle("Burn DVD");
-    setMinimumWidth(440);
 
     LbTitle = new QLabel(this);
     LbTitle->setObjectName("LbTitle");
     LbTitle->setWordWrap(true);
     dvd_writers_list = new QComboBox(this);
     dvd_writers_list->setObjectName("dvd_writers_list");
+    // As wide as its longest name, also after it is filled again: the dialog grows with it.
+    dvd_writers_list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     lb_speeds = new QLabel("Burning Speed", this);
     lb_speeds->setObjectName("lb_speeds");
     CbSpeeds = new QComboBox(this);
@@ -129,9 +132,12 @@ TFrm_CheckMedia::TFrm_CheckMedia(QWidget* Owner) : QDialog(Owner), TsBurn_(BurnT
     auto* Outer = new QVBoxLayout(this);
     Outer->setContentsMargins(0, 0, 0, 0);
     Outer->setSpacing(0);
-    auto* Inner = new QWidget(this);
-    Inner->setLayout(Body);
-    Outer->addWidget(Inner, 1);
+    // At least 440 wide, and wider when its texts need it (a layout's minimum, not the
+    // window's own, which the layout would never raise).
+    Outer->addStrut(440);
+    Inner_ = new QWidget(this);
+    Inner_->setLayout(Body);
+    Outer->addWidget(Inner_, 1);
     Outer->addWidget(StatusBar);
     ShowSpeeds(false);
 
@@ -190,6 +196,23 @@ void TFrm_CheckMedia::SetJobFiles(std::vector<std::string> Inputs, std::string D
 void TFrm_CheckMedia::ShowSpeeds(bool Shown) {
     lb_speeds->setVisible(Shown);
     CbSpeeds->setVisible(Shown);
+    FitWritersToScreen();
+}
+
+void TFrm_CheckMedia::FitWritersToScreen() {
+    const QScreen* Screen = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!Screen) return;
+    // What the row and the dialog need beside the list: margins, the window's frame, and the
+    // speeds when they show.
+    const QMargins M = Inner_->layout()->contentsMargins();
+    int Beside = M.left() + M.right() + (frameGeometry().width() - width());
+    if (!CbSpeeds->isHidden())
+        Beside += lb_speeds->sizeHint().width() + CbSpeeds->sizeHint().width() + 2 * Inner_->layout()->spacing();
+    // The list's own least width is worked out once only: it is set from the width its names
+    // need (worked out again whenever the list changes).
+    const int Room = std::max(100, Screen->availableGeometry().width() - Beside);
+    dvd_writers_list->setMaximumWidth(Room);
+    dvd_writers_list->setMinimumWidth(std::min(dvd_writers_list->sizeHint().width(), Room));
 }
 
 bool TFrm_CheckMedia::Execute(TCheckMediaEngine* Engine, char WriterLetter, std::uint32_t MinSectors,
@@ -217,6 +240,7 @@ bool TFrm_CheckMedia::Begin(TCheckMediaEngine* Engine, char WriterLetter, std::u
     dvd_writers_list->clear();
     const QIcon Drive = QIcon::fromTheme("drive-optical");
     for (const auto& W : Writers) dvd_writers_list->addItem(Drive, Q(W.Text), QVariant::fromValue<qlonglong>(W.Object));
+    FitWritersToScreen();
 
     WantedSpeed_ = WantedSpeedValue(SpeedText);
 

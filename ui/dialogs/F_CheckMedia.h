@@ -87,6 +87,8 @@ private:
     void WriterChosen(int Index);
     void VolumeNameEdited();
     void ShowSpeeds(bool Shown);
+    // The writers' list never makes the dialog wider than the screen.
+    void FitWritersToScreen();
     // Burn disabled and the countdown stopped at 15: the media cannot be burned (yet).
     void Refuse();
     // Back to waiting for a medium: no Burn, no speeds, no countdown.
@@ -102,6 +104,7 @@ private:
 
     TTextStorage TsBurn_;
     QLabel* StatusText_ = nullptr;
+    QWidget* Inner_ = nullptr;  // everything above the status bar
     TCheckMediaEngine* Engine_ = nullptr;
     TEngineEvent SavedEvent_;
     bool Borrowed_ = false;

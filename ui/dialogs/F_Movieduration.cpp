@@ -16,6 +16,7 @@
 #include "engine/inputs/U_av_inputs.h"
 #include "ui/dialogs/U_DialogButtons.h"
 #include "ui/widgets/U_MinSecSpinEdit.h"
+#include "ui/widgets/U_CaptionRoom.h"
 
 namespace orv {
 
@@ -69,6 +70,7 @@ TFrm_MovieDuration::TFrm_MovieDuration(QWidget* Parent) : QDialog(Parent) {
     Main->addWidget(Pb);
     Main->addLayout(Buttons);
     Main->setSizeConstraint(QLayout::SetFixedSize);
+    KeepCaptionWhole(*this, *Main);
 }
 
 bool TFrm_MovieDuration::Execute(TAv_input_file& Input) {

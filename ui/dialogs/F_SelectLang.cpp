@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/widgets/U_CaptionRoom.h"
+
 namespace orv {
 
 int DvdLanguageEntryOfCode(const TDvdLanguageList& List, const std::string& Code) {
@@ -47,6 +49,7 @@ TFrm_SelectLang::TFrm_SelectLang(QWidget* Parent) : QDialog(Parent) {
     Main->addWidget(cb_languages);
     Main->addLayout(Buttons);
     Main->setSizeConstraint(QLayout::SetFixedSize);
+    KeepCaptionWhole(*this, *Main);
 }
 
 void TFrm_SelectLang::Prepare(const std::string& TwoLetterCode) {

@@ -8,6 +8,7 @@
 #include "engine/base/U_Round.h"
 #include "ui/dialogs/U_DialogButtons.h"
 #include "ui/widgets/U_MinSecSpinEdit.h"
+#include "ui/widgets/U_CaptionRoom.h"
 
 namespace orv {
 
@@ -34,6 +35,7 @@ TFrm_TimeEdit::TFrm_TimeEdit(QWidget* Parent) : QDialog(Parent) {
     Main->addLayout(Field);
     Main->addLayout(Buttons);
     Main->setSizeConstraint(QLayout::SetFixedSize);
+    KeepCaptionWhole(*this, *Main);
 }
 
 bool TFrm_TimeEdit::Execute(const std::string& Label, std::int64_t& Seconds) {

@@ -204,6 +204,10 @@ public:
     void BatchFinished();
     void UpdateSummary();
     void ShowSourceDetails(int TitleIndex);
+    // The information panel grows (once the pending layouts are done) to the height its lines
+    // need, as far as the panels beside it can give way; it never shrinks. A panel that opens
+    // (Opening) in a window too low for it makes the window grow, within the screen.
+    void RequestInfoFit(bool Opening = false);
     // Shows or hides the preview panel; a side panel that would squeeze the titles area below its
     // least width is narrowed first.
     void TogglePreview();
@@ -460,6 +464,10 @@ private:
     QLabel* LbDuration_ = nullptr;
     QLabel* LbProjectStatus_ = nullptr;
     QLabel* LbSourceDetails_ = nullptr;
+    QWidget* InfoBox_ = nullptr;     // the information panel's lines, in a scroll area
+    QWidget* InfoView_ = nullptr;    // the part of the scroll area that shows them
+    bool InfoFitPending_ = false;
+    bool InfoFitOpening_ = false;
     QSystemTrayIcon* Tray_ = nullptr;
     std::string TrayHint_;
 

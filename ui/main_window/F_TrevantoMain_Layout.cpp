@@ -307,6 +307,8 @@ void TFrm_TrevantoMain::RestoreLayout() {
     if (!M.Maximized) resize(width(), height() + 1);
     // The look of the whole window ("Default": the platform's own).
     Themes_->Apply(Settings_->Gen_Theme);
+    // The stored (or default) share of the information panel may be too low for its lines.
+    RequestInfoFit(true);
 }
 
 void TFrm_TrevantoMain::SaveDockPanel(QDockWidget* Panel) {
@@ -344,6 +346,9 @@ bool TFrm_TrevantoMain::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == QEvent::ShowToParent || Event->type() == QEvent::HideToParent)
         for (QDockWidget* Panel : {DkpLog_, DkpInfo_, DkpPreview_})
             if (Watched == Panel) PanelVisibleChanged(Panel, Event->type() == QEvent::ShowToParent);
+    // The information panel opens as high as its lines need.
+    if (Watched == DkpInfo_ && (Event->type() == QEvent::ShowToParent || Event->type() == QEvent::Show))
+        RequestInfoFit(true);
     return QMainWindow::eventFilter(Watched, Event);
 }
 

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTreeView>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "engine/base/U_PrintableText.h"
 #include "ui/main_window/F_TrevantoMain.h"
@@ -98,6 +100,8 @@ void TFrm_TrevantoMain::CreateInfoPanel() {
     LbSourceDetails_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     L->addStretch(1);
     Scroll->setWidget(Box);
+    InfoBox_ = Box;
+    InfoView_ = Scroll->viewport();
     DkpInfo_->setWidget(Scroll);
     addDockWidget(Qt::RightDockWidgetArea, DkpInfo_);
     DkpInfo_->installEventFilter(this);
@@ -126,6 +130,63 @@ void TFrm_TrevantoMain::UpdateSummary() {
     // "&&" stands for one "&" in the texts (as in a caption); the label shows plain text.
     LbProjectStatus_->setText(QString::fromStdString(S.Status).replace(QLatin1String("&&"), QLatin1String("&")));
     UpdateProjectActions();
+    RequestInfoFit();
+}
+
+void TFrm_TrevantoMain::RequestInfoFit(bool Opening) {
+    InfoFitOpening_ = InfoFitOpening_ || Opening;
+    if (InfoFitPending_ || !DkpInfo_) return;
+    InfoFitPending_ = true;
+    // After the labels' new texts are laid out.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            InfoFitPending_ = false;
+            const bool Opening = std::exchange(InfoFitOpening_, false);
+            if (DkpInfo_->isHidden() || Closing_) return;
+            // The lines at the width they have now: with a scroll bar shown, the scroll area
+            // takes it away only once the lines fit at the narrower width.
+            const int Lines = InfoBox_->hasHeightForWidth() ? InfoBox_->heightForWidth(InfoView_->width())
+                                                            : InfoBox_->sizeHint().height();
+            // The panel's title bar and frames around what shows the lines.
+            const int Before = DkpInfo_->height();
+            const int Wanted = Lines + Before - InfoView_->height();
+            if (Wanted <= Before) return;
+            if (DkpInfo_->isFloating()) {
+                const QScreen* S = DkpInfo_->screen();
+                const int Room = S ? S->availableGeometry().bottom() - DkpInfo_->geometry().top() : Wanted;
+                DkpInfo_->resize(DkpInfo_->width(), std::max(DkpInfo_->height(), std::min(Wanted, Room)));
+            } else {
+                // The panels stacked with it in a side area give way, down to their least height.
+                const Qt::DockWidgetArea Area = dockWidgetArea(DkpInfo_);
+                QList<QDockWidget*> Docks{DkpInfo_};
+                QList<int> Heights{Wanted};
+                int Missing = Wanted - Before;
+                if (Area == Qt::LeftDockWidgetArea || Area == Qt::RightDockWidgetArea)
+                    for (QDockWidget* Other : {DkpPreview_, DkpLog_})
+                        if (!Other->isHidden() && !Other->isFloating() && dockWidgetArea(Other) == Area) {
+                            const int Give = std::clamp(Other->height() - Other->minimumHeight(), 0, Missing);
+                            Missing -= Give;
+                            Docks << Other;
+                            Heights << Other->height() - Give;
+                        }
+                Heights[0] -= Missing;
+                resizeDocks(Docks, Heights, Qt::Vertical);
+                // A panel that opens in a window too low for it: the window grows, as far as
+                // the screen allows (a maximized one stays as it is).
+                const QScreen* S = screen();
+                if (Opening && Missing > 0 && S && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+                    const int Grow = std::min(Missing, S->availableGeometry().bottom() - frameGeometry().bottom());
+                    if (Grow > 0) {
+                        resize(width(), height() + Grow);
+                        RequestInfoFit();
+                    }
+                }
+            }
+            // Once more after the new layout: the panels beside may have given less (or more).
+            if (DkpInfo_->height() > Before) RequestInfoFit();
+        },
+        Qt::QueuedConnection);
 }
 
 void TFrm_TrevantoMain::TogglePreview() {
@@ -142,6 +203,7 @@ void TFrm_TrevantoMain::TogglePreview() {
 
 void TFrm_TrevantoMain::ShowSourceDetails(int TitleIndex) {
     if (LbSourceDetails_) LbSourceDetails_->setText(QString::fromStdString(Pieces_->SourceDetails(TitleIndex)));
+    RequestInfoFit();
 }
 
 }  // namespace orv

@@ -19,9 +19,15 @@ void InstallWindowShots(TFrm_TrevantoMain& Window);
 
 // After the job: the tree's subtitle frame (subtitle-frame), the menu's first page in the
 // preview (menu-preview), every page of the
-// options dialog (options-N), the subtitle style editor (styles) and the about box (about),
-// each saved as Folder/<name><Suffix>.png.
+// options dialog (options-N) and the about box (about), then SaveLanguageShots, each saved as
+// Folder/<name><Suffix>.png.
 void SaveDialogShots(TFrm_TrevantoMain& Window, const std::string& Folder, const std::string& Suffix);
+
+// In English and then in French (<name>-fr<Suffix>.png): the window with the first title's
+// details in the information panel (details), the chapter time dialog (chapter), the media
+// check dialog over the window's burning engine (burn) and the subtitle style editor
+// (styles), the dialogs with the desktop's frame and caption around them. Ends in English.
+void SaveLanguageShots(TFrm_TrevantoMain& Window, const std::string& Folder, const std::string& Suffix);
 
 // The tree's subtitle frame open on the first stream of a text subtitle file, its excerpt
 // balloon shown, pictured with the screen around the window (the balloon is a window of its

@@ -6,14 +6,12 @@
 #include <QPixmap>
 #include <QTabWidget>
 
-#include "engine/subtitles/U_SttBase.h"
 #include "ui/dialogs/F_About.h"
 #include "ui/main_window/F_TrevantoMain_Themes.h"
 #include "ui/options/F_Options.h"
 #include "ui/main_window/F_TrevantoMain.h"
 #include "ui/main_window/F_TrevantoMain_WireImpl.h"
 #include "ui/main_window/F_TrevantoMain_WireLang.h"
-#include "ui/style_editor/F_TypeSettings.h"
 #include "ui/main_window/U_WindowShots.h"
 
 namespace orv {
@@ -57,23 +55,13 @@ void SaveDialogShots(TFrm_TrevantoMain& W, const std::string& Folder, const std:
         D.hide();
     }
     {
-        TFrm_TypeSettings E(&W);
-        W.Lang().Localize(&E);
-        TTypeSettingList& Styles = W.Settings().Stt_TypeSettings();
-        const TTypeSettingEntry* First = Styles.GetItem(0);
-        E.Prepare(Styles, First ? First->Name() : std::string("default"), "The first day by the sea.");
-        E.show();
-        SavePicture(E, Name("styles"));
-        E.hide();
-        E.Finish();
-    }
-    {
         TFrm_About A(&W);
         W.Lang().Localize(&A);
         A.show();
         SavePicture(A, Name("about"));
         A.hide();
     }
+    SaveLanguageShots(W, Folder, Suffix);
 }
 
 }  // namespace orv

@@ -226,10 +226,12 @@ void TFrm_TypeSettings::BuildControls() {
         B->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         B->setIconSize(QSize(20, 12));
         bt_color[K] = B;
-        ColorGrid->addWidget(B, I / 2, I % 2);
+        // One row each, the contrast of a colour beside it: narrow enough for the preview
+        // beside the controls on a screen 1024 wide.
+        ColorGrid->addWidget(B, 0, I);
         spe_contrast[K] = Spin(gb_contrast, ContrastNames[I], 0, ContrastMax);
         spe_contrast[K]->setToolTip("0 = Transparent, 256=Opaque");
-        ContrastGrid->addWidget(spe_contrast[K], I / 2, I % 2);
+        ContrastGrid->addWidget(spe_contrast[K], 0, I);
         const auto Item = static_cast<TStyleColorItem>(I);
         connect(B, &QToolButton::clicked, this, [this, Item] { ColorItemClick(Item); });
     }
@@ -240,10 +242,16 @@ void TFrm_TypeSettings::BuildControls() {
     spe_left = Spin(gb_margin, "spe_left", 0, U16);
     spe_right = Spin(gb_margin, "spe_right", 0, U16);
     spe_vertical = Spin(gb_margin, "spe_vertical", 0, U16);
-    auto* MarginRow = new QHBoxLayout(gb_margin);
-    AddLabelled(MarginRow, spe_left, "lb_left", "Left");
-    AddLabelled(MarginRow, spe_right, "lb_right", "Right");
-    AddLabelled(MarginRow, spe_vertical, "lb_vertical", "Vertical");
+    // Two rows: the sides, then the vertical margin.
+    auto* MarginRows = new QVBoxLayout(gb_margin);
+    auto* MarginSides = new QHBoxLayout;
+    AddLabelled(MarginSides, spe_left, "lb_left", "Left");
+    AddLabelled(MarginSides, spe_right, "lb_right", "Right");
+    auto* MarginVertical = new QHBoxLayout;
+    AddLabelled(MarginVertical, spe_vertical, "lb_vertical", "Vertical");
+    MarginVertical->addStretch(1);
+    MarginRows->addLayout(MarginSides);
+    MarginRows->addLayout(MarginVertical);
 
     gb_outline = new QGroupBox("Outline", pnl_controls);
     gb_outline->setObjectName("gb_outline");

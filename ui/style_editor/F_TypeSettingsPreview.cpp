@@ -17,7 +17,7 @@ namespace orv {
 
 TPreviewImage::TPreviewImage(QWidget* Parent) : QWidget(Parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setMinimumSize(160, 120);
+    setMinimumSize(PreviewMinWidth, PreviewMinWidth * 3 / 4);
 }
 
 void TPreviewImage::SetImage(const QImage& Image) {

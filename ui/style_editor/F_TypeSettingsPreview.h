@@ -23,6 +23,11 @@ namespace orv {
 
 class TTextEngine;
 
+// The least width of the preview's picture: the DVD picture at no less than 4/9 of its width,
+// where a subtitle of the recommended sizes (18-24) shows its letters about as tall as the
+// dialog's own, so a style can be judged.
+inline constexpr int PreviewMinWidth = 320;
+
 // Shows a bitmap at its top-left corner, pixel for pixel; tells when its size changes.
 class TPreviewImage : public QWidget {
     Q_OBJECT
