@@ -263,15 +263,18 @@ void TFrm_TrevantoMain::RestoreLayout() {
     if (M.Left > -1) M.Left = static_cast<std::int32_t>(Fit.X);
     if (M.Top > -1) M.Top = static_cast<std::int32_t>(Fit.Y);
     resize(std::max(M.Width, 1), std::max(M.Height - 1, 1));
-    // The stored left and top are the frame's (its title bar's corner), as they are saved.
+    // The stored left and top are the frame's (its title bar's corner), as they are saved; a
+    // maximized window goes back there when it is restored.
     if (M.Left > -1 && M.Top > -1) {
-        Placement_.Place(QPoint(M.Left, M.Top));
+        Placement_.Place(QPoint(M.Left, M.Top), M.Maximized);
     } else if (const QScreen* S = screen() ? screen() : QGuiApplication::primaryScreen()) {
         // Centred on the screen.
         const QRect A = S->availableGeometry();
-        Placement_.Place(QPoint(A.x() + (A.width() - width()) / 2, A.y() + (A.height() - height()) / 2));
+        Placement_.Place(QPoint(A.x() + (A.width() - width()) / 2, A.y() + (A.height() - height()) / 2),
+                         M.Maximized);
+    } else if (M.Maximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
     }
-    if (M.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
 
     LoadDockPanel(DkpLog_, "MdBottom");
     LoadDockPanel(DkpInfo_, "Mdright");
@@ -323,7 +326,7 @@ void TFrm_TrevantoMain::SaveLayout() {
         SaveDockPanel(DkpInfo_);
         SaveDockPanel(DkpLog_);
         TMainLayout M;
-        M.Maximized = isMaximized();
+        M.Maximized = Placement_.Maximized();
         // The window's frame position (where the next start puts the frame) and its size, also
         // when maximized.
         const QPoint Frame = Placement_.FramePos();

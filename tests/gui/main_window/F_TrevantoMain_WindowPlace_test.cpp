@@ -84,9 +84,11 @@ protected:
     void Set(const std::string& Name, std::int32_t Value) { Layout().WriteRegInteger(Name, Value); }
     std::int32_t Get(const std::string& Name) const { return Layout().ReadRegInteger(Name, INT32_MIN); }
 
-    // Starts the program; when Frame is given, waits until its frame stands there (LogPanel: and
-    // the floating log panel's window at its place) and measures; then closes it by its menu.
-    TStart Run(std::optional<QPoint> Frame, std::optional<QPoint> LogPanel = std::nullopt) {
+    // Starts the program; runs First with its window when given; when Frame is given, waits
+    // until its frame stands there (LogPanel: and the floating log panel's window at its place)
+    // and measures; then closes it by its menu.
+    TStart Run(std::optional<QPoint> Frame, std::optional<QPoint> LogPanel = std::nullopt,
+               const std::function<void(const std::string& Window)>& First = nullptr) {
         TStart S;
         QProcessEnvironment E = test::HeadlessProgramEnvironment(Dir, Dir.file("data"));
         E.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -104,6 +106,7 @@ protected:
                 return !W.empty();
             },
             60);
+        if (S.Shown && First) First(Window);
         if (S.Shown && Frame) {
             Until(
                 [&] {
@@ -147,6 +150,32 @@ protected:
             },
             30);
         test::RunProgram({"xdotool", "key", "--delay", "150", "alt+f", "Up", "Return"}, O);
+    }
+
+    // The window manager says the window is maximized.
+    bool IsMaximized(const std::string& Window) {
+        test::TToolOptions O;
+        O.Err = test::TToolStream::Null;
+        O.Env = X->ToolEnv();
+        return test::RunProgram({"xprop", "-id", Window, "_NET_WM_STATE"}, O).Out.find("_NET_WM_STATE_MAXIMIZED_HORZ") !=
+               std::string::npos;
+    }
+
+    // As a user restores a maximized window: a double click on its title bar.
+    void RestoreByTitleBar(const std::string& Window) {
+        test::TToolOptions O;
+        O.Err = test::TToolStream::Null;
+        O.Env = X->ToolEnv();
+        Until(
+            [&] {
+                const test::TXPlace P = test::MeasureWindow(*X, Window);
+                if (!P.Settled() || !IsMaximized(Window)) return !IsMaximized(Window);
+                const std::string Cx = std::to_string(P.Outer.X + P.Outer.Width / 2);
+                const std::string Cy = std::to_string(P.Outer.Y + P.FrameTop / 2);
+                test::RunProgram({"xdotool", "mousemove", Cx, Cy, "click", "--repeat", "2", "--delay", "80", "1"}, O);
+                return Until([&] { return !IsMaximized(Window); }, 2);
+            },
+            30);
     }
 
     test::TempDir Dir;
@@ -198,6 +227,29 @@ TEST_F(ProgramWindowPlace, UnderAWindowManagerItOpensWhereItWasClosed) {
         EXPECT_EQ(Get("Dkp_Log_FloatingX"), 700);
         EXPECT_EQ(Get("Dkp_Log_FloatingY"), 500);
     }
+}
+
+// Started maximized, it stands where it was placed once the user restores it.
+TEST_F(ProgramWindowPlace, UnderAWindowManagerAMaximizedWindowIsRestoredToItsPlace) {
+    Open(true);
+    if (HasFatalFailure() || IsSkipped()) return;
+    Set("Main_Left", 60);
+    Set("Main_Top", 40);
+    Set("Main_Maximized", 1);
+    bool WasMaximized = false;
+    const TStart S = Run(QPoint(60, 40), std::nullopt, [&](const std::string& Window) {
+        WasMaximized = Until([&] { return IsMaximized(Window); }, 20);
+        RestoreByTitleBar(Window);
+    });
+    ASSERT_TRUE(S.Shown) << Story(S);
+    EXPECT_TRUE(WasMaximized);
+    EXPECT_EQ(S.ExitCode, 0) << Story(S);
+    EXPECT_TRUE(S.Main.Settled()) << Story(S);
+    EXPECT_EQ(S.Main.Outer.X, 60) << Story(S);
+    EXPECT_EQ(S.Main.Outer.Y, 40) << Story(S);
+    EXPECT_EQ(Get("Main_Maximized"), 0);
+    EXPECT_EQ(Get("Main_Left"), 60);
+    EXPECT_EQ(Get("Main_Top"), 40);
 }
 
 struct TOffPlace {
