@@ -173,9 +173,10 @@ protected:
                 const std::string Cx = std::to_string(P.Outer.X + P.Outer.Width / 2);
                 const std::string Cy = std::to_string(P.Outer.Y + P.FrameTop / 2);
                 test::RunProgram({"xdotool", "mousemove", Cx, Cy, "click", "--repeat", "2", "--delay", "80", "1"}, O);
-                return Until([&] { return !IsMaximized(Window); }, 2);
+                // Clicked again only when the window manager has long not taken the double click.
+                return Until([&] { return !IsMaximized(Window); }, 10);
             },
-            30);
+            40);
     }
 
     test::TempDir Dir;
