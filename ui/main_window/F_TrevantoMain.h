@@ -32,6 +32,7 @@
 #include "ui/main_window/F_TrevantoMain_Prompts.h"
 #include "ui/main_window/F_TrevantoMain_WireRemote.h"
 #include "ui/main_window/U_DesktopOpener.h"
+#include "ui/main_window/U_FramePlacement.h"
 #include "ui/settings/U_TrevantoSettings.h"
 
 class QAction;
@@ -484,6 +485,8 @@ private:
     // Per panel: the layout last read or measured, and the visibility last stored.
     std::map<QDockWidget*, TPanelLayout> PanelLayouts_;
     std::map<QDockWidget*, bool> PanelVisible_;
+    // The window's place as its frame's (the stored "Main_Left" and "Main_Top").
+    TFramePlacement Placement_{*this};
 
     std::unique_ptr<TQtMainDialogs> QtDialogs_;
     TMainDialogs* Dialogs_ = nullptr;

@@ -226,8 +226,8 @@ TPanelLayout TFrm_TrevantoMain::MeasurePanel(QDockWidget* Panel) {
 void TFrm_TrevantoMain::LoadDockPanel(QDockWidget* Panel, const std::string& DefaultDock) {
     const TPanelDefaults& D = DefaultsOf(Panel);
     TPanelLayout Current;
-    Current.FloatingX = x() + 5;
-    Current.FloatingY = y() + 5;
+    Current.FloatingX = Placement_.FramePos().x() + 5;
+    Current.FloatingY = Placement_.FramePos().y() + 5;
     Current.FloatingWidth = D.FloatingWidth;
     Current.FloatingHeight = D.FloatingHeight;
     Current.Width = D.DockedWidth;
@@ -263,14 +263,18 @@ void TFrm_TrevantoMain::RestoreLayout() {
     if (M.Left > -1) M.Left = static_cast<std::int32_t>(Fit.X);
     if (M.Top > -1) M.Top = static_cast<std::int32_t>(Fit.Y);
     resize(std::max(M.Width, 1), std::max(M.Height - 1, 1));
+    // The stored left and top are the frame's (its title bar's corner), as they are saved; a
+    // maximized window goes back there when it is restored.
     if (M.Left > -1 && M.Top > -1) {
-        move(M.Left, M.Top);
+        Placement_.Place(QPoint(M.Left, M.Top), M.Maximized);
     } else if (const QScreen* S = screen() ? screen() : QGuiApplication::primaryScreen()) {
         // Centred on the screen.
         const QRect A = S->availableGeometry();
-        move(A.x() + (A.width() - width()) / 2, A.y() + (A.height() - height()) / 2);
+        Placement_.Place(QPoint(A.x() + (A.width() - width()) / 2, A.y() + (A.height() - height()) / 2),
+                         M.Maximized);
+    } else if (M.Maximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
     }
-    if (M.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
 
     LoadDockPanel(DkpLog_, "MdBottom");
     LoadDockPanel(DkpInfo_, "Mdright");
@@ -324,10 +328,12 @@ void TFrm_TrevantoMain::SaveLayout() {
         SaveDockPanel(DkpInfo_);
         SaveDockPanel(DkpLog_);
         TMainLayout M;
-        M.Maximized = isMaximized();
-        // The window's frame position and its size, also when maximized.
-        M.Left = x();
-        M.Top = y();
+        M.Maximized = Placement_.Maximized();
+        // The window's frame position (where the next start puts the frame) and its size, also
+        // when maximized.
+        const QPoint Frame = Placement_.FramePos();
+        M.Left = Frame.x();
+        M.Top = Frame.y();
         M.Height = height();
         M.Width = width();
         SaveMainLayout(Registry_, M);

@@ -63,6 +63,9 @@ TEST(MainWindowLayout, ClosingWritesEveryValueInItsOrderAndTheyReadBack) {
     }
     EXPECT_EQ(F.Value("Main_Width"), "900");
     EXPECT_EQ(F.Value("Main_Height"), "640");
+    // The frame's place, as the window was moved.
+    EXPECT_EQ(F.Value("Main_Left"), "40");
+    EXPECT_EQ(F.Value("Main_Top"), "30");
     EXPECT_EQ(F.Value("Main_Maximized"), "0");
     EXPECT_EQ(F.Value("Dkp_Info_CurrentDock"), "MdLeft");
     EXPECT_EQ(F.Value("Dkp_Log_CurrentDock"), "");
@@ -100,6 +103,29 @@ TEST(MainWindowLayout, ClosingWritesEveryValueInItsOrderAndTheyReadBack) {
     EXPECT_TRUE(Again->DockLog()->isFloating());
     EXPECT_EQ(Again->DockLog()->geometry(), QRect(300, 200, 320, 180));
     EXPECT_TRUE(Again->DockPreview()->isHidden());
+}
+
+TEST(MainWindowLayout, WindowOpensWhereItWasClosed) {
+    TWindowFixture F;
+    QRect Inner;
+    for (int Start = 0; Start < 2; ++Start) {
+        auto W = F.Make();
+        W->show();
+        ASSERT_TRUE(W->Startup());
+        QApplication::processEvents();
+        if (Start == 0) {
+            W->resize(500, 400);
+            W->move(40, 30);
+            QApplication::processEvents();
+            Inner = W->geometry();
+        }
+        // The frame and the inner window where they were.
+        EXPECT_EQ(W->pos(), QPoint(40, 30)) << "start " << Start + 1;
+        EXPECT_EQ(W->geometry(), Inner) << "start " << Start + 1;
+        EXPECT_TRUE(W->close());
+        EXPECT_EQ(F.Value("Main_Left"), "40");
+        EXPECT_EQ(F.Value("Main_Top"), "30");
+    }
 }
 
 TEST(MainWindowLayout, StoredDockNamesAndPositions) {
