@@ -19,6 +19,7 @@
 #include "ui/main_window/F_TrevantoMain_Texts.h"
 #include "ui/main_window/F_TrevantoMain_Wire.h"
 #include "ui/dialogs/Lang_langChoice.h"
+#include "ui/preview/F_TrevantoMain_Preview.h"
 #include "ui/project_tree/U_ProjectTree.h"
 #include "ui/widgets/U_FileDialogLocale.h"
 #include "ui/widgets/U_QtText.h"
@@ -205,6 +206,7 @@ void TMainLang::LanguageSwitched() {
 
     // The tree's texts and its actions' captions.
     if (auto* Tree = W_.findChild<TProjectTree*>()) Tree->SetTranslate(W_.Translator());
+    if (auto* Preview = W_.findChild<TPreviewPanel*>()) Preview->RetranslateDetails();
     for (const auto& [A, English] : ActionTexts_)
         if (A) A->setText(Q(W_.Translate(English)));
     // The convert button and the busy words.

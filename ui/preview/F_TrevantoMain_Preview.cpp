@@ -181,7 +181,7 @@ void TPreviewPanel::ConversionStarting() {
 
 void TPreviewPanel::ConversionStarted() {
     // The menu page or preview time of before says nothing about the pictures converted now.
-    LbpreviewDetails_->clear();
+    SetDetails({});
 }
 
 void TPreviewPanel::ConversionFinished() {
@@ -220,7 +220,7 @@ void TPreviewPanel::ShowLogo() {
     PushPreviewBitmap(Logo_);
     SetSliderQuietly(false, SlPreview_->maximum(), SlPreview_->value());
     ShowSlider(false);
-    LbpreviewDetails_->clear();
+    SetDetails({});
     Mode_ = pmLogo;
 }
 
@@ -235,7 +235,7 @@ void TPreviewPanel::PreviewMenuPages() {
         SetSliderQuietly(false, 0, 0);
     ShowSlider(true);
     Ap_PreviewLabel_->setVisible(true);
-    LbpreviewDetails_->clear();
+    SetDetails({});
     Mode_ = pmMenuPages;
 }
 
@@ -278,7 +278,7 @@ void TPreviewPanel::ShowMenuPreview(int Page) {
     P.Render(Bitmap.Width(), Bitmap.Height());
     P.DrawTo(Bitmap, 255, true, Bitmap.Width(), Bitmap.Height());
     PushPreviewBitmap(Bitmap);
-    LbpreviewDetails_->setText(QString::fromStdString(Format(Host_.Translate("Menu page #%d"), {Page + 1})));
+    SetDetails([this, Page] { return Format(Host_.Translate("Menu page #%d"), {Page + 1}); });
 }
 
 // ---- the source file ----
@@ -450,8 +450,18 @@ void TPreviewPanel::SeekTo(std::int64_t Seconds) {
     if (!HaveShown) return;
     PushPreviewFrame(Shown.get());
     if (ShownUs != AV_NOPTS_VALUE)
-        LbpreviewDetails_->setText(QString::fromStdString(
-            Format(Host_.Translate("Preview time: %s"), {PreviewTimeText(ShownUs - Input_->StartPosition)})));
+        SetDetails([this, Time = ShownUs - Input_->StartPosition] {
+            return Format(Host_.Translate("Preview time: %s"), {PreviewTimeText(Time)});
+        });
+}
+
+void TPreviewPanel::SetDetails(std::function<std::string()> Text) {
+    DetailsText_ = std::move(Text);
+    RetranslateDetails();
+}
+
+void TPreviewPanel::RetranslateDetails() {
+    LbpreviewDetails_->setText(DetailsText_ ? QString::fromStdString(DetailsText_()) : QString());
 }
 
 // ---- the tree's selection ----

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -127,6 +128,8 @@ public:
     TPreviewVideoWindow* VideoWindow() const { return Video_; }
     QSlider* Slider() const { return SlPreview_; }
     QLabel* DetailsLabel() const { return LbpreviewDetails_; }
+    // The details label written again in the current language (after a language switch).
+    void RetranslateDetails();
     // Dkp_Preview's floating size for a picture of Width x Height.
     QSize FloatingSizeFor(int Width, int Height) const;
 
@@ -143,6 +146,9 @@ private:
     void SetSliderQuietly(bool Enabled, int Maximum, int Position);
     void UpdateSuppressor();
     void LogMenuMessage(TSeverity Severity, const std::string& Text);
+    // The details label's text, made again from its values when the language changes; none
+    // clears the label.
+    void SetDetails(std::function<std::string()> Text);
 
     IPreviewHost& Host_;
     std::shared_ptr<TPreviewSink> Sink_;
@@ -165,6 +171,7 @@ private:
     std::unique_ptr<TAv_input_file> Input_;
     std::unique_ptr<TDVD_Menu_collection> Menus_;
     std::string MenuWarned_;
+    std::function<std::string()> DetailsText_;
     TBitmap32 Logo_;
 };
 

@@ -144,6 +144,37 @@ TEST(MainWindowPreview, ConversionStartClearsTheDetailsLabel) {
     }
 }
 
+// The details label under the preview speaks the language the user switches to: the menu
+// page's number and the source picture's time are written again, in French and back.
+TEST(MainWindowPreview, DetailsLabelFollowsALanguageSwitch) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    for (const bool Menu : {true, false}) {
+        SCOPED_TRACE(Menu ? "menu page" : "source picture");
+        TWindowFixture F;
+        F.ProgramDataFolder = test::ProgramWithLanguages(F);
+        auto W = F.Make({"-overwrite", "TRUE"});
+        W->Lang().List().UserLanguage = [] { return std::uint16_t{test::English}; };
+        W->show();
+        ASSERT_TRUE(W->Startup());
+        W->AddFiles({Clip(F, 3)});
+        ASSERT_TRUE(test::WaitFor([&] { return W->Project().Count() == 1 && !W->Pieces().AddBusy(); }));
+        W->DockPreview()->show();
+        TProjectTree* Tree = TreeOf(*W);
+        TPreviewPanel* P = W->PreviewWire()->Panel();
+        ClickRow(*Tree, Menu ? Tree->Model()->MenuIndex() : Tree->model()->index(1, 0));
+        const std::string English = P->DetailsLabel()->text().toStdString();
+        ASSERT_TRUE(Menu ? English == "Menu page #1" : English.rfind("Preview time: ", 0) == 0) << English;
+        const std::string Value = English.substr(English.find_first_of("#0123456789"));
+
+        ASSERT_TRUE(W->Lang().List().SelectLanguageByCode(test::French));
+        const std::string French = P->DetailsLabel()->text().toStdString();
+        EXPECT_EQ(French, Menu ? "Page de menu n°1" : "Temps de l'aperçu : " + Value);
+
+        ASSERT_TRUE(W->Lang().List().SelectLanguageByCode(test::English));
+        EXPECT_EQ(P->DetailsLabel()->text().toStdString(), English);
+    }
+}
+
 // Titles added while the menu pages are shown move the slider to the last page, in the range of
 // the pages: after a 3-second source file was shown, one page of four entries leaves the slider
 // at 0 of 0 (not at the end of the file's 3 seconds); pages of one entry give 0 to 1, at 1.
