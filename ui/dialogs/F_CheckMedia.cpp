@@ -19,6 +19,7 @@
 #include "engine/base/Various_utils.h"
 #include "ui/widgets/C_LangPack_Widgets.h"
 #include "ui/dialogs/F_CheckMedia_Rules.h"
+#include "ui/dialogs/F_CheckMedia_Unattended.h"
 #include "ui/widgets/U_QtText.h"
 
 namespace orv {
@@ -47,14 +48,21 @@ const char* const TextImageInFolder = "The image file \"%s\" lies inside the DVD
 const char* const TextHoldsFileSystem = "The medium holds the file system \"%s\" (%s): press Burn to write over it.";
 const char* const TextHoldsFileSystemNoName = "The medium holds a file system (%s): press Burn to write over it.";
 
+// The dialog's texts, then the reasons of its unattended check.
+std::vector<std::string> BurnTexts() {
+    std::vector<std::string> Texts = {TextPleaseInsert,    TextWillStart,      TextMinSize,       TextIncorrect,
+                                      TextInserted,        TextFree,           TextNoMedia,       TextCounting,
+                                      TextRestart,         TextInsertedNoName, TextCountingNoName, TextFreeNoName,
+                                      TextImageFile,       TextImageHoldsData, TextImageTooSmall, TextImageIsInput,
+                                      TextImageInFolder,   TextHoldsFileSystem, TextHoldsFileSystemNoName};
+    const std::vector<std::string>& Unattended = UnattendedMediaCheckTexts();
+    Texts.insert(Texts.end(), Unattended.begin(), Unattended.end());
+    return Texts;
+}
+
 }  // namespace
 
-TFrm_CheckMedia::TFrm_CheckMedia(QWidget* Owner)
-    : QDialog(Owner),
-      TsBurn_({TextPleaseInsert, TextWillStart, TextMinSize, TextIncorrect, TextInserted, TextFree, TextNoMedia,
-               TextCounting, TextRestart, TextInsertedNoName, TextCountingNoName, TextFreeNoName, TextImageFile,
-               TextImageHoldsData, TextImageTooSmall, TextImageIsInput, TextImageInFolder, TextHoldsFileSystem,
-               TextHoldsFileSystemNoName}) {
+TFrm_CheckMedia::TFrm_CheckMedia(QWidget* Owner) : QDialog(Owner), TsBurn_(BurnTexts()) {
     setObjectName("Frm_CheckMedia");
     new TTextStorageObject("TsBurn", TsBurn_, this);
     setWindowTitle("Burn DVD");
