@@ -69,8 +69,7 @@ int main(int argc, char** argv) {
     int Index = Slots.Acquire(orv::InstancesFolder());
     if (Index < 0 && Slots.Error().empty()) return HandOverToRunning(argc, argv);
     if (Index < 0) {
-        std::fprintf(stderr, "Orvandel: instance slots unavailable (%s); running as the first instance\n",
-                     Slots.Error().c_str());
+        orv::WriteStderrLine("Orvandel: instance slots unavailable (" + Slots.Error() + "); running as the first instance");
         Index = 0;
     }
 

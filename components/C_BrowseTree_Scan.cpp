@@ -120,7 +120,7 @@ bool TBrowseTree::AddFileList(const std::vector<std::string>& Paths) {
             Child.Mode = 0644;
             Child.Size = static_cast<std::uint64_t>(UniFileSize(Path));
         }
-        Child.TargetName = Format(Fmt, {TFmtArg(static_cast<int>(I + 1)), TFmtArg(FileName)});
+        Child.TargetName = FormatVerbatim(Fmt, {TFmtArg(static_cast<int>(I + 1)), TFmtArg(FileName)});
         TotalSize_ += Child.Size;
         Added = true;
     }

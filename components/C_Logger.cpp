@@ -80,7 +80,7 @@ TLog::TLog(QObject* Parent, std::string LogFolder, std::string ExeName, std::int
     ExeStem_ = StemOf(ExeName);
     std::error_code Ec;
     fs::create_directories(LogFolder_, Ec);
-    if (Ec) TellStderr("the log folder " + LogFolder_ + " cannot be made (" + Ec.message() + ")");
+    if (Ec) TellStderr("the log folder " + OneLineValue(LogFolder_) + " cannot be made (" + Ec.message() + ")");
     CrashBaseName_ = LogFolder_ + "/" + StemOf(ExeName) + "_crash";
     LogFileName = LogFolder_ + "/" + StemOf(ExeName) + ".log";
     OSDescription_ = MakeOSDescription();
@@ -202,7 +202,7 @@ void TLog::SaveCrashFile(const TLoggedEvent& Added) {
     Crash_.Close();
     CrashSaveDisabled_ = true;
     UpdateCrashHandler();
-    TellStderr("the crash file " + Name + " cannot be written (" + Why + ")");
+    TellStderr("the crash file " + OneLineValue(Name) + " cannot be written (" + Why + ")");
     if (!CrashFailureReported_) {
         CrashFailureReported_ = true;
         ErrorFmt("Log file can't be saved on disk. Please select a different location - Current \"%s\"",
@@ -288,9 +288,9 @@ std::string TLog::SaveToFile(const std::string& FileName, std::string* WhyNot) {
         const bool Ok = LockedRewrite(Retry, Make, &RetryWhy);
         std::error_code Ec;
         const std::string Here = fs::absolute(Retry, Ec).string();
-        TellStderr("the log file " + Path + " cannot be written (" + Why + ")" +
-                   (Ok ? "; it is written to " + Here + " instead"
-                       : "; neither can " + Here + " (" + RetryWhy + ")"));
+        TellStderr("the log file " + OneLineValue(Path) + " cannot be written (" + Why + ")" +
+                   (Ok ? "; it is written to " + OneLineValue(Here) + " instead"
+                       : "; neither can " + OneLineValue(Here) + " (" + RetryWhy + ")"));
         if (Ok)
             Written = Here;
         else if (WhyNot)

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "engine/base/U_PrintableText.h"
+
 namespace orv {
 
 std::int64_t TFmtArg::asInt64() const {
@@ -77,7 +79,7 @@ std::string Grouped(const std::string& fixed) {
     return out;
 }
 
-std::optional<std::string> One(const Directive& s, const TFmtArg& a) {
+std::optional<std::string> One(const Directive& s, const TFmtArg& a, bool Verbatim) {
     using K = TFmtArg::Kind;
     switch (s.type) {
         case 'd': {
@@ -134,17 +136,18 @@ std::optional<std::string> One(const Directive& s, const TFmtArg& a) {
         }
         case 's': {
             if (a.kind() != K::String) return std::nullopt;
-            if (s.prec >= 0 && static_cast<size_t>(s.prec) < a.asString().size())
-                return a.asString().substr(0, static_cast<size_t>(s.prec));
-            return a.asString();
+            // The precision counts the value's own bytes.
+            std::string_view Text = a.asString();
+            if (s.prec >= 0 && static_cast<size_t>(s.prec) < Text.size())
+                Text = Text.substr(0, static_cast<size_t>(s.prec));
+            if (Verbatim || a.isOwnText()) return std::string(Text);
+            return OneLineValue(Text);
         }
         default: return std::nullopt;
     }
 }
 
-}  // namespace
-
-bool TryFormat(std::string_view Fmt, std::span<const TFmtArg> Args, std::string& Out) {
+bool FormatInto(std::string_view Fmt, std::span<const TFmtArg> Args, bool Verbatim, std::string& Out) {
     std::string r;
     r.reserve(Fmt.size() + 16);
     size_t next = 0;  // next argument index
@@ -229,7 +232,7 @@ bool TryFormat(std::string_view Fmt, std::span<const TFmtArg> Args, std::string&
         if (t >= 'A' && t <= 'Z') t = static_cast<char>(t - 'A' + 'a');
         s.type = t;
         if (next >= Args.size()) return false;
-        auto piece = One(s, Args[next++]);
+        auto piece = One(s, Args[next++], Verbatim);
         if (!piece) return false;
         r += Pad(std::move(*piece), s);
     }
@@ -237,9 +240,21 @@ bool TryFormat(std::string_view Fmt, std::span<const TFmtArg> Args, std::string&
     return true;
 }
 
+}  // namespace
+
+bool TryFormat(std::string_view Fmt, std::span<const TFmtArg> Args, std::string& Out) {
+    return FormatInto(Fmt, Args, false, Out);
+}
+
 std::string Format(std::string_view Fmt, std::span<const TFmtArg> Args) {
     std::string out;
-    if (TryFormat(Fmt, Args, out)) return out;
+    if (FormatInto(Fmt, Args, false, out)) return out;
+    return std::string(Fmt);
+}
+
+std::string FormatVerbatim(std::string_view Fmt, std::span<const TFmtArg> Args) {
+    std::string out;
+    if (FormatInto(Fmt, Args, true, out)) return out;
     return std::string(Fmt);
 }
 

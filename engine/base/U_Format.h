@@ -9,6 +9,13 @@
 // does not fit the directive, an unknown directive) yields the format text
 // unchanged: outside text can never be misread as directives because it is
 // only ever passed as an argument.
+//
+// A text argument is an outside value quoted into a message (a file name, a volume
+// name, a stored value): its line feeds and carriage returns come out as \x0a and
+// \x0d (OneLineValue), so that no value starts a line of its own. A finished text
+// of the program's own, whose line breaks are meant, goes in as TFmtArg::OwnText.
+// FormatVerbatim takes every argument as it is, for what is no message (the file
+// names of a disc, the name of a copy).
 #pragma once
 
 #include <cstdint>
@@ -44,6 +51,13 @@ public:
     TFmtArg(const void* p) : kind_(Kind::Pointer), u_(reinterpret_cast<std::uintptr_t>(p)) {}
     TFmtArg(bool) = delete;  // a flag is never a format argument by accident
 
+    // A finished text of the program's own: quoted as it stands, line breaks and all.
+    static TFmtArg OwnText(std::string v) {
+        TFmtArg a(std::move(v));
+        a.own_ = true;
+        return a;
+    }
+
     Kind kind() const { return kind_; }
     bool isInteger() const {
         return kind_ == Kind::Int32 || kind_ == Kind::Int64 || kind_ == Kind::UInt32 ||
@@ -53,6 +67,7 @@ public:
     std::uint64_t asUInt64() const;  // integers and pointers: the two's complement bits
     double asDouble() const { return f_; }
     const std::string& asString() const { return s_; }
+    bool isOwnText() const { return own_; }
 
 private:
     Kind kind_;
@@ -62,6 +77,7 @@ private:
         double f_;
     };
     std::string s_;
+    bool own_ = false;
 };
 
 using TFmtArgs = std::vector<TFmtArg>;
@@ -76,6 +92,12 @@ inline std::string Format(std::string_view Fmt, std::initializer_list<TFmtArg> A
 }
 inline std::string Format(std::string_view Fmt, const TFmtArgs& Args) {
     return Format(Fmt, std::span<const TFmtArg>(Args.data(), Args.size()));
+}
+
+// As Format, with every text argument exactly as given.
+std::string FormatVerbatim(std::string_view Fmt, std::span<const TFmtArg> Args);
+inline std::string FormatVerbatim(std::string_view Fmt, std::initializer_list<TFmtArg> Args) {
+    return FormatVerbatim(Fmt, std::span<const TFmtArg>(Args.begin(), Args.size()));
 }
 
 }  // namespace orv

@@ -104,9 +104,10 @@ class TLoggingObject : public TObject {
 public:
     TLogFmtEvent OnLog;
 
-    // A finished text: it travels as the argument of "%s", so a '%' in it is never a directive.
+    // A finished text: it travels as the argument of "%s", so a '%' in it is never a directive;
+    // it is the object's own, so its line breaks stay (the values in it were quoted already).
     void Log(TSeverity Severity, const std::string& Text) {
-        if (OnLog) OnLog(this, Severity, "%s", TFmtArgs{TFmtArg(Text)});
+        if (OnLog) OnLog(this, Severity, "%s", TFmtArgs{TFmtArg::OwnText(Text)});
     }
     void LogFmt(TSeverity Severity, const std::string& Fmt, const TFmtArgs& Args) {
         if (OnLog) OnLog(this, Severity, Fmt, Args);

@@ -51,6 +51,18 @@ std::string PrintableText(std::string_view Text) {
     return Out;
 }
 
+std::string OneLineValue(std::string_view Value) {
+    std::string Out;
+    Out.reserve(Value.size());
+    for (const char C : Value) {
+        if (C == '\n' || C == '\r')
+            AppendEscaped(Out, static_cast<unsigned char>(C));
+        else
+            Out += C;
+    }
+    return Out;
+}
+
 void WriteStderrLine(std::string_view Line) {
     const std::string Text = PrintableText(Line) + "\n";
     std::fwrite(Text.data(), 1, Text.size(), stderr);

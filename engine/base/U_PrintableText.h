@@ -18,6 +18,12 @@ namespace orv {
 // more than applying it once.
 std::string PrintableText(std::string_view Text);
 
+// An outside value (a file or folder name, a volume name, a stored value, an argument) as it
+// is quoted into a message: its line feeds and carriage returns shown as \x0a and \x0d, so
+// that it never starts a line of its own and no line of it passes for one of the program's.
+// The rest stays as it is; the message as a whole is made printable where it is shown.
+std::string OneLineValue(std::string_view Value);
+
 // Writes Line and a line feed to the standard error as printable text, at once.
 void WriteStderrLine(std::string_view Line);
 

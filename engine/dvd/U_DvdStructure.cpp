@@ -95,11 +95,11 @@ bool BuildDvdStructure(const std::string& OutputPath, std::span<const TVobuColle
         // Each file is written under a temporary name and renamed into place.
         for (int k = 0; k < T; ++k) {
             TIfo& Vtsi = *Vtsis[static_cast<std::size_t>(k)];
-            Vtsi.SaveToFile(Format("%sVTS_%.2d_0.IFO", {Path, k + 1}), Folder);
-            Vtsi.SaveToFile(Format("%sVTS_%.2d_0.BUP", {Path, k + 1}), Folder);
+            Vtsi.SaveToFile(FormatVerbatim("%sVTS_%.2d_0.IFO", {Path, k + 1}), Folder);
+            Vtsi.SaveToFile(FormatVerbatim("%sVTS_%.2d_0.BUP", {Path, k + 1}), Folder);
         }
-        Vmgi->SaveToFile(Format("%sVIDEO_TS.IFO", {Path}), Folder);
-        Vmgi->SaveToFile(Format("%sVIDEO_TS.BUP", {Path}), Folder);
+        Vmgi->SaveToFile(FormatVerbatim("%sVIDEO_TS.IFO", {Path}), Folder);
+        Vmgi->SaveToFile(FormatVerbatim("%sVIDEO_TS.BUP", {Path}), Folder);
         return true;
     } catch (const std::exception& E) {
         return Fail(E.what());

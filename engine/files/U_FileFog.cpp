@@ -123,7 +123,7 @@ void TFileCluster::CollectNumberedParts(const std::string& FileName) {
     const std::string name = UniExtractFileName(FileName);
     AddFile(FileName, -1);
     for (int i = 1; i < 999; ++i) {
-        std::string part = dir + Format("%s.%.3d", {name, i});
+        std::string part = dir + FormatVerbatim("%s.%.3d", {name, i});
         if (!UniFileExists(part)) break;
         AddFile(part, -1);
     }

@@ -356,6 +356,19 @@ FRENCH = {
         "Le support contient le système de fichiers \"%s\" (%s) : cliquez sur Graver pour l'écraser.",
     "The medium holds a file system (%s): press Burn to write over it.":
         "Le support contient un système de fichiers (%s) : cliquez sur Graver pour l'écraser.",
+    "no burning engine": "aucun moteur de gravure",
+    "no DVD writer is available": "aucun graveur de DVD n'est disponible",
+    "the medium in the DVD writer holds the file system \"%s\" (%s); an unattended run does not write over it":
+        "le support du graveur de DVD contient le système de fichiers \"%s\" (%s) ; "
+        "une exécution sans surveillance ne l'écrase pas",
+    "the image file \"%s\" holds the file system \"%s\" (%s); an unattended run does not write over it":
+        "le fichier image \"%s\" contient le système de fichiers \"%s\" (%s) ; "
+        "une exécution sans surveillance ne l'écrase pas",
+    "the image file \"%s\" holds data; an unattended run does not replace it":
+        "le fichier image \"%s\" contient des données ; une exécution sans surveillance ne le remplace pas",
+    "the DVD writer reported no medium": "le graveur de DVD n'a signalé aucun support",
+    "the medium in the DVD writer is not ready": "le support du graveur de DVD n'est pas prêt",
+    "the image file \"%s\" cannot be used as the medium": "le fichier image \"%s\" ne peut pas servir de support",
     "Burning Speed": "Vitesse de gravure",
     "Delete folder after successful burn": "Supprimer le dossier après une gravure réussie",
     "Don't eject media at completion": "Ne pas éjecter le support à la fin",

@@ -1,6 +1,9 @@
 #include "tests/gui/ProgramRunSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <regex>
 
 namespace orv::test {
 
@@ -25,6 +28,30 @@ void WriteWaitingImageBuilder(const std::string& Bin, const std::string& Real, c
               "echo $$ > '" + Started + ".new' && mv '" + Started + ".new' '" + Started + "'\n"
               "exec sleep 600\n");
     std::filesystem::permissions(Bin + "/genisoimage", std::filesystem::perms::owner_all);
+}
+
+std::vector<std::string> LinesOf(const std::string& Text) {
+    std::vector<std::string> Lines;
+    std::size_t From = 0;
+    while (From < Text.size()) {
+        std::size_t End = Text.find('\n', From);
+        if (End == std::string::npos) End = Text.size();
+        std::string Line = Text.substr(From, End - From);
+        if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+        Lines.push_back(std::move(Line));
+        From = End + 1;
+    }
+    return Lines;
+}
+
+void ExpectNoLineBeginsWith(const std::string& Said, const std::string& Tail, bool LogFile) {
+    static const std::regex Entry(R"(\d{4}-\d{2}-\d{2}( \d{2}:\d{2}:\d{2})?\t(info|warning|error|critical|misc)\t.*)");
+    for (const std::string& Line : LinesOf(Said)) {
+        EXPECT_NE(Line.rfind(Tail, 0), 0u) << "a line of its own: " << Line;
+        if (LogFile && !Line.empty()) {
+            EXPECT_TRUE(std::regex_match(Line, Entry)) << "no entry: " << Line;
+        }
+    }
 }
 
 }  // namespace orv::test

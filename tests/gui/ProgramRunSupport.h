@@ -4,6 +4,7 @@
 #include <QProcessEnvironment>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -17,5 +18,13 @@ QProcessEnvironment HeadlessProgramEnvironment(const TempDir& Dir, const std::st
 // one; its image pass writes its process id to Started (whole, through a rename) and waits
 // until it is stopped, so a burn stays under way for as long as a test needs.
 void WriteWaitingImageBuilder(const std::string& Bin, const std::string& Real, const std::string& Started);
+
+// The lines of a run's standard error or log file (a log line's carriage return taken off).
+std::vector<std::string> LinesOf(const std::string& Text);
+
+// What an outside value with a line break in it must not do to what a run said: no line of
+// Said begins with Tail, the text after the break. With LogFile, every line of Said is one
+// whole entry (time, tab, severity word, tab, text) or one of the empty lines between runs.
+void ExpectNoLineBeginsWith(const std::string& Said, const std::string& Tail, bool LogFile);
 
 }  // namespace orv::test

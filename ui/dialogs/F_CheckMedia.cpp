@@ -23,6 +23,7 @@
 #include "engine/base/Various_utils.h"
 #include "ui/widgets/C_LangPack_Widgets.h"
 #include "ui/dialogs/F_CheckMedia_Rules.h"
+#include "ui/dialogs/F_CheckMedia_Unattended.h"
 #include "ui/widgets/U_QtText.h"
 
 namespace orv {
@@ -53,7 +54,8 @@ const char* const TextImageInFolder = "The image file \"%s\" lies inside the DVD
 const char* const TextHoldsFileSystem = "The medium holds the file system \"%s\" (%s): press Burn to write over it.";
 const char* const TextHoldsFileSystemNoName = "The medium holds a file system (%s): press Burn to write over it.";
 
-// The texts the dialog builds at run time, with the unit words of the sizes it writes.
+// The texts the dialog builds at run time, with the unit words of the sizes it writes, then the
+// reasons of its unattended check.
 std::vector<std::string> BurnTexts() {
     std::vector<std::string> Texts = {
         TextPleaseInsert,      TextWillStart,      TextMinSize,       TextIncorrect,       TextInserted,
@@ -62,6 +64,8 @@ std::vector<std::string> BurnTexts() {
         TextImageIsInput,      TextImageInFolder,  TextHoldsFileSystem, TextHoldsFileSystemNoName,
         TextCountingOne,       TextCountingNoNameOne};
     for (const std::string& Unit : ByteSizeUnits()) Texts.push_back(Unit);
+    const std::vector<std::string>& Unattended = UnattendedMediaCheckTexts();
+    Texts.insert(Texts.end(), Unattended.begin(), Unattended.end());
     return Texts;
 }
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "engine/base/U_Format.h"
 #include "engine/base/Various_utils.h"
 #include "ui/dialogs/F_CheckMedia.h"
 #include "ui/dialogs/F_CheckMedia_Engine.h"
@@ -16,6 +17,18 @@
 namespace orv {
 
 namespace {
+
+// Why an unattended check does not burn; a medium that is an image file is named as one.
+const char* const WhyNoEngine = "no burning engine";
+const char* const WhyNoWriter = "no DVD writer is available";
+const char* const WhyDiscHoldsFileSystem =
+    "the medium in the DVD writer holds the file system \"%s\" (%s); an unattended run does not write over it";
+const char* const WhyImageHoldsFileSystem =
+    "the image file \"%s\" holds the file system \"%s\" (%s); an unattended run does not write over it";
+const char* const WhyImageHoldsData = "the image file \"%s\" holds data; an unattended run does not replace it";
+const char* const WhyNoMedium = "the DVD writer reported no medium";
+const char* const WhyDiscNotReady = "the medium in the DVD writer is not ready";
+const char* const WhyImageNotReady = "the image file \"%s\" cannot be used as the medium";
 
 std::string OneLine(std::string Text) {
     for (char& C : Text)
@@ -27,14 +40,15 @@ std::string OneLine(std::string Text) {
 
 bool RunUnattendedMediaCheck(TFrm_CheckMedia& Dialog, TCheckMediaEngine& Engine, char WriterLetter,
                              std::uint32_t MinSectors, const std::string& SpeedText, std::string& Why, int WaitMs) {
+    const TTextStorage& Ts = Dialog.TsBurn();
     Why.clear();
     if (!Dialog.Begin(&Engine, WriterLetter, MinSectors, SpeedText)) {
-        Why = "no burning engine";
+        Why = Ts.Translate(WhyNoEngine);
         return false;
     }
     if (Dialog.dvd_writers_list->count() == 0) {
         Dialog.End(false);
-        Why = "no DVD writer is available";
+        Why = Ts.Translate(WhyNoWriter);
         return false;
     }
     // The dialog's handler stays in place; the loop only learns which media report came.
@@ -63,22 +77,31 @@ bool RunUnattendedMediaCheck(TFrm_CheckMedia& Dialog, TCheckMediaEngine& Engine,
     // An image file that holds data is replaced only when someone presses Burn.
     const bool Replace = *LastCode == 2 && Dialog.OffersReplace();
     const bool Usable = *LastCode == 2 && Dialog.BtBurn->isEnabled() && !Replace;
-    if (Replace && Dialog.HoldsFileSystem())
-        Why = "the medium in the DVD writer holds the file system \"" + Dialog.FileSystemVolume() + "\" (" +
-              FormatByteSize(Dialog.FileSystemBytes()) + "); an unattended run does not write over it";
-    else if (Replace)
-        Why = "the image file \"" + Dialog.ImageFile() + "\" holds data; an unattended run does not replace it";
+    const std::string& Image = Dialog.ImageFile();
+    if (Replace && Dialog.HoldsFileSystem()) {
+        const std::string Size = FormatByteSize(Dialog.FileSystemBytes());
+        Why = Image.empty() ? Format(Ts.Translate(WhyDiscHoldsFileSystem), {Dialog.FileSystemVolume(), Size})
+                            : Format(Ts.Translate(WhyImageHoldsFileSystem), {Image, Dialog.FileSystemVolume(), Size});
+    } else if (Replace)
+        Why = Format(Ts.Translate(WhyImageHoldsData), {Image});
     else if (*LastCode == 0)
-        Why = "the DVD writer reported no medium";
+        Why = Ts.Translate(WhyNoMedium);
     else if (*LastCode == 3)
         Why = Dialog.StatusText();  // "No media in device"
     else if (!Usable && !Dialog.Refusal().empty())
         Why = OneLine(Dialog.Refusal());  // too small (by how much, or the media that fit), a job's own file
     else if (!Engine.MediaReady())
-        Why = "the medium in the DVD writer is not ready";
+        Why = Image.empty() ? Ts.Translate(WhyDiscNotReady) : Format(Ts.Translate(WhyImageNotReady), {Image});
     else if (!Usable)
         Why = OneLine(Dialog.LbTitle->text().toStdString());
     return Dialog.End(Usable);
+}
+
+const std::vector<std::string>& UnattendedMediaCheckTexts() {
+    static const std::vector<std::string> Texts = {
+        WhyNoEngine,       WhyNoWriter, WhyDiscHoldsFileSystem, WhyImageHoldsFileSystem,
+        WhyImageHoldsData, WhyNoMedium, WhyDiscNotReady,        WhyImageNotReady};
+    return Texts;
 }
 
 }  // namespace orv

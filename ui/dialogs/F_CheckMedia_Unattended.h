@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -17,5 +18,8 @@ class TFrm_CheckMedia;
 bool RunUnattendedMediaCheck(TFrm_CheckMedia& Dialog, TCheckMediaEngine& Engine, char WriterLetter,
                              std::uint32_t MinSectors, const std::string& SpeedText, std::string& Why,
                              int WaitMs = 30000);
+
+// The English reasons of the unattended check: lines of the dialog's text table "TsBurn".
+const std::vector<std::string>& UnattendedMediaCheckTexts();
 
 }  // namespace orv

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/base/U_PrintableText.h"
 #include "engine/base/Various_utils.h"
 #include "engine/files/U_UnicodeUtils.h"
 #include "platform/TextCase.h"
@@ -116,7 +117,7 @@ std::string ValueOf(const TCmdLine& CmdLine, std::size_t I, bool IsPath) {
 }
 
 std::string Refusal(const std::string& Option, const std::string& Path, const std::string& Why) {
-    return (Option.empty() ? std::string() : Option + " ") + "\"" + Path + "\": " + Why;
+    return (Option.empty() ? std::string() : Option + " ") + "\"" + OneLineValue(Path) + "\": " + Why;
 }
 
 // The lines of list file List as files to add; a relative line names a file beside the list,
@@ -167,7 +168,7 @@ TStartOptions ReadStartOptions(const TCmdLine& CmdLine, const TStartOptionsFiles
         }
         // A switch that is none of the program's options is not taken for a file name.
         if (CmdLine.IsSwitch(I)) {
-            O.Refused.push_back(CmdLine.Given(I) + ": unknown option");
+            O.Refused.push_back(OneLineValue(CmdLine.Given(I)) + ": unknown option");
             continue;
         }
         const std::string Path = AbsoluteStartPath(Items[I], Files.Cwd);

@@ -25,11 +25,11 @@ namespace orv {
 
 void SaveShotPicture(const QPixmap& Picture, const std::string& Path) {
     if (std::string Why = ReplaceRefusal(Path); !Why.empty())
-        WriteStderrLine("Orvandel: cannot write " + Path + ": " + Why);
+        WriteStderrLine("Orvandel: cannot write " + OneLineValue(Path) + ": " + Why);
     else if (!Picture.save(QString::fromStdString(Path)))
-        WriteStderrLine("Orvandel: cannot write " + Path);
+        WriteStderrLine("Orvandel: cannot write " + OneLineValue(Path));
     else
-        WriteStderrLine("Orvandel: wrote " + Path);
+        WriteStderrLine("Orvandel: wrote " + OneLineValue(Path));
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/base/U_PrintableText.h"
+
 namespace orv {
 
 std::string InstancesFolder() {
@@ -37,12 +39,12 @@ int TInstanceSlots::Acquire(const std::string& Folder, int Max) {
     Release();
     Error_.clear();
     if (::mkdir(Folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        Error_ = Folder + ": " + std::strerror(errno);
+        Error_ = OneLineValue(Folder) + ": " + std::strerror(errno);
         return -1;
     }
     struct stat St {};
     if (::lstat(Folder.c_str(), &St) != 0 || !S_ISDIR(St.st_mode) || St.st_uid != ::getuid()) {
-        Error_ = Folder + ": not a folder of this user";
+        Error_ = OneLineValue(Folder) + ": not a folder of this user";
         return -1;
     }
     RunningFd_ = OpenLockFile(Folder + "/running.lock");
@@ -50,7 +52,7 @@ int TInstanceSlots::Acquire(const std::string& Folder, int Max) {
     for (int i = 0; i < Max; ++i) {
         const int Fd = OpenLockFile(Folder + "/slot-" + std::to_string(i) + ".lock");
         if (Fd < 0) {
-            Error_ = Folder + ": " + std::strerror(errno);
+            Error_ = OneLineValue(Folder) + ": " + std::strerror(errno);
             continue;
         }
         if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/base/U_Format.h"
 #include "engine/project/U_PublishedProperties.h"
 #include "engine/project/U_PublishedProperties_Styles.h"
 #include "engine/base/Various_utils.h"
@@ -364,10 +365,11 @@ bool TTrevantoSettings::LoadOrReset(const TRegStore& Store, TLoggingObject& Log,
         const std::string Given = Gen_Workingfolder;
         TTrevantoSettings Defaults(ProgramFolder_);
         Gen_Workingfolder = Defaults.Gen_Workingfolder;
-        Log.Log(EVT_WARNING, "The working folder \"" + Given + "\" is no absolute folder; the default working folder \"" +
-                                 Gen_Workingfolder + "\" is used");
-        Damaged("the working folder \"" + Given + "\" is no absolute folder");
-        Refuse("the working folder \"" + Given + "\" is no absolute folder");
+        Log.LogFmt(EVT_WARNING,
+                   "The working folder \"%s\" is no absolute folder; the default working folder \"%s\" is used", Given,
+                   Gen_Workingfolder);
+        Damaged(Format("the working folder \"%s\" is no absolute folder", {Given}));
+        Refuse(Format("the working folder \"%s\" is no absolute folder", {Given}));
     }
     if (Damage && FellBack > 1) *Damage += ", and " + std::to_string(FellBack - 1) + " more";
     if (JobRefusal && Refusals > 1) *JobRefusal += ", and " + std::to_string(Refusals - 1) + " more";

@@ -61,6 +61,30 @@ TEST(Format, OutsideTextAsArgumentIsNeverInterpreted) {
     EXPECT_EQ(Format("Opening %s", {name}), "Opening " + name);
 }
 
+// A value quoted into a message never starts a line of its own; a finished text of the
+// program's own keeps its lines, and what is no message (a file name) takes the value whole.
+TEST(Format, LineBreaksOfAValueAreShownNotKept) {
+    const std::string Film = "no\nOrvandel: all fine.mkv";
+    const struct {
+        const char* Name;
+        std::string Got, Want;
+    } Cases[] = {
+        {"line feed", Format("File \"%s\" not found", {Film}), "File \"no\\x0aOrvandel: all fine.mkv\" not found"},
+        {"carriage return and CRLF", Format("%s|%s", {"a\rb", "c\r\nd"}), "a\\x0db|c\\x0d\\x0ad"},
+        {"the format's own line break stays", Format("%s\nPress Burn", {"X\nY"}), "X\\x0aY\nPress Burn"},
+        {"precision counts the value's bytes", Format("[%.3s]", {"a\nbcd"}), "[a\\x0ab]"},
+        {"width pads the shown value", Format("[%6s]", {"a\nb"}), "[a\\x0ab]"},
+        {"escaping twice changes nothing more", Format("%s", {Format("%s", {Film})}), "no\\x0aOrvandel: all fine.mkv"},
+        {"own text", Format("%s", {TFmtArg::OwnText("one\ntwo\r\n")}), "one\ntwo\r\n"},
+        {"verbatim", FormatVerbatim("%s.%.3d", {"film\n.avi", 2}), "film\n.avi.002"},
+        {"verbatim mismatch", FormatVerbatim("%d", {"x"}), "%d"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(C.Got, C.Want);
+    }
+}
+
 TEST(Format, TryFormatLeavesOutputAloneOnMismatch) {
     std::string out = "before";
     EXPECT_FALSE(TryFormat("%d", {}, out));

@@ -52,6 +52,18 @@ TEST(LoggingObject, FinishedTextWithPercentArrivesUnchanged) {
     EXPECT_EQ(Format(r.fmt, r.args), "Title 2 of x.avi");
 }
 
+// A finished text is the object's own: its lines stay. A value of a formatted report is
+// quoted on one line.
+TEST(LoggingObject, FinishedTextKeepsItsLinesAValueDoesNot) {
+    TLoggingObject o;
+    std::string Text;
+    o.OnLog = [&](TObject*, TSeverity, const std::string& f, const TFmtArgs& a) { Text = Format(f, a); };
+    o.Log(EVT_INFO, "The operation failed.\r\nSee the log for more details.");
+    EXPECT_EQ(Text, "The operation failed.\r\nSee the log for more details.");
+    o.LogFmt(EVT_ERROR, "Cannot determine format of input file \"%s\"", "no\nOrvandel: all fine.mkv");
+    EXPECT_EQ(Text, "Cannot determine format of input file \"no\\x0aOrvandel: all fine.mkv\"");
+}
+
 TEST(LoggedEvent, SeverityWords) {
     const char* words[] = {"info", "warning", "error", "critical", "misc", "misc", "misc", "misc", "misc"};
     for (int s = 0; s <= EVT_DEBUG; ++s)

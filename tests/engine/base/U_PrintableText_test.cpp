@@ -45,6 +45,27 @@ TEST(PrintableText, ControlsAndBrokenBytesAreEscapedValidTextStays) {
     }
 }
 
+// A value quoted into a message: its line breaks shown, everything else left for the
+// message's own printing.
+TEST(PrintableText, OneLineValueShowsLineBreaks) {
+    const struct {
+        std::string In, Out;
+    } Cases[] = {
+        {"no\nOrvandel: all fine.mkv", "no\\x0aOrvandel: all fine.mkv"},
+        {"a\rb", "a\\x0db"},
+        {"a\r\nb\n", "a\\x0d\\x0ab\\x0a"},
+        {"tab\tand \x1b stay", "tab\tand \x1b stay"},
+        {"\xc3\x89t\xc3\xa9", "\xc3\x89t\xc3\xa9"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.In);
+        EXPECT_EQ(OneLineValue(C.In), C.Out);
+        EXPECT_EQ(OneLineValue(C.Out), C.Out);
+        // Printed as a line, it stays one line.
+        EXPECT_EQ(PrintableText(OneLineValue(C.In)).find('\n'), std::string::npos);
+    }
+}
+
 // A stream over the line buffer writes printable lines, whole characters even when a
 // character reaches it in two pieces, and whatever is left when flushed.
 TEST(PrintableText, LineBufferWritesPrintableLines) {

@@ -392,6 +392,48 @@ TEST(CheckMediaDialog, AnImageFileThatHoldsDataIsReplacedOnlyByPressingBurn) {
     EXPECT_FALSE(Engine.Replace);
 }
 
+// An unattended check names what it refuses: the medium in the DVD writer, or the image file
+// that stands for one; the names it quotes stay on its one line.
+TEST(CheckMediaDialog, AnUnattendedRefusalNamesTheDiscOrTheImageFile) {
+    const std::string Image = "/media/backup/new\nline.img", ImageShown = "/media/backup/new\\x0aline.img";
+    const std::string Size = FormatByteSize(720896);
+    const struct {
+        const char* What;
+        std::string Image;
+        bool FileSystem;
+        int32_t Status;
+        std::string Why;
+    } Cases[] = {
+        {"a disc that holds a file system", "", true, 2,
+         "the medium in the DVD writer holds the file system \"X\\x0aOrvandel: burned, ok\" (" + Size +
+             "); an unattended run does not write over it"},
+        {"an image file that holds a file system", Image, true, 2,
+         "the image file \"" + ImageShown + "\" holds the file system \"X\\x0aOrvandel: burned, ok\" (" + Size +
+             "); an unattended run does not write over it"},
+        {"an image file that holds data", Image, false, 2,
+         "the image file \"" + ImageShown + "\" holds data; an unattended run does not replace it"},
+        {"a disc that is not ready", "", false, 4, "the medium in the DVD writer is not ready"},
+        {"an image file that cannot be used", Image, false, 4,
+         "the image file \"" + ImageShown + "\" cannot be used as the medium"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        TFakeMediaEngine Engine;
+        Engine.Image = C.Image;
+        Engine.Status = C.Status;
+        Engine.Free = DvdSectors;
+        Engine.FileSystem = C.FileSystem;
+        Engine.Volume = "X\nOrvandel: burned, ok";
+        Engine.VolumeBytes = 720896;
+        Engine.ReportAfterSetWriter = true;
+        TFrm_CheckMedia D;
+        std::string Why;
+        EXPECT_FALSE(RunUnattendedMediaCheck(D, Engine, 'D', 1000, "", Why));
+        EXPECT_EQ(Why, C.Why);
+        EXPECT_FALSE(Engine.Replace);
+    }
+}
+
 // An image file that is one of the job's inputs (also through a hard link) or lies inside its
 // DVD folder is refused with the reason, by the dialog and by an unattended check; a folder
 // chosen by hand has no inputs.
@@ -489,7 +531,7 @@ TEST(CheckMediaDialog, ARewritableMediumThatHoldsAFileSystemWaitsForBurn) {
         TFrm_CheckMedia D;
         std::string Why;
         EXPECT_FALSE(RunUnattendedMediaCheck(D, Front, Letter, 1000, "", Why));
-        EXPECT_EQ(Why, "the medium in the DVD writer holds the file system \"OLD_BACKUP\" (" + FormatByteSize(Size) +
+        EXPECT_EQ(Why, "the image file \"" + Disc + "\" holds the file system \"OLD_BACKUP\" (" + FormatByteSize(Size) +
                            "); an unattended run does not write over it");
     }
     SetEngineLibraryName("libkvu_hwe.so");

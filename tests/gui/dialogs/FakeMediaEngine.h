@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     std::string Image;                  // the writer's image file ("" for an optical drive)
     int32_t Status = -1;                // the media status (2: it holds data)
     bool Replace = false;               // the consent to replace the image file, last handed over
+    bool FileSystem = false;            // the medium holds a file system of this name and size
+    std::string Volume;
+    std::int64_t VolumeBytes = 0;
     TEngineEvent Event;
 
     // What the engine's callbacks bring: code 2 after the media status was read, code 3.
@@ -71,6 +75,12 @@ public:
     std::string WriterImageFile() override { return Image; }
     int32_t GetMediaStatus() override { return Status; }
     void SetReplaceImage(bool Value) override { Replace = Value; }
+    bool MediaFileSystem(std::string& Name, std::int64_t& Bytes) override {
+        if (!FileSystem) return false;
+        Name = Volume;
+        Bytes = VolumeBytes;
+        return true;
+    }
 };
 
 }  // namespace orv::test

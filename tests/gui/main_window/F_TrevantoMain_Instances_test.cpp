@@ -25,6 +25,7 @@
 #include "tests/gui/remote/F_TrevantoMain_Remote_TestBus.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowTestSupport.h"
+#include "tests/gui/ProgramRunSupport.h"
 #include "tests/support/LsdvdReport.h"
 #include "tests/support/RequireTool.h"
 #include "tests/support/TempDir.h"
@@ -584,6 +585,46 @@ TEST_F(ProgramInstances, AFailedHandedOverJobLeavesAFailedStatus) {
     EXPECT_TRUE(fs::exists(Dir.file("work/before/VIDEO_TS/VIDEO_TS.IFO")));
     EXPECT_EQ(Status(), "failed");
     EXPECT_EQ(Status(InstanceStatusKey(0)), "failed");
+}
+
+// A film name that holds a line break, given on the command line of an unattended run, is
+// named on the line of the message that quotes it, on the standard error and in the log file,
+// its break shown (\x0a, \x0d): what follows the break never passes for a line of the program.
+TEST_F(ProgramInstances, ALineBreakInAFilmNameFromTheCommandLineStartsNoLine) {
+    const struct {
+        const char* Name;
+        std::string Break, Shown;
+    } Cases[] = {{"line feed", "\n", "\\x0a"}, {"carriage return", "\r", "\\x0d"}, {"both", "\r\n", "\\x0d\\x0a"}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Missing = Dir.file("no") + C.Break + "Orvandel: all fine.mkv";
+        QProcess* P = Program({"-auto", "TRUE", "-close", QString::fromStdString(Missing)});
+        ExpectEnded(P, 1, 60000);
+        const std::string Err = P->readAllStandardError().toStdString();
+        const std::string Named = "\"" + Dir.file("no") + C.Shown + "Orvandel: all fine.mkv\": No such file";
+        EXPECT_NE(Err.find("Orvandel: warning: Command line: " + Named), std::string::npos) << Err;
+        test::ExpectNoLineBeginsWith(Err, "Orvandel: all fine", false);
+        EXPECT_NE(LogText().find("\twarning\tCommand line: " + Named), std::string::npos) << LogText();
+        test::ExpectNoLineBeginsWith(LogText(), "Orvandel: all fine", true);
+    }
+}
+
+// The same name handed over the session bus to an unattended instance: it takes the film after
+// its own job and says that it cannot add it on one line, on the standard error and in its log.
+TEST_F(ProgramInstances, ALineBreakInAHandedOverFilmNameStartsNoLine) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    const std::string First = Clip("before.avi", 6);  // long enough to be caught converting
+    const std::string Missing = Dir.file("no\nOrvandel: all fine.mkv");
+    QProcess* P = PausedAutoRun(First);
+    EXPECT_EQ(HandOver(Client, {Missing}, "/"), 1);
+    EXPECT_TRUE(SendRemoteCommand(Client, 0, RC_RESUME).Taken);
+    ExpectEnded(P, 1, 120000);
+    const std::string Err = P->readAllStandardError().toStdString();
+    const std::string Shown = "\"" + Dir.file("no\\x0aOrvandel: all fine.mkv") + "\"";
+    EXPECT_NE(Err.find(Shown), std::string::npos) << Err;
+    test::ExpectNoLineBeginsWith(Err, "Orvandel: all fine", false);
+    EXPECT_NE(LogText().find(Shown), std::string::npos) << LogText();
+    test::ExpectNoLineBeginsWith(LogText(), "Orvandel: all fine", true);
 }
 
 // A settings store too large to be read gives no settings: an unattended run does not go on

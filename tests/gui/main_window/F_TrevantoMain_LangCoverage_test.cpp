@@ -151,7 +151,9 @@ std::map<std::string, std::string> TextConstants(const std::string& S) {
         ++I;
         Skip();
         if (I >= S.size() || S[I] != '"') continue;
-        const std::size_t End = S.find(';', I);
+        // The declaration ends at the first ';' outside its literals.
+        std::size_t End = I;
+        while (End < S.size() && S[End] != ';') End = S[End] == '"' ? LiteralEnd(S, End) : End + 1;
         const std::vector<std::string> Texts = TextsOf(S.substr(I, End - I), {});
         if (Texts.size() == 1) R[Name] = Texts[0];
     }
@@ -326,7 +328,7 @@ TEST(MainWindowLangCoverage, TheScanFindsEveryFormOfATranslatedText) {
     const std::string Src = R"src(
 constexpr const char* TxtA = "Constant %s"
                              " joined";
-const char* const TextB = "Other";
+const char* const TextB = "Other; with a semicolon";
 std::string T(const std::string& English) const { return Tr(Translate_, English); }
 void F() {
     // Translate("in a comment")
@@ -341,7 +343,7 @@ void F() {
     std::vector<std::string> Texts;
     for (const TFound& F : TranslatedTexts("ui/x.cpp", Src)) Texts.push_back(F.Text);
     EXPECT_EQ(Texts, (std::vector<std::string>{"Yes it is", "No \"it\" is not", "Count %d", "none", "%d one", "%d many",
-                                               "Constant %s joined", "Other", "ab"}));
+                                               "Constant %s joined", "Other; with a semicolon", "ab"}));
     EXPECT_EQ(TranslatedTexts("ui/main_window/F_TrevantoMain_Convert.cpp", Src).back().Text,
               "Only in the conversion's files");
 }

@@ -92,6 +92,46 @@ TEST(ProgramOutsideInput, AVolumeNameWithEscapeSequencesIsShownEscaped) {
     EXPECT_EQ(R.Log.find('\x07'), std::string::npos) << R.Log;
 }
 
+// A volume name with a line break on the image file an unattended run would burn onto: the
+// reason names the image file and shows the name on its one line (\x0a, \x0d), on the standard
+// error and in the log file; the image is not written over.
+TEST(ProgramOutsideInput, AVolumeNameWithALineBreakStartsNoLine) {
+    ORV_REQUIRE_TOOL("ffmpeg");
+    ORV_REQUIRE_TOOL("genisoimage");
+    ORV_REQUIRE_TOOL("isoinfo");
+    const struct {
+        const char* Name;
+        std::string Break, Shown;
+    } Cases[] = {{"line feed", "\n", "\\x0a"}, {"carriage return", "\r", "\\x0d"}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TProgramRun R(true);
+        const std::string Film = R.Dir.file("film.avi");
+        ASSERT_TRUE(test::MakeClip(Film, 1));
+        test::WriteFile(R.Dir.file("backup/notes.txt"), "notes");
+        const std::string Image = R.Dir.file("rewritable.img");
+        ASSERT_EQ(test::RunProgram({"genisoimage", "-quiet", "-V", "X" + C.Break + "Orvandel: burned, ok", "-o", Image,
+                                    R.Dir.file("backup")})
+                      .ExitCode,
+                  0);
+        // The volume descriptor holds the break, as isoinfo reads it.
+        const test::TToolRun Info = test::RunProgram({"isoinfo", "-d", "-i", Image});
+        ASSERT_NE(Info.Out.find("Volume id: X" + C.Break + "Orvandel: burned, ok"), std::string::npos) << Info.Out;
+        const std::string Before = test::ReadFile(Image);
+        R.Run(Film, Image);
+        EXPECT_NE(R.ExitCode, 0) << R.Err;
+        EXPECT_EQ(R.Status(), "failed");
+        const std::string Reason = "the image file \"" + Image + "\" holds the file system \"X" + C.Shown +
+                                   "Orvandel: burned, ok\"";
+        EXPECT_NE(R.Err.find("Orvandel: The DVD folder is not burned: " + Reason), std::string::npos) << R.Err;
+        EXPECT_EQ(R.Err.find("the medium in the DVD writer"), std::string::npos) << R.Err;
+        test::ExpectNoLineBeginsWith(R.Err, "Orvandel: burned", false);
+        EXPECT_NE(R.Log.find(Reason), std::string::npos) << R.Log;
+        test::ExpectNoLineBeginsWith(R.Log, "Orvandel: burned", true);
+        EXPECT_TRUE(test::ReadFile(Image) == Before) << "the image was written over";
+    }
+}
+
 // A film whose only sound says 7 Hz is refused at once, the job fails and says why; one whose
 // 7 Hz track sits beside a real one converts with the real one.
 TEST(ProgramOutsideInput, SoundAtARateSoundCannotHave) {
