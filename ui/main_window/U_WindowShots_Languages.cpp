@@ -4,11 +4,13 @@
 // desktop's frame around them (their caption), where a window manager draws one.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 
 #include <cstdint>
 
@@ -40,16 +42,59 @@ void RunFor(int Ms, TDone Done) {
     }
 }
 
-// The window as the screen shows it, with the frame and caption the window manager drew
-// around it; the window's own picture where there is no frame.
-void SaveFramed(QWidget& Window, const std::string& Path) {
+// Whether the screen's picture of a framed window shows the window's own picture inside its
+// frame (most sampled pixels alike): a window the window manager has not drawn yet does not.
+bool ScreenShowsWindow(const QPixmap& Screen, const QPixmap& Own, QPoint Inside) {
+    const QImage S = Screen.toImage(), O = Own.toImage().scaled(Own.size() / Own.devicePixelRatio());
+    int Alike = 0, Tried = 0;
+    for (int Y = 2; Y < O.height() - 2; Y += 7)
+        for (int X = 2; X < O.width() - 2; X += 7) {
+            const QPoint P = QPoint(X, Y) + Inside;
+            if (!S.rect().contains(P)) continue;
+            ++Tried;
+            if (S.pixel(P) == O.pixel(X, Y)) ++Alike;
+        }
+    return Tried > 0 && Alike * 10 >= Tried * 8;
+}
+
+// Waits until the window is on top and drawn on the screen, its place settled (a dialog that
+// grows to fit its texts is placed again by the window manager).
+void SettleOnScreen(QWidget& Window) {
+    Window.raise();
+    Window.activateWindow();
+    RunFor(5000, [&Window] {
+        return Window.windowHandle() && Window.windowHandle()->isExposed() && QApplication::activeWindow() == &Window;
+    });
+    QRect Settled;
+    RunFor(3000, [&Window, &Settled] {
+        const QRect Now = Window.frameGeometry();
+        if (Now == Settled) return true;
+        Settled = Now;
+        QThread::msleep(200);
+        return false;
+    });
     RunFor(600, [] { return false; });
-    const QRect Frame = Window.frameGeometry();
+}
+
+// The window as the screen shows it, with the frame and caption the window manager drew
+// around it; the window's own picture where there is no frame, or where the screen does not
+// show the window after it was shown a second time.
+void SaveFramed(QWidget& Window, const std::string& Path) {
     QScreen* Screen = Window.screen();
-    if (Screen && Frame != Window.geometry())
-        SaveShotPicture(Screen->grabWindow(0, Frame.x(), Frame.y(), Frame.width(), Frame.height()), Path);
-    else
-        SaveShotPicture(Window.grab(), Path);
+    for (int Attempt = 0; Attempt < 2; ++Attempt) {
+        SettleOnScreen(Window);
+        const QRect Frame = Window.frameGeometry();
+        if (!Screen || Frame == Window.geometry()) break;
+        const QPixmap Shot = Screen->grabWindow(0, Frame.x(), Frame.y(), Frame.width(), Frame.height());
+        if (ScreenShowsWindow(Shot, Window.grab(), Window.geometry().topLeft() - Frame.topLeft())) {
+            SaveShotPicture(Shot, Path);
+            return;
+        }
+        Window.hide();
+        RunFor(300, [] { return false; });
+        Window.show();
+    }
+    SaveShotPicture(Window.grab(), Path);
 }
 
 void SaveWindowWithDetails(TFrm_TrevantoMain& W, const std::string& Path) {
